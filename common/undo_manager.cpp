@@ -18,8 +18,8 @@ class placeholder_vo final : public vo {
  public:
   std::int64_t get_id() const override { fail("get_id"); }
   void set_id(std::int64_t) override { fail("set_id"); }
-  std::string momify() const override { fail("momify"); }
-  void resurect(std::string_view) override { fail("resurect"); }
+  snapshot momify() const override { fail("momify"); }
+  void resurect(const snapshot&) override { fail("resurect"); }
 
  private:
   [[noreturn]] static void fail(std::string_view method) {
@@ -65,8 +65,8 @@ void swap_in(undo_manager& m, std::size_t step, std::string_view where) {
   history_entry& entry = m.history[step];
   const std::size_t i = registered(m, entry.id, where);
   vo& o = *m.vos[i];
-  o.resurect(entry.st.snapshot);
-  std::string now = o.momify();
+  o.resurect(entry.st.snap);
+  snapshot now = o.momify();
   const Change::change kind = entry.st.kind;
   entry.st = std::move(m.states[i]);
   m.states[i] = state{std::move(now), kind};
@@ -90,7 +90,7 @@ undo_manager& get() {
 
 void register_obj(std::shared_ptr<vo> o, undo_manager& m) {
   if (!o) throw Invalid_argument("UndoManager.register_obj");
-  std::string snapshot = o->momify();
+  snapshot snap = o->momify();
   if (static_cast<std::size_t>(m.nb_vos) >= m.vos.size() ||
       static_cast<std::size_t>(m.nb_vos) >= m.states.size()) {
     double_length(m.vos, detail::initial_nb_slots, detail::placeholder());
@@ -99,7 +99,7 @@ void register_obj(std::shared_ptr<vo> o, undo_manager& m) {
   const std::size_t i = static_cast<std::size_t>(m.nb_vos);
   o->set_id(m.nb_vos);
   m.vos[i] = std::move(o);
-  m.states[i] = state{std::move(snapshot), Change::change::none};
+  m.states[i] = state{std::move(snap), Change::change::none};
   ++m.nb_vos;
 }
 
@@ -111,7 +111,7 @@ void record_step(vo& o, undo_manager& m, Change::change k) {
     throw Invalid_argument("UndoManager.record_step");
   }
   const std::size_t i = static_cast<std::size_t>(id);
-  std::string snapshot = o.momify();
+  snapshot snap = o.momify();
   if (static_cast<std::size_t>(m.nb_recorded) >= m.history.size()) {
     double_length(m.history, detail::initial_history_length, history_entry{});
   }
@@ -122,7 +122,7 @@ void record_step(vo& o, undo_manager& m, Change::change k) {
   ++m.current;
   m.nb_recorded = m.current + 1;
   m.history[static_cast<std::size_t>(m.current)] = history_entry{id, std::move(m.states[i])};
-  m.states[i] = state{std::move(snapshot), k};
+  m.states[i] = state{std::move(snap), k};
 }
 
 void undo(undo_manager& m) {
@@ -164,7 +164,7 @@ std::optional<action> get_last_action() { return last_action(); }
 
 void print_memory_footprint(const undo_manager& m) {
   std::int64_t total = 0;
-  for (const history_entry& e : m.history) total += static_cast<std::int64_t>(e.st.snapshot.size());
+  for (const history_entry& e : m.history) total += static_cast<std::int64_t>(e.st.snap.bytes);
   const std::string line = Printf::sprintf("%d bytes of storage used for undo\n", total);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

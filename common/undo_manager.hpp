@@ -1,7 +1,7 @@
 // Undo and redo by whole snapshots.
 //
-// An undoable object (`vo`) can serialise its entire content into a byte
-// string (`momify`) and rebuild its content from such a string (`resurect`).
+// An undoable object (`vo`) can take a snapshot of its entire content
+// (`momify`) and rebuild its content from such a snapshot (`resurect`).
 // The manager keeps the latest snapshot of every registered object; after
 // every undoable edit the caller records a step, which stores the object's
 // snapshot from before the edit in the history and its new snapshot as the
@@ -29,6 +29,27 @@
 
 namespace UndoManager {
 
+// An immutable snapshot of a content. The manager only stores snapshots and
+// hands them back; what one holds is the business of the content's codec (a
+// serialised text, or a deep copy that nothing else reaches). `bytes` is the
+// size reported by the memory footprint. The empty snapshot holds nothing.
+struct snapshot {
+  std::shared_ptr<const void> data;
+  std::size_t bytes = 0;
+
+  template <class T>
+  static snapshot make(T value, std::size_t bytes) {
+    return snapshot{std::make_shared<const T>(std::move(value)), bytes};
+  }
+  // The value a codec stored with make<T>.
+  template <class T>
+  const T& get() const {
+    return *static_cast<const T*>(data.get());
+  }
+  bool empty() const { return data == nullptr; }
+  bool operator==(const snapshot&) const = default;
+};
+
 // An undoable object. Its id is the index under which a manager registered
 // it (-1 until then). Objects have identity: they are neither copied nor
 // moved, and the manager shares their ownership once registered.
@@ -42,12 +63,13 @@ class vo {
   virtual std::int64_t get_id() const { return id_; }
   virtual void set_id(std::int64_t id) { id_ = id; }
 
-  // The content serialised to a byte string: a deep copy of everything the
-  // content reaches, with sharing between its parts preserved.
-  virtual std::string momify() const = 0;
-  // Replaces the content by a new value rebuilt from a snapshot. Nothing
-  // outside the object may keep references into the old content.
-  virtual void resurect(std::string_view snapshot) = 0;
+  // A snapshot of the content: a deep copy of everything the content
+  // reaches, with sharing between its parts preserved.
+  virtual snapshot momify() const = 0;
+  // Replaces the content by a new value rebuilt from a snapshot (the
+  // snapshot itself stays unchanged, for a later redo). Nothing outside the
+  // object may keep references into the old content.
+  virtual void resurect(const snapshot& s) = 0;
 
  private:
   std::int64_t id_ = -1;
@@ -59,8 +81,8 @@ template <class Content>
 struct snapshot_codec;
 
 template <class Codec, class Content>
-concept codec_for = requires(const Content& c, std::string_view s) {
-  { Codec::momify(c) } -> std::convertible_to<std::string>;
+concept codec_for = requires(const Content& c, const snapshot& s) {
+  { Codec::momify(c) } -> std::convertible_to<snapshot>;
   { Codec::resurect(s) } -> std::convertible_to<Content>;
 };
 
@@ -76,8 +98,8 @@ class vo_of final : public vo {
   Content& get_content() { return content_; }
   const Content& get_content() const { return content_; }
 
-  std::string momify() const override { return Codec::momify(content_); }
-  void resurect(std::string_view snapshot) override { content_ = Codec::resurect(snapshot); }
+  snapshot momify() const override { return Codec::momify(content_); }
+  void resurect(const snapshot& s) override { content_ = Codec::resurect(s); }
 
  private:
   Content content_;
@@ -86,7 +108,7 @@ class vo_of final : public vo {
 // The latest snapshot of an object, with the kind of the step that made it.
 // The empty state is the empty snapshot with kind 0.
 struct state {
-  std::string snapshot;
+  snapshot snap;
   Change::change kind = Change::change::none;
   bool operator==(const state&) const = default;
 };
@@ -168,7 +190,7 @@ std::int64_t nb_recorded_changes(const undo_manager& m);
 // the first one.
 std::optional<action> get_last_action();
 
-// Prints on standard output the total length of the snapshots held in the
+// Prints on standard output the total size of the snapshots held in the
 // history, followed by " bytes of storage used for undo" and a line feed.
 void print_memory_footprint(const undo_manager& m);
 

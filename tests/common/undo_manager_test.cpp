@@ -28,12 +28,14 @@ struct doc {
 // The document's snapshots, found by vo_of through the specialisation.
 template <>
 struct UndoManager::snapshot_codec<doc> {
-  static std::string momify(const doc& d) {
+  static UndoManager::snapshot momify(const doc& d) {
     std::string s;
     for (const auto& it : d.items) s += it->name + "\n";
-    return s;
+    const std::size_t n = s.size();
+    return UndoManager::snapshot::make(std::move(s), n);
   }
-  static doc resurect(std::string_view s) {
+  static doc resurect(const UndoManager::snapshot& snap) {
+    std::string_view s = snap.get<std::string>();
     if (!s.empty() && s.front() == '!') throw Failure("unreadable snapshot");
     doc d;
     while (!s.empty()) {
@@ -277,7 +279,7 @@ TEST(UndoManager, RecordStepRefusesAnObjectTheManagerDoesNotHold) {
 
 TEST_F(UndoOneDocument, SnapshotThatCannotBeRebuiltChangesNothing) {
   edit(*o, m, "x", change::paste);
-  m.history[0].st.snapshot = "!corrupt";  // the state undo would restore
+  m.history[0].st.snap = UndoManager::snapshot::make(std::string("!corrupt"), 8);  // the state undo would restore
   const UndoManager::undo_manager saved = m;
   prime_last_action(change::edit_port_size);
 
@@ -304,7 +306,7 @@ TEST(UndoManager, PlaceholderFailsAsAnInternalError) {
   EXPECT_THROW(p->set_id(0), Failure);
   EXPECT_THROW(p->momify(), Failure);
   try {
-    p->resurect("");
+    p->resurect(UndoManager::snapshot{});
     FAIL();
   } catch (const Failure& e) {
     EXPECT_EQ(e.msg().rfind("Internal error [", 0), 0u) << e.msg();
