@@ -1,0 +1,368 @@
+// Persistent directed multigraphs with labelled edges.
+//
+// `Graph::G<V, L, VCompare, LCompare, VEqual, VHash>` is a graph whose
+// vertices are values of V and whose edges are (source, label, destination)
+// triples with a label of L. A graph never changes: every update returns a new
+// graph sharing structure with the old one, and both stay usable, so an
+// operation can build a modified graph, inspect it and drop it without
+// touching the graph it came from. A copy costs a few reference counts.
+//
+// VCompare and LCompare are three-way comparisons returning int; VCompare
+// orders every vertex map and set. VEqual and VHash are only carried in the
+// vertex component `G::V` for the callers' hash tables.
+//
+// Edges are ordered by source, then destination, then label; every edge
+// sequence below is in that order unless said otherwise. Two edges joining
+// the same vertices in the same direction with different labels are distinct
+// (parallel edges); self-loops are allowed; an edge is never present twice.
+//
+// Representation: a map from each vertex to its (predecessor set, successor
+// set), a map from each ordered pair of adjacent vertices to the non-empty
+// set of labels of the edges joining them, and the counts of vertices and
+// edges. A lookup or an update costs O(log n); building a graph of n edges
+// one `add_edge_e` at a time costs O(n log n).
+#pragma once
+
+#include <algorithm>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/compare.hpp"
+#include "common/failure.hpp"
+#include "common/ordered_set.hpp"
+#include "common/pmap.hpp"
+
+namespace Graph {
+
+namespace detail {
+// Equality as the three-way comparison sees it.
+template <class Cmp>
+struct Equal_by {
+  template <class T>
+  bool operator()(const T& a, const T& b) const {
+    return Cmp{}(a, b) == 0;
+  }
+};
+
+// The failure of an operation given a vertex that is not in the graph.
+inline Invalid_argument vertex_not_in_graph(const char* operation) {
+  return Invalid_argument(std::string(operation) + " : vertex not in graph");
+}
+}  // namespace detail
+
+template <class Vt, class Lt, class VCompare = Utils::Compare, class LCompare = Utils::Compare,
+          class VEqual = detail::Equal_by<VCompare>, class VHash = std::hash<Vt>>
+class G {
+ public:
+  using vertex_type = Vt;
+  using label_type = Lt;
+
+  // The vertex component: the operations of V, and the identity as the
+  // vertex's constructor and label (a vertex is its own label).
+  struct V {
+    using t = Vt;
+    static int compare(const Vt& a, const Vt& b) { return VCompare{}(a, b); }
+    static bool equal(const Vt& a, const Vt& b) { return VEqual{}(a, b); }
+    static std::size_t hash(const Vt& v) { return VHash{}(v); }
+    static Vt create(const Vt& v) { return v; }
+    static Vt label(const Vt& v) { return v; }
+  };
+
+  struct edge {
+    Vt src;
+    Lt label;
+    Vt dst;
+
+    // By source, then destination, then label.
+    static int compare(const edge& a, const edge& b) {
+      int c = VCompare{}(a.src, b.src);
+      if (c == 0) c = VCompare{}(a.dst, b.dst);
+      if (c == 0) c = LCompare{}(a.label, b.label);
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    friend bool operator==(const edge& a, const edge& b) { return compare(a, b) == 0; }
+    friend std::weak_ordering operator<=>(const edge& a, const edge& b) { return Ptree::ordering_of(compare(a, b)); }
+  };
+
+  // The edge component.
+  struct E {
+    using t = edge;
+    static int compare(const edge& a, const edge& b) { return edge::compare(a, b); }
+    static const Vt& src(const edge& e) { return e.src; }
+    static const Vt& dst(const edge& e) { return e.dst; }
+    static const Lt& label(const edge& e) { return e.label; }
+    static edge create(const Vt& s, const Lt& l, const Vt& d) { return edge{s, l, d}; }
+  };
+
+  using vertex_set = Utils::Make<Vt, VCompare>;
+  using label_set = Utils::Make<Lt, LCompare>;
+
+  // The empty graph.
+  G() = default;
+  static G empty() { return G(); }
+
+  // Number of vertices; constant time.
+  std::int64_t nb_vertex() const { return vertex_count_; }
+  // Number of edges; constant time.
+  std::int64_t nb_edges() const { return edge_count_; }
+
+  // Number of edges leaving (entering) v, parallel edges counted.
+  std::int64_t out_degree(const Vt& v) const {
+    std::int64_t n = 0;
+    for (const Vt& w : adjacency_of(v, "out_degree").succ) n += labels_between(v, w).cardinal();
+    return n;
+  }
+  std::int64_t in_degree(const Vt& v) const {
+    std::int64_t n = 0;
+    for (const Vt& w : adjacency_of(v, "in_degree").pred) n += labels_between(w, v).cardinal();
+    return n;
+  }
+
+  bool mem_vertex(const Vt& v) const { return vertex_map_.mem(v); }
+  // True when at least one edge goes from s to t (false when either is not a
+  // vertex).
+  bool mem_edge(const Vt& s, const Vt& t) const { return label_map_.mem(vertex_pair(s, t)); }
+  // The same for the ends of e, whatever its label.
+  bool mem_edge_e(const edge& e) const { return mem_edge(e.src, e.dst); }
+
+  // The edges from s to t in decreasing label order; Not_found when s and t
+  // are not adjacent.
+  std::vector<edge> find_edges(const Vt& s, const Vt& t) const {
+    const label_set* labels = label_map_.find_ptr(vertex_pair(s, t));
+    if (labels == nullptr) throw Not_found();
+    std::vector<edge> edges;
+    edges.reserve(static_cast<std::size_t>(labels->cardinal()));
+    for (const Lt& l : *labels) edges.push_back(edge{s, l, t});
+    std::reverse(edges.begin(), edges.end());
+    return edges;
+  }
+
+  // The edges entering v, by source, then label.
+  std::vector<edge> pred_e(const Vt& v) const {
+    std::vector<edge> edges;
+    for_pred_e("pred_e", v, [&](const edge& e) { edges.push_back(e); });
+    return edges;
+  }
+
+  // f(v) for every vertex in increasing order.
+  template <class F>
+  void iter_vertex(F f) const {
+    for (const auto& b : vertex_map_) f(b.first);
+  }
+  template <class F, class Acc>
+  Acc fold_vertex(F f, Acc acc) const {
+    for (const auto& b : vertex_map_) acc = f(b.first, std::move(acc));
+    return acc;
+  }
+
+  // f(e) for every edge in increasing edge order.
+  template <class F>
+  void iter_edges_e(F f) const {
+    for (const auto& b : label_map_)
+      for (const Lt& l : b.second) f(edge{b.first.first, l, b.first.second});
+  }
+  template <class F, class Acc>
+  Acc fold_edges_e(F f, Acc acc) const {
+    iter_edges_e([&](const edge& e) { acc = f(e, std::move(acc)); });
+    return acc;
+  }
+
+  // The successors (predecessors) of v in increasing order, each once
+  // however many edges join them.
+  template <class F>
+  void iter_succ(F f, const Vt& v) const {
+    adjacency_of(v, "iter_succ").succ.iter(f);
+  }
+  template <class F>
+  void iter_pred(F f, const Vt& v) const {
+    adjacency_of(v, "iter_pred").pred.iter(f);
+  }
+  template <class F, class Acc>
+  Acc fold_succ(F f, const Vt& v, Acc acc) const {
+    return adjacency_of(v, "fold_succ").succ.fold(f, std::move(acc));
+  }
+  template <class F, class Acc>
+  Acc fold_pred(F f, const Vt& v, Acc acc) const {
+    return adjacency_of(v, "fold_pred").pred.fold(f, std::move(acc));
+  }
+
+  // The edges leaving v by destination, then label.
+  template <class F>
+  void iter_succ_e(F f, const Vt& v) const {
+    for_succ_e("iter_succ_e", v, f);
+  }
+  template <class F, class Acc>
+  Acc fold_succ_e(F f, const Vt& v, Acc acc) const {
+    for_succ_e("fold_succ_e", v, [&](const edge& e) { acc = f(e, std::move(acc)); });
+    return acc;
+  }
+  // The edges entering v by source, then label.
+  template <class F>
+  void iter_pred_e(F f, const Vt& v) const {
+    for_pred_e("iter_pred_e", v, f);
+  }
+  template <class F, class Acc>
+  Acc fold_pred_e(F f, const Vt& v, Acc acc) const {
+    for_pred_e("fold_pred_e", v, [&](const edge& e) { acc = f(e, std::move(acc)); });
+    return acc;
+  }
+
+  // This very graph when v is already a vertex; otherwise the graph with v
+  // added, without edges.
+  G add_vertex(const Vt& v) const {
+    if (vertex_map_.mem(v)) return *this;
+    G g = *this;
+    g.vertex_map_ = vertex_map_.add(v, adjacency{});
+    ++g.vertex_count_;
+    return g;
+  }
+
+  // This very graph when v is not a vertex; otherwise the graph without v
+  // and without every edge entering or leaving it (self-loops included).
+  G remove_vertex(const Vt& v) const {
+    const adjacency* a = vertex_map_.find_ptr(v);
+    if (a == nullptr) return *this;
+    G g = *this;
+    for (const Vt& w : a->succ) {
+      g.vertex_map_ = g.vertex_map_.update(w, [&](std::optional<adjacency> b) {
+        if (b) b->pred = b->pred.remove(v);
+        return b;
+      });
+      g.drop_labels(vertex_pair(v, w));
+    }
+    for (const Vt& w : a->pred) {
+      g.vertex_map_ = g.vertex_map_.update(w, [&](std::optional<adjacency> b) {
+        if (b) b->succ = b->succ.remove(v);
+        return b;
+      });
+      g.drop_labels(vertex_pair(w, v));
+    }
+    g.vertex_map_ = g.vertex_map_.remove(v);
+    --g.vertex_count_;
+    return g;
+  }
+
+  // The graph with the edge e, its ends added as vertices when absent; this
+  // very graph when e is already there.
+  G add_edge_e(const edge& e) const {
+    const std::pair<Vt, Vt> key = vertex_pair(e.src, e.dst);
+    G g = *this;
+    if (const label_set* labels = label_map_.find_ptr(key)) {
+      label_set more = labels->add(e.label);
+      if (more.identical(*labels)) return *this;
+      g.label_map_ = label_map_.add(key, std::move(more));
+      ++g.edge_count_;
+      return g;
+    }
+    g.vertex_map_ = g.with_neighbour(g.vertex_map_, e.src, e.dst, &adjacency::succ);
+    g.vertex_map_ = g.with_neighbour(g.vertex_map_, e.dst, e.src, &adjacency::pred);
+    g.label_map_ = label_map_.add(key, label_set::singleton(e.label));
+    ++g.edge_count_;
+    return g;
+  }
+  G add_edge(const Vt& s, const Lt& l, const Vt& t) const { return add_edge_e(edge{s, l, t}); }
+
+  // The graph without the edge e; this very graph when no edge from the
+  // source of e to its destination carries the label of e. When the last
+  // label between the two goes, they stop being adjacent.
+  G remove_edge_e(const edge& e) const {
+    const std::pair<Vt, Vt> key = vertex_pair(e.src, e.dst);
+    const label_set* labels = label_map_.find_ptr(key);
+    if (labels == nullptr) return *this;
+    label_set rest = labels->remove(e.label);
+    if (rest.identical(*labels)) return *this;
+    G g = *this;
+    --g.edge_count_;
+    if (!rest.is_empty()) {
+      g.label_map_ = label_map_.add(key, std::move(rest));
+      return g;
+    }
+    g.label_map_ = label_map_.remove(key);
+    g.vertex_map_ = vertex_map_.update(e.src, [&](std::optional<adjacency> a) {
+      if (a) a->succ = a->succ.remove(e.dst);
+      return a;
+    });
+    g.vertex_map_ = g.vertex_map_.update(e.dst, [&](std::optional<adjacency> a) {
+      if (a) a->pred = a->pred.remove(e.src);
+      return a;
+    });
+    return g;
+  }
+
+  // True when both are the very same graph value, not merely equal graphs.
+  bool identical(const G& other) const {
+    return vertex_map_.identical(other.vertex_map_) && label_map_.identical(other.label_map_);
+  }
+
+ private:
+  struct adjacency {
+    vertex_set pred;
+    vertex_set succ;
+  };
+
+  struct Pair_compare {
+    int operator()(const std::pair<Vt, Vt>& a, const std::pair<Vt, Vt>& b) const {
+      const int c = VCompare{}(a.first, b.first);
+      return c != 0 ? c : VCompare{}(a.second, b.second);
+    }
+  };
+
+  using vertex_map = Pmap::pmap<Vt, adjacency, VCompare>;
+  using label_map = Pmap::pmap<std::pair<Vt, Vt>, label_set, Pair_compare>;
+
+  static std::pair<Vt, Vt> vertex_pair(const Vt& s, const Vt& t) { return std::pair<Vt, Vt>(s, t); }
+
+  const adjacency& adjacency_of(const Vt& v, const char* operation) const {
+    const adjacency* a = vertex_map_.find_ptr(v);
+    if (a == nullptr) throw detail::vertex_not_in_graph(operation);
+    return *a;
+  }
+
+  // The labels from s to t, two adjacent vertices.
+  const label_set& labels_between(const Vt& s, const Vt& t) const { return label_map_.find(vertex_pair(s, t)); }
+
+  template <class F>
+  void for_succ_e(const char* operation, const Vt& v, F&& f) const {
+    for (const Vt& w : adjacency_of(v, operation).succ)
+      for (const Lt& l : labels_between(v, w)) f(edge{v, l, w});
+  }
+  template <class F>
+  void for_pred_e(const char* operation, const Vt& v, F&& f) const {
+    for (const Vt& w : adjacency_of(v, operation).pred)
+      for (const Lt& l : labels_between(w, v)) f(edge{w, l, v});
+  }
+
+  // m with w added to the `side` set of v, v added as a vertex when absent
+  // (counted in this graph).
+  vertex_map with_neighbour(const vertex_map& m, const Vt& v, const Vt& w, vertex_set adjacency::*side) {
+    return m.update(v, [&](std::optional<adjacency> a) {
+      if (!a) {
+        a.emplace();
+        ++vertex_count_;
+      }
+      (*a).*side = ((*a).*side).add(w);
+      return a;
+    });
+  }
+
+  // Removes the adjacency entry k, if still there, and its edges.
+  void drop_labels(const std::pair<Vt, Vt>& k) {
+    if (const label_set* labels = label_map_.find_ptr(k)) {
+      edge_count_ -= labels->cardinal();
+      label_map_ = label_map_.remove(k);
+    }
+  }
+
+  vertex_map vertex_map_;
+  label_map label_map_;
+  std::int64_t vertex_count_ = 0;
+  std::int64_t edge_count_ = 0;
+};
+
+}  // namespace Graph
