@@ -465,7 +465,7 @@ const T& get_or_fail(const std::optional<T>& a) {
 // from the same sequence.
 class Id_counter {
  public:
-  explicit Id_counter(std::int64_t start) : cell_(std::make_shared<std::int64_t>(start)) {}
+  explicit Id_counter(std::int64_t start = min_int) : cell_(std::make_shared<std::int64_t>(start)) {}
   std::int64_t operator()() { return (*cell_)++; }
 
  private:

@@ -16,6 +16,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 
 #include "common/utils.hpp"
@@ -230,6 +231,8 @@ Analysis analyze(std::string_view text, std::string_view pattern) {
   for (std::size_t k = 0; k + 1 < pattern.size(); ++k)
     if (pattern[k] == '\\' && pattern[k + 1] == '(') ++g;
 
+  if (text.size() >= static_cast<std::size_t>(std::numeric_limits<regoff_t>::max()))
+    throw Invalid_argument("Utils.analyze: text too long");
   const Posix_pattern pp = translate(pattern);
   std::vector<std::vector<std::string>> matches;
   std::size_t covered = 0;

@@ -1,5 +1,6 @@
 #include "common/utils.hpp"
 
+#include <clocale>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -390,6 +391,15 @@ TEST(UtilsAnalyze, StopsOnEmptyMatchesAndKeepsBytes) {
   const std::string text("a\0b \xc3\xa9", 6);
   EXPECT_EQ(Utils::analyze(text, "\\([^ ]+\\)").first,
             (std::vector<Strings>{{std::string("a\0b", 3)}, {"\xc3\xa9"}}));
+}
+
+TEST(UtilsAnalyze, ReadsBytesWhateverTheLocale) {
+  const char* had = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = had ? had : "C";
+  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+  const auto r = Utils::analyze("\xc3\xa9\xff", "\\(.\\)");
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(r.first, (std::vector<Strings>{{"\xc3"}, {"\xa9"}, {"\xff"}}));
 }
 
 TEST(UtilsAnalyze, RefusesMalformedPatterns) {
