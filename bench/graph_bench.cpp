@@ -1,6 +1,7 @@
 // Building persistent graphs, sets and maps one update at a time, as the
 // flattening does: each update costs O(log n), so building n elements should
 // grow as n log n.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -30,6 +31,22 @@ std::vector<Ig::edge> edges_of(std::int64_t n) {
   return edges;
 }
 
+// n edges as the flattening makes them: vertices numbered in creation order,
+// each new vertex fed by one or two recent ones.
+std::vector<Ig::edge> chained_edges_of(std::int64_t n) {
+  std::mt19937_64 rng(42);
+  std::vector<Ig::edge> edges;
+  edges.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; static_cast<std::int64_t>(edges.size()) < n; ++i) {
+    const std::int64_t v = i + 1;
+    const auto back = static_cast<std::int64_t>(rng() % 8);
+    edges.push_back({std::max<std::int64_t>(0, v - 1 - back), 0, v});
+    if (i % 2 == 0) edges.push_back({std::max<std::int64_t>(0, v - 16), 1, v});
+  }
+  edges.resize(static_cast<std::size_t>(n));
+  return edges;
+}
+
 std::vector<std::int64_t> keys_of(std::int64_t n) {
   std::mt19937_64 rng(7);
   std::vector<std::int64_t> keys(static_cast<std::size_t>(n));
@@ -50,6 +67,17 @@ void BM_graph_build_and_iterate(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_graph_build_and_iterate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+void BM_graph_build_chained(benchmark::State& state) {
+  const std::vector<Ig::edge> edges = chained_edges_of(state.range(0));
+  for (auto _ : state) {
+    Ig g;
+    for (const Ig::edge& e : edges) g = g.add_edge_e(e);
+    benchmark::DoNotOptimize(g.nb_edges());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_graph_build_chained)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 void BM_pset_insert(benchmark::State& state) {
   const std::vector<std::int64_t> keys = keys_of(state.range(0));

@@ -33,8 +33,96 @@ namespace Ptree {
 template <class P>
 struct Node;
 
+// Node storage: freed nodes of one payload type are kept on a free list and
+// reused, since persistent updates allocate and release a node per level.
 template <class P>
-using Tree = std::shared_ptr<const Node<P>>;
+struct Node_pool {
+  union Slot {
+    Slot* next;
+    alignas(Node<P>) unsigned char bytes[sizeof(Node<P>)];
+  };
+  static Slot*& free_list() {
+    static Slot* head = nullptr;
+    return head;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer every node comes from the heap and goes back to
+  // it, so a use after release is caught.
+  static void* allocate() { return ::operator new(sizeof(Slot)); }
+  static void release(void* p) { ::operator delete(p); }
+#else
+  static void* allocate() {
+    Slot*& head = free_list();
+    if (head == nullptr) return ::operator new(sizeof(Slot));
+    Slot* s = head;
+    head = s->next;
+    return s;
+  }
+  static void release(void* p) {
+    Slot* s = static_cast<Slot*>(p);
+    s->next = free_list();
+    free_list() = s;
+  }
+#endif
+};
+
+// A counted reference to an immutable node. The system is single-threaded,
+// so the count is a plain integer held in the node itself; releasing the
+// last reference to a tree frees it along its paths (depth O(log n)).
+template <class P>
+class Tree {
+ public:
+  Tree() = default;
+  Tree(std::nullptr_t) {}
+  Tree(const Tree& o) : n_(o.n_) { retain(); }
+  Tree(Tree&& o) noexcept : n_(o.n_) { o.n_ = nullptr; }
+  Tree& operator=(const Tree& o) {
+    Tree(o).swap(*this);
+    return *this;
+  }
+  Tree& operator=(Tree&& o) noexcept {
+    Tree(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~Tree() { release(); }
+
+  // A new node holding the given parts, referenced once.
+  template <class... A>
+  static Tree make(A&&... args) {
+    void* mem = Node_pool<P>::allocate();
+    Tree t;
+    try {
+      t.n_ = ::new (mem) Node<P>(std::forward<A>(args)...);
+    } catch (...) {
+      Node_pool<P>::release(mem);
+      throw;
+    }
+    t.n_->refs = 1;
+    return t;
+  }
+
+  const Node<P>* get() const { return n_; }
+  const Node<P>* operator->() const { return n_; }
+  const Node<P>& operator*() const { return *n_; }
+  explicit operator bool() const { return n_ != nullptr; }
+  bool operator==(const Tree& o) const { return n_ == o.n_; }
+  bool operator==(std::nullptr_t) const { return n_ == nullptr; }
+  void swap(Tree& o) noexcept { std::swap(n_, o.n_); }
+
+ private:
+  void retain() const {
+    if (n_ != nullptr) ++n_->refs;
+  }
+  void release() {
+    if (n_ != nullptr && --n_->refs == 0) {
+      Node<P>* dead = const_cast<Node<P>*>(n_);
+      dead->~Node<P>();
+      Node_pool<P>::release(dead);
+    }
+    n_ = nullptr;
+  }
+  const Node<P>* n_ = nullptr;
+};
 
 template <class P>
 struct Node {
@@ -43,6 +131,7 @@ struct Node {
   P v;
   Tree<P> r;
   int h;
+  mutable std::uint32_t refs = 0;
 };
 
 // The payload is its own key (sets).
@@ -131,7 +220,7 @@ struct Ops {
 
   static tree create(const tree& l, P v, const tree& r) {
     const int hl = height(l), hr = height(r);
-    return std::make_shared<const node>(l, std::move(v), r, (hl >= hr ? hl : hr) + 1);
+    return tree::make(l, std::move(v), r, (hl >= hr ? hl : hr) + 1);
   }
 
   // Rebuilds a node whose subtrees' heights differ by at most 3 after one
@@ -162,9 +251,9 @@ struct Ops {
   // putting x in place of the old payload (maps). A subtree that comes back
   // unchanged keeps its parent unchanged too.
   static tree add(const P& x, const tree& t, bool replace) {
-    if (!t) return std::make_shared<const node>(nullptr, x, nullptr, 1);
+    if (!t) return tree::make(nullptr, x, nullptr, 1);
     const int c = cmp(x, t->v);
-    if (c == 0) return replace ? std::make_shared<const node>(t->l, x, t->r, t->h) : t;
+    if (c == 0) return replace ? tree::make(t->l, x, t->r, t->h) : t;
     if (c < 0) {
       tree l = add(x, t->l, replace);
       return l == t->l ? t : bal(l, t->v, t->r);
@@ -234,13 +323,13 @@ struct Ops {
     if (!t) {
       std::optional<P> v = f(static_cast<const P*>(nullptr));
       if (!v) return t;
-      return std::make_shared<const node>(nullptr, std::move(*v), nullptr, 1);
+      return tree::make(nullptr, std::move(*v), nullptr, 1);
     }
     const int c = cmp_key(k, t->v);
     if (c == 0) {
       std::optional<P> v = f(&t->v);
       if (!v) return merge(t->l, t->r);
-      return std::make_shared<const node>(t->l, std::move(*v), t->r, t->h);
+      return tree::make(t->l, std::move(*v), t->r, t->h);
     }
     if (c < 0) {
       tree l = update(k, f, t->l);
