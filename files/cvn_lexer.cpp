@@ -9,6 +9,10 @@ namespace Cvn_lexer {
 
 namespace {
 
+using Parsing::digits_at;
+using Parsing::is_digit;
+using Parsing::is_letter;
+
 using K = token_kind;
 
 struct keyword_entry {
@@ -129,15 +133,6 @@ const std::vector<std::string>& keyword_token_names() {
     return out;
   }();
   return names;
-}
-
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-std::size_t digits_at(const Parsing::lexbuf& b, std::size_t k) {
-  std::size_t n = 0;
-  while (is_digit(b.peek(k + n))) ++n;
-  return n;
 }
 
 token single(Parsing::lexbuf& b, K k, std::size_t length = 1) {

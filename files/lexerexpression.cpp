@@ -7,15 +7,9 @@ namespace Lexerexpression {
 
 namespace {
 
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// The number of digits from k places after the read position.
-std::size_t digits_at(const Parsing::lexbuf& b, std::size_t k) {
-  std::size_t n = 0;
-  while (is_digit(b.peek(k + n))) ++n;
-  return n;
-}
+using Parsing::digits_at;
+using Parsing::is_digit;
+using Parsing::is_letter;
 
 token single(Parsing::lexbuf& b, token_kind k) {
   b.advance();

@@ -83,6 +83,16 @@ class lexbuf {
   std::int64_t line_;
 };
 
+// Character classes of both lexers, on the values `lexbuf::peek` returns.
+inline bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// The number of decimal digits from k places after the read position.
+inline std::size_t digits_at(const lexbuf& b, std::size_t k) {
+  std::size_t n = 0;
+  while (is_digit(b.peek(k + n))) ++n;
+  return n;
+}
+
 // The value of a decimal number as both lexers write it (digits, an optional
 // fraction, an optional exponent with its sign; the file lexer adds a
 // leading sign), read in the C locale whatever the process's locale. A value

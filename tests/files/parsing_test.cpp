@@ -54,10 +54,10 @@ TEST(Parsing, FloatOfLexemeIgnoresTheLocale) {
   EXPECT_EQ(Parsing::float_of_lexeme(std::string(400, '9')), HUGE_VAL);
   // Under a locale whose decimal point is a comma, when one is installed.
   const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr) {
-    EXPECT_EQ(Parsing::float_of_lexeme("2.5"), 2.5);
-    std::setlocale(LC_NUMERIC, old.c_str());
-  }
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_EQ(Parsing::float_of_lexeme("2.5"), 2.5);
+  std::setlocale(LC_NUMERIC, old.c_str());
 }
 
 }  // namespace
