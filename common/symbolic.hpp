@@ -51,13 +51,22 @@ struct un_op {
 // The one value of each operator. The expression grammar builds its nodes
 // with these, and other units recognise an operator by comparing with them.
 // They are constants, initialised at compile time, so they are usable from
-// any static initialiser.
-inline constexpr bin_op add_op{0, "+", 1};
-inline constexpr bin_op sub_op{1, "-", 1};
-inline constexpr bin_op mul_op{2, "*", 2};
-inline constexpr bin_op div_op{3, "/", 2};
-inline constexpr un_op neg_op{0, "-"};
-inline constexpr un_op ceil_op{1, "%"};
+// any static initialiser. Clang (the fuzzing build) cannot make libstdc++'s
+// std::string in a constant expression; there they are initialised at
+// start-up, before any static of a file that includes this header, since
+// inline variables are initialised in the order of their definitions.
+#ifdef __clang__
+#define SYMBOLIC_OPERATOR inline const
+#else
+#define SYMBOLIC_OPERATOR inline constexpr
+#endif
+SYMBOLIC_OPERATOR bin_op add_op{0, "+", 1};
+SYMBOLIC_OPERATOR bin_op sub_op{1, "-", 1};
+SYMBOLIC_OPERATOR bin_op mul_op{2, "*", 2};
+SYMBOLIC_OPERATOR bin_op div_op{3, "/", 2};
+SYMBOLIC_OPERATOR un_op neg_op{0, "-"};
+SYMBOLIC_OPERATOR un_op ceil_op{1, "%"};
+#undef SYMBOLIC_OPERATOR
 
 // ---------------------------------------------------------------------------
 // Expressions

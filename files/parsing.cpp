@@ -1,0 +1,52 @@
+#include "files/parsing.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <unistd.h>
+
+namespace Parsing {
+
+lexbuf lexbuf::of_file(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Sys_error(file + ": " + std::strerror(errno));
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw Sys_error(file + ": " + std::strerror(err));
+    }
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return lexbuf(std::move(content));
+}
+
+void lexbuf::advance(std::size_t n) {
+  if (n > text_.size() - pos_) throw Invalid_argument("Parsing.lexbuf.advance");
+  const char* start = text_.data() + pos_;
+  const char* end = start + n;
+  for (const char* p = start; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) ++line_;
+  pos_ += n;
+}
+
+double float_of_lexeme(std::string_view lexeme) {
+  // strtod follows the locale's decimal point; strtod_l with the C locale
+  // does not. The locale object is made once and kept for the whole run.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_locale == static_cast<locale_t>(nullptr)) throw Failure("Parsing.float_of_lexeme: no C locale");
+  const std::string text(lexeme);
+  char* end = nullptr;
+  const double x = strtod_l(text.c_str(), &end, c_locale);
+  if (end != text.c_str() + text.size()) throw Invalid_argument("Parsing.float_of_lexeme");
+  return x;
+}
+
+}  // namespace Parsing

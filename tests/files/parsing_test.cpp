@@ -1,0 +1,63 @@
+#include "files/parsing.hpp"
+
+#include <cmath>
+#include <clocale>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/failure.hpp"
+
+namespace {
+
+TEST(Parsing_lexbuf, AdvanceCountsNewlines) {
+  Parsing::lexbuf b("ab\ncd\r\n\n", 5);
+  EXPECT_EQ(b.peek(), 'a');
+  EXPECT_EQ(b.peek(8), -1);
+  b.advance(3);
+  EXPECT_EQ(b.line(), 6);
+  EXPECT_EQ(b.since(1), "b\n");
+  b.advance(5);
+  EXPECT_EQ(b.line(), 8);
+  EXPECT_TRUE(b.at_end());
+  EXPECT_THROW(b.advance(), Invalid_argument);
+  b.set_line(1);
+  EXPECT_EQ(b.line(), 1);
+}
+
+TEST(Parsing_lexbuf, OfFile) {
+  const std::string file = std::string(CORVANE_TEST_TMP) + "/lexbuf_of_file.cvn";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << std::string("a\0b\n", 4);
+  }
+  Parsing::lexbuf b = Parsing::lexbuf::of_file(file);
+  EXPECT_EQ(b.text(), std::string("a\0b\n", 4));
+  EXPECT_EQ(b.line(), 1);
+
+  const std::string missing = std::string(CORVANE_TEST_TMP) + "/no such file.cvn";
+  try {
+    Parsing::lexbuf::of_file(missing);
+    FAIL();
+  } catch (const Sys_error& e) {
+    EXPECT_EQ(e.msg(), missing + ": No such file or directory");
+  }
+  EXPECT_THROW(Parsing::lexbuf::of_file(CORVANE_TEST_TMP), Sys_error);  // a directory
+}
+
+TEST(Parsing, FloatOfLexemeIgnoresTheLocale) {
+  EXPECT_EQ(Parsing::float_of_lexeme("-1.5e2"), -150.0);
+  EXPECT_EQ(Parsing::float_of_lexeme("12."), 12.0);
+  EXPECT_EQ(Parsing::float_of_lexeme("1e999"), HUGE_VAL);
+  EXPECT_EQ(Parsing::float_of_lexeme("1e-999"), 0.0);
+  EXPECT_EQ(Parsing::float_of_lexeme(std::string(400, '9')), HUGE_VAL);
+  // Under a locale whose decimal point is a comma, when one is installed.
+  const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_EQ(Parsing::float_of_lexeme("2.5"), 2.5);
+  std::setlocale(LC_NUMERIC, old.c_str());
+}
+
+}  // namespace
