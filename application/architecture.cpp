@@ -25,9 +25,55 @@ Ref find_ref_or_not_found(const std::vector<Ref>& l, const std::string& name) {
   return r;
 }
 
-std::pair<std::int64_t, std::int64_t> moved(const Types::coord2d& c, std::pair<std::int64_t, std::int64_t> d) {
-  const auto [x, y] = Coord::pos_of_coord2d(c);
-  return {x + d.first, y + d.second};
+// Whether the list holds a record of that library and name.
+template <class List>
+bool defined(const List& l, const std::string& library, const std::string& name) {
+  return std::any_of(l.begin(), l.end(), [&](const auto& x) { return x->library == library && x->name == name; });
+}
+
+// Deletes from every architecture the references (the member `refs` of the
+// architecture) whose definition is structurally equal to `def`, then the
+// definitions equal to it.
+template <class DefPtr, class RefPtr>
+void delete_definition(std::deque<DefPtr>& defs, const DefPtr& def, std::vector<RefPtr> Types::architecture::*refs,
+                       void (*delete_ref)(const std::string&, const std::string&, const std::string&)) {
+  for (const auto& a : Application::current().architectures) {
+    std::vector<std::string> doomed;
+    for (const auto& r : (*a).*refs)
+      if (*r->definition == *def) doomed.push_back(r->name);
+    for (const auto& ref : doomed) delete_ref(a->library, a->name, ref);
+  }
+  std::erase_if(defs, [&def](const DefPtr& d) { return *d == *def; });
+}
+
+// Renames a reference; `kind` names it in the failure ("Operator
+// reference"). Two references of one name could not be read back from the
+// saved file, so a taken name is refused as a second definition would be.
+template <class RefPtr>
+void rename_ref(const std::vector<RefPtr>& refs, const std::string& old_name, const std::string& new_name,
+                const char* kind) {
+  const auto r = find_ref_or_not_found(refs, old_name);
+  if (new_name != old_name && find_ref(refs, new_name))
+    throw Failure(std::string(kind) + " " + new_name + " defined twice : ignoring second definition.");
+  r->name = new_name;
+}
+
+// Removes the references of that name, dropping the links the adequation
+// stored in them (they lead back to references).
+template <class RefPtr>
+void drop_refs(std::vector<RefPtr>& refs, const std::string& name) {
+  std::erase_if(refs, [&name](const RefPtr& r) {
+    if (r->name != name) return false;
+    r->links.clear();
+    return true;
+  });
+}
+
+template <class RefPtr>
+void move_ref(const std::vector<RefPtr>& refs, const std::string& name, std::pair<std::int64_t, std::int64_t> d) {
+  const auto r = find_ref_or_not_found(refs, name);
+  const auto [x, y] = Coord::pos_of_coord2d(r->position);
+  r->position = Types::Coord2d{x + d.first, y + d.second};
 }
 
 // The translated "...: ignoring second definition." ending of the
@@ -230,9 +276,8 @@ void operator_definition_create(const std::string& library, const std::string& n
                                 const std::vector<duration_entry>& durations, const std::string& description,
                                 const std::vector<Types::code_generation_phase>& code_phases) {
   auto& defs = Application::current().operator_definitions;
-  for (const auto& d : defs)
-    if (d->library == library && d->name == name)
-      throw Failure(Printf::sprintf(I18n::ftransl("Operator %s already defined"), name) + ignoring_second());
+  if (defined(defs, library, name))
+    throw Failure(Printf::sprintf(I18n::ftransl("Operator %s already defined"), name) + ignoring_second());
   auto d = std::make_shared<Types::operator_definition>();
   d->library = library;
   d->name = name;
@@ -246,9 +291,8 @@ void operator_definition_create(const std::string& library, const std::string& n
 void medium_definition_create(const std::string& library, const std::string& name, Types::bustype bus,
                               const std::vector<duration_entry>& durations, const std::string& description) {
   auto& defs = Application::current().medium_definitions;
-  for (const auto& d : defs)
-    if (d->library == library && d->name == name)
-      throw Failure(Printf::sprintf(I18n::ftransl("Medium %s defined twice"), name) + ignoring_second());
+  if (defined(defs, library, name))
+    throw Failure(Printf::sprintf(I18n::ftransl("Medium %s defined twice"), name) + ignoring_second());
   auto d = std::make_shared<Types::medium_definition>();
   d->library = library;
   d->name = name;
@@ -259,27 +303,13 @@ void medium_definition_create(const std::string& library, const std::string& nam
 }
 
 void operator_definition_delete(const std::string& library, const std::string& name) {
-  const auto def = Application::operatordef(library, name);
-  for (const auto& a : Application::current().architectures) {
-    std::vector<std::string> doomed;
-    for (const auto& r : a->operators)
-      if (*r->definition == *def) doomed.push_back(r->name);
-    for (const auto& ref : doomed) operator_reference_delete(a->library, a->name, ref);
-  }
-  std::erase_if(Application::current().operator_definitions,
-                [&def](const Types::operator_definition_ptr& d) { return *d == *def; });
+  delete_definition(Application::current().operator_definitions, Application::operatordef(library, name),
+                    &Types::architecture::operators, &operator_reference_delete);
 }
 
 void media_definition_delete(const std::string& library, const std::string& name) {
-  const auto def = Application::mediadef(library, name);
-  for (const auto& a : Application::current().architectures) {
-    std::vector<std::string> doomed;
-    for (const auto& r : a->media)
-      if (*r->definition == *def) doomed.push_back(r->name);
-    for (const auto& ref : doomed) medium_reference_delete(a->library, a->name, ref);
-  }
-  std::erase_if(Application::current().medium_definitions,
-                [&def](const Types::medium_definition_ptr& d) { return *d == *def; });
+  delete_definition(Application::current().medium_definitions, Application::mediadef(library, name),
+                    &Types::architecture::media, &medium_reference_delete);
 }
 
 void architecture_create(const std::string& library, const std::string& name,
@@ -288,10 +318,9 @@ void architecture_create(const std::string& library, const std::string& name,
                          const std::vector<connection_spec>& connections, Types::coord2d dimension,
                          const std::string& description) {
   auto& archs = Application::current().architectures;
-  for (const auto& a : archs)
-    if (a->library == library && a->name == name)
-      throw Failure(Printf::sprintf(I18n::ftransl("Architecture %s defined twice"), name) + I18n::transl(" ") +
-                    ignoring_second());
+  if (defined(archs, library, name))
+    throw Failure(Printf::sprintf(I18n::ftransl("Architecture %s defined twice"), name) + I18n::transl(" ") +
+                  ignoring_second());
   auto a = std::make_shared<Types::architecture>();
   a->library = library;
   a->name = name;
@@ -352,56 +381,35 @@ void medium_reference_add(const std::string& library, const std::string& name, c
 
 void operator_reference_modify(const std::string& library, const std::string& name, const std::string& old_name,
                                const std::string& new_name) {
-  const auto a = Application::get_architecture(library, name);
-  const auto r = find_ref_or_not_found(a->operators, old_name);
-  // Two references of one name could not be read back from the saved file.
-  if (new_name != old_name && find_ref(a->operators, new_name))
-    throw Failure("Operator reference " + new_name + " defined twice : ignoring second definition.");
-  r->name = new_name;
+  rename_ref(Application::get_architecture(library, name)->operators, old_name, new_name, "Operator reference");
 }
 
 void medium_reference_modify(const std::string& library, const std::string& name, const std::string& old_name,
                              const std::string& new_name) {
-  const auto a = Application::get_architecture(library, name);
-  const auto r = find_ref_or_not_found(a->media, old_name);
-  if (new_name != old_name && find_ref(a->media, new_name))
-    throw Failure("Medium reference " + new_name + " defined twice : ignoring second definition.");
-  r->name = new_name;
+  rename_ref(Application::get_architecture(library, name)->media, old_name, new_name, "Medium reference");
 }
 
 void operator_reference_delete(const std::string& library, const std::string& name, const std::string& ref) {
   const auto a = Application::get_architecture(library, name);
   if (a->main_operator && a->main_operator->name == ref) a->main_operator = nullptr;
   std::erase_if(a->connections, [&ref](const Types::connection& c) { return c.opr->name == ref; });
-  std::erase_if(a->operators, [&ref](const Types::operator_reference_ptr& r) {
-    if (r->name != ref) return false;
-    r->links.clear();
-    return true;
-  });
+  drop_refs(a->operators, ref);
 }
 
 void medium_reference_delete(const std::string& library, const std::string& name, const std::string& ref) {
   const auto a = Application::get_architecture(library, name);
   std::erase_if(a->connections, [&ref](const Types::connection& c) { return c.medium->name == ref; });
-  std::erase_if(a->media, [&ref](const Types::medium_reference_ptr& r) {
-    if (r->name != ref) return false;
-    r->links.clear();
-    return true;
-  });
+  drop_refs(a->media, ref);
 }
 
 void operator_move(const std::string& library, const std::string& name, const std::string& ref,
                    std::pair<std::int64_t, std::int64_t> delta) {
-  const auto r = find_ref_or_not_found(Application::get_architecture(library, name)->operators, ref);
-  const auto [x, y] = moved(r->position, delta);
-  r->position = Types::Coord2d{x, y};
+  move_ref(Application::get_architecture(library, name)->operators, ref, delta);
 }
 
 void medium_move(const std::string& library, const std::string& name, const std::string& ref,
                  std::pair<std::int64_t, std::int64_t> delta) {
-  const auto r = find_ref_or_not_found(Application::get_architecture(library, name)->media, ref);
-  const auto [x, y] = moved(r->position, delta);
-  r->position = Types::Coord2d{x, y};
+  move_ref(Application::get_architecture(library, name)->media, ref, delta);
 }
 
 void archi_dimension_window_change(const std::string& library, const std::string& name, std::int64_t width,

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,16 @@
 #include "application/types.hpp"
 
 namespace App_fixture {
+
+// The text of the Failure that f raises; "(no failure)" when it raises none.
+inline std::string failure_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    return e.msg();
+  }
+  return "(no failure)";
+}
 
 // A test that starts and ends with an empty current application.
 class Test : public ::testing::Test {

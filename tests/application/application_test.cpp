@@ -7,20 +7,13 @@
 
 namespace {
 
+using App_fixture::failure_text;
+
 using Application::absolute_constraint;
 using Application::library;
 using Types::bustype;
 
 class ApplicationTest : public App_fixture::Test {};
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.msg();
-  }
-  return "(no failure)";
-}
 
 Application::operator_spec on(const std::string& opr) { return {{"", "arch"}, opr}; }
 

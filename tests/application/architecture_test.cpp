@@ -7,19 +7,12 @@
 
 namespace {
 
+using App_fixture::failure_text;
+
 using Architecture::connection_spec;
 using Types::bustype;
 
 class ArchitectureTest : public App_fixture::Test {};
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.msg();
-  }
-  return "(no failure)";
-}
 
 std::vector<std::string> names(const std::vector<Types::operator_class>& l) {
   std::vector<std::string> out;

@@ -11,19 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "app_fixture.hpp"
+
 namespace {
+
+using App_fixture::failure_text;
 
 namespace fs = std::filesystem;
 using Types::attachtype;
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.msg();
-  }
-  return "(no failure)";
-}
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
