@@ -89,11 +89,15 @@ std::string string_of_argsnames(const std::vector<std::string>& names, const std
 
 std::string string_of_argsvalues(const std::vector<Symbolic::expression>& values) {
   if (values.empty()) return "";
-  return "<" + Symbolic::string_of_expression_list(values) + ">";
+  std::string out = "<";
+  out += Symbolic::string_of_expression_list(values);
+  return out + ">";
 }
 
 std::string string_of_dimension(const Symbolic::expression& e) {
-  return "[" + Symbolic::string_of_expression(e) + "]";
+  std::string out = "[";
+  out += Symbolic::string_of_expression(e);
+  return out + "]";
 }
 
 std::string string_of_attachtype(Types::attachtype t) {

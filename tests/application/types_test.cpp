@@ -67,7 +67,8 @@ TEST(Types, DeepHierarchiesAreCopiedAndReleasedWithoutDeepRecursion) {
   {
     auto d = top;
     for (int i = 1; i < depth; ++i) {
-      auto next = definition("", "d" + std::to_string(i));
+      auto next = definition("", "d");
+      next->name += std::to_string(i);
       call(d, "r", next);
       d = next;
     }
