@@ -253,10 +253,18 @@ TEST_F(HooksTest, WithADefinitionModel) {
     return Application::main_strings{"", "main", {}};
   };
   h.is_referenced_library = [](UndoManager::vo&, const std::string& name) { return name == "used"; };
+  h.entry_point_or_fail = [&](UndoManager::vo& v) -> const Basictypes::vertex& {
+    if (!fake(v).has_main) throw Failure("No main definition");
+    return *reinterpret_cast<const Basictypes::vertex*>(&v);
+  };
 
   EXPECT_EQ(failure_text([] { Application::get_main_algorithm(); }), "There is no main algorithm.");
   EXPECT_EQ(Application::algo_main_get_strings(), Application::main_strings{});
+  EXPECT_EQ(failure_text([] { Application::get_main_graph(); }), "No main definition");
   napp->has_main = true;
+  const auto [object, entry] = Application::get_main_graph();
+  EXPECT_EQ(object, napp);
+  EXPECT_EQ(reinterpret_cast<const void*>(entry), napp.get());
   EXPECT_EQ(reinterpret_cast<void*>(&Application::get_main_algorithm()), napp.get());
   EXPECT_EQ(Application::algo_main_get_strings(), (Application::main_strings{"", "main", {}}));
 
