@@ -110,6 +110,7 @@ TEST_F(BasicFiles, WritePermission) {
     }
     return 0;
   });
+  if (status == 3) GTEST_SKIP() << "cannot drop root privileges here";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(file), "x");
 }
