@@ -1,0 +1,271 @@
+#include "application/basic.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "common/i18n.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
+#include "common/version.hpp"
+
+extern char** environ;
+
+namespace Basic {
+
+const std::string& product_name() {
+  static const std::string name = "Corvane";
+  return name;
+}
+
+const std::string& version_text() {
+  static const std::string text = Version::version;
+  return text;
+}
+
+std::int64_t revision() { return Version::revision; }
+
+const std::string& banner() {
+  static const std::string text = Printf::sprintf("%s - %s (rev %d)", product_name(), version_text(), revision());
+  return text;
+}
+
+const std::string& credits() {
+  static const std::string text = "Written and maintained by the Corvane developers.";
+  return text;
+}
+
+const std::string& about() {
+  static const std::string text = [] {
+    const std::string dashes(50, '-');
+    return "\n" + dashes + "\n" + banner() + "\n" + credits() + "\n" + dashes + "\n";
+  }();
+  return text;
+}
+
+const std::string& notice() {
+  static const std::string text = "Copyright (C) the Corvane developers";
+  return text;
+}
+
+std::string corvane_timestamp() {
+  return product_name() + "-" + version_text() + " " + notice() + ", " + Utils::timestamp();
+}
+
+// ---------------------------------------------------------------------------
+// Printers
+
+std::string string_of_code_phase(Types::code_generation_phase p) {
+  switch (p) {
+    case Types::code_generation_phase::Init: return "init";
+    case Types::code_generation_phase::Trans: return "trans";
+    case Types::code_generation_phase::Loop: return "loop";
+    case Types::code_generation_phase::End: return "end";
+  }
+  return "";
+}
+
+std::string string_of_ref_type(const std::string& library, const std::string& name) {
+  return library.empty() ? name : library + "/" + name;
+}
+
+std::string string_of_argsnames(const std::vector<std::string>& names, const std::string& separator) {
+  if (names.empty()) return "";
+  std::string out = "<";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += separator;
+    out += names[i];
+  }
+  return out + ">";
+}
+
+std::string string_of_argsvalues(const std::vector<Symbolic::expression>& values) {
+  if (values.empty()) return "";
+  std::string out = "<";
+  out += Symbolic::string_of_expression_list(values);
+  return out + ">";
+}
+
+std::string string_of_dimension(const Symbolic::expression& e) {
+  std::string out = "[";
+  out += Symbolic::string_of_expression(e);
+  return out + "]";
+}
+
+std::string string_of_attachtype(Types::attachtype t) {
+  switch (t) {
+    case Types::attachtype::All: return "All";
+    case Types::attachtype::Reference: return I18n::transl("Reference");
+    case Types::attachtype::CondI: return "CondI";
+    case Types::attachtype::CondO: return "CondO";
+    case Types::attachtype::Explode: return "Explode";
+    case Types::attachtype::Implode: return "Implode";
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+[[noreturn]] void sys_error(const std::string& path, int err) {
+  throw Sys_error(path + ": " + std::strerror(err));
+}
+
+// Writes the whole buffer, through interruptions and partial writes; the
+// error number on failure, 0 on success.
+int write_all(int fd, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The mode a newly created file gets: 0666 less the process's umask.
+mode_t default_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes a special file (a device, a pipe) in place: it cannot be replaced.
+void write_in_place(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) sys_error(path, errno);
+  const int err = write_all(fd, text);
+  const int cerr = ::close(fd) == 0 ? 0 : errno;
+  if (err != 0) sys_error(path, err);
+  if (cerr != 0) sys_error(path, cerr);
+}
+
+}  // namespace
+
+void check_write_permission(const std::string& path) {
+  if (::access(path.c_str(), F_OK) != 0) {
+    if (errno == ENOENT) return;
+    sys_error(path, errno);
+  }
+  if (::access(path.c_str(), W_OK) == 0) return;
+  if (errno == EACCES || errno == EPERM)
+    throw Failure("You don't have permission to write the " + path + " file. Please change file permissions or " +
+                  "save the file with another name using Save as.");
+  sys_error(path, errno);
+}
+
+void file_write(const std::string& path, std::string_view text) {
+  // The file to replace: the one a symbolic link names, so the link stays.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  bool exists = false;
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      write_in_place(target, text);
+      return;
+    }
+    exists = true;
+    mode = st.st_mode & 07777;
+    if (::access(target.c_str(), W_OK) != 0) sys_error(path, errno);
+  } else if (errno == ENOENT) {
+    mode = default_file_mode();
+  } else {
+    sys_error(path, errno);
+  }
+
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) sys_error(path, errno);
+
+  int err = write_all(fd, text);
+  if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+  if (err == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    // Keep the owner when we may (a privileged user saving someone's file);
+    // an ordinary user cannot give a file away, and that is no failure.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    sys_error(path, err);
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+std::string string_of_command(const std::vector<std::string>& argv) {
+  std::string out;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += argv[i];
+  }
+  return out;
+}
+
+void exec(const std::vector<std::string>& argv) {
+  if (argv.empty()) throw Invalid_argument("Basic.exec");
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  // What we printed must come out before what the program prints.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+
+  std::int64_t code = 0;
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+    code = 127;  // as a shell reports a program it cannot run
+  } else {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) throw Sys_error(argv[0] + ": " + std::strerror(errno));
+    }
+    if (WIFEXITED(status))
+      code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+      code = 128 + WTERMSIG(status);
+  }
+  if (code != 0)
+    throw Failure("Could not execute the command \"" + string_of_command(argv) + "\" (error code " +
+                  std::to_string(code) + ")");
+}
+
+}  // namespace Basic

@@ -1,0 +1,94 @@
+// Banner, printers, file and command utilities shared by many units.
+//
+// The banner and the About text are computed once, at the first use; the
+// printers give the texts of the model's enumerations and name pairs that
+// the file writers and the editors use. Files are written whole to a
+// temporary file beside the target and renamed over it, so a failure (a full
+// disk, a crash) never leaves the user's file half-written. External programs
+// run from an argument vector, never through a shell line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "application/types.hpp"
+#include "common/failure.hpp"
+#include "common/symbolic.hpp"
+
+namespace Basic {
+
+// "Corvane".
+const std::string& product_name();
+// The version text, "7.0.8".
+const std::string& version_text();
+// The revision number, 5405.
+std::int64_t revision();
+// "Corvane - 7.0.8 (rev 5405)": the title of the main window and of its
+// message boxes.
+const std::string& banner();
+// The text both programs print for their version option: a line of 50
+// dashes, the banner, the credits, and again a line of 50 dashes.
+const std::string& about();
+// The credits of the About text and box.
+const std::string& credits();
+// The one-line legal notice placed in the header of generated files.
+const std::string& notice();
+
+// Raised by an editing operation that completed but has something to report;
+// the interactive program shows the text as a warning.
+class Warning : public Message_exception {
+ public:
+  using Message_exception::Message_exception;
+  std::string name() const override { return "Basic.Warning"; }
+};
+
+// "Corvane-7.0.8 " + notice + ", " + the current local date and time.
+std::string corvane_timestamp();
+
+// ---------------------------------------------------------------------------
+// Printers
+
+// "init", "trans", "loop", "end".
+std::string string_of_code_phase(Types::code_generation_phase p);
+// "library/name", or the name alone for the empty library.
+std::string string_of_ref_type(const std::string& library, const std::string& name);
+// "" for no name, else "<" + the names joined with the separator + ">".
+std::string string_of_argsnames(const std::vector<std::string>& names, const std::string& separator);
+// "" for no value, else "<" + the expressions joined with ";" + ">".
+std::string string_of_argsvalues(const std::vector<Symbolic::expression>& values);
+// "[" + the expression + "]".
+std::string string_of_dimension(const Symbolic::expression& e);
+// "All", the translation of "Reference", "CondI", "CondO", "Explode",
+// "Implode".
+std::string string_of_attachtype(Types::attachtype t);
+
+// ---------------------------------------------------------------------------
+// Files and commands
+
+// Nothing when the file does not exist or may be written. A refusal for lack
+// of permission is a Failure telling the user to change the permissions or
+// to save under another name; any other error of the test is a Sys_error.
+void check_write_permission(const std::string& path);
+
+// Writes the text as the whole content of the file: into a temporary file in
+// the same directory, flushed to the disk, then renamed over the target, which
+// keeps its permissions (a symbolic link is followed and the file it names is
+// replaced). A file that may not be written is refused as opening it would
+// be. Any failure leaves the old file as it was and raises a Sys_error
+// naming the file. Special files (devices, pipes) are written in place.
+void file_write(const std::string& path, std::string_view text);
+
+// The command as it is shown in messages: the arguments joined with blanks.
+std::string string_of_command(const std::vector<std::string>& argv);
+
+// Runs the program argv[0] (searched in PATH) with the arguments argv and
+// waits for it; the program's output goes to our standard streams. Nothing
+// when it exits with status 0; otherwise a Failure "Could not execute the
+// command \"...\" (error code N)", N being the status the program returned
+// (127 when it could not be started, 128 + the signal number when a signal
+// ended it).
+void exec(const std::vector<std::string>& argv);
+
+}  // namespace Basic

@@ -1,0 +1,131 @@
+#include "application/types.hpp"
+
+#include <unordered_set>
+
+#include "common/failure.hpp"
+
+namespace Types {
+
+algorithm_definition::~algorithm_definition() {
+  // A definition owns the definitions its references call when nothing else
+  // holds them (a deep copy, for one). Releasing such a chain through nested
+  // destructors would use one stack level per definition; instead the callee
+  // definitions that only this tree holds are taken out of their references
+  // and released one by one, each emptied of its own callees first.
+  std::vector<algorithm_definition_ptr> pending;
+  auto detach = [&pending](algorithm_definition& d) {
+    d.dependences.clear();  // dependences may hold the references too
+    for (auto& r : d.references)
+      if (r && r.use_count() == 1 && r->definition && r->definition.use_count() == 1)
+        pending.push_back(std::move(r->definition));
+    d.references.clear();
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    algorithm_definition_ptr d = std::move(pending.back());
+    pending.pop_back();
+    detach(*d);
+  }
+}
+
+namespace {
+
+// A copy of the definition without its references, which the caller fills.
+algorithm_definition_ptr copy_without_references(const algorithm_definition& d) {
+  auto c = std::make_shared<algorithm_definition>();
+  c->library = d.library;
+  c->name = d.name;
+  c->algo_class = d.algo_class;
+  c->arguments_names = d.arguments_names;
+  c->ports.reserve(d.ports.size());
+  for (const auto& p : d.ports) c->ports.push_back(Port::copy(p));
+  c->references.reserve(d.references.size());
+  c->dependences.reserve(d.dependences.size());
+  for (const auto& dp : d.dependences) c->dependences.push_back(copy_dependence_type(dp));
+  c->dimension = d.dimension;
+  c->description = d.description;
+  c->code_phases = d.code_phases;
+  c->processors.reserve(d.processors.size());
+  for (const auto& p : d.processors) c->processors.push_back(copy_processor_type(p));
+  return c;
+}
+
+std::string printed_name(const algorithm_definition& d) {
+  return d.library.empty() ? d.name : d.library + "/" + d.name;
+}
+
+}  // namespace
+
+algorithm_definition_ptr copy_algorithm_definition(const algorithm_definition_ptr& d) {
+  // Depth-first over the call tree with an explicit stack: definition
+  // hierarchies read from files can be deep. A definition met again on the
+  // path from the root calls itself, which would make the copy infinite.
+  struct frame {
+    const algorithm_definition* orig;
+    algorithm_definition* copy;
+    std::size_t next = 0;  // the next reference to copy
+  };
+  algorithm_definition_ptr root = copy_without_references(*d);
+  std::vector<frame> stack{{d.get(), root.get()}};
+  std::unordered_set<const algorithm_definition*> on_path{d.get()};
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.next == f.orig->references.size()) {
+      on_path.erase(f.orig);
+      stack.pop_back();
+      continue;
+    }
+    const reference_ptr& r = f.orig->references[f.next++];
+    auto nr = std::make_shared<reference_type>(*r);
+    f.copy->references.push_back(nr);
+    const algorithm_definition* callee = r->definition.get();
+    if (!callee) continue;
+    if (!on_path.insert(callee).second)
+      throw Failure("Definition " + printed_name(*callee) + " calls itself: it cannot be copied.");
+    nr->definition = copy_without_references(*callee);
+    stack.push_back({callee, nr->definition.get()});  // f is not used after this
+  }
+  return root;
+}
+
+reference_ptr copy_reference_type(const reference_ptr& r) {
+  auto c = std::make_shared<reference_type>(*r);
+  if (r->definition) c->definition = copy_algorithm_definition(r->definition);
+  return c;
+}
+
+dependence_ptr copy_dependence_type(const dependence_ptr& d) {
+  return std::make_shared<dependence_type>(
+      dependence_type{copy_port_type(d->source), copy_port_type(d->destination), d->dpd_class, d->condition});
+}
+
+port_type copy_port_type(const port_type& p) {
+  if (const auto* dp = std::get_if<Def_port>(&p)) return Def_port{Port::copy(dp->port)};
+  const auto& rp = std::get<Ref_port>(p);
+  return Ref_port{rp.reference, Port::copy(rp.port)};
+}
+
+processor_type copy_processor_type(const processor_type& p) { return processor_type{p.first, p.second}; }
+
+bool operator==(const operator_definition& a, const operator_definition& b) {
+  return a.library == b.library && a.name == b.name && a.gates == b.gates && a.durations == b.durations &&
+         a.description == b.description && a.code_phases == b.code_phases;
+}
+
+bool operator==(const medium_definition& a, const medium_definition& b) {
+  return a.library == b.library && a.name == b.name && a.bus == b.bus && a.durations == b.durations &&
+         a.description == b.description;
+}
+
+void clear_links(architecture& a) {
+  for (const auto& r : a.operators) {
+    r->links.clear();
+    r->distances.clear();
+  }
+  for (const auto& r : a.media) {
+    r->links.clear();
+    r->distances.clear();
+  }
+}
+
+}  // namespace Types

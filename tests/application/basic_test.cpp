@@ -1,0 +1,181 @@
+#include "application/basic.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app_fixture.hpp"
+
+namespace {
+
+using App_fixture::failure_text;
+
+namespace fs = std::filesystem;
+using Types::attachtype;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh scratch directory per test.
+class BasicFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(CORVANE_TEST_TMP) / ("basic_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // The names in the directory: no temporary file may be left behind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST(Basic, BannerAboutAndTimestamp) {
+  EXPECT_EQ(Basic::banner(), "Corvane - 7.0.8 (rev 5405)");
+  const std::string dashes(50, '-');
+  EXPECT_EQ(Basic::about(), "\n" + dashes + "\n" + Basic::banner() + "\n" + Basic::credits() + "\n" + dashes + "\n");
+  const std::string stamp = Basic::corvane_timestamp();
+  const std::string head = "Corvane-7.0.8 " + Basic::notice() + ", ";
+  EXPECT_EQ(stamp.substr(0, head.size()), head);
+  EXPECT_EQ(stamp.size(), head.size() + 19);  // yyyy-mm-dd hh:mm:ss
+  EXPECT_EQ(Basic::notice().find('\n'), std::string::npos);
+}
+
+TEST(Basic, Printers) {
+  EXPECT_EQ(Basic::string_of_ref_type("", "f"), "f");
+  EXPECT_EQ(Basic::string_of_ref_type("lib", "f"), "lib/f");
+  EXPECT_EQ(Basic::string_of_argsnames({}, ";"), "");
+  EXPECT_EQ(Basic::string_of_argsnames({"a", "b"}, ";"), "<a;b>");
+  EXPECT_EQ(Basic::string_of_argsvalues({}), "");
+  const Symbolic::expression n = Symbolic::Var{"n"};
+  const Symbolic::expression sum = Symbolic::Binop{Symbolic::add_op, n, Symbolic::Float{1}};
+  EXPECT_EQ(Basic::string_of_argsvalues({n, Symbolic::Float{2}}), "<n;2>");
+  EXPECT_EQ(Basic::string_of_dimension(sum), "[n+1]");
+  using P = Types::code_generation_phase;
+  EXPECT_EQ(Basic::string_of_code_phase(P::Init) + Basic::string_of_code_phase(P::Trans) +
+                Basic::string_of_code_phase(P::Loop) + Basic::string_of_code_phase(P::End),
+            "inittransloopend");
+  std::string types;
+  for (const attachtype t : Types::all_attachtypes) types += Basic::string_of_attachtype(t) + " ";
+  EXPECT_EQ(types, "All Reference CondI CondO Explode Implode ");
+  EXPECT_EQ(Basic::Warning("careful").render(), "Basic.Warning(\"careful\")");
+}
+
+// Runs `body` in a child process and gives its exit status (-1 when it did
+// not exit normally).
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(BasicFiles, WritePermission) {
+  const auto file = dir_ / "app.cvn";
+  Basic::check_write_permission(file.string());  // absent: fine
+  Basic::file_write(file.string(), "x");
+  Basic::check_write_permission(file.string());
+  EXPECT_THROW(Basic::check_write_permission((file / "below").string()), Sys_error);
+
+  // A read-only file is refused. Permission bits do not bind the superuser,
+  // so the check runs as an ordinary user then.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string expected = "You don't have permission to write the " + file.string() +
+                               " file. Please change file permissions or save the file with another name using Save as.";
+  const int status = in_child([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+    if (failure_text([&] { Basic::check_write_permission(file.string()); }) != expected) return 1;
+    try {
+      Basic::file_write(file.string(), "y");
+      return 2;
+    } catch (const Sys_error&) {
+    }
+    return 0;
+  });
+  if (status == 3) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(file), "x");
+}
+
+TEST_F(BasicFiles, WritingReplacesTheWholeFileAndKeepsItsMode) {
+  const auto file = dir_ / "app.cvn";
+  Basic::file_write(file.string(), "first version, long text\n");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(file).permissions()), 0666 & ~mask);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  Basic::file_write(file.string(), "second\n");
+  EXPECT_EQ(read_file(file), "second\n");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  Basic::file_write(file.string(), "");
+  EXPECT_EQ(read_file(file), "");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));
+
+  // Through a symbolic link, the file it names is replaced; the link stays.
+  fs::create_symlink("app.cvn", dir_ / "link.cvn");
+  Basic::file_write((dir_ / "link.cvn").string(), "third\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.cvn"));
+  EXPECT_EQ(read_file(file), "third\n");
+
+  try {
+    Basic::file_write((dir_ / "missing" / "x.cvn").string(), "text");
+    FAIL();
+  } catch (const Sys_error& e) {
+    EXPECT_EQ(e.msg(), (dir_ / "missing" / "x.cvn").string() + ": No such file or directory");
+  }
+}
+
+TEST_F(BasicFiles, AFailedWriteLeavesTheOldFileIntact) {
+  const auto file = dir_ / "app.cvn";
+  const std::string old_text = "the user's saved application\n";
+  Basic::file_write(file.string(), old_text);
+  // A child process whose files may not grow beyond 1 KiB stands for a full
+  // disk: the write of a 64 KiB text fails half-way.
+  const int status = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      Basic::file_write(file.string(), std::string(65536, 'x'));
+    } catch (const Sys_error&) {
+      return 7;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 7);  // the failure was reported
+  EXPECT_EQ(read_file(file), old_text);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // and the temporary file removed
+}
+
+TEST(Basic, ExecRunsAnArgumentVectorAndReportsTheStatus) {
+  Basic::exec({"true"});
+  // Each argument reaches the program as it is: no shell splits or runs it.
+  Basic::exec({"test", "a b; false", "=", "a b; false"});
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"sh", "-c", "exit 3"}, "Could not execute the command \"sh -c exit 3\" (error code 3)"},
+      {{"corvane-no-such-program", "x"}, "Could not execute the command \"corvane-no-such-program x\" (error code 127)"},
+      {{"sh", "-c", "kill -TERM $$"}, "Could not execute the command \"sh -c kill -TERM $$\" (error code 143)"},
+  };
+  for (const auto& [argv, text] : cases) EXPECT_EQ(failure_text([&] { Basic::exec(argv); }), text);
+  EXPECT_THROW(Basic::exec({}), Invalid_argument);
+}
+
+}  // namespace
