@@ -21,24 +21,26 @@
 
 namespace Cvn_fixture {
 
-// A test that starts with an empty application, no semantic error, the
-// old-file-format flag down and no library directory, and cleans up after.
+// Empties the application and the grammar's state, and lowers the
+// old-file-format flag; the library directories and table stay.
+inline void reset_application() {
+  Application::close();
+  Cvn_parser::semantic_errors().clear();
+  Cvn_parser_data::current_library().clear();
+  Version::old_file_format() = false;
+}
+// The same, and no library directory.
+inline void reset() {
+  reset_application();
+  Read::library_directories().clear();
+  Read::update_libraries();
+}
+
+// A test that starts and ends with `reset`.
 class Test : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
-  static void reset() {
-    reset_application();
-    Read::library_directories().clear();
-    Read::update_libraries();
-  }
-  // The same, keeping the library directories and table.
-  static void reset_application() {
-    Application::close();
-    Cvn_parser::semantic_errors().clear();
-    Cvn_parser_data::current_library().clear();
-    Version::old_file_format() = false;
-  }
 };
 
 // One run of the grammar over the text, in the library given.
@@ -75,6 +77,18 @@ inline failure read_failure(const std::string& text) {
     return {e.msg(), buf.line()};
   }
   return {"(no failure)", 0};
+}
+
+// Texts and how reading each fails, each read into an empty application.
+struct failure_case {
+  std::string text;
+  failure expected;
+};
+inline void expect_failures(const std::vector<failure_case>& cases) {
+  for (const failure_case& c : cases) {
+    reset();
+    EXPECT_EQ(read_failure(c.text), c.expected) << c.text;
+  }
 }
 
 // A scratch directory for one test, emptied first.

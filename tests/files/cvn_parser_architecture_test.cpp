@@ -193,11 +193,7 @@ TEST_F(Cvn_parser_architecture, UnguardedItemsEndTheRead) {
 }
 
 TEST_F(Cvn_parser_architecture, MalformedItems) {
-  struct row {
-    const char* text;
-    Cvn_fixture::failure expected;
-  };
-  const row rows[] = {
+  Cvn_fixture::expect_failures({
       // The three clauses of an architecture are required.
       {"def architecture a : operators: connections:", {"Parse error", 1}},
       {"def architecture a : medias: connections:", {"Parse error", 1}},
@@ -236,11 +232,7 @@ TEST_F(Cvn_parser_architecture, MalformedItems) {
        {"Number 4.61168601843e+18 is too large for an integer", 1}},
       {"def architecture a 1e400,0 : operators: medias: connections:",
        {"Number inf is too large for an integer", 1}},
-  };
-  for (const row& r : rows) {
-    Cvn_fixture::Test::reset();
-    EXPECT_EQ(read_failure(r.text), r.expected) << r.text;
-  }
+  });
 }
 
 TEST_F(Cvn_parser_architecture, LargestIntegersAreRead) {

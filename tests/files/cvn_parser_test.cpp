@@ -91,11 +91,7 @@ TEST_F(Cvn_parser_top, LinesCountNewlinesInsideStrings) {
 }
 
 TEST_F(Cvn_parser_top, LexicalErrors) {
-  struct row {
-    const char* text;
-    Cvn_fixture::failure expected;
-  };
-  const row rows[] = {
+  Cvn_fixture::expect_failures({
       {"def media m : ram;\n$", {"lexing: empty token", 2}},
       {"\n\ndef media m : ram; description : \"caf\xc3\xa9\" \xc3", {"lexing: empty token", 3}},
       {"def media m :\n+ram;", {"lexing: empty token", 2}},
@@ -103,8 +99,7 @@ TEST_F(Cvn_parser_top, LexicalErrors) {
       // open at the end, is reported at the line of its quote.
       {"application description :\n\"", {"lexing: unterminated string", 2}},
       {"application description :\n\"abc\n\n", {"lexing: unterminated string", 2}},
-  };
-  for (const row& r : rows) EXPECT_EQ(read_failure(r.text), r.expected) << r.text;
+  });
 }
 
 TEST_F(Cvn_parser_top, SavedResultsAreRefusedAtTheirFirstLine) {

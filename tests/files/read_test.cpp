@@ -127,7 +127,7 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
       {"schedules:\noperation_scheduled /a:", {app, 2, Cvn_parser::saved_result_message}},
   };
   for (const row& r : rows) {
-    reset_application();
+    Cvn_fixture::reset_application();
     write_file(app, r.app);
     EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }), r.expected) << r.app;
   }
@@ -147,7 +147,7 @@ TEST_F(Read_test, IncludeCyclesAreErrors) {
   write_file(app, "include \"self.cvn\";");
   EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }),
             (read_error{dir + "/self.cvn", 2, "Include cycle: library self.cvn includes itself"}));
-  reset_application();
+  Cvn_fixture::reset_application();
   write_file(app, "include \"a.cvn\";");
   EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }),
             (read_error{dir + "/c.cvn", 3, "Include cycle: library a.cvn includes itself"}));
@@ -190,12 +190,12 @@ TEST_F(Read_test, OldFileFormatFlagIsRestoredAfterALibrary) {
   Read::open_corvane_file(app);
   EXPECT_FALSE(Version::old_file_format());
 
-  reset_application();
+  Cvn_fixture::reset_application();
   write_file(app, "corvane_version : \"6.0\"\ninclude \"plain.cvn\";\n");
   Read::open_corvane_file(app);
   EXPECT_TRUE(Version::old_file_format());
 
-  reset_application();
+  Cvn_fixture::reset_application();
   write_file(app, "corvane_version : \"7.0.8\"\ninclude \"v6broken.cvn\";\n");
   EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }).text, "Parse error");
   EXPECT_FALSE(Version::old_file_format());
@@ -223,7 +223,7 @@ TEST_F(Read_test, SemanticErrorsOfEachFileInTheOrderFilesEnd) {
     EXPECT_EQ(e.render(), "Read.Sem_errors(_)");
   }
   // The next load starts afresh.
-  reset_application();
+  Cvn_fixture::reset_application();
   write_file(dir + "/app.txt", "def media a : ram;\n");
   EXPECT_NO_THROW(Read::open_corvane_file(dir + "/app.txt"));
 }
