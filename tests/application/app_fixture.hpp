@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "application/og.hpp"
@@ -38,10 +39,14 @@ inline std::string failure_text(const std::function<void()>& f) {
   return "(no failure)";
 }
 
-// A test that starts and ends with an empty current application.
+// A test that starts and ends with an empty current application, with the
+// start-up initialisation of the algorithm unit done.
 class Test : public ::testing::Test {
  protected:
-  void SetUp() override { Application::close(); }
+  void SetUp() override {
+    Algorithm::init();
+    Application::close();
+  }
   void TearDown() override { Application::close(); }
 };
 
@@ -85,6 +90,71 @@ inline Types::dependence_ptr depend(const Types::algorithm_definition_ptr& d, Ty
       Types::dependence_type{std::move(src), std::move(dst), cls, Types::Constant_condition{1}});
   d->dependences.push_back(dp);
   return dp;
+}
+
+// ---------------------------------------------------------------------------
+// Algorithms built through the operations of the algorithm unit
+
+// "r.p" is the port p of the reference r; "p" an own port.
+inline Algorithm::endpoint end(const std::string& text) {
+  const auto dot = text.find('.');
+  if (dot == std::string::npos) return {"", text};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+// A reference named `name` to the local definition `callee`.
+inline Algorithm::reference_description ref(const std::string& name, const std::string& callee,
+                                            std::int64_t period = 0,
+                                            Types::condition_type cond = Types::Constant_condition{1}) {
+  Algorithm::reference_description r;
+  r.name = name;
+  r.definition = callee;
+  r.period = period;
+  r.condition = std::move(cond);
+  return r;
+}
+
+inline Algorithm::dependence_description dep(const std::string& source, const std::string& destination,
+                                             Types::dependence_class cls = Types::dependence_class::Data,
+                                             Types::condition_type cond = Types::Constant_condition{1}) {
+  return {end(source), end(destination), cls, std::move(cond)};
+}
+
+// A local definition of the class with these ports, no parameters.
+inline void atomic(const std::string& name, std::vector<Types::port_ptr> ports,
+                   Types::algorithm_class cls = Types::Operation{}) {
+  Algorithm::definition_create("", name, std::move(cls), {}, ports, {}, {}, Types::No_coord{}, "",
+                               {Types::code_generation_phase::Loop});
+}
+
+// A local operation with these ports, references and dependences.
+inline void operation(const std::string& name, std::vector<Types::port_ptr> ports,
+                      const std::vector<Algorithm::reference_description>& references,
+                      const std::vector<Algorithm::dependence_description>& dependences = {}) {
+  Algorithm::definition_create("", name, Types::Operation{}, {}, ports, references, dependences, Types::No_coord{},
+                               "", {Types::code_generation_phase::Loop});
+}
+
+// The standard algorithm of the algorithm tests, every data port of type
+// "int" unless said otherwise:
+//
+//   sensor s: o          constant k: o       delay z: i, o
+//   function f: i, o     function g: i (float), o (float)
+//   actuator a: i
+inline void algorithm_library() {
+  using Types::direction;
+  atomic("s", {port("o", direction::Out)}, Types::Sensor{});
+  atomic("k", {port("o", direction::Out)}, Types::Constant{});
+  atomic("z", {port("i", direction::In), port("o", direction::Out)},
+         Types::Delay{{Symbolic::Float{0}, Symbolic::Float{1}}});
+  atomic("f", {port("i", direction::In), port("o", direction::Out)});
+  atomic("g", {port("i", direction::In, "float"), port("o", direction::Out, "float")});
+  atomic("a", {port("i", direction::In)}, Types::Actuator{});
+}
+
+// The period of the reference of a local definition.
+inline std::int64_t period_of(const std::string& definition, const std::string& reference) {
+  return Algorithm::find_reference(reference, Application::get_algo_definition("", definition))->period;
 }
 
 // ---------------------------------------------------------------------------
