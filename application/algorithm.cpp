@@ -83,11 +83,20 @@ port_ptr precedence_in_port() { return precedence_port("precedence_in", directio
 // ---------------------------------------------------------------------------
 // Creation
 
-void definition_create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
-                       std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
-                       const std::vector<reference_description>& references,
-                       const std::vector<dependence_description>& dependences, Types::coord2d dimension,
-                       std::string description, std::vector<Types::code_generation_phase> code_phases) {
+namespace {
+
+// A reference to add, or the failure its description met while it was
+// read (a repetition that cannot be taken), reported in its turn.
+struct reference_item {
+  reference_description description;
+  std::optional<std::string> failure;
+};
+
+void create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
+            std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
+            const std::vector<reference_item>& references, const std::vector<dependence_description>& dependences,
+            Types::coord2d dimension, std::string description,
+            std::vector<Types::code_generation_phase> code_phases) {
   if (Application::algo_definition_exists(library, name))
     throw Failure(detail::defined_twice("Definition %s defined twice", name));
   auto d = std::make_shared<Types::algorithm_definition>();
@@ -115,8 +124,10 @@ void definition_create(const std::string& library, const std::string& name, Type
   for (const auto& p : ports) attempt([&] { port_add(d, p); });
 
   detail::def_index idx(d);
-  for (const auto& r : references) {
+  for (const auto& item : references) {
     attempt([&] {
+      if (item.failure) throw Failure(*item.failure);
+      const reference_description& r = item.description;
       detail::add_reference(idx, r);
       if (!r.repetition) return;
       const auto* it = std::get_if<Types::Factor_with_iterations>(&*r.repetition);
@@ -132,6 +143,20 @@ void definition_create(const std::string& library, const std::string& name, Type
   }
   for (const auto& dd : dependences) attempt([&] { detail::add_dependence(library, name, idx, dd, true); });
   if (!errors.empty()) throw Failure(errors);
+}
+
+}  // namespace
+
+void definition_create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
+                       std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
+                       const std::vector<reference_description>& references,
+                       const std::vector<dependence_description>& dependences, Types::coord2d dimension,
+                       std::string description, std::vector<Types::code_generation_phase> code_phases) {
+  std::vector<reference_item> items;
+  items.reserve(references.size());
+  for (const auto& r : references) items.push_back({r, std::nullopt});
+  create(library, name, std::move(algo_class), std::move(arguments_names), ports, items, dependences, dimension,
+         std::move(description), std::move(code_phases));
 }
 
 namespace {
@@ -184,17 +209,25 @@ void operation_create(const std::string& library, const std::string& name, std::
                       const std::vector<port_ptr>& ports, const std::vector<body_item>& bodies,
                       Types::coord2d dimension, std::string description,
                       std::vector<Types::code_generation_phase> code_phases) {
-  std::vector<reference_description> references;
+  std::vector<reference_item> references;
   std::vector<dependence_description> dependences;
   for (const auto& body : bodies) {
     const condition_type k = condition_create(body.condition);
-    for (const auto& r : body.references)
-      references.push_back({r.name, r.definition.first, r.definition.second, r.arguments_values, k, r.position,
-                            get_repetition(r.repetition, ports), r.description, r.period, r.abstract});
+    for (const auto& r : body.references) {
+      reference_item item{{r.name, r.definition.first, r.definition.second, r.arguments_values, k, r.position,
+                           std::nullopt, r.description, r.period, r.abstract},
+                          std::nullopt};
+      try {
+        item.description.repetition = get_repetition(r.repetition, ports);
+      } catch (const Failure& e) {
+        item.failure = e.msg();
+      }
+      references.push_back(std::move(item));
+    }
     for (const auto& dp : body.dependences) dependences.push_back({dp.source, dp.destination, dp.dpd_class, k});
   }
-  definition_create(library, name, Types::Operation{}, std::move(arguments_names), ports, references, dependences,
-                    dimension, std::move(description), std::move(code_phases));
+  create(library, name, Types::Operation{}, std::move(arguments_names), ports, references, dependences, dimension,
+         std::move(description), std::move(code_phases));
 }
 
 void port_add(const algorithm_definition_ptr& d, const port_ptr& p) {
