@@ -30,9 +30,7 @@ std::string defined_twice(const char* format, const std::string& name) {
          I18n::transl("ignoring second definition.");
 }
 
-void internal_error(const char* function) {
-  throw Failure(std::string("Internal error [Algorithm.") + function + "]");
-}
+void internal_error(const char* function) { throw Failure(std::string("Internal error [Algorithm.") + function + "]"); }
 
 reference_ptr find_reference(const def_index& idx, const std::string& name) {
   reference_ptr r = idx.reference(name);
@@ -66,8 +64,7 @@ bool has_port(const algorithm_definition_ptr& d, const std::string& name, direct
 }
 
 bool has_inout_port(const algorithm_definition_ptr& d) {
-  return std::any_of(d->ports.begin(), d->ports.end(),
-                     [](const port_ptr& p) { return p->dir == direction::InOut; });
+  return std::any_of(d->ports.begin(), d->ports.end(), [](const port_ptr& p) { return p->dir == direction::InOut; });
 }
 
 port_ptr precedence_port(const char* name, direction dir) {
@@ -95,8 +92,7 @@ struct reference_item {
 void create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
             std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
             const std::vector<reference_item>& references, const std::vector<dependence_description>& dependences,
-            Types::coord2d dimension, std::string description,
-            std::vector<Types::code_generation_phase> code_phases) {
+            Types::coord2d dimension, std::string description, std::vector<Types::code_generation_phase> code_phases) {
   if (Application::algo_definition_exists(library, name))
     throw Failure(detail::defined_twice("Definition %s defined twice", name));
   auto d = std::make_shared<Types::algorithm_definition>();
@@ -176,26 +172,26 @@ const std::vector<Types::code_generation_phase> all_phases{
 
 void constant_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
                      const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
-  simple_create(library, name, Types::Constant{}, std::move(arguments_names), ports, dimension,
-                std::move(description), {Types::code_generation_phase::Init});
+  simple_create(library, name, Types::Constant{}, std::move(arguments_names), ports, dimension, std::move(description),
+                {Types::code_generation_phase::Init});
 }
 
 void internal_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
                      const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
-  simple_create(library, name, Types::Internal{}, std::move(arguments_names), ports, dimension,
-                std::move(description), all_phases);
+  simple_create(library, name, Types::Internal{}, std::move(arguments_names), ports, dimension, std::move(description),
+                all_phases);
 }
 
 void sensor_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
                    const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
-  simple_create(library, name, Types::Sensor{}, std::move(arguments_names), ports, dimension,
-                std::move(description), all_phases);
+  simple_create(library, name, Types::Sensor{}, std::move(arguments_names), ports, dimension, std::move(description),
+                all_phases);
 }
 
 void actuator_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
                      const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
-  simple_create(library, name, Types::Actuator{}, std::move(arguments_names), ports, dimension,
-                std::move(description), all_phases);
+  simple_create(library, name, Types::Actuator{}, std::move(arguments_names), ports, dimension, std::move(description),
+                all_phases);
 }
 
 void delay_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
@@ -233,15 +229,15 @@ void operation_create(const std::string& library, const std::string& name, std::
 void port_add(const algorithm_definition_ptr& d, const port_ptr& p) {
   switch (p->dir) {
     case direction::InOut:
-      if (has_port(d, p->name, direction::In))
-        throw Failure("An input port named " + p->name + " already exists.");
+      if (has_port(d, p->name, direction::In)) throw Failure("An input port named " + p->name + " already exists.");
       if (!Types::is_atomic(*d)) throw Failure("Input/Output ports are restricted to atomic operations.");
       break;
     case direction::In:
       if (has_port(d, p->name, direction::InOut))
         throw Failure("An Input/Output named " + p->name + " already exists.");
       break;
-    case direction::Out: break;
+    case direction::Out:
+      break;
   }
   if (has_port(d, p->name, p->dir))
     throw Failure(detail::defined_twice("Port %s defined twice (with the same direction)", p->name));
@@ -310,8 +306,8 @@ condition_content get_cnd_content(const condition_type& c) {
 }
 
 reference_content get_rfc_content(const reference_ptr& r) {
-  return {r->name,        r->definition->library, r->definition->name, r->arguments_values, get_cnd_content(r->condition),
-          r->position,    r->repetition,          r->description,      r->period,           r->abstract};
+  return {r->name,     r->definition->library, r->definition->name, r->arguments_values, get_cnd_content(r->condition),
+          r->position, r->repetition,          r->description,      r->period,           r->abstract};
 }
 
 reference_content get_rfc_content_from_id(const std::string& library, const std::string& name,
@@ -322,8 +318,8 @@ reference_content get_rfc_content_from_id(const std::string& library, const std:
 std::int64_t get_rfc_period(const reference_ptr& r) { return r->period; }
 
 definition_content get_def_content(const algorithm_definition_ptr& d) {
-  definition_content c{d->library, d->name,      d->algo_class,  d->arguments_names, d->ports, {}, {},
-                       d->dimension, d->description, d->code_phases};
+  definition_content c{d->library, d->name, d->algo_class, d->arguments_names, d->ports,
+                       {},         {},      d->dimension,  d->description,     d->code_phases};
   c.references.reserve(d->references.size());
   for (const auto& r : d->references) c.references.push_back(get_rfc_content(r));
   c.dependences.reserve(d->dependences.size());
@@ -382,7 +378,8 @@ bool is_input_output_reference_port(const std::string& library, const std::strin
 }
 
 bool is_delay_reference(const std::string& library, const std::string& name, const std::string& reference) {
-  return Types::is_delay(find_reference(reference, Application::get_algo_definition(library, name))->definition->algo_class);
+  return Types::is_delay(
+      find_reference(reference, Application::get_algo_definition(library, name))->definition->algo_class);
 }
 
 Types::port get_prt_content(const port_ptr& p) { return *p; }
@@ -449,8 +446,8 @@ std::vector<name_pair> sort_definitions(const std::vector<name_pair>& definition
   std::unordered_map<name_pair, const std::vector<name_pair>*, Ordered_table::Pair_hash> callees;
   for (const auto& [d, called] : calls) callees.emplace(d, &called);  // the first entry of a definition
 
-  std::vector<std::size_t> waiting(n, 0);              // callees not yet taken
-  std::vector<std::vector<std::size_t>> callers(n);    // who waits for each
+  std::vector<std::size_t> waiting(n, 0);            // callees not yet taken
+  std::vector<std::vector<std::size_t>> callers(n);  // who waits for each
   for (std::size_t i = 0; i < n; ++i) {
     const auto c = callees.find(definitions[i]);
     if (c == callees.end()) continue;
@@ -506,9 +503,11 @@ std::vector<name_pair> sort_definitions(const std::vector<name_pair>& definition
       }
     }
     std::string names;
-    for (std::size_t i = 0; i < n; ++i)
-      if (in_cycle[i])
-        names += (names.empty() ? "" : ", ") + Basic::string_of_ref_type(definitions[i].first, definitions[i].second);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!in_cycle[i]) continue;
+      if (!names.empty()) names += ", ";
+      names += Basic::string_of_ref_type(definitions[i].first, definitions[i].second);
+    }
     throw Failure("The definitions " + names + " call one another in a cycle.");
   }
 

@@ -348,8 +348,7 @@ std::pair<bool, std::string> connectable(const std::string& library, const std::
 // Whether the definition's dependences lead from the reference `from` to
 // the reference `to` (a reference reaches itself); dependences into delay
 // references are not followed, and a delay reference leads nowhere.
-bool exists_path(const std::string& library, const std::string& name, const std::string& from,
-                 const std::string& to);
+bool exists_path(const std::string& library, const std::string& name, const std::string& from, const std::string& to);
 
 bool is_precedence(dependence_class c);
 // Exactly one of the two is a precedence port.
@@ -379,8 +378,7 @@ void dependence_delete(const std::string& library, const std::string& name, cons
 
 // (conditioning port, the values of the definition's conditions in
 // increasing order); ("", []) when nothing is conditioned.
-std::pair<std::string, std::vector<std::int64_t>> get_conditions(const std::string& library,
-                                                                 const std::string& name);
+std::pair<std::string, std::vector<std::int64_t>> get_conditions(const std::string& library, const std::string& name);
 bool conditioned(const std::string& library, const std::string& name);
 // Puts every reference and dependence of the definition under the condition.
 void condition(const std::string& library, const std::string& name, const condition_content& c);
@@ -438,14 +436,12 @@ void definition_modify_name(const std::string& library, const std::string& old_n
 void definition_modify_description(const std::string& library, const std::string& name, std::string text);
 void definition_modify_code_phases(const std::string& library, const std::string& name,
                                    std::vector<Types::code_generation_phase> phases);
-void algo_dimension_window_change(const std::string& library, const std::string& name, std::int64_t x,
-                                  std::int64_t y);
+void algo_dimension_window_change(const std::string& library, const std::string& name, std::int64_t x, std::int64_t y);
 
 // Renames the reference and replaces its argument values and period;
 // refused when another reference has the new name.
 void reference_modify(const std::string& library, const std::string& name, const std::string& old_reference,
-                      const std::string& new_reference, std::vector<Symbolic::expression> values,
-                      std::int64_t period);
+                      const std::string& new_reference, std::vector<Symbolic::expression> values, std::int64_t period);
 // Not_found when there is no such reference.
 void reference_modify_description(const std::string& library, const std::string& name, const std::string& reference,
                                   std::string text);
@@ -457,9 +453,8 @@ void ref_move(const std::string& library, const std::string& name, const std::st
 // Renames the port of that direction and replaces its type, size and order
 // (the list is not re-sorted); refused when another port of that direction
 // has the new name; Not_found when there is no such port.
-void port_modify(const std::string& library, const std::string& name, const std::string& old_port,
-                 Types::direction dir, const std::string& new_port, std::string type_name,
-                 Symbolic::expression dim, std::int64_t order);
+void port_modify(const std::string& library, const std::string& name, const std::string& old_port, Types::direction dir,
+                 const std::string& new_port, std::string type_name, Symbolic::expression dim, std::int64_t order);
 // Regroups the ports (In, Out, InOut) by order and renumbers each group.
 void sort_ports(const algorithm_definition_ptr& d);
 void port_move(const std::string& library, const std::string& name, const std::string& port, Types::direction dir,

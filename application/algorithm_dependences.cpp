@@ -108,8 +108,8 @@ dependence_ptr create(const dependence_description& dd, const def_index& idx) {
       if (e.reference.empty())
         return Types::Def_port{Port::find_port_io(source ? direction::In : direction::Out, e.port, d->ports)};
       reference_ptr r = find_reference(idx, e.reference);
-      return Types::Ref_port{
-          r, Port::find_port_io(source ? direction::Out : direction::In, e.port, r->definition->ports)};
+      return Types::Ref_port{r,
+                             Port::find_port_io(source ? direction::Out : direction::In, e.port, r->definition->ports)};
     } catch (const Not_found&) {
       throw Failure(get_dpd_error_msg(string_of_port(dd.source), string_of_port(dd.destination),
                                       Printf::sprintf(I18n::ftransl("[port %s does not exit]"), e.port)));
@@ -184,7 +184,7 @@ std::vector<std::string> add_dependence(const std::string& library, const std::s
                                         const dependence_description& dd, bool skip_cycle_test) {
   const endpoint& s = dd.source;
   const endpoint& t = dd.destination;
-  const std::string description = "dependence from " + string_of_port(s) + " to " + string_of_port(t);
+  const std::string description = std::string("dependence from ") + string_of_port(s) + " to " + string_of_port(t);
   const algorithm_definition_ptr& d = idx.definition();
   check_dpd_io_ports({s, t}, d);
   check_reference_in(library, name, description, s.reference, idx);
@@ -248,8 +248,7 @@ std::pair<bool, std::string> connectable(const std::string& library, const std::
                                 skip_cycle_test);
 }
 
-bool exists_path(const std::string& library, const std::string& name, const std::string& from,
-                 const std::string& to) {
+bool exists_path(const std::string& library, const std::string& name, const std::string& from, const std::string& to) {
   return detail::reaches(detail::def_index(Application::get_algo_definition(library, name)), from, to);
 }
 
@@ -285,8 +284,8 @@ bool source_conflict_with_io(const std::string& library, const std::string& name
 void check_dpd_io_ports(const std::pair<endpoint, endpoint>& ends, const algorithm_definition_ptr& d) {
   const auto& ports = d->ports;
   if (std::any_of(ports.begin(), ports.end(), [](const port_ptr& p) { return p->dir == direction::InOut; }))
-    throw Failure(get_dpd_error_msg(string_of_port(ends.first), string_of_port(ends.second),
-                                    I18n::transl("[I/O port(s)]")));
+    throw Failure(
+        get_dpd_error_msg(string_of_port(ends.first), string_of_port(ends.second), I18n::transl("[I/O port(s)]")));
 }
 
 void check_reference(const std::string& library, const std::string& name, const std::string& description,
@@ -312,17 +311,15 @@ void dependence_delete(const std::string& library, const std::string& name, cons
                        const condition_content& c) {
   const algorithm_definition_ptr d = Application::get_algo_definition(library, name);
   const condition_type cond = condition_create(c);
-  std::erase_if(d->dependences, [&](const dependence_ptr& dp) {
-    return dp->condition == cond && endpoint_of(dp->destination) == t;
-  });
+  std::erase_if(d->dependences,
+                [&](const dependence_ptr& dp) { return dp->condition == cond && endpoint_of(dp->destination) == t; });
   detail::port_period_zero(s, t, d);
 }
 
 // ---------------------------------------------------------------------------
 // Conditions
 
-std::pair<std::string, std::vector<std::int64_t>> get_conditions(const std::string& library,
-                                                                 const std::string& name) {
+std::pair<std::string, std::vector<std::int64_t>> get_conditions(const std::string& library, const std::string& name) {
   const algorithm_definition_ptr d = Application::get_algo_definition(library, name);
   std::set<condition_type> seen;
   std::string port;

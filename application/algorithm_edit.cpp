@@ -86,8 +86,7 @@ void definition_modify_code_phases(const std::string& library, const std::string
   lookup(library, name)->code_phases = std::move(phases);
 }
 
-void algo_dimension_window_change(const std::string& library, const std::string& name, std::int64_t x,
-                                  std::int64_t y) {
+void algo_dimension_window_change(const std::string& library, const std::string& name, std::int64_t x, std::int64_t y) {
   lookup(library, name)->dimension = Types::Coord2d{x, y};
 }
 
@@ -95,8 +94,7 @@ void algo_dimension_window_change(const std::string& library, const std::string&
 // References
 
 void reference_modify(const std::string& library, const std::string& name, const std::string& old_reference,
-                      const std::string& new_reference, std::vector<Symbolic::expression> values,
-                      std::int64_t period) {
+                      const std::string& new_reference, std::vector<Symbolic::expression> values, std::int64_t period) {
   const algorithm_definition_ptr d = lookup(library, name);
   if (old_reference != new_reference &&
       exists_reference(d, [&new_reference](const reference_ptr& r) { return r->name == new_reference; }))
@@ -131,9 +129,8 @@ void ref_move(const std::string& library, const std::string& name, const std::st
 // ---------------------------------------------------------------------------
 // Ports
 
-void port_modify(const std::string& library, const std::string& name, const std::string& old_port,
-                 Types::direction dir, const std::string& new_port, std::string type_name,
-                 Symbolic::expression dim, std::int64_t order) {
+void port_modify(const std::string& library, const std::string& name, const std::string& old_port, Types::direction dir,
+                 const std::string& new_port, std::string type_name, Symbolic::expression dim, std::int64_t order) {
   const algorithm_definition_ptr d = lookup(library, name);
   if (old_port != new_port && Port::exists_port(std::optional<std::string>(new_port), std::optional(dir), d->ports))
     throw Failure(detail::defined_twice("Port %s defined twice (with the same direction)", new_port));
@@ -220,8 +217,8 @@ Symbolic::substitution nested_global_names(const algorithm_definition_ptr& d, co
 // The bindings of the called definition's parameters to the values, which
 // are written in the context whose renaming is `pairs`.
 void bind_parameters(std::vector<std::pair<std::string, Symbolic::expression>>& out, const algorithm_definition_ptr& d,
-          const std::string& prefix, const std::vector<Symbolic::expression>& values,
-          const Symbolic::substitution& pairs) {
+                     const std::string& prefix, const std::vector<Symbolic::expression>& values,
+                     const Symbolic::substitution& pairs) {
   for (std::size_t k = 0; k < d->arguments_names.size(); ++k) {
     const std::string& n = d->arguments_names[k];
     if (k < values.size())
@@ -286,8 +283,8 @@ std::vector<std::pair<std::string, Symbolic::expression>> context_global() {
     if (f.next < refs.size()) {
       const reference_ptr r = refs[f.next++];
       if (!on_path.insert(r->definition.get()).second)
-        throw Failure("Definition " + Basic::string_of_ref_type(r->definition->library, r->definition->name) +
-                      " calls itself.");
+        throw Failure(std::string("Definition ") +
+                      Basic::string_of_ref_type(r->definition->library, r->definition->name) + " calls itself.");
       std::vector<std::string> path = f.path;
       path.push_back(r->name);
       Symbolic::substitution pairs = nested_global_names(r->definition, path, f.pairs);

@@ -19,7 +19,9 @@ namespace {
 // b divides a (b not 0); computed wide so that no quotient overflows.
 bool divides(std::int64_t b, std::int64_t a) { return static_cast<__int128>(a) % b == 0; }
 
-bool calls_constant(const reference_ptr& r) { return std::holds_alternative<Types::Constant>(r->definition->algo_class); }
+bool calls_constant(const reference_ptr& r) {
+  return std::holds_alternative<Types::Constant>(r->definition->algo_class);
+}
 bool calls_delay(const reference_ptr& r) { return Types::is_delay(r->definition->algo_class); }
 
 [[noreturn]] void bad_periods(const endpoint& s, const endpoint& t) {
@@ -213,7 +215,8 @@ std::string string_of_repetition(const Types::repetition& r) {
   std::string pairs;
   for (const auto& pair : fi.iterations) {
     const iteration_ports ends = iteration_ports_of_pair(pair);
-    pairs += (pairs.empty() ? "" : ",") + Printf::sprintf("%s<-%s", ends.output, ends.input);
+    if (!pairs.empty()) pairs += ",";
+    pairs += Printf::sprintf("%s<-%s", ends.output, ends.input);
   }
   return Printf::sprintf("%s:%s", Symbolic::string_of_expression(fi.factor), pairs);
 }

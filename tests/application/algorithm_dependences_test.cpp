@@ -60,15 +60,18 @@ TEST_F(DependenceTest, RefusedDependencesAndTheirTexts) {
       {{}, dep("S.o", "w"), "Can not create dependence from S.o to w: there is no port w"},
       {{}, dep("F.i", "A.i"), "Error on dependence F.i -> A.i [port i does not exit]"},
       {{}, dep("y", "x"), "Error on dependence y -> x [port x does not exit]"},
-      {{}, dep("S.precedence_out", "F.i"),
+      {{},
+       dep("S.precedence_out", "F.i"),
        "Can not create dependence S.precedence_out -> F.i (5).:Error - classes (Precedence_Port VS Data_Port)"},
       {{}, dep("S.o", "G.i"), "Can not create dependence S.o -> G.i (5).:Error - types (int VS float)"},
       {{dep("S.o", "F.i")}, dep("K.o", "F.i"), "Can not create dependence K.o -> F.i (5).:Error - destination: F.i"},
-      {{dep("F.o", "y")}, dep("F2.o", "y"),
+      {{dep("F.o", "y")},
+       dep("F2.o", "y"),
        "Can not create dependence F2.o -> y (5).:Error - destination: current definition.y"},
       {{dep("S.o", "H.io")}, dep("S.o", "F.i"), "Can not create dependence S.o -> F.i (5).:Error - source: S.o"},
       {{dep("S.o", "F.i")}, dep("S.o", "H.io"), "Can not create dependence S.o -> H.io (5).:Error - source: S.o"},
-      {{dep("S.o", "F.i", dependence_class::Data, c1)}, dep("S.o", "H.io", dependence_class::Data, c1),
+      {{dep("S.o", "F.i", dependence_class::Data, c1)},
+       dep("S.o", "H.io", dependence_class::Data, c1),
        "Can not create dependence S.o -> H.io (5).:Error - source: S.o"},
   };
   for (const auto& c : cases) {
@@ -115,10 +118,8 @@ TEST_F(DependenceTest, PrecedenceDependencesUseThePrecedencePortsAndSkipPeriods)
   Algorithm::set_period(m(), "F", 6);
   EXPECT_TRUE(add(dep("S.", "F.", dependence_class::Precedence)).empty());
   const auto c = Algorithm::get_dpd_content(m()->dependences.back());
-  EXPECT_EQ(c, (Algorithm::dependence_content{{"S", "precedence_out"},
-                                              {"F", "precedence_in"},
-                                              dependence_class::Precedence,
-                                              {"", 1}}));
+  EXPECT_EQ(c, (Algorithm::dependence_content{
+                   {"S", "precedence_out"}, {"F", "precedence_in"}, dependence_class::Precedence, {"", 1}}));
   EXPECT_TRUE(Algorithm::is_precedence(dependence_class::Precedence));
   EXPECT_FALSE(Algorithm::is_precedence(dependence_class::Data));
   // Several precedences may enter one precedence port.
@@ -152,7 +153,6 @@ TEST_F(DependenceTest, CycleWarningsAreRaisedOnceTheDependenceIsAdded) {
   EXPECT_NO_THROW(add(dep("Z.o", "F.i")));
   EXPECT_FALSE(Algorithm::exists_path("", "m", "F", "Z"));
   EXPECT_FALSE(Algorithm::exists_path("", "m", "Z", "F"));
-
 }
 
 TEST_F(DependenceTest, ExistsPath) {
@@ -229,7 +229,8 @@ TEST_F(DependenceTest, ConditionsOfADefinition) {
 
   Algorithm::condition("", "m", {"", 1});
   EXPECT_FALSE(Algorithm::conditioned("", "m"));
-  for (const auto& dp : m()->dependences) EXPECT_EQ(dp->condition, (Types::condition_type{Types::Constant_condition{1}}));
+  for (const auto& dp : m()->dependences)
+    EXPECT_EQ(dp->condition, (Types::condition_type{Types::Constant_condition{1}}));
 
   EXPECT_TRUE(Algorithm::check_condition_port("x", m()));
   EXPECT_FALSE(Algorithm::check_condition_port("y", m()));
@@ -237,12 +238,15 @@ TEST_F(DependenceTest, ConditionsOfADefinition) {
 }
 
 TEST_F(DependenceTest, MessagesOfDependences) {
-  EXPECT_EQ(Algorithm::get_dpd_error_msg("a.o", "b.i", "[bad periods]"), "Error on dependence a.o -> b.i [bad periods]");
+  EXPECT_EQ(Algorithm::get_dpd_error_msg("a.o", "b.i", "[bad periods]"),
+            "Error on dependence a.o -> b.i [bad periods]");
   EXPECT_EQ(Algorithm::get_dpd_warning_msg({"a.o", "b.i"}, "d"), "Warning on dependence a.o -> b.i d");
   EXPECT_EQ(failure_text([] { Algorithm::check_reference("l", "m", "dependence from a to b", "R", {}); }),
             "Can not create dependence from a to b: definition l/m has no reference R");
   EXPECT_NO_THROW(Algorithm::check_reference("l", "m", "x", "", {}));
-  EXPECT_EQ(failure_text([] { Algorithm::check_port(m(), {"F", "q"}, m()->references, "it"); }),
+  EXPECT_EQ(failure_text([] {
+              Algorithm::check_port(m(), {"F", "q"}, m()->references, "it");
+            }),
             "Can not create it: there is no port F.q");
   EXPECT_NO_THROW(Algorithm::check_port(m(), {"F", ""}, m()->references, "it"));
   EXPECT_EQ(failure_text([] {

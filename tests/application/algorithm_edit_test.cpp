@@ -49,7 +49,9 @@ TEST_F(EditTest, MainAlgorithmAndItsValues) {
   EXPECT_EQ(Application::algo_main_arguments_values_get(), values);
   Algorithm::algo_main_arguments_values_set(zeros);
   EXPECT_EQ(Application::algo_main_arguments_values_get(), zeros);
-  EXPECT_EQ(failure_text([] { Algorithm::algo_main_set({"", "nope"}, {}); }),
+  EXPECT_EQ(failure_text([] {
+              Algorithm::algo_main_set({"", "nope"}, {});
+            }),
             "Algorithm definition nope doesn't exist.");
 }
 
@@ -172,16 +174,14 @@ TEST_F(EditTest, GlobalNamesOfParameters) {
   Algorithm::algo_arguments_names_set("", "f", {"a", "n"});
   Algorithm::definition_create("", "mid", Types::Operation{}, {"n"}, {}, {ref("F", "f")}, {}, Types::No_coord{}, "",
                                {});
-  Algorithm::definition_create("", "main", Types::Operation{}, {"a", "b"}, {}, {ref("M", "mid")}, {},
-                               Types::No_coord{}, "", {});
+  Algorithm::definition_create("", "main", Types::Operation{}, {"a", "b"}, {}, {ref("M", "mid")}, {}, Types::No_coord{},
+                               "", {});
   using S = Symbolic::substitution;
-  EXPECT_EQ(Algorithm::globalvariablenames_of_localvariablenames({"", "main"}), (S{{"a", "//main/a"}, {"b", "//main/b"}}));
-  EXPECT_EQ(Algorithm::globalvariablenames_of_localvariablenames({"", "main", "M", "F"}),
-            (S{{"a", "//main/M/F/a"},
-               {"n", "//main/M/F/n"},
-               {"n", "//main/M/n"},
-               {"a", "//main/a"},
-               {"b", "//main/b"}}));
+  EXPECT_EQ(Algorithm::globalvariablenames_of_localvariablenames({"", "main"}),
+            (S{{"a", "//main/a"}, {"b", "//main/b"}}));
+  EXPECT_EQ(
+      Algorithm::globalvariablenames_of_localvariablenames({"", "main", "M", "F"}),
+      (S{{"a", "//main/M/F/a"}, {"n", "//main/M/F/n"}, {"n", "//main/M/n"}, {"a", "//main/a"}, {"b", "//main/b"}}));
   // The walk stops at a name that is no reference.
   EXPECT_EQ(Algorithm::globalvariablenames_of_localvariablenames({"", "main", "Q", "F"}).size(), 2u);
   EXPECT_EQ(failure_text([] { Algorithm::globalvariablenames_of_localvariablenames({"main"}); }),
@@ -201,15 +201,18 @@ TEST_F(EditTest, GlobalContextOfTheMainAlgorithm) {
                                  return r;
                                }()},
                                {}, Types::No_coord{}, "", {});
-  Algorithm::definition_create("", "main", Types::Operation{}, {"b"}, {}, {[] {
-                                 auto r = ref("M", "mid");
-                                 r.arguments_values = {Symbolic::Var{"b"}};
-                                 return r;
-                               }(), ref("S", "s")},
+  Algorithm::definition_create("", "main", Types::Operation{}, {"b"}, {},
+                               {[] {
+                                  auto r = ref("M", "mid");
+                                  r.arguments_values = {Symbolic::Var{"b"}};
+                                  return r;
+                                }(),
+                                ref("S", "s")},
                                {}, Types::No_coord{}, "", {});
   Algorithm::algo_main_set({"", "main"}, {Symbolic::Float{8}});
   std::vector<std::string> bindings;
-  for (const auto& [n, v] : Algorithm::context_global()) bindings.push_back(n + "=" + Symbolic::string_of_expression(v));
+  for (const auto& [n, v] : Algorithm::context_global())
+    bindings.push_back(n + "=" + Symbolic::string_of_expression(v));
   EXPECT_EQ(bindings, (std::vector<std::string>{"//main/b=8", "//main/M/F/a=//main/M/n", "n=", "//main/M/n=//main/b"}));
 
   // A definition calling itself is refused instead of walked forever.

@@ -34,9 +34,15 @@ class PeriodTest : public App_fixture::Test {
 
 TEST_F(PeriodTest, LeastCommonMultiple) {
   const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> cases{
-      {4, 6, 12}, {6, 4, 12}, {5, 5, 5}, {0, 7, 0}, {7, 0, 0}, {1, 9, 9},
+      {4, 6, 12},
+      {6, 4, 12},
+      {5, 5, 5},
+      {0, 7, 0},
+      {7, 0, 0},
+      {1, 9, 9},
       // Large periods cost no more than small ones.
-      {1000000007, 998244353, 998244359987710471}, {max_int, 1, max_int}};
+      {1000000007, 998244353, 998244359987710471},
+      {max_int, 1, max_int}};
   for (const auto& [a, b, l] : cases) EXPECT_EQ(Algorithm::calcul_ppcm(a, b), l) << a << " " << b;
   EXPECT_THROW(Algorithm::calcul_ppcm(max_int, 2), Utils::Math::Integer_overflow);
   EXPECT_EQ(failure_text([] { Algorithm::calcul_ppcm(4, -6); }),
@@ -194,19 +200,15 @@ TEST_F(PeriodTest, RepetitionPairsKeepOneMeaning) {
   EXPECT_EQ(ends.input, "i");
   EXPECT_EQ(Algorithm::pair_of_iteration_ports(ends), (std::pair<std::string, std::string>{"o", "i"}));
 
-  EXPECT_EQ(Algorithm::string_of_repetition(Types::Factor_with_iterations{Symbolic::Var{"n"}, {{"o", "i"}}}),
-            "n:o<-i");
-  EXPECT_EQ(Algorithm::string_of_repetition(
-                Types::Factor_with_iterations{Symbolic::Float{3}, {{"o", "i"}, {"p", "q"}}}),
-            "3:o<-i,p<-q");
+  EXPECT_EQ(Algorithm::string_of_repetition(Types::Factor_with_iterations{Symbolic::Var{"n"}, {{"o", "i"}}}), "n:o<-i");
+  EXPECT_EQ(
+      Algorithm::string_of_repetition(Types::Factor_with_iterations{Symbolic::Float{3}, {{"o", "i"}, {"p", "q"}}}),
+      "3:o<-i,p<-q");
   EXPECT_EQ(Algorithm::string_of_repetition(Types::Factor{Symbolic::Float{4}}), "4");
 
   // A reference repeated with a port pair gets its Iterate dependence.
-  Algorithm::file_reference r;
-  r.name = "F";
-  r.definition = {"", "f"};
-  r.repetition = Algorithm::explicit_repetition{Symbolic::Float{3}, {{"o", "i"}}};
-  Algorithm::operation_create("", "m", {}, {}, {{{"", 1}, {r}, {}}}, Types::No_coord{}, "", {});
+  const auto r = App_fixture::file_ref("F", "f", Algorithm::explicit_repetition{Symbolic::Float{3}, {{"o", "i"}}});
+  Algorithm::operation_create("", "m", {}, {}, {App_fixture::body("", 1, {r})}, Types::No_coord{}, "", {});
   const auto m = def("m");
   ASSERT_EQ(m->dependences.size(), 1u);
   EXPECT_EQ(Algorithm::get_dpd_content(m->dependences[0]),
@@ -215,10 +217,11 @@ TEST_F(PeriodTest, RepetitionPairsKeepOneMeaning) {
 
   // A pair the called definition cannot join fails that reference's
   // iterations only.
-  r.name = "G";
-  r.repetition = Algorithm::explicit_repetition{Symbolic::Float{3}, {{"i", "o"}, {"o", "i"}}};
+  const auto wrong =
+      App_fixture::file_ref("G", "f", Algorithm::explicit_repetition{Symbolic::Float{3}, {{"i", "o"}, {"o", "i"}}});
   EXPECT_EQ(failure_text([&] {
-              Algorithm::operation_create("", "m2", {}, {}, {{{"", 1}, {r}, {}}}, Types::No_coord{}, "", {});
+              Algorithm::operation_create("", "m2", {}, {}, {App_fixture::body("", 1, {wrong})}, Types::No_coord{}, "",
+                                          {});
             }),
             "\nError on dependence G.i -> G.o [port o does not exit]");
   EXPECT_EQ(def("m2")->references.size(), 1u);
@@ -250,19 +253,12 @@ TEST_F(PeriodTest, RepetitionsOfOldFiles) {
 
   // Reading an old file: the reference's port x feeds its own port x.
   App_fixture::atomic("h", {port("x", direction::In), port("x", direction::Out)});
-  Algorithm::file_reference r;
-  r.name = "R";
-  r.definition = {"", "h"};
-  r.repetition = Algorithm::parsed_repetition{four};
-  Algorithm::file_reference once = r;
-  once.name = "S";
-  once.repetition = Algorithm::parsed_repetition{one};
-  Algorithm::file_reference bad = r;
-  bad.name = "T";
-  bad.repetition = Algorithm::explicit_repetition{four, {}};
+  const auto r = App_fixture::file_ref("R", "h", Algorithm::parsed_repetition{four});
+  const auto once = App_fixture::file_ref("S", "h", Algorithm::parsed_repetition{one});
+  const auto bad = App_fixture::file_ref("T", "h", Algorithm::explicit_repetition{four, {}});
   EXPECT_EQ(failure_text([&] {
               Algorithm::operation_create("", "m", {}, {port("x", direction::In), port("x", direction::Out)},
-                                          {{{"", 1}, {r, once, bad}, {}}}, Types::No_coord{}, "", {});
+                                          {App_fixture::body("", 1, {r, once, bad})}, Types::No_coord{}, "", {});
             }),
             "\nRepetition specified in the form of (exp, in port, out port) not handled in corvane v6 files.");
   const auto m = def("m");

@@ -42,8 +42,8 @@ TEST_F(AlgorithmTest, CreatedDefinitionsHaveTheTwoPrecedencePortsAndAreRegistere
     EXPECT_EQ(p->cls, port_class::Precedence_Port);
     EXPECT_EQ(p->type_name, "prec_synchro");
   }
-  EXPECT_EQ(port_list("f"), (std::vector<std::string>{"precedence_in:In:0", "i:In:1", "precedence_out:Out:0",
-                                                       "o:Out:1"}));
+  EXPECT_EQ(port_list("f"),
+            (std::vector<std::string>{"precedence_in:In:0", "i:In:1", "precedence_out:Out:0", "o:Out:1"}));
 
   const auto before = def("f");
   EXPECT_EQ(failure_text([] { App_fixture::atomic("f", {port("x", direction::In)}); }),
@@ -76,17 +76,23 @@ TEST_F(AlgorithmTest, PortAddChecksAndOrdering) {
   };
   const std::vector<Case> cases{
       {"Out beside InOut", {port("x", direction::InOut)}, port("x", direction::Out), "(no failure)"},
-      {"In beside InOut", {port("x", direction::InOut)}, port("x", direction::In),
+      {"In beside InOut",
+       {port("x", direction::InOut)},
+       port("x", direction::In),
        "An Input/Output named x already exists."},
-      {"InOut beside In", {port("x", direction::In)}, port("x", direction::InOut),
+      {"InOut beside In",
+       {port("x", direction::In)},
+       port("x", direction::InOut),
        "An input port named x already exists."},
-      {"same direction", {port("x", direction::Out)}, port("x", direction::Out),
+      {"same direction",
+       {port("x", direction::Out)},
+       port("x", direction::Out),
        "Port x defined twice (with the same direction): ignoring second definition."},
       {"In beside Out", {port("x", direction::Out)}, port("x", direction::In), "(no failure)"},
   };
   int k = 0;
   for (const auto& c : cases) {
-    const std::string name = "d" + std::to_string(k++);
+    const std::string name = std::string("d") + std::to_string(k++);
     App_fixture::atomic(name, c.existing);
     const std::size_t n = def(name)->ports.size();
     EXPECT_EQ(failure_text([&] { Algorithm::port_add(def(name), c.added); }), c.failure) << c.what;
@@ -106,8 +112,8 @@ TEST_F(AlgorithmTest, PortAddChecksAndOrdering) {
   // A new port comes last of its direction; the groups are renumbered.
   Algorithm::port_add(def("f"), port("j", direction::In, "int", 0));
   Algorithm::port_add(def("f"), port("p", direction::Out));
-  EXPECT_EQ(port_list("f"), (std::vector<std::string>{"precedence_in:In:0", "i:In:1", "j:In:2",
-                                                       "precedence_out:Out:0", "o:Out:1", "p:Out:2"}));
+  EXPECT_EQ(port_list("f"), (std::vector<std::string>{"precedence_in:In:0", "i:In:1", "j:In:2", "precedence_out:Out:0",
+                                                      "o:Out:1", "p:Out:2"}));
   // The port added is a new record.
   const auto given = port("q", direction::Out);
   Algorithm::port_add(def("f"), given);
@@ -149,17 +155,18 @@ TEST_F(AlgorithmTest, ReferenceAddChecksAndThePeriodRule) {
   };
   int k = 0;
   for (const auto& c : cases)
-    EXPECT_EQ(failure_text([&] { Algorithm::reference_add("", "m", ref("R" + std::to_string(k++), c.callee, c.period)); }),
+    EXPECT_EQ(failure_text([&] {
+                Algorithm::reference_add("", "m", ref(std::string("R") + std::to_string(k++), c.callee, c.period));
+              }),
               c.failure)
         << c.callee << " " << c.period;
 }
 
 TEST_F(AlgorithmTest, RefusedItemsAreReportedTogetherAndTheRestIsKept) {
   const std::string text = failure_text([] {
-    App_fixture::operation("m", {port("x", direction::In), port("x", direction::In)},
-                           {ref("F", "f"), ref("Q", "absent"), ref("A", "a")},
-                           {App_fixture::dep("F.o", "A.i"), App_fixture::dep("F.o", "Q.i"),
-                            App_fixture::dep("x", "F.nope")});
+    App_fixture::operation(
+        "m", {port("x", direction::In), port("x", direction::In)}, {ref("F", "f"), ref("Q", "absent"), ref("A", "a")},
+        {App_fixture::dep("F.o", "A.i"), App_fixture::dep("F.o", "Q.i"), App_fixture::dep("x", "F.nope")});
   });
   EXPECT_EQ(text,
             "\nPort x defined twice (with the same direction): ignoring second definition."
@@ -176,28 +183,17 @@ TEST_F(AlgorithmTest, RefusedItemsAreReportedTogetherAndTheRestIsKept) {
 }
 
 TEST_F(AlgorithmTest, OperationBodiesCarryTheirConditions) {
-  Algorithm::file_reference fr;
-  fr.name = "F";
-  fr.definition = {"", "f"};
-  fr.arguments_values = {Symbolic::Float{2}};
-  fr.position = Types::Coord2d{3, 4};
-  fr.repetition = Algorithm::parsed_repetition{Symbolic::expression(Symbolic::Var{"n"})};
-  fr.description = "the filter";
-  fr.period = 5;
-  fr.abstract = true;
-  Algorithm::file_reference fg = fr;
-  fg.name = "G";
-  fg.definition = {"", "g"};
-  fg.repetition.reset();
-  Algorithm::file_reference fa = fr;
-  fa.name = "A";
-  fa.definition = {"", "a"};
-  fa.repetition.reset();
-  const std::vector<Algorithm::body_item> bodies{
-      {{"c", 0}, {fr}, {}},
-      {{"c", 1}, {fg}, {}},
-      {{"", 1}, {fa}, {{{"F", "o"}, {"A", "i"}, Types::dependence_class::Data}}},
-  };
+  const auto fr =
+      App_fixture::file_ref("F", "f", Algorithm::parsed_repetition{Symbolic::expression(Symbolic::Var{"n"})},
+                            {Symbolic::Float{2}}, Types::Coord2d{3, 4}, "the filter", 5, true);
+  const auto fg =
+      App_fixture::file_ref("G", "g", std::nullopt, {Symbolic::Float{2}}, Types::Coord2d{3, 4}, "the filter", 5, true);
+  const auto fa =
+      App_fixture::file_ref("A", "a", std::nullopt, {Symbolic::Float{2}}, Types::Coord2d{3, 4}, "the filter", 5, true);
+  const Algorithm::file_dependence fa_fr{App_fixture::end("F.o"), App_fixture::end("A.i"),
+                                         Types::dependence_class::Data};
+  const std::vector<Algorithm::body_item> bodies{App_fixture::body("c", 0, {fr}), App_fixture::body("c", 1, {fg}),
+                                                 App_fixture::body("", 1, {fa}, {fa_fr})};
   Algorithm::operation_create("", "m", {"n"}, {port("c", direction::In)}, bodies, Types::Coord2d{300, 200}, "main",
                               {Types::code_generation_phase::Loop});
 
@@ -207,10 +203,17 @@ TEST_F(AlgorithmTest, OperationBodiesCarryTheirConditions) {
   EXPECT_EQ(content.dimension, (Types::coord2d{Types::Coord2d{300, 200}}));
   EXPECT_EQ(content.description, "main");
   ASSERT_EQ(content.references.size(), 3u);
-  EXPECT_EQ(content.references[0],
-            (Algorithm::reference_content{"F", "", "f", {Symbolic::Float{2}}, {"c", 0}, Types::Coord2d{3, 4},
-                                          Types::repetition{Types::Factor{Symbolic::Var{"n"}}}, "the filter", 5,
-                                          true}));
+  const Algorithm::reference_content& f = content.references[0];
+  EXPECT_EQ(f.name, "F");
+  EXPECT_EQ(f.library, "");
+  EXPECT_EQ(f.definition, "f");
+  EXPECT_EQ(f.arguments_values, std::vector<Symbolic::expression>{Symbolic::Float{2}});
+  EXPECT_EQ(f.condition, (Algorithm::condition_content{"c", 0}));
+  EXPECT_EQ(f.position, (Types::coord2d{Types::Coord2d{3, 4}}));
+  EXPECT_EQ(f.repetition, (std::optional<Types::repetition>{Types::Factor{Symbolic::Var{"n"}}}));
+  EXPECT_EQ(f.description, "the filter");
+  EXPECT_EQ(f.period, 5);
+  EXPECT_TRUE(f.abstract);
   EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "m", "G").condition, (Algorithm::condition_content{"c", 1}));
   EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "m", "A").condition, (Algorithm::condition_content{"", 1}));
   EXPECT_TRUE(std::holds_alternative<Types::Constant_condition>(Algorithm::find_reference("A", def("m"))->condition));
@@ -231,11 +234,8 @@ TEST_F(AlgorithmTest, ConditionsAndTheirContents) {
   using Types::Constant_condition;
   using Types::Port_condition;
   const std::vector<std::pair<Algorithm::condition_content, Types::condition_type>> cases{
-      {{"c", 3}, Port_condition{"c", 3}},
-      {{"c", 0}, Port_condition{"c", 0}},
-      {{"", 0}, Constant_condition{0}},
-      {{"", 1}, Constant_condition{1}},
-      {{"", 7}, Port_condition{"", 7}},
+      {{"c", 3}, Port_condition{"c", 3}}, {{"c", 0}, Port_condition{"c", 0}}, {{"", 0}, Constant_condition{0}},
+      {{"", 1}, Constant_condition{1}},   {{"", 7}, Port_condition{"", 7}},
   };
   for (const auto& [content, cond] : cases) {
     EXPECT_EQ(Algorithm::condition_create(content), cond) << content.port << content.value;
@@ -317,9 +317,13 @@ TEST_F(AlgorithmTest, SortDefinitionsPutsCalleesFirstPassByPass) {
   // Definitions calling one another in a cycle are named; a caller of the
   // cycle is not part of it.
   const std::vector<std::pair<P, std::vector<P>>> cyclic{{a, {b}}, {b, {c}}, {c, {b}}, {d, {d}}};
-  EXPECT_EQ(failure_text([&] { Algorithm::sort_definitions({a, b, c}, cyclic); }),
+  EXPECT_EQ(failure_text([&] {
+              Algorithm::sort_definitions({a, b, c}, cyclic);
+            }),
             "The definitions b, c call one another in a cycle.");
-  EXPECT_EQ(failure_text([&] { Algorithm::sort_definitions({c, d}, cyclic); }),
+  EXPECT_EQ(failure_text([&] {
+              Algorithm::sort_definitions({c, d}, cyclic);
+            }),
             "The definitions d call one another in a cycle.");
 
   // A long chain (each calling the next) comes out reversed.
@@ -327,8 +331,8 @@ TEST_F(AlgorithmTest, SortDefinitionsPutsCalleesFirstPassByPass) {
   std::vector<P> chain;
   std::vector<std::pair<P, std::vector<P>>> chain_calls;
   for (int i = 0; i < n; ++i) {
-    chain.push_back({"", "d" + std::to_string(i)});
-    chain_calls.push_back({chain.back(), {{"", "d" + std::to_string(i + 1)}}});
+    chain.push_back({"", std::string("d") + std::to_string(i)});
+    chain_calls.push_back({chain.back(), {{"", std::string("d") + std::to_string(i + 1)}}});
   }
   const auto sorted = Algorithm::sort_definitions(chain, chain_calls);
   EXPECT_EQ(sorted.front(), chain.back());

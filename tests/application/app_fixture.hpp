@@ -114,6 +114,29 @@ inline Algorithm::reference_description ref(const std::string& name, const std::
   return r;
 }
 
+// A reference of a body as the file grammar reads it, to the local
+// definition `callee`.
+inline Algorithm::file_reference file_ref(const std::string& name, const std::string& callee,
+                                          std::optional<Algorithm::parsed_repetition> repetition = std::nullopt,
+                                          std::vector<Symbolic::expression> values = {},
+                                          Types::coord2d position = Types::No_coord{},
+                                          const std::string& description = "", std::int64_t period = 0,
+                                          bool abstract = false) {
+  return {name, {"", callee}, std::move(values), position, std::move(repetition), description, period, abstract};
+}
+
+// A body of an operation under the condition (port, value).
+inline Algorithm::body_item body(const std::string& port, std::int64_t value,
+                                 std::vector<Algorithm::file_reference> references,
+                                 std::vector<Algorithm::file_dependence> dependences = {}) {
+  Algorithm::body_item b;
+  b.condition.port = port;
+  b.condition.value = value;
+  b.references = std::move(references);
+  b.dependences = std::move(dependences);
+  return b;
+}
+
 inline Algorithm::dependence_description dep(const std::string& source, const std::string& destination,
                                              Types::dependence_class cls = Types::dependence_class::Data,
                                              Types::condition_type cond = Types::Constant_condition{1}) {
