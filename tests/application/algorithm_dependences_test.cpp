@@ -17,32 +17,27 @@ using Types::Port_condition;
 // The main definition m of the standard library's references:
 //   own ports x (In), y (Out)
 //   S:s  K:k  Z:z  F:f  F2:f  G:g  A:a  H:h (h has the InOut port io)
-class DependenceTest : public App_fixture::Test {
+class DependenceTest : public App_fixture::Algorithm_test {
  protected:
   void SetUp() override {
-    App_fixture::Test::SetUp();
-    build();
+    Algorithm_test::SetUp();
+    main_definition();
   }
   static void build() {
     App_fixture::algorithm_library();
+    main_definition();
+  }
+  static void main_definition() {
     App_fixture::atomic("h", {port("io", direction::InOut)});
     App_fixture::operation("m", {port("x", direction::In), port("y", direction::Out)},
                            {ref("S", "s"), ref("K", "k"), ref("Z", "z"), ref("F", "f"), ref("F2", "f"), ref("G", "g"),
                             ref("A", "a"), ref("H", "h")});
   }
-  static Types::algorithm_definition_ptr m() { return Application::get_algo_definition("", "m"); }
+  static Types::algorithm_definition_ptr m() { return def("m"); }
   static std::vector<std::string> add(const Algorithm::dependence_description& d, bool skip = false) {
     return Algorithm::dependence_add("", "m", d, skip);
   }
-  // "source -> destination" of each dependence of m.
-  static std::vector<std::string> dependences() {
-    std::vector<std::string> out;
-    for (const auto& dp : m()->dependences) {
-      const auto c = Algorithm::get_dpd_content(dp);
-      out.push_back(Algorithm::string_of_port(c.source) + " -> " + Algorithm::string_of_port(c.destination));
-    }
-    return out;
-  }
+  static std::vector<std::string> dependences() { return Algorithm_test::dependences("m"); }
 };
 
 TEST_F(DependenceTest, RefusedDependencesAndTheirTexts) {

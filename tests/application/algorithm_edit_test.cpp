@@ -12,26 +12,11 @@ using App_fixture::ref;
 using Symbolic::expression;
 using Types::direction;
 
-class EditTest : public App_fixture::Test {
+class EditTest : public App_fixture::Algorithm_test {
  protected:
-  void SetUp() override {
-    App_fixture::Test::SetUp();
-    App_fixture::algorithm_library();
-  }
-  static Types::algorithm_definition_ptr def(const std::string& name, const std::string& library = "") {
-    return Application::get_algo_definition(library, name);
-  }
   static std::vector<std::string> reference_names(const std::string& name) {
     std::vector<std::string> out;
     for (const auto& r : def(name)->references) out.push_back(r->name);
-    return out;
-  }
-  static std::vector<std::string> dependences(const std::string& name) {
-    std::vector<std::string> out;
-    for (const auto& dp : def(name)->dependences) {
-      const auto c = Algorithm::get_dpd_content(dp);
-      out.push_back(Algorithm::string_of_port(c.source) + " -> " + Algorithm::string_of_port(c.destination));
-    }
     return out;
   }
 };

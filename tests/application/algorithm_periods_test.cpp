@@ -17,20 +17,7 @@ using Types::direction;
 
 constexpr std::int64_t max_int = 4611686018427387903;
 
-class PeriodTest : public App_fixture::Test {
- protected:
-  void SetUp() override {
-    App_fixture::Test::SetUp();
-    App_fixture::algorithm_library();
-  }
-  void TearDown() override {
-    Version::old_file_format() = false;
-    App_fixture::Test::TearDown();
-  }
-  static Types::algorithm_definition_ptr def(const std::string& name) {
-    return Application::get_algo_definition("", name);
-  }
-};
+using PeriodTest = App_fixture::Algorithm_test;
 
 TEST_F(PeriodTest, LeastCommonMultiple) {
   const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> cases{
@@ -96,8 +83,7 @@ TEST_F(PeriodTest, PeriodsOfTheEndsOfANewDependence) {
     std::string result;               // warning, failure, or "" for neither
     std::int64_t source_after, destination_after;
   };
-  // m: own ports x (In), y (Out); references F, F2 (f), K (k), Z, Z2 (z),
-  // M (hierarchical mid).
+  // m: own ports x (In), y (Out); references F, F2 (f), K (k), Z, Z2 (z).
   const std::vector<Case> cases{
       {"2 to 6", 2, 6, "F.o", "F2.i",
        "Warning on dependence F.o -> F2.i [destination F2.i increases to 3 the original size]", 2, 6},

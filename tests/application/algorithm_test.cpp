@@ -13,19 +13,8 @@ using App_fixture::ref;
 using Types::direction;
 using Types::port_class;
 
-class AlgorithmTest : public App_fixture::Test {
+class AlgorithmTest : public App_fixture::Algorithm_test {
  protected:
-  void SetUp() override {
-    App_fixture::Test::SetUp();
-    App_fixture::algorithm_library();
-  }
-  void TearDown() override {
-    Version::old_file_format() = false;
-    App_fixture::Test::TearDown();
-  }
-  static Types::algorithm_definition_ptr def(const std::string& name) {
-    return Application::get_algo_definition("", name);
-  }
   // name:direction:order of every port, in list order.
   static std::vector<std::string> port_list(const std::string& name) {
     std::vector<std::string> out;

@@ -1,6 +1,8 @@
 // Small applications for tests: a test base that empties the current
-// application around each test, makers of algorithm records, and a builder
-// of architectures with their definitions and durations.
+// application around each test, makers of algorithm records, algorithms
+// built through the operations of the algorithm unit (a standard library of
+// small definitions, references, dependences and bodies), and a builder of
+// architectures with their definitions and durations.
 //
 //   App_fixture::builder()
 //       .medium("bus", Types::bustype::SamMP, {{{"", "int"}, 1.0}})
@@ -26,6 +28,7 @@
 #include "application/og.hpp"
 #include "application/port.hpp"
 #include "application/types.hpp"
+#include "common/version.hpp"
 
 namespace App_fixture {
 
@@ -174,6 +177,32 @@ inline void algorithm_library() {
   atomic("g", {port("i", direction::In, "float"), port("o", direction::Out, "float")});
   atomic("a", {port("i", direction::In)}, Types::Actuator{});
 }
+
+// A test over the standard algorithm library; the old-file-format flag is
+// down again after it.
+class Algorithm_test : public Test {
+ protected:
+  void SetUp() override {
+    Test::SetUp();
+    algorithm_library();
+  }
+  void TearDown() override {
+    Version::old_file_format() = false;
+    Test::TearDown();
+  }
+  static Types::algorithm_definition_ptr def(const std::string& name, const std::string& library = "") {
+    return Application::get_algo_definition(library, name);
+  }
+  // "source -> destination" of each dependence of a local definition.
+  static std::vector<std::string> dependences(const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& dp : def(name)->dependences) {
+      const auto c = Algorithm::get_dpd_content(dp);
+      out.push_back(Algorithm::string_of_port(c.source) + " -> " + Algorithm::string_of_port(c.destination));
+    }
+    return out;
+  }
+};
 
 // The period of the reference of a local definition.
 inline std::int64_t period_of(const std::string& definition, const std::string& reference) {
