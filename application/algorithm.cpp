@@ -400,7 +400,7 @@ std::pair<std::string, port_class> detail::prt_info(const def_index& idx, const 
 
 std::pair<std::string, port_class> get_prt_info(const std::string& library, const std::string& name,
                                                 const endpoint& e) {
-  return detail::prt_info(detail::def_index(Application::get_algo_definition(library, name)), e);
+  return detail::prt_info(detail::def_index(Application::get_algo_definition(library, name), false), e);
 }
 
 // ---------------------------------------------------------------------------

@@ -64,9 +64,10 @@ std::size_t def_index::key_hash::operator()(const key& k) const {
   return h;
 }
 
-def_index::def_index(algorithm_definition_ptr d) : d_(std::move(d)) {
+def_index::def_index(algorithm_definition_ptr d, bool dependences) : d_(std::move(d)) {
   for (const auto& r : d_->references) references_.emplace(r->name, r);
-  for (const auto& dp : d_->dependences) add_dependence(dp);
+  if (dependences)
+    for (const auto& dp : d_->dependences) add_dependence(dp);
 }
 
 reference_ptr def_index::reference(const std::string& name) const {
@@ -229,7 +230,7 @@ std::string get_dpd_warning_msg(const std::pair<std::string, std::string>& ends,
 }
 
 dependence_ptr dependence_create(const dependence_description& dd, const algorithm_definition_ptr& d) {
-  return detail::create(dd, detail::def_index(d));
+  return detail::create(dd, detail::def_index(d, false));
 }
 
 std::vector<std::string> dependence_add(const std::string& library, const std::string& name,
@@ -249,7 +250,7 @@ std::pair<bool, std::string> connectable(const std::string& library, const std::
 }
 
 bool exists_path(const std::string& library, const std::string& name, const std::string& from, const std::string& to) {
-  return detail::reaches(detail::def_index(Application::get_algo_definition(library, name)), from, to);
+  return detail::reaches(detail::def_index(Application::get_algo_definition(library, name), false), from, to);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,7 +22,9 @@ namespace Algorithm::detail {
 // as they are appended.
 class def_index {
  public:
-  explicit def_index(algorithm_definition_ptr d);
+  // Without `dependences`, only the references are indexed (for lookups
+  // that never test the conflicts of a new dependence).
+  explicit def_index(algorithm_definition_ptr d, bool dependences = true);
   const algorithm_definition_ptr& definition() const { return d_; }
 
   // The first reference of that name; null when none.
