@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "application/algorithm.hpp"
 #include "application/types.hpp"
 #include "common/failure.hpp"
 #include "common/symbolic.hpp"
@@ -82,6 +84,13 @@ class rules {
   // "algorithm".
   void algorithm_definition(K kind);
   void main_algorithm();
+  Types::port_ptr port_line();
+  std::vector<Types::port_ptr> port_lines(std::initializer_list<K> allowed);
+  Types::delay_range memory_size_opt();
+  std::vector<Algorithm::body_item> bodies();
+  std::vector<Algorithm::file_reference> references_clause();
+  std::vector<Algorithm::file_dependence> dependences_clause();
+  Algorithm::endpoint port_end();
 
   // Architecture side.
   void def_operator();
