@@ -42,6 +42,31 @@ void BM_read_groups_and_constraints(benchmark::State& state) {
   read_text(state, text);
 }
 
+// A chain of n algorithm definitions, each calling the one before, the
+// first a sensor.
+void BM_read_definition_chain(benchmark::State& state) {
+  std::string text = "def sensor f0 :\n ! int o;\n";
+  for (int i = 1; i < state.range(0); ++i) {
+    const std::string n = std::to_string(i);
+    text += "def algorithm f" + n + " :\n ! int o;\nconditions: true;\nreferences:\n f" + std::to_string(i - 1) +
+            " r;\ndependences:\n strong_precedence_data r.o -> o;\n";
+  }
+  read_text(state, text);
+}
+
+// One algorithm of n references, each fed by the one before.
+void BM_read_wide_algorithm(benchmark::State& state) {
+  std::string text = "def algorithm f :\n ? int i;\n ! int o;\ndef sensor s :\n ! int o;\n";
+  text += "def algorithm main_f :\nconditions: true;\nreferences:\n s r0;\n";
+  for (int i = 1; i < state.range(0); ++i) text += " f r" + std::to_string(i) + " @10,20 \"a reference\" 0;\n";
+  text += "dependences:\n";
+  for (int i = 1; i < state.range(0); ++i)
+    text += " strong_precedence_data r" + std::to_string(i - 1) + ".o -> r" + std::to_string(i) + ".i;\n";
+  read_text(state, text);
+}
+
+BENCHMARK(BM_read_definition_chain)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_wide_algorithm)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_durations)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_groups_and_constraints)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 
