@@ -122,8 +122,7 @@ Algorithm::endpoint rules::port_end() {
 }
 
 // "dependences" ":" lines "class end -> end;". The ends of a precedence are
-// reference names; the writer leaves the end empty for the definition
-// itself.
+// reference names.
 std::vector<Algorithm::file_dependence> rules::dependences_clause() {
   expect(K::DEPENDANCES);
   expect(K::COL);
@@ -139,9 +138,9 @@ std::vector<Algorithm::file_dependence> rules::dependences_clause() {
     }
     in_.next();
     if (d.dpd_class == Types::dependence_class::Precedence) {
-      if (peek() == K::NAME) d.source.reference = name();
+      d.source.reference = name();
       expect(K::TO);
-      if (peek() == K::NAME) d.destination.reference = name();
+      d.destination.reference = name();
     } else {
       d.source = port_end();
       expect(K::TO);

@@ -256,6 +256,8 @@ TEST_F(Cvn_parser_algorithm, MalformedDefinitions) {
       {"def algorithm f : conditions: ; references: dependences: iterate r.o -> r.i;", {"Parse error", 1}},
       {"def algorithm f : conditions: ; references: dependences: data r.o r.i;", {"Parse error", 1}},
       {"def algorithm f : conditions: ; references: dependences: data r.o->r.i;", {"Parse error", 1}},
+      {"def algorithm f : conditions: ; references: dependences: precedence -> r;", {"Parse error", 1}},
+      {"def algorithm f : conditions: ; references: dependences: precedence r.o -> s;", {"Parse error", 1}},
       {"def algorithm f : conditions: ; references: F [4:o] r; dependences:", {"Parse error", 1}},
       {"def algorithm f : conditions: ; references: F [4:o<-i,] r; dependences:", {"Parse error", 1}},
       {"def algorithm f : code_phases: delay;", {"Parse error", 1}},
