@@ -213,7 +213,8 @@ TEST_F(Cvn_parser_algorithm, SemanticErrorPrefixes) {
                         {9, "delay m: Definition m" + twice},
                         {11, "algorithm f: Definition f" + twice},
                         {13, "Definition x" + twice},
-                        {14, "algorithm g: \nPort o defined twice (with the same direction): ignoring second definition."},
+                        {14, "algorithm g: \nPort o defined twice (with the same direction): "
+                             "ignoring second definition."},
                         {15, "delay two: \nA port with this direction already exists."},
                         {16,
                          "algorithm h: \nAlgorithm definition nowhere doesn't exist.\nCan not create dependence from "

@@ -95,7 +95,8 @@ TEST_F(Cvn_parser_architecture, LibraryFilesQualifySingleNamesWithTheirLibrary) 
             (std::vector<sem_error>{{3, "\nMedia definition other/link doesn't exist."}}));
   const auto cpu = Architecture::operator_definition_name_content("lib", "cpu");
   EXPECT_EQ(cpu.durations, (std::vector<Architecture::duration_entry>{{{"lib", "int"}, 1.0}}));
-  EXPECT_EQ(Architecture::architecturename_content("lib", "a").operators[0].definition, (Types::name_pair{"lib", "cpu"}));
+  EXPECT_EQ(Architecture::architecturename_content("lib", "a").operators[0].definition,
+            (Types::name_pair{"lib", "cpu"}));
   EXPECT_EQ(Application::get_constraints().front().second,
             (std::vector<Application::operator_spec>{{{"lib", "a"}, "P1"}, {{"lib2", "b"}, "P2"}}));
 }
@@ -164,7 +165,8 @@ TEST_F(Cvn_parser_architecture, GroupsAndConstraints) {
   using member = std::pair<Types::ref_path, A>;
   // The same (path, attach type) in two groups ends in the group read last;
   // the two keywords extend one group.
-  EXPECT_EQ(Og::get_references("g"), (std::vector<member>{{{"c"}, A::All}, {{"", "d"}, A::CondI}, {{"x"}, A::Reference}}));
+  EXPECT_EQ(Og::get_references("g"),
+            (std::vector<member>{{{"c"}, A::All}, {{"", "d"}, A::CondI}, {{"x"}, A::Reference}}));
   EXPECT_EQ(Og::get_references("h"), (std::vector<member>{{{"e"}, A::CondO},
                                                           {{"f"}, A::Explode},
                                                           {{}, A::Implode},

@@ -42,6 +42,17 @@ read_error error_of(F&& load) {
   return {"(no error)", 0, ""};
 }
 
+// A scratch directory holding the files (name, text), made the only
+// library directory.
+std::string library_directory(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::string dir = scratch(name);
+  for (const auto& [file, text] : files) write_file(dir + "/" + file, text);
+  Read::library_directories() = {dir};
+  Read::update_libraries();
+  return dir;
+}
+
 std::vector<std::string> library_names() {
   std::vector<std::string> names;
   for (const auto& l : Application::get_app_libraries())
@@ -135,13 +146,10 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
 }
 
 TEST_F(Read_test, IncludeCyclesAreErrors) {
-  const std::string dir = scratch("read_cycles");
-  write_file(dir + "/self.cvn", "def media s : ram;\ninclude \"self.cvn\";\n");
-  write_file(dir + "/a.cvn", "include \"b.cvn\";\n");
-  write_file(dir + "/b.cvn", "\ninclude \"c.cvn\";\n");
-  write_file(dir + "/c.cvn", "\n\ninclude \"a.cvn\";\n");
-  Read::library_directories() = {dir};
-  Read::update_libraries();
+  const std::string dir = library_directory("read_cycles", {{"self.cvn", "def media s : ram;\ninclude \"self.cvn\";\n"},
+                                                             {"a.cvn", "include \"b.cvn\";\n"},
+                                                             {"b.cvn", "\ninclude \"c.cvn\";\n"},
+                                                             {"c.cvn", "\n\ninclude \"a.cvn\";\n"}});
   const std::string app = dir + "/app.txt";
 
   write_file(app, "include \"self.cvn\";");
@@ -178,12 +186,10 @@ TEST_F(Read_test, LongIncludeChains) {
 // A library's version clause does not change the rules of the file that
 // includes it, even when the read ends in the library.
 TEST_F(Read_test, OldFileFormatFlagIsRestoredAfterALibrary) {
-  const std::string dir = scratch("read_version");
-  write_file(dir + "/v6.cvn", "corvane_version : \"6.8.5\"\n");
-  write_file(dir + "/v6broken.cvn", "corvane_version : \"6.8.5\"\n(");
-  write_file(dir + "/plain.cvn", "# no version clause: the includer's rules\n");
-  Read::library_directories() = {dir};
-  Read::update_libraries();
+  const std::string dir =
+      library_directory("read_version", {{"v6.cvn", "corvane_version : \"6.8.5\"\n"},
+                                         {"v6broken.cvn", "corvane_version : \"6.8.5\"\n("},
+                                         {"plain.cvn", "# no version clause: the includer's rules\n"}});
   const std::string app = dir + "/app.txt";
 
   write_file(app, "corvane_version : \"7.0.8\"\ninclude \"v6.cvn\";\n");
@@ -204,13 +210,11 @@ TEST_F(Read_test, OldFileFormatFlagIsRestoredAfterALibrary) {
 // Errors found before and after an include belong to the including file,
 // oldest first, after the library's own.
 TEST_F(Read_test, SemanticErrorsOfEachFileInTheOrderFilesEnd) {
-  const std::string dir = scratch("read_sem_errors");
-  write_file(dir + "/lib.cvn", "def media x : ram;\ndef media x : ram;\n");
+  const std::string dir =
+      library_directory("read_sem_errors", {{"lib.cvn", "def media x : ram;\ndef media x : ram;\n"}});
   write_file(dir + "/app.txt",
              "def media a : ram;\ndef media a : ram;\ninclude \"lib.cvn\";\ndef media a : ram;\n"
              "def media lib : ram;\n");
-  Read::library_directories() = {dir};
-  Read::update_libraries();
   try {
     Read::open_corvane_file(dir + "/app.txt");
     FAIL() << "no semantic errors";
