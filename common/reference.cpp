@@ -226,20 +226,33 @@ bool is_top(const vertex& v) { return get_parent_def(v) == nullptr || is_topmost
 }  // namespace
 
 Set get_topmost_parent_refs(const vertex& v) {
-  if (is_top(v)) return Set::singleton(v);
-  Definition::detail::check_no_cycle_above(*get_parent_def(v));
+  if (!is_top(v)) Definition::detail::check_no_cycle_above(*get_parent_def(v));
+  return Definition::detail::topmost_parent_refs(v);
+}
+
+}  // namespace Reference
+
+namespace Definition::detail {
+
+Reference::Set topmost_parent_refs(const vertex& v) {
+  using Reference::Set;
+  if (Reference::is_top(v)) return Set::singleton(v);
   Set result;
   Set seen;  // vertices whose parents were taken already
-  Set work = get_parent_refs(v);
+  Set work = Reference::get_parent_refs(v);
   while (!work.is_empty()) {
-    auto [tops, others] = work.partition(is_top);
+    auto [tops, others] = work.partition(Reference::is_top);
     result = result.union_(tops);
     others = others.diff(seen);
     seen = seen.union_(others);
-    work = others.map_union(get_parent_refs);
+    work = others.map_union(Reference::get_parent_refs);
   }
   return result;
 }
+
+}  // namespace Definition::detail
+
+namespace Reference {
 
 std::string to_string(const vertex& v) {
   const reference& r = ref_of(v, "Reference.to_string");

@@ -10,7 +10,8 @@
 // Ports are found by name: at a reference, among the called definition's
 // ports; at the DataProvider vertex, among the definition's inputs and
 // input-outputs; at the DataConsumer vertex, among its outputs and
-// input-outputs. The tree keeps every definition it made alive.
+// input-outputs. The tree keeps every definition it made alive; `app` enters
+// them all in an application.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "common/definition.hpp"
 #include "common/failure.hpp"
+#include "common/napp.hpp"
 #include "common/nport.hpp"
 #include "common/reference.hpp"
 #include "common/symbolic.hpp"
@@ -107,6 +109,16 @@ class tree {
     return Definition::find_port(
         [&](const nport& p) { return p->name == name && std::find(dirs.begin(), dirs.end(), p->dir) != dirs.end(); },
         d);
+  }
+
+  // An application holding every definition made so far, with `main` (when
+  // given) as its main definition, its arguments the default ones.
+  Napp::napp app(definition* main = nullptr) const {
+    Napp::napp a = Napp::create();
+    for (const auto& d : defs) Napp::add_def(d, a);
+    if (main != nullptr)
+      Napp::set_as_main(*main, std::vector<Symbolic::expression>(main->header.params.size(), Reference::default_arg()), a);
+    return a;
   }
 
   std::vector<std::shared_ptr<definition>> defs;
