@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +151,23 @@ inline std::vector<std::string> user_edges(const Definition::def_body& b) {
   b.get_graph().iter_edges_e([&](const dependence& e) {
     if (!Dependency::is_automatic(e)) out.push_back(Dependency::to_string(e));
   });
+  return out;
+}
+
+// "Name: message" of the failure that f raises, or "no failure".
+inline std::string failure_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.name() + ": " + e.message();
+  }
+  return "no failure";
+}
+
+// The names of the definitions, in order.
+inline std::vector<std::string> def_names(const std::vector<definition*>& l) {
+  std::vector<std::string> out;
+  for (const definition* d : l) out.push_back(d->header.name);
   return out;
 }
 

@@ -12,24 +12,11 @@ namespace {
 using Basictypes::vertex;
 using Defmodel_fixture::names;
 using Defmodel_fixture::tree;
+using Defmodel_fixture::failure_text;
+using Defmodel_fixture::def_names;
 using Definition::Actuator;
 using Definition::Function;
 using Definition::Sensor;
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.name() + ": " + e.message();
-  }
-  return "no failure";
-}
-
-std::vector<std::string> def_names(const std::vector<Definition::definition*>& l) {
-  std::vector<std::string> out;
-  for (const auto* d : l) out.push_back(d->header.name);
-  return out;
-}
 
 Napp::napp app_of(const tree& t) { return t.app(); }
 

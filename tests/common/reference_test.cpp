@@ -10,16 +10,8 @@ namespace {
 
 using Basictypes::vertex;
 using Defmodel_fixture::tree;
+using Defmodel_fixture::failure_text;
 using Definition::Function;
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.name() + ": " + e.message();
-  }
-  return "no failure";
-}
 
 }  // namespace
 
