@@ -91,8 +91,16 @@ vertex create(const std::string& name, Definition::definition& def, std::vector<
   return v;
 }
 
+namespace {
+// These two fail with their qualified name alone.
+const reference& ref_or_fail(const vertex& v, const char* op) {
+  if (!v.is_call() || v.ref() == nullptr) throw Invalid_argument(op);
+  return *v.ref();
+}
+}  // namespace
+
 vertex create_with(const with& w, const vertex& v) {
-  const reference& old = ref_of(v, "Reference.create_with");
+  const reference& old = ref_or_fail(v, "Reference.create_with");
   auto r = std::make_shared<reference>();
   r->id = counter()();
   r->name = w.name.value_or(old.name);
@@ -106,7 +114,7 @@ vertex create_with(const with& w, const vertex& v) {
 }
 
 vertex copy(const vertex& v) {
-  const reference& old = ref_of(v, "Reference.copy");
+  const reference& old = ref_or_fail(v, "Reference.copy");
   auto r = std::make_shared<reference>(old);
   r->id = counter()();
   r->container = nullptr;
