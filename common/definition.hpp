@@ -9,8 +9,8 @@
 //
 // A body holds one persistent graph (common/basictypes.hpp) of the
 // references the definition calls, its two boundary vertices and the
-// dependences between them; every edit replaces that graph value and then
-// recomputes the body's automatic precedence edges.
+// dependences between them; every edit replaces that graph value, and the
+// body's automatic precedence edges are recomputed before it is next read.
 //
 // Ownership. The application (common/napp.hpp) owns its definitions through
 // std::shared_ptr; a definition owns its bodies; a body's graph co-owns the
