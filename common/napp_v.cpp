@@ -10,6 +10,12 @@ Napp::napp codec::resurect(const UndoManager::snapshot& s) { return Napp::deep_c
 
 std::shared_ptr<t> create() { return std::make_shared<t>(Napp::create()); }
 
+t& of_vo(UndoManager::vo& o) {
+  t* a = dynamic_cast<t*>(&o);
+  if (a == nullptr) throw Invalid_argument("Napp_v.of_vo");
+  return *a;
+}
+
 void add_def(std::shared_ptr<definition> d, t& o) { Napp::add_def(std::move(d), o.get_content()); }
 definition& find_def(const std::string& lib, const std::string& name, t& o) {
   return Napp::find_def(lib, name, o.get_content());

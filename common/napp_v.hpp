@@ -30,6 +30,9 @@ using Definition::definition;
 
 // A new undoable object holding an empty application (not registered).
 std::shared_ptr<t> create();
+// The application object behind an undoable object;
+// Invalid_argument("Napp_v.of_vo") when it holds something else.
+t& of_vo(UndoManager::vo& o);
 
 void add_def(std::shared_ptr<definition> d, t& o);
 definition& find_def(const std::string& lib, const std::string& name, t& o);

@@ -165,6 +165,7 @@ TEST(Napp, UndoAndRedoGiveBackTheSameIds) {
   Napp_v::add_def(t.defs[1], *app);
   Napp_v::set_as_main(top, {}, *app);
   UndoManager::register_obj(app, m);
+  EXPECT_EQ(&Napp_v::of_vo(*m.vos[0]), app.get());
   const std::int64_t f_id = f.header.id, top_id = top.header.id;
   CodeManager::set_code_of_def({{"Default", {{Types::code_generation_phase::Loop, "x++;"}}}}, f);
 
