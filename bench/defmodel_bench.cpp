@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/cycle_check.hpp"
 #include "common/definition.hpp"
+#include "common/napp.hpp"
 
 namespace {
 
@@ -72,5 +74,45 @@ void BM_build_a_body_one_edit_at_a_time(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_build_a_body_one_edit_at_a_time)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The cycle check of one dependence closing a chain of n references: one
+// search over the chain.
+void BM_cycle_check_on_a_chain(benchmark::State& state) {
+  Definition::init();
+  auto atom = Definition::create("", "atom", Definition::Function{}, {});
+  const Nport::nport in = Nport::create("i", Nport::nport_dir::In, Nport::nport_class::Data, "int", Symbolic::Float{1}, 0);
+  const Nport::nport out = Nport::create("q", Nport::nport_dir::Out, Nport::nport_class::Data, "int", Symbolic::Float{1}, 0);
+  Definition::add_port(in, *atom);
+  Definition::add_port(out, *atom);
+  auto top = Definition::create("", "top", Definition::Function{}, {});
+  std::vector<vertex> refs;
+  std::vector<Basictypes::dependence> deps;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    refs.push_back(Definition::add_new_reference("r", *atom, {}, 0, std::nullopt, *top));
+    if (i > 0) deps.push_back(Dependency::create({refs[i - 1], out}, Nport::nport_class::Data, {refs[i], in}));
+  }
+  Definition::add_dependence_list(deps, std::nullopt, *top);
+  const Basictypes::dependence back = Dependency::create({refs.back(), out}, Nport::nport_class::Data, {refs.front(), in});
+  for (auto _ : state) {
+    try {
+      Cycle_check::try_add_edge(back, std::nullopt, *top);
+    } catch (const Cycle_check::Cycle&) {
+    }
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_cycle_check_on_a_chain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The deep copy that an undo step takes, of an application with one body of
+// n references.
+void BM_snapshot_of_an_application(benchmark::State& state) {
+  body_of_chains b(state.range(0));
+  Napp::napp a = Napp::create();
+  Napp::add_def(b.f, a);
+  Napp::add_def(b.top, a);
+  for (auto _ : state) benchmark::DoNotOptimize(Napp::deep_copy(a).defs.size());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_snapshot_of_an_application)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 }  // namespace

@@ -38,7 +38,8 @@ namespace Basictypes {
 // The three cases of a vertex, in their order.
 enum class vertex_kind { Call, DataProvider, DataConsumer };
 
-class vertex {
+// (A struct, as the units that name it without its definition declare it.)
+struct vertex {
  public:
   // A `Call` vertex without reference; only good for being assigned.
   vertex() = default;

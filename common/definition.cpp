@@ -377,6 +377,26 @@ void def_table::remove(const std::string& lib, const std::string& name) {
   if (slots_.size() > 32 && live_ < slots_.size() / 2) compact();
 }
 
+std::shared_ptr<definition> def_table::remove_binding_of(const definition& d) {
+  // The slot is found by d's current key; a definition renamed behind the
+  // table's back is still found, by a scan.
+  std::size_t pos = slots_.size();
+  const auto it = index_.find({d.header.lib, d.header.name});
+  if (it != index_.end())
+    for (auto p = it->second.rbegin(); p != it->second.rend() && pos == slots_.size(); ++p)
+      if (slots_[*p].def.get() == &d) pos = *p;
+  for (std::size_t i = slots_.size(); i-- > 0 && pos == slots_.size();)
+    if (slots_[i].def.get() == &d) pos = i;
+  if (pos == slots_.size()) return nullptr;
+  std::shared_ptr<definition> owner = std::move(slots_[pos].def);
+  const auto k = index_.find(slots_[pos].key);
+  std::erase(k->second, pos);
+  if (k->second.empty()) index_.erase(k);
+  --live_;
+  if (slots_.size() > 32 && live_ < slots_.size() / 2) compact();
+  return owner;
+}
+
 // Drops the removed slots, keeping the order of the others.
 void def_table::compact() {
   std::vector<slot> kept;

@@ -9,8 +9,8 @@
 //
 // A body holds one persistent graph (common/basictypes.hpp) of the
 // references the definition calls, its two boundary vertices and the
-// dependences between them; every edit replaces that graph value and then
-// recomputes the body's automatic precedence edges.
+// dependences between them; every edit replaces that graph value, and the
+// body's automatic precedence edges are recomputed before it is next read.
 //
 // Ownership. The application (common/napp.hpp) owns its definitions through
 // std::shared_ptr; a definition owns its bodies; a body's graph co-owns the
@@ -277,6 +277,9 @@ class def_table {
   void enter(std::shared_ptr<definition> d);
   // Removes the most recent binding of the key; nothing when unbound.
   void remove(const std::string& lib, const std::string& name);
+  // Removes the most recent binding of d's key that binds d itself, and
+  // gives back the owning handle (null when d is not bound).
+  std::shared_ptr<definition> remove_binding_of(const definition& d);
   // The definition of the most recent binding; Not_found when unbound.
   definition& find(const std::string& lib, const std::string& name) const;
   // The same as an owning handle; null when unbound.
@@ -496,6 +499,50 @@ bool is_atomic(const def_body& b);
 bool is_atomic(const definition& d);
 // No body holds a caller of d.
 bool is_topmost(const definition& d);
+// The definitions called by the references of every body of d.
+Set get_called_defs(const definition& d);
+// The same, in decreasing id order.
+std::vector<definition*> get_list_called_defs(const definition& d);
+// Every definition reachable from d through references, each once: the
+// direct callees first (decreasing id order), then the others in the order
+// of discovery. Fails with a message naming the definitions when the call
+// hierarchy below d has a cycle.
+std::vector<definition*> get_all_called_defs(const definition& d);
+// The definitions whose bodies hold a caller of d.
+Set get_calling_defs(const definition& d);
+// The references lying in topmost definitions above d (a caller held by no
+// body, such as the main reference, counts as a top of its own); empty when
+// no definition calls d. Fails with a message naming the definitions when
+// the call hierarchy above d has a cycle.
+Reference::Set get_topmost_callers(const definition& d);
+// {d} when no definition calls d; otherwise the definitions holding the
+// topmost callers of d, a top held by no body standing for the definition it
+// calls.
+Set get_topmost_calling_defs(const definition& d);
+// "- " and one text per caller joined with "\n- ", newest first: "reference
+// 'r' in definition 'lib/d'", or "entry point of the application" for a
+// caller held by no body.
+std::string get_callers_string(const definition& d);
+
+// The ports of a definition examined by the consistency check: inputs and
+// outputs without the precedence ports.
+struct checked_ports {
+  std::vector<nport> inputs;
+  std::vector<nport> outputs;
+};
+// (warnings, errors) of one reference: its outputs and input-outputs that
+// feed nothing are unused, its inputs and input-outputs that nothing feeds
+// are undefined; iterate dependences do not count.
+std::pair<std::string, std::string> check_reference(const graph& g, const vertex& v);
+// (warnings, errors) of one body: the definition's inputs that nothing reads
+// (the conditioning port of the body's condition excepted), its outputs that
+// nothing feeds, then every reference in increasing vertex order.
+std::pair<std::string, std::string> check_single_implementation(const checked_ports& ports, const opt_cond& c,
+                                                                const def_body& b);
+// The empty text for an atomic definition. Otherwise the warnings text
+// "Warnings - definition %s: %s" (empty when there are none); errors raise a
+// Failure "Errors - definition %s: %s".
+std::string consistency_check(const definition& d);
 
 // ---------------------------------------------------------------------------
 // Automatic precedences

@@ -24,6 +24,12 @@ struct body_access {
     b.stale_ = true;
   }
   static const graph& raw(const def_body& b) { return b.graph_; }
+  static bool stale(const def_body& b) { return b.stale_; }
+  // Puts back a stored graph exactly as `raw` and `stale` gave it.
+  static void restore(def_body& b, graph g, bool stale) {
+    b.graph_ = std::move(g);
+    b.stale_ = stale;
+  }
   static void refresh(const def_body& b) {
     if (!b.stale_) return;
     b.graph_ = update_precedences(const_cast<def_body&>(b), b.graph_);
@@ -57,6 +63,10 @@ std::vector<definition*> called_defs(const definition& d);
 // reachable from d. Linear in the part of the hierarchy reached.
 void check_no_cycle_above(const definition& d);
 void check_no_cycle_below(const definition& d);
+
+// Reference::get_topmost_parent_refs without the check of the hierarchy
+// above v (done once by the caller).
+Reference::Set topmost_parent_refs(const vertex& v);
 
 // Takes every reference of b out of the callers list of the definition it
 // calls: done before a body goes away.

@@ -91,8 +91,16 @@ vertex create(const std::string& name, Definition::definition& def, std::vector<
   return v;
 }
 
+namespace {
+// These two fail with their qualified name alone.
+const reference& ref_or_fail(const vertex& v, const char* op) {
+  if (!v.is_call() || v.ref() == nullptr) throw Invalid_argument(op);
+  return *v.ref();
+}
+}  // namespace
+
 vertex create_with(const with& w, const vertex& v) {
-  const reference& old = ref_of(v, "Reference.create_with");
+  const reference& old = ref_or_fail(v, "Reference.create_with");
   auto r = std::make_shared<reference>();
   r->id = counter()();
   r->name = w.name.value_or(old.name);
@@ -106,7 +114,7 @@ vertex create_with(const with& w, const vertex& v) {
 }
 
 vertex copy(const vertex& v) {
-  const reference& old = ref_of(v, "Reference.copy");
+  const reference& old = ref_or_fail(v, "Reference.copy");
   auto r = std::make_shared<reference>(old);
   r->id = counter()();
   r->container = nullptr;
@@ -226,20 +234,33 @@ bool is_top(const vertex& v) { return get_parent_def(v) == nullptr || is_topmost
 }  // namespace
 
 Set get_topmost_parent_refs(const vertex& v) {
-  if (is_top(v)) return Set::singleton(v);
-  Definition::detail::check_no_cycle_above(*get_parent_def(v));
+  if (!is_top(v)) Definition::detail::check_no_cycle_above(*get_parent_def(v));
+  return Definition::detail::topmost_parent_refs(v);
+}
+
+}  // namespace Reference
+
+namespace Definition::detail {
+
+Reference::Set topmost_parent_refs(const vertex& v) {
+  using Reference::Set;
+  if (Reference::is_top(v)) return Set::singleton(v);
   Set result;
   Set seen;  // vertices whose parents were taken already
-  Set work = get_parent_refs(v);
+  Set work = Reference::get_parent_refs(v);
   while (!work.is_empty()) {
-    auto [tops, others] = work.partition(is_top);
+    auto [tops, others] = work.partition(Reference::is_top);
     result = result.union_(tops);
     others = others.diff(seen);
     seen = seen.union_(others);
-    work = others.map_union(get_parent_refs);
+    work = others.map_union(Reference::get_parent_refs);
   }
   return result;
 }
+
+}  // namespace Definition::detail
+
+namespace Reference {
 
 std::string to_string(const vertex& v) {
   const reference& r = ref_of(v, "Reference.to_string");

@@ -13,19 +13,11 @@ using Defmodel_fixture::auto_edges;
 using Defmodel_fixture::make_port;
 using Defmodel_fixture::names;
 using Defmodel_fixture::tree;
+using Defmodel_fixture::failure_text;
 using Defmodel_fixture::user_edges;
 using Definition::Function;
 using Nport::nport_class;
 using Nport::nport_dir;
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.name() + ": " + e.message();
-  }
-  return "no failure";
-}
 
 Definition::def_body& body(Definition::definition& d) { return Definition::select_body(std::nullopt, d); }
 

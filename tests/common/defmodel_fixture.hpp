@@ -10,10 +10,12 @@
 // Ports are found by name: at a reference, among the called definition's
 // ports; at the DataProvider vertex, among the definition's inputs and
 // input-outputs; at the DataConsumer vertex, among its outputs and
-// input-outputs. The tree keeps every definition it made alive.
+// input-outputs. The tree keeps every definition it made alive; `app` enters
+// them all in an application.
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 
 #include "common/definition.hpp"
 #include "common/failure.hpp"
+#include "common/napp.hpp"
 #include "common/nport.hpp"
 #include "common/reference.hpp"
 #include "common/symbolic.hpp"
@@ -109,6 +112,16 @@ class tree {
         d);
   }
 
+  // An application holding every definition made so far, with `main` (when
+  // given) as its main definition, its arguments the default ones.
+  Napp::napp app(definition* main = nullptr) const {
+    Napp::napp a = Napp::create();
+    for (const auto& d : defs) Napp::add_def(d, a);
+    if (main != nullptr)
+      Napp::set_as_main(*main, std::vector<Symbolic::expression>(main->header.params.size(), Reference::default_arg()), a);
+    return a;
+  }
+
   std::vector<std::shared_ptr<definition>> defs;
 };
 
@@ -138,6 +151,23 @@ inline std::vector<std::string> user_edges(const Definition::def_body& b) {
   b.get_graph().iter_edges_e([&](const dependence& e) {
     if (!Dependency::is_automatic(e)) out.push_back(Dependency::to_string(e));
   });
+  return out;
+}
+
+// "Name: message" of the failure that f raises, or "no failure".
+inline std::string failure_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.name() + ": " + e.message();
+  }
+  return "no failure";
+}
+
+// The names of the definitions, in order.
+inline std::vector<std::string> def_names(const std::vector<definition*>& l) {
+  std::vector<std::string> out;
+  for (const definition* d : l) out.push_back(d->header.name);
   return out;
 }
 

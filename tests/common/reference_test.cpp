@@ -10,16 +10,8 @@ namespace {
 
 using Basictypes::vertex;
 using Defmodel_fixture::tree;
+using Defmodel_fixture::failure_text;
 using Definition::Function;
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.name() + ": " + e.message();
-  }
-  return "no failure";
-}
 
 }  // namespace
 
@@ -42,7 +34,8 @@ TEST(Reference, BoundaryVerticesRefuseReferenceOperations) {
   EXPECT_EQ(failure_text([&] { Reference::get_def(dc); }), "Invalid_argument: Reference.get_def (DataConsumer)");
   EXPECT_EQ(failure_text([&] { Reference::set_period(dc, 2); }),
             "Invalid_argument: Reference.set_period (DataConsumer)");
-  EXPECT_EQ(failure_text([&] { Reference::copy(dp); }), "Invalid_argument: Reference.copy (DataProvider)");
+  EXPECT_EQ(failure_text([&] { Reference::copy(dp); }), "Invalid_argument: Reference.copy");
+  EXPECT_EQ(failure_text([&] { Reference::create_with({}, dc); }), "Invalid_argument: Reference.create_with");
   EXPECT_EQ(failure_text([&] { Reference::set_rep_fact(Symbolic::Float{2}, dp); }),
             "Invalid_argument: Reference.set_rep_fact");
   // The operations that accept every vertex.
