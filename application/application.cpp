@@ -1,5 +1,7 @@
 #include "application/application.hpp"
 
+#include "common/reference.hpp"
+
 #include <algorithm>
 #include <iostream>
 
@@ -116,56 +118,47 @@ hyper_period_function& hyper_period_hook() {
   return hook;
 }
 
-napp_hooks& napp_link() {
-  static napp_hooks hooks{
-      [](UndoManager::vo&) -> Definition::definition* { not_installed("main_definition"); },
-      [](UndoManager::vo&) -> const Basictypes::vertex& { not_installed("entry_point_or_fail"); },
-      [](UndoManager::vo&) -> std::optional<main_strings> { not_installed("main_definition_strings"); },
-      [](UndoManager::vo&) -> std::optional<std::int64_t> { not_installed("main_hyper_period"); },
-      [](UndoManager::vo&) -> bool { not_installed("has_changed"); },
-      [](UndoManager::vo&) { not_installed("set_uptodate"); },
-      [](UndoManager::vo&, const std::string&) -> bool { not_installed("is_referenced_library"); },
-  };
-  return hooks;
-}
-
 // ---------------------------------------------------------------------------
 // Definition-model link and main algorithm
 
 Definition::definition& get_main_algorithm(const application* app) {
   const auto& obj = get(app).napp_object;
   if (!obj) throw Failure(I18n::transl("There is no application."));
-  Definition::definition* d = napp_link().main_definition(*obj);
-  if (!d) throw Failure(I18n::transl("There is no main algorithm."));
-  return *d;
+  if (!Napp_v::get_entry_point(*obj)) throw Failure(I18n::transl("There is no main algorithm."));
+  return Napp_v::get_main_def_or_fail(*obj);
 }
 
-std::pair<std::shared_ptr<UndoManager::vo>, const Basictypes::vertex*> get_main_graph(const application* app) {
+std::pair<std::shared_ptr<Napp_v::t>, Basictypes::vertex> get_main_graph(const application* app) {
   const auto& obj = get(app).napp_object;
   if (!obj) throw Failure("No application");
-  return {obj, &napp_link().entry_point_or_fail(*obj)};
+  return {obj, Napp_v::get_entry_point_or_fail(*obj)};
 }
 
 bool has_new_struct_changed(const application* app) {
   const auto& obj = get(app).napp_object;
-  return obj && napp_link().has_changed(*obj);
+  return obj && Napp_v::has_changed(*obj);
 }
 
 void set_new_struct_uptodate(const application* app) {
   const auto& obj = get(app).napp_object;
-  if (obj) napp_link().set_uptodate(*obj);
+  if (obj) Napp_v::set_uptodate(*obj);
 }
 
 main_strings algo_main_get_strings(const application* app) {
   const application& a = get(app);
-  if (a.napp_object) return napp_link().main_definition_strings(*a.napp_object).value_or(main_strings{});
+  if (a.napp_object) {
+    const std::optional<Basictypes::vertex> entry = Napp_v::get_entry_point(*a.napp_object);
+    if (!entry) return {};
+    const Definition::definition& d = Napp_v::get_main_def_or_fail(*a.napp_object);
+    return {Definition::get_lib(d), Definition::get_name(d), Reference::get_args(*entry)};
+  }
   if (!a.main_algorithm) return {};
   return {a.main_algorithm->library, a.main_algorithm->name, a.main_arguments};
 }
 
 std::int64_t get_hyper_period(const application* app) {
   const application& a = get(app);
-  if (a.napp_object) return napp_link().main_hyper_period(*a.napp_object).value_or(0);
+  if (a.napp_object) return Definition::get_hyper_period(Napp_v::get_main_def_or_fail(*a.napp_object)).value_or(0);
   return hyper_period_hook()(algo_main_get(&a));
 }
 
@@ -445,7 +438,7 @@ bool is_referenced_library(const std::string& name) {
     for (const auto& r : arch->media)
       if (r->definition->library == name) return true;
   }
-  if (a.napp_object) return napp_link().is_referenced_library(*a.napp_object, name);
+  if (a.napp_object) return Napp_v::is_referenced_library(*a.napp_object, name);
   return false;
 }
 

@@ -9,10 +9,9 @@
 // an optional application last (the current one when absent); modifying
 // operations work on the current one.
 //
-// Two sets of hook cells let the units above supply what this unit needs
-// without a dependency on them: the classic algorithm model stores its
-// hyper-period function in `hyper_period_hook`, and the definition model
-// fills `napp_link`. Each cell starts as a function that fails.
+// The classic algorithm model, built on this unit, stores its hyper-period
+// function in `hyper_period_hook` at start-up; the cell starts as a function
+// that fails.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "application/napp_link.hpp"
 #include "application/ordered_table.hpp"
 #include "application/types.hpp"
+#include "common/basictypes.hpp"
+#include "common/definition.hpp"
+#include "common/napp_v.hpp"
 #include "common/symbolic.hpp"
 #include "common/undo_manager.hpp"
 
@@ -100,7 +101,7 @@ class og_index {
 
 // The application record. Optional records are null when absent.
 struct application {
-  std::shared_ptr<UndoManager::vo> napp_object;  // the definition-model application
+  std::shared_ptr<Napp_v::t> napp_object;  // the definition-model application
   algo_definitions algorithm_definitions;
   Types::algorithm_definition_ptr main_algorithm;  // shared with algorithm_definitions
   std::vector<Symbolic::expression> main_arguments;
@@ -135,25 +136,6 @@ struct main_strings {
   bool operator==(const main_strings&) const = default;
 };
 
-// What this unit asks of the definition-model application (the object in
-// field napp_object); the definition model fills these at start-up.
-struct napp_hooks {
-  // The definition called by the entry point; null when there is none.
-  std::function<Definition::definition*(UndoManager::vo&)> main_definition;
-  // The entry point; fails "No main definition" when there is none.
-  std::function<const Basictypes::vertex&(UndoManager::vo&)> entry_point_or_fail;
-  // The main definition's library and name and the entry point's argument
-  // values; none when there is no entry point.
-  std::function<std::optional<Application::main_strings>(UndoManager::vo&)> main_definition_strings;
-  // The hyper-period of the main definition (none when it has none); fails
-  // "No main definition" when there is no entry point.
-  std::function<std::optional<std::int64_t>(UndoManager::vo&)> main_hyper_period;
-  std::function<bool(UndoManager::vo&)> has_changed;
-  std::function<void(UndoManager::vo&)> set_uptodate;
-  // Some definition outside the library calls one of the library.
-  std::function<bool(UndoManager::vo&, const std::string&)> is_referenced_library;
-};
-napp_hooks& napp_link();
 
 // ---------------------------------------------------------------------------
 // Definition-model link and main algorithm
@@ -161,11 +143,9 @@ napp_hooks& napp_link();
 // The definition called by the definition model's entry point; fails with
 // the translated "There is no application." or "There is no main algorithm."
 Definition::definition& get_main_algorithm(const application* app = nullptr);
-// The definition-model application and its entry point (which stays valid
-// until the next undo or redo); fails "No application", or "No main
-// definition".
-std::pair<std::shared_ptr<UndoManager::vo>, const Basictypes::vertex*> get_main_graph(
-    const application* app = nullptr);
+// The definition-model application and its entry point; fails "No
+// application", or "No main definition".
+std::pair<std::shared_ptr<Napp_v::t>, Basictypes::vertex> get_main_graph(const application* app = nullptr);
 // The changed flag of the definition model; false without one.
 bool has_new_struct_changed(const application* app = nullptr);
 // Marks the definition model saved; nothing without one.

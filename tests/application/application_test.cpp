@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/reference.hpp"
+
+#include "common/napp_v.hpp"
+
+#include "common/definition.hpp"
+
 #include "app_fixture.hpp"
 #include "application/architecture.hpp"
 
@@ -183,33 +189,21 @@ TEST_F(ApplicationTest, CloseEmptiesEverything) {
 }
 
 // ---------------------------------------------------------------------------
-// The hooks
-
-// A definition-model application as far as these tests need one.
-class fake_napp : public UndoManager::vo {
- public:
-  UndoManager::snapshot momify() const override { return {}; }
-  void resurect(const UndoManager::snapshot&) override {}
-  bool changed = true;
-  std::optional<std::int64_t> hyper_period;
-  bool has_main = false;
-};
+// The hyper-period hook and the definition-model application
 
 class HooksTest : public ApplicationTest {
  protected:
   void SetUp() override {
     ApplicationTest::SetUp();
-    saved_hooks_ = Application::napp_link();
+    Definition::init();
     saved_hyper_ = Application::hyper_period_hook();
   }
   void TearDown() override {
-    Application::napp_link() = saved_hooks_;
     Application::hyper_period_hook() = saved_hyper_;
     ApplicationTest::TearDown();
   }
 
  private:
-  Application::napp_hooks saved_hooks_;
   Application::hyper_period_function saved_hyper_;
 };
 
@@ -239,45 +233,38 @@ TEST_F(HooksTest, WithoutADefinitionModel) {
 }
 
 TEST_F(HooksTest, WithADefinitionModel) {
-  auto napp = std::make_shared<fake_napp>();
+  auto napp = Napp_v::create();
   Application::current().napp_object = napp;
-  auto& h = Application::napp_link();
-  auto fake = [](UndoManager::vo& v) -> fake_napp& { return dynamic_cast<fake_napp&>(v); };
-  h.main_definition = [&](UndoManager::vo& v) -> Definition::definition* {
-    return fake(v).has_main ? reinterpret_cast<Definition::definition*>(&v) : nullptr;
-  };
-  h.has_changed = [&](UndoManager::vo& v) { return fake(v).changed; };
-  h.set_uptodate = [&](UndoManager::vo& v) { fake(v).changed = false; };
-  h.main_hyper_period = [&](UndoManager::vo& v) { return fake(v).hyper_period; };
-  h.main_definition_strings = [&](UndoManager::vo& v) -> std::optional<Application::main_strings> {
-    if (!fake(v).has_main) return std::nullopt;
-    return Application::main_strings{"", "main", {}};
-  };
-  h.is_referenced_library = [](UndoManager::vo&, const std::string& name) { return name == "used"; };
-  h.entry_point_or_fail = [&](UndoManager::vo& v) -> const Basictypes::vertex& {
-    if (!fake(v).has_main) throw Failure("No main definition");
-    return *reinterpret_cast<const Basictypes::vertex*>(&v);
-  };
+  Napp_v::set_uptodate(*napp);
+  auto sensor = Definition::create("", "s", Definition::def_class{Definition::Sensor{}}, {});
+  auto lib_fn = Definition::create("lib", "f", Definition::def_class{Definition::Function{}}, {});
+  auto main = Definition::create("", "main", Definition::def_class{Definition::Function{}}, {"n"});
+  Napp_v::add_def(sensor, *napp);
+  Napp_v::add_def(lib_fn, *napp);
+  Napp_v::add_def(main, *napp);
 
   EXPECT_EQ(failure_text([] { Application::get_main_algorithm(); }), "There is no main algorithm.");
   EXPECT_EQ(Application::algo_main_get_strings(), Application::main_strings{});
   EXPECT_EQ(failure_text([] { Application::get_main_graph(); }), "No main definition");
-  napp->has_main = true;
+  EXPECT_FALSE(Application::has_new_struct_changed());
+  EXPECT_FALSE(Application::is_referenced_library("lib"));
+
+  Definition::add_new_reference("a", *sensor, {}, 4, std::nullopt, *main);
+  Definition::add_new_reference("b", *lib_fn, {}, 6, std::nullopt, *main);
+  Napp_v::set_as_main(*main, {Symbolic::Float{3}}, *napp);
+  Napp_v::set_changed(*napp);
+  EXPECT_EQ(&Application::get_main_algorithm(), main.get());
   const auto [object, entry] = Application::get_main_graph();
   EXPECT_EQ(object, napp);
-  EXPECT_EQ(reinterpret_cast<const void*>(entry), napp.get());
-  EXPECT_EQ(reinterpret_cast<void*>(&Application::get_main_algorithm()), napp.get());
-  EXPECT_EQ(Application::algo_main_get_strings(), (Application::main_strings{"", "main", {}}));
+  EXPECT_EQ(Reference::get_name(entry), "main");
+  EXPECT_EQ(Application::algo_main_get_strings(), (Application::main_strings{"", "main", {Symbolic::Float{3}}}));
+  EXPECT_EQ(Application::get_hyper_period(), 12);
+  EXPECT_TRUE(Application::is_referenced_library("lib"));
+  EXPECT_FALSE(Application::is_referenced_library("other"));
 
   EXPECT_TRUE(Application::has_new_struct_changed());
   Application::set_new_struct_uptodate();
   EXPECT_FALSE(Application::has_new_struct_changed());
-
-  EXPECT_EQ(Application::get_hyper_period(), 0);  // no hyper-period
-  napp->hyper_period = 6;
-  EXPECT_EQ(Application::get_hyper_period(), 6);
-  EXPECT_TRUE(Application::is_referenced_library("used"));
-  EXPECT_FALSE(Application::is_referenced_library("unused"));
 }
 
 }  // namespace
