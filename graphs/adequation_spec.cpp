@@ -99,21 +99,29 @@ int compare_names(const std::vector<std::string>& a, const std::vector<std::stri
 
 // Binds the key to the id, hiding an earlier binding.
 void index_add(adequation_graph& g, const path_key& key, adeq_id id) {
-  g.index = g.index.update(key, [&](std::optional<std::vector<adeq_id>> ids) {
-    std::vector<adeq_id> out = ids ? std::move(*ids) : std::vector<adeq_id>{};
-    out.push_back(id);
-    return std::optional<std::vector<adeq_id>>(std::move(out));
+  g.index = g.index.update(key, [&](std::optional<path_bindings> b) {
+    if (!b) return std::optional<path_bindings>(path_bindings{id, nullptr});
+    std::vector<adeq_id> hidden = b->hidden ? *b->hidden : std::vector<adeq_id>{};
+    hidden.push_back(b->latest);
+    return std::optional<path_bindings>(
+        path_bindings{id, std::make_shared<const std::vector<adeq_id>>(std::move(hidden))});
   });
 }
 
 // Removes the binding of the key to that id (the latest one when several).
 void index_remove(adequation_graph& g, const path_key& key, adeq_id id) {
-  g.index = g.index.update(key, [&](std::optional<std::vector<adeq_id>> ids) -> std::optional<std::vector<adeq_id>> {
-    if (!ids) return std::nullopt;
-    auto it = std::find(ids->rbegin(), ids->rend(), id);
-    if (it != ids->rend()) ids->erase(std::next(it).base());
-    if (ids->empty()) return std::nullopt;
-    return ids;
+  g.index = g.index.update(key, [&](std::optional<path_bindings> b) -> std::optional<path_bindings> {
+    if (!b) return std::nullopt;
+    std::vector<adeq_id> ids = b->hidden ? *b->hidden : std::vector<adeq_id>{};
+    ids.push_back(b->latest);
+    auto it = std::find(ids.rbegin(), ids.rend(), id);
+    if (it == ids.rend()) return b;
+    ids.erase(std::next(it).base());
+    if (ids.empty()) return std::nullopt;
+    path_bindings out{ids.back(), nullptr};
+    ids.pop_back();
+    if (!ids.empty()) out.hidden = std::make_shared<const std::vector<adeq_id>>(std::move(ids));
+    return out;
   });
 }
 
@@ -167,9 +175,9 @@ adeq_operation& operation_get_mut(adequation_graph& g, adeq_id id) {
 }
 
 adeq_id get_opn_identifier_from_path(const adequation_graph& g, const adeq_path& path, std::int64_t copy_index) {
-  const std::vector<adeq_id>* ids = g.index.find_ptr(path_key{path, copy_index});
-  if (ids == nullptr || ids->empty()) throw Not_found();
-  return ids->back();
+  const path_bindings* b = g.index.find_ptr(path_key{path, copy_index});
+  if (b == nullptr) throw Not_found();
+  return b->latest;
 }
 
 std::int64_t graph_length(const adequation_graph& g) { return g.operations.size(); }

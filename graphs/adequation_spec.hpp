@@ -128,9 +128,15 @@ struct path_key_compare {
 struct path_compare {
   int operator()(const adeq_path& a, const adeq_path& b) const;
 };
-// The ids bound to a key, oldest first: a newer binding hides the older ones
-// and its removal uncovers them.
-using path_index = Pmap::pmap<path_key, std::vector<adeq_id>, path_key_compare>;
+// The ids bound to a key: a newer binding hides the older ones and its
+// removal uncovers them. The hidden ones (rare: only additions that skip
+// the duplicate check make them) live apart, so that copying a binding, as
+// every update of the persistent map does along its path, allocates nothing.
+struct path_bindings {
+  adeq_id latest = 0;
+  std::shared_ptr<const std::vector<adeq_id>> hidden;  // oldest first; null when none
+};
+using path_index = Pmap::pmap<path_key, path_bindings, path_key_compare>;
 
 // ---------------------------------------------------------------------------
 // The graph
