@@ -4,11 +4,11 @@
 // microseconds and grow only slowly (the chunk pointers) with the graph.
 // Building the graph, and a fan-out of one operation to all others, should
 // grow linearly (times log n for the path index).
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "graphs/adequation_spec.hpp"
 #include "graphs/adequationtypes.hpp"
@@ -93,7 +93,8 @@ BENCHMARK(BM_build_chain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 void BM_fan_out(benchmark::State& state) {
   for (auto _ : state) {
     adequation_graph g;
-    for (std::int64_t i = 0; i < state.range(0); ++i) Adequation_spec::operation_add(g, operation("op" + std::to_string(i)));
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+      Adequation_spec::operation_add(g, operation("op" + std::to_string(i)));
     for (adeq_id id = 1; id < state.range(0); ++id) link(g, 0, id);
     Adequation_spec::operation_remove(g, 0);
     benchmark::DoNotOptimize(Adequation_spec::graph_length(g));

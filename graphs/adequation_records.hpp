@@ -101,8 +101,7 @@ struct Sync {
   Types::operator_reference_ptr b;
   Types::operator_reference_ptr executing;
 };
-using communication_class =
-    std::variant<Write, Read, Transfer, Send, Receive, Send_Synchro, Receive_Synchro, Sync>;
+using communication_class = std::variant<Write, Read, Transfer, Send, Receive, Send_Synchro, Receive_Synchro, Sync>;
 
 struct Timer {};
 // A computation of an algorithm definition.
@@ -200,8 +199,8 @@ struct adeq_operation {
   Persistent::frozen_vector<adeq_id> t_opn_req_opns;
   std::optional<Types::operator_class> t_opn_operator;  // absent while unplaced
   std::int64_t t_opn_rank = 0;
-  double t_opn_esfs = 0.0;             // start time
-  std::optional<double> t_opn_eefs;    // end time
+  double t_opn_esfs = 0.0;           // start time
+  std::optional<double> t_opn_eefs;  // end time
   std::optional<adeq_id> t_opn_last_sched_opn;
   bool t_opn_status = true;  // false: dropped by the clean-up of a result
   origin t_opn_origin;

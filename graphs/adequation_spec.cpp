@@ -366,9 +366,7 @@ int compare_ranks(const adeq_operation& a, const adeq_operation& b) {
   return a.t_opn_rank < b.t_opn_rank ? -1 : (a.t_opn_rank > b.t_opn_rank ? 1 : 0);
 }
 
-bool data_equal(const adeq_data& a, const adeq_data& b) {
-  return a.opn == b.opn && Port::port_equal(a.port, b.port);
-}
+bool data_equal(const adeq_data& a, const adeq_data& b) { return a.opn == b.opn && Port::port_equal(a.port, b.port); }
 
 int data_compare(const adeq_data& a, const adeq_data& b) {
   if (a.opn != b.opn) return operation_compare(a.opn, b.opn);

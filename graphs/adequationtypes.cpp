@@ -1,11 +1,12 @@
 // Operations and dependences of the adequation graph: creation, accessors,
 // names, ports and class tests.
+#include "graphs/adequationtypes.hpp"
+
 #include <algorithm>
 
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
-#include "graphs/adequationtypes.hpp"
 
 namespace Adequationtypes {
 
@@ -194,23 +195,19 @@ void make_appear_in_permanent_phase(adequation_graph& g, adeq_id id) {
   fetch_mut(g, id, "Adequationtypes.make_appear_in_permanent_phase").t_opn_in_trans = false;
 }
 
-namespace {
-// The display name for a failure text; "Operation_not_found" when it cannot
-// be made.
-std::string display_name_or_not_found(const adequation_graph& g, adeq_id id) {
+std::string detail::display_name_or_not_found(const adequation_graph& g, adeq_id id) {
   try {
     return get_opn_display_name(g, id);
   } catch (const Exception&) {
     return "Operation_not_found";
   }
 }
-}  // namespace
 
 bool appears_in_transient_phase(const adequation_graph& g, adeq_id id) {
   const auto flag = fetch(g, id, "Adequationtypes.appears_in_transient_phase").t_opn_in_trans;
   if (!flag)
     throw Failure(Printf::sprintf("Internal error [operation %s has flag transient set to None]",
-                                  display_name_or_not_found(g, id)));
+                                  detail::display_name_or_not_found(g, id)));
   return *flag;
 }
 
@@ -367,6 +364,8 @@ bool is_calcul_id(const adequation_graph& g, adeq_id id) {
 bool is_communication_id(const adequation_graph& g, adeq_id id) {
   return is_communication(fetch(g, id, "Adequationtypes.is_communication_id"));
 }
-bool is_delay_id(const adequation_graph& g, adeq_id id) { return is_delay(fetch(g, id, "Adequationtypes.is_delay_id")); }
+bool is_delay_id(const adequation_graph& g, adeq_id id) {
+  return is_delay(fetch(g, id, "Adequationtypes.is_delay_id"));
+}
 
 }  // namespace Adequationtypes

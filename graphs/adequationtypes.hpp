@@ -167,6 +167,14 @@ bool is_delay(const adeq_operation& op);
 bool is_delay_id(const adequation_graph& g, adeq_id id);
 bool is_constant(const adeq_operation& op);
 
+// ---------------------------------------------------------------------------
+
+namespace detail {
+// The display name for a failure text; "Operation_not_found" when it cannot
+// be made.
+std::string display_name_or_not_found(const adequation_graph& g, adeq_id id);
+}  // namespace detail
+
 // ===========================================================================
 // Durations and resources
 

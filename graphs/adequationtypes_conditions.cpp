@@ -20,7 +20,8 @@ bool port_structural_equal(const Types::int_port_ptr& a, const Types::int_port_p
 // Same variable (operation and port record contents) and same value.
 bool condition_structural_equal(const adeq_condition& a, const adeq_condition& b) {
   if (a.value != b.value || a.variable.has_value() != b.variable.has_value()) return false;
-  return !a.variable || (a.variable->opn == b.variable->opn && port_structural_equal(a.variable->port, b.variable->port));
+  return !a.variable ||
+         (a.variable->opn == b.variable->opn && port_structural_equal(a.variable->port, b.variable->port));
 }
 
 }  // namespace
@@ -36,14 +37,7 @@ bool exclusion_condition(const std::vector<adeq_condition>& l1, const std::vecto
 
 bool is_sub_condition(const std::vector<adeq_condition>& c1, const std::vector<adeq_condition>& c2) {
   if (Adequation_spec::condition_list_equal(c2, c1)) return false;
-  std::vector<adeq_condition> common;
-  for (const auto& x : c2)
-    for (const auto& y : c1)
-      if (condition_structural_equal(x, y)) {
-        common.push_back(x);
-        break;
-      }
-  return Adequation_spec::condition_list_equal(common, c2);
+  return Adequation_spec::condition_list_equal(Utils::intersection(c2, c1, condition_structural_equal), c2);
 }
 
 bool conditioned_operation(const adeq_operation& op) {

@@ -25,14 +25,6 @@ std::pair<std::string, std::int64_t> transferred(const communication_class& c) {
   return std::visit(visitor{}, c);
 }
 
-std::string display_name_or_not_found(const adequation_graph& g, adeq_id id) {
-  try {
-    return get_opn_display_name(g, id);
-  } catch (const Exception&) {
-    return "Operation_not_found";
-  }
-}
-
 }  // namespace
 
 // ===========================================================================
@@ -69,7 +61,7 @@ double delta_average(const operation_class& cls) {
 std::pair<std::string, std::string> deflibname(const adequation_graph& g, adeq_id id) {
   const operation_class cls = get_opn_class(g, id);
   if (const auto* c = std::get_if<Calcul>(&cls)) return {c->library, c->name};
-  throw Failure("Adequationtypes.deflibname error on " + display_name_or_not_found(g, id));
+  throw Failure("Adequationtypes.deflibname error on " + detail::display_name_or_not_found(g, id));
 }
 
 // ===========================================================================
@@ -102,7 +94,8 @@ const Types::medium_reference_ptr& media_of_operator_class(const Types::operator
 
 Types::operator_class operator_of_operation(const adequation_graph& g, adeq_id id) {
   auto r = get_opn_operator(g, id);
-  if (!r) throw Failure("Adequationtypes.operator_of_operation error (" + display_name_or_not_found(g, id) + ")");
+  if (!r)
+    throw Failure("Adequationtypes.operator_of_operation error (" + detail::display_name_or_not_found(g, id) + ")");
   return std::move(*r);
 }
 

@@ -54,9 +54,7 @@ class frozen_vector {
   // True when both hold the very same vector (both empty counts).
   bool identical(const frozen_vector& o) const { return p_ == o.p_; }
 
-  friend bool operator==(const frozen_vector& a, const frozen_vector& b) {
-    return a.p_ == b.p_ || a.get() == b.get();
-  }
+  friend bool operator==(const frozen_vector& a, const frozen_vector& b) { return a.p_ == b.p_ || a.get() == b.get(); }
 
  private:
   static const std::vector<T>& empty_vector() {

@@ -91,8 +91,8 @@ TEST(AdeqConditions, Simultaneous) {
       {{6, 6}, {0, 5}, false}, {{0, 5}, {0, 3}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(simultaneous(c.a, c.b), c.overlap) << c.a.first << "," << c.a.second << " / " << c.b.first << ","
-                                                  << c.b.second;
+    EXPECT_EQ(simultaneous(c.a, c.b), c.overlap)
+        << c.a.first << "," << c.a.second << " / " << c.b.first << "," << c.b.second;
 }
 
 TEST(MultiPeriodFlag, StartsFalseAndFollowsTheHyperPeriodOfTheApplication) {

@@ -72,7 +72,9 @@ TEST_F(AdeqDurations, AverageDurationAndLibraryName) {
   EXPECT_EQ(delta_average(Adeq_fixture::calcul("f")), 7.5);
   EXPECT_EQ(delta_average(Adeq_fixture::calcul("k", Types::Constant{})), 0.0);
   EXPECT_TRUE(std::isnan(delta_average(Adeq_fixture::calcul("nowhere"))));
-  EXPECT_EQ(failure_text([&] { delta_average(Communication{Send_Synchro{ref(p1), ref(p2)}}); }),
+  EXPECT_EQ(failure_text([&] {
+              delta_average(Communication{Send_Synchro{ref(p1), ref(p2)}});
+            }),
             "Internal error [Adequationtypes.delta_average]");
 
   Adeq_fixture::builder b;
@@ -141,7 +143,7 @@ TEST_F(AdeqDurations, ExecutingOperatorsOfCommunications) {
   b.add("wait", Adeq_fixture::operation({"wait"}, Wait_Medium{media_of_operator_class(bus), 0.0, 1.0}));
   b.place("wait", bus, 0);
   Adequation_spec::adequation_graph& g = b.graph();
-  const std::pair<const char*, const char*> executing[] = {{"write", "P1"}, {"read", "P2"},    {"send", "P1"},
+  const std::pair<const char*, const char*> executing[] = {{"write", "P1"},   {"read", "P2"},  {"send", "P1"},
                                                            {"receive", "P3"}, {"ssync", "P2"}, {"rsync", "P1"},
                                                            {"sync", "P3"}};
   for (const auto& [name, opr] : executing) EXPECT_EQ(execution_operator_of_communication(g, b.id(name))->name, opr);

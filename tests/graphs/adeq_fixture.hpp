@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "application/app_fixture.hpp"
 #include "graphs/adequation_spec.hpp"
 #include "graphs/adequationtypes.hpp"
 
@@ -33,15 +33,7 @@ using Adequationtypes::adeq_data;
 using Adequationtypes::adeq_dependence;
 using Adequationtypes::adeq_operation;
 
-// The text of the Failure that f raises; "(no failure)" when it raises none.
-inline std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.msg();
-  }
-  return "(no failure)";
-}
+using App_fixture::failure_text;
 
 // ---------------------------------------------------------------------------
 // Ports
@@ -70,8 +62,9 @@ inline Adequationtypes::operation_class calcul(const std::string& name,
 // An operation record with the defaults of `create_operation`: unplaced,
 // rank 0, status true, origin Ihm of its path, code phase Loop.
 inline adeq_operation operation(std::vector<std::string> path, Adequationtypes::operation_class cls,
-                                std::vector<Types::int_port_ptr> ports = {}, std::vector<adeq_condition> conditions = {},
-                                std::int64_t copy_index = 0, std::int64_t period = 0) {
+                                std::vector<Types::int_port_ptr> ports = {},
+                                std::vector<adeq_condition> conditions = {}, std::int64_t copy_index = 0,
+                                std::int64_t period = 0) {
   Adequationtypes::origin org{Adequationtypes::origin_kind::Ihm, path, ""};
   return Adequationtypes::create_operation(std::move(path), std::move(cls), {}, std::move(ports), period, copy_index,
                                            {}, {}, std::move(conditions), std::nullopt, 0, 0.0, true, std::move(org),
@@ -131,9 +124,8 @@ class builder {
   builder& dep(const std::string& src, const std::string& sp, const std::string& dst, const std::string& dp,
                bool kept = true) {
     const adeq_id s = id(src), d = id(dst);
-    Adequationtypes::dependence_add(
-        g_, dependence(s, Adequationtypes::port_get(g_, s, sp, Types::direction::Out), d,
-                       Adequationtypes::port_get(g_, d, dp, Types::direction::In), kept));
+    Adequationtypes::dependence_add(g_, dependence(s, Adequationtypes::port_get(g_, s, sp, Types::direction::Out), d,
+                                                   Adequationtypes::port_get(g_, d, dp, Types::direction::In), kept));
     return *this;
   }
   builder& place(const std::string& name, const Types::operator_class& r, std::int64_t rank) {

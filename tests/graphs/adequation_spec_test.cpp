@@ -68,9 +68,9 @@ TEST(AdequationGraph, OperationsComeInDecreasingIdOrderAndIterationInIncreasingO
   std::vector<adeq_id> visited;
   iteri_graph([&](adeq_id id, const adeq_operation&) { visited.push_back(id); }, g);
   EXPECT_EQ(visited, (std::vector<adeq_id>{0, 1, 2}));
-  EXPECT_EQ(fold_graph([](const adeq_operation& o, std::string acc) { return acc + o.t_opn_path.back(); }, g,
-                       std::string()),
-            "abc");
+  EXPECT_EQ(
+      fold_graph([](const adeq_operation& o, std::string acc) { return acc + o.t_opn_path.back(); }, g, std::string()),
+      "abc");
 }
 
 TEST(AdequationGraph, IterationSeesChangesMadeByTheVisitButNotTheOperationsItAdds) {
@@ -234,8 +234,7 @@ TEST(AdequationGraph, RemovingAnOperationWhoseNeighbourIsGoneChangesNothing) {
   adequation_graph& g = b.graph();
   AT::set_opn_status(g, b.id("gone"), false);
   clean_operations_and_dependences(g);  // leaves x's dependence from "gone"
-  EXPECT_EQ(failure_text([&] { operation_remove(g, b.id("x")); }),
-            "Internal error [Adequation_spec.operation_remove]");
+  EXPECT_EQ(failure_text([&] { operation_remove(g, b.id("x")); }), "Internal error [Adequation_spec.operation_remove]");
   EXPECT_TRUE(exists(g, b.id("x")));
   EXPECT_EQ(ids(AT::predecessors(g, b.id("y"))), (std::vector<adeq_id>{b.id("x")}));
 }

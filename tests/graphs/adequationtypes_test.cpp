@@ -18,10 +18,10 @@ TEST(AdequationOperation, CreateOperationDefaults) {
   const auto src = out("o"), dst = in("i");
   const auto d1 = Adeq_fixture::dependence(4, src, 0, dst), d2 = Adeq_fixture::dependence(5, src, 0, dst);
   const auto s1 = Adeq_fixture::dependence(0, src, 6, dst);
-  const adeq_operation op = create_operation({"main", "f"}, Adeq_fixture::calcul("f"), {}, {dst}, std::nullopt,
-                                             std::nullopt, {d1, d2}, {s1}, {}, std::nullopt, 3, 1.5, true,
-                                             origin{origin_kind::Ihm, {"main", "f"}, ""}, std::nullopt, "grp", "lib",
-                                             "f", {Types::code_generation_phase::Loop});
+  const adeq_operation op =
+      create_operation({"main", "f"}, Adeq_fixture::calcul("f"), {}, {dst}, std::nullopt, std::nullopt, {d1, d2}, {s1},
+                       {}, std::nullopt, 3, 1.5, true, origin{origin_kind::Ihm, {"main", "f"}, ""}, std::nullopt, "grp",
+                       "lib", "f", {Types::code_generation_phase::Loop});
   EXPECT_EQ(op.t_opn_period, 0);
   EXPECT_EQ(op.t_opn_copy_index, 0);
   EXPECT_EQ(op.t_opn_adeq_order, -1);
@@ -79,7 +79,9 @@ TEST(AdequationOperation, NameFailures) {
   EXPECT_EQ(failure_text([&] { get_opn_name(g, 0); }), "last");
   EXPECT_EQ(failure_text([&] { get_opn_display_name(g, 0); }),
             "Internal error [Adequationtypes.get_opn_display_name]: last");
-  EXPECT_EQ(failure_text([&] { string_of_data(g, {12, out("o")}); }),
+  EXPECT_EQ(failure_text([&] {
+              string_of_data(g, {12, out("o")});
+            }),
             "Internal error [Adequationtypes.string_of_data]: Internal error "
             "[Adequationtypes.get_opn_full_display_name]: Internal error [Adequationtypes.get_opn_fullname]: "
             "Internal error [Adequationtypes.get_opn_path #12]");
@@ -105,8 +107,8 @@ TEST(AdequationOperation, LinkingADependenceTwiceListsItTwice) {
   b.calcul("a").calcul("b");
   Adequation_spec::adequation_graph& g = b.graph();
   const adeq_id a = b.id("a"), bb = b.id("b");
-  const auto d = Adeq_fixture::dependence(a, port_get(g, a, "o", direction::Out), bb,
-                                          port_get(g, bb, "i", direction::In));
+  const auto d =
+      Adeq_fixture::dependence(a, port_get(g, a, "o", direction::Out), bb, port_get(g, bb, "i", direction::In));
   dependence_add(g, d);
   dependence_add(g, d);
   EXPECT_EQ(get_opn_succ_dependences(g, a).size(), 2u);
@@ -114,8 +116,8 @@ TEST(AdequationOperation, LinkingADependenceTwiceListsItTwice) {
   EXPECT_EQ(ids(successors(g, a)), (std::vector<adeq_id>{bb, bb}));
   EXPECT_EQ(ids(predecessors(g, bb)), (std::vector<adeq_id>{a, a}));
   // New dependences go in front.
-  const auto self = Adeq_fixture::dependence(a, port_get(g, a, "o", direction::Out), a,
-                                             port_get(g, a, "i", direction::In));
+  const auto self =
+      Adeq_fixture::dependence(a, port_get(g, a, "o", direction::Out), a, port_get(g, a, "i", direction::In));
   dependence_add(g, self);
   EXPECT_EQ(ids(successors(g, a)), (std::vector<adeq_id>{a, bb, bb}));
   EXPECT_EQ(ids(predecessors(g, a)), (std::vector<adeq_id>{a}));
@@ -149,9 +151,9 @@ TEST(AdequationOperation, Ports) {
   const auto p2 = Adeq_fixture::port("c", direction::In, "int", 1, 1);
   EXPECT_EQ(sort_ports({p0, p1, p2}), (std::vector<Types::int_port_ptr>{p1, p0, p2}));
   const auto s = out("s");
-  const auto sorted = sort_dependences_by_dprt(
-      {Adeq_fixture::dependence(0, s, 1, p0), Adeq_fixture::dependence(0, s, 2, p1),
-       Adeq_fixture::dependence(0, s, 3, p2)});
+  const auto sorted =
+      sort_dependences_by_dprt({Adeq_fixture::dependence(0, s, 1, p0), Adeq_fixture::dependence(0, s, 2, p1),
+                                Adeq_fixture::dependence(0, s, 3, p2)});
   EXPECT_EQ(sorted[0].destination, 2);
   EXPECT_EQ(sorted[1].destination, 1);
   EXPECT_EQ(sorted[2].destination, 3);
@@ -162,8 +164,8 @@ TEST(AdequationOperation, ClassTests) {
   b.add("timer", Adeq_fixture::operation({"t"}, Timer{}));
   b.calcul("delay", {}, Types::Delay{});
   b.calcul("const", {}, Types::Constant{});
-  b.add("comm", Adeq_fixture::operation(
-                    {"c"}, Communication{Send_Synchro{Adeq_fixture::opr("P1"), Adeq_fixture::opr("P2")}}));
+  b.add("comm",
+        Adeq_fixture::operation({"c"}, Communication{Send_Synchro{Adeq_fixture::opr("P1"), Adeq_fixture::opr("P2")}}));
   Adequation_spec::adequation_graph& g = b.graph();
   struct Case {
     const char* name;
