@@ -209,6 +209,16 @@ void operation_cond_set(adequation_graph& g, adeq_id id, adeq_conditions conditi
   op->t_opn_conditions = std::move(conditions);
 }
 
+void operation_path_set(adequation_graph& g, adeq_id id, adeq_path path) {
+  adeq_operation* op = g.operations.find_mut(id);
+  if (op == nullptr) internal_error_at("Adequation_spec.operation_path_set", id);
+  const path_key old_key = key_of(*op);
+  op->t_opn_path = std::move(path);
+  index_remove(g, old_key, id);
+  index_add(g, key_of(*op), id);
+  forget_path_hints(g);
+}
+
 namespace {
 
 // The list without `count` occurrences of id (the first ones).

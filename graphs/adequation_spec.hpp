@@ -225,6 +225,11 @@ A fold_graph(F f, const adequation_graph& g, A acc) {
 void set_operation_operator(adequation_graph& g, adeq_id id, std::optional<Types::operator_class> resource);
 // Replaces the conditions of the operation.
 void operation_cond_set(adequation_graph& g, adeq_id id, adeq_conditions conditions);
+// Replaces the path of the operation and moves its index binding to the new
+// (path, copy index), so that look-ups and `unique_path` see the path the
+// operation bears. A binding of the new key to another operation is hidden,
+// as by an addition that skips the duplicate check.
+void operation_path_set(adequation_graph& g, adeq_id id, adeq_path path);
 // Unlinks the dependence from its two operations: each loses the dependences
 // equal to it (`dependence_equal`) and, for each one lost, one occurrence of
 // the other operation's id, so another dependence between the same two

@@ -99,7 +99,8 @@ adeq_path get_opn_path(const adequation_graph& g, adeq_id id) {
   return fetch(g, id, "Adequationtypes.get_opn_path").t_opn_path;
 }
 void set_opn_path(adequation_graph& g, adeq_id id, adeq_path v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_path").t_opn_path = std::move(v);
+  fetch(g, id, "Adequationtypes.set_opn_path");
+  Adequation_spec::operation_path_set(g, id, std::move(v));
 }
 operation_class get_opn_class(const adequation_graph& g, adeq_id id) {
   return fetch(g, id, "Adequationtypes.get_opn_class").t_opn_class;

@@ -66,6 +66,7 @@ void dependence_add(adequation_graph& g, const adeq_dependence& d);
 // Accessors by (graph, id)
 
 adeq_path get_opn_path(const adequation_graph& g, adeq_id id);
+// Also moves the operation's index binding (`Adequation_spec::operation_path_set`).
 void set_opn_path(adequation_graph& g, adeq_id id, adeq_path path);
 operation_class get_opn_class(const adequation_graph& g, adeq_id id);
 Persistent::frozen_vector<Symbolic::expression> get_opn_arguments_values(const adequation_graph& g, adeq_id id);

@@ -121,6 +121,20 @@ TEST(AdequationGraph, UniquePathTakesTheFirstFreeSuffix) {
   EXPECT_EQ(failure_text([&] { unique_path(g, {}); }), "Invalid path");
 }
 
+TEST(AdequationGraph, ARenamedOperationIsFoundUnderItsNewPath) {
+  adequation_graph g;
+  const adeq_id send = operation_add(g, op("send"));
+  AT::set_opn_path(g, send, unique_path(g, {"Send_P1_P2(x)"}));
+  EXPECT_EQ(get_opn_identifier_from_path(g, {"Send_P1_P2(x)"}), send);
+  EXPECT_THROW(get_opn_identifier_from_path(g, {"main", "send"}), Not_found);
+  // A second send of the same data gets another path.
+  const adeq_id again = operation_add(g, op("again"));
+  AT::set_opn_path(g, again, unique_path(g, {"Send_P1_P2(x)"}));
+  EXPECT_EQ(AT::get_opn_path(g, again), (adeq_path{"Send_P1_P2(x)_1"}));
+  EXPECT_EQ(unique_path(g, {"main", "send"}), (adeq_path{"main", "send"}));
+  EXPECT_EQ(failure_text([&] { AT::set_opn_path(g, 9, {"x"}); }), "Internal error [Adequationtypes.set_opn_path #9]");
+}
+
 TEST(AdequationGraph, UniquePathOfAFreshCopyKeepsTheSourcesAnswer) {
   adequation_graph g;
   operation_add(g, op("w"));
