@@ -102,10 +102,12 @@ using port_type = std::variant<Def_port, Ref_port>;
 // one repetition to the next.
 struct Factor {
   Symbolic::expression factor;
+  bool operator==(const Factor&) const = default;
 };
 struct Factor_with_iterations {
   Symbolic::expression factor;
   std::vector<std::pair<std::string, std::string>> iterations;
+  bool operator==(const Factor_with_iterations&) const = default;
 };
 using repetition = std::variant<Factor, Factor_with_iterations>;
 

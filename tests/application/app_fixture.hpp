@@ -1,6 +1,8 @@
 // Small applications for tests: a test base that empties the current
-// application around each test, makers of algorithm records, and a builder
-// of architectures with their definitions and durations.
+// application around each test, makers of algorithm records, algorithms
+// built through the operations of the algorithm unit (a standard library of
+// small definitions, references, dependences and bodies), and a builder of
+// architectures with their definitions and durations.
 //
 //   App_fixture::builder()
 //       .medium("bus", Types::bustype::SamMP, {{{"", "int"}, 1.0}})
@@ -20,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "application/og.hpp"
 #include "application/port.hpp"
 #include "application/types.hpp"
+#include "common/version.hpp"
 
 namespace App_fixture {
 
@@ -38,10 +42,14 @@ inline std::string failure_text(const std::function<void()>& f) {
   return "(no failure)";
 }
 
-// A test that starts and ends with an empty current application.
+// A test that starts and ends with an empty current application, with the
+// start-up initialisation of the algorithm unit done.
 class Test : public ::testing::Test {
  protected:
-  void SetUp() override { Application::close(); }
+  void SetUp() override {
+    Algorithm::init();
+    Application::close();
+  }
   void TearDown() override { Application::close(); }
 };
 
@@ -85,6 +93,120 @@ inline Types::dependence_ptr depend(const Types::algorithm_definition_ptr& d, Ty
       Types::dependence_type{std::move(src), std::move(dst), cls, Types::Constant_condition{1}});
   d->dependences.push_back(dp);
   return dp;
+}
+
+// ---------------------------------------------------------------------------
+// Algorithms built through the operations of the algorithm unit
+
+// "r.p" is the port p of the reference r; "p" an own port.
+inline Algorithm::endpoint end(const std::string& text) {
+  const auto dot = text.find('.');
+  if (dot == std::string::npos) return {"", text};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+// A reference named `name` to the local definition `callee`.
+inline Algorithm::reference_description ref(const std::string& name, const std::string& callee,
+                                            std::int64_t period = 0,
+                                            Types::condition_type cond = Types::Constant_condition{1}) {
+  Algorithm::reference_description r;
+  r.name = name;
+  r.definition = callee;
+  r.period = period;
+  r.condition = std::move(cond);
+  return r;
+}
+
+// A reference of a body as the file grammar reads it, to the local
+// definition `callee`.
+inline Algorithm::file_reference file_ref(const std::string& name, const std::string& callee,
+                                          std::optional<Algorithm::parsed_repetition> repetition = std::nullopt,
+                                          std::vector<Symbolic::expression> values = {},
+                                          Types::coord2d position = Types::No_coord{},
+                                          const std::string& description = "", std::int64_t period = 0,
+                                          bool abstract = false) {
+  return {name, {"", callee}, std::move(values), position, std::move(repetition), description, period, abstract};
+}
+
+// A body of an operation under the condition (port, value).
+inline Algorithm::body_item body(const std::string& port, std::int64_t value,
+                                 std::vector<Algorithm::file_reference> references,
+                                 std::vector<Algorithm::file_dependence> dependences = {}) {
+  Algorithm::body_item b;
+  b.condition.port = port;
+  b.condition.value = value;
+  b.references = std::move(references);
+  b.dependences = std::move(dependences);
+  return b;
+}
+
+inline Algorithm::dependence_description dep(const std::string& source, const std::string& destination,
+                                             Types::dependence_class cls = Types::dependence_class::Data,
+                                             Types::condition_type cond = Types::Constant_condition{1}) {
+  return {end(source), end(destination), cls, std::move(cond)};
+}
+
+// A local definition of the class with these ports, no parameters.
+inline void atomic(const std::string& name, std::vector<Types::port_ptr> ports,
+                   Types::algorithm_class cls = Types::Operation{}) {
+  Algorithm::definition_create("", name, std::move(cls), {}, ports, {}, {}, Types::No_coord{}, "",
+                               {Types::code_generation_phase::Loop});
+}
+
+// A local operation with these ports, references and dependences.
+inline void operation(const std::string& name, std::vector<Types::port_ptr> ports,
+                      const std::vector<Algorithm::reference_description>& references,
+                      const std::vector<Algorithm::dependence_description>& dependences = {}) {
+  Algorithm::definition_create("", name, Types::Operation{}, {}, ports, references, dependences, Types::No_coord{},
+                               "", {Types::code_generation_phase::Loop});
+}
+
+// The standard algorithm of the algorithm tests, every data port of type
+// "int" unless said otherwise:
+//
+//   sensor s: o          constant k: o       delay z: i, o
+//   function f: i, o     function g: i (float), o (float)
+//   actuator a: i
+inline void algorithm_library() {
+  using Types::direction;
+  atomic("s", {port("o", direction::Out)}, Types::Sensor{});
+  atomic("k", {port("o", direction::Out)}, Types::Constant{});
+  atomic("z", {port("i", direction::In), port("o", direction::Out)},
+         Types::Delay{{Symbolic::Float{0}, Symbolic::Float{1}}});
+  atomic("f", {port("i", direction::In), port("o", direction::Out)});
+  atomic("g", {port("i", direction::In, "float"), port("o", direction::Out, "float")});
+  atomic("a", {port("i", direction::In)}, Types::Actuator{});
+}
+
+// A test over the standard algorithm library; the old-file-format flag is
+// down again after it.
+class Algorithm_test : public Test {
+ protected:
+  void SetUp() override {
+    Test::SetUp();
+    algorithm_library();
+  }
+  void TearDown() override {
+    Version::old_file_format() = false;
+    Test::TearDown();
+  }
+  static Types::algorithm_definition_ptr def(const std::string& name, const std::string& library = "") {
+    return Application::get_algo_definition(library, name);
+  }
+  // "source -> destination" of each dependence of a local definition.
+  static std::vector<std::string> dependences(const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& dp : def(name)->dependences) {
+      const auto c = Algorithm::get_dpd_content(dp);
+      out.push_back(Algorithm::string_of_port(c.source) + " -> " + Algorithm::string_of_port(c.destination));
+    }
+    return out;
+  }
+};
+
+// The period of the reference of a local definition.
+inline std::int64_t period_of(const std::string& definition, const std::string& reference) {
+  return Algorithm::find_reference(reference, Application::get_algo_definition("", definition))->period;
 }
 
 // ---------------------------------------------------------------------------

@@ -218,8 +218,9 @@ TEST_F(HooksTest, TheClassicModelUsesTheHyperPeriodHook) {
   Application::algo_definition_add(f);
   EXPECT_EQ(failure_text([] { Application::get_hyper_period(); }), "No main algorithm defined!!!");
   Application::algo_main_set(f, {});
-  EXPECT_EQ(failure_text([] { Application::get_hyper_period(); }),
-            "Internal error [Application.hyper_period_hook not installed]");
+  // The test base installs the classic model's hyper-period: 1 without
+  // references.
+  EXPECT_EQ(Application::get_hyper_period(), 1);
   Application::hyper_period_hook() = [&f](const Types::algorithm_definition_ptr& d) -> std::int64_t {
     return d == f ? 12 : -1;
   };

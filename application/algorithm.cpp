@@ -1,0 +1,558 @@
+// Algorithm definitions and references: creation, ports, references, the
+// content tuples, lookups and printers.
+#include "application/algorithm.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "application/algorithm_detail.hpp"
+#include "application/application.hpp"
+#include "application/basic.hpp"
+#include "application/ordered_table.hpp"
+#include "common/failure.hpp"
+#include "common/i18n.hpp"
+#include "common/printf.hpp"
+
+namespace Algorithm {
+
+using Types::direction;
+using Types::port_class;
+
+void init() { Application::hyper_period_hook() = get_hyper_period; }
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+namespace detail {
+
+std::string defined_twice(const char* format, const std::string& name) {
+  return Printf::sprintf(I18n::ftransl(format), name) + I18n::transl(":") + " " +
+         I18n::transl("ignoring second definition.");
+}
+
+void internal_error(const char* function) { throw Failure(std::string("Internal error [Algorithm.") + function + "]"); }
+
+reference_ptr find_reference(const def_index& idx, const std::string& name) {
+  reference_ptr r = idx.reference(name);
+  if (!r) internal_error("find_reference");
+  return r;
+}
+
+port_ptr own_port(const algorithm_definition_ptr& d, const std::string& name) {
+  for (const auto& p : d->ports)
+    if (p->name == name) return p;
+  return nullptr;
+}
+
+std::vector<port_ptr> sorted_ports(const std::vector<port_ptr>& ports) {
+  const auto [ins, outs, inouts] = Port::ports_order_sort(ports);
+  std::vector<port_ptr> all;
+  all.reserve(ports.size());
+  all.insert(all.end(), ins.begin(), ins.end());
+  all.insert(all.end(), outs.begin(), outs.end());
+  all.insert(all.end(), inouts.begin(), inouts.end());
+  return all;
+}
+
+}  // namespace detail
+
+namespace {
+
+bool has_port(const algorithm_definition_ptr& d, const std::string& name, direction dir) {
+  return std::any_of(d->ports.begin(), d->ports.end(),
+                     [&](const port_ptr& p) { return Port::port_equal_ext(p, name, dir); });
+}
+
+bool has_inout_port(const algorithm_definition_ptr& d) {
+  return std::any_of(d->ports.begin(), d->ports.end(), [](const port_ptr& p) { return p->dir == direction::InOut; });
+}
+
+port_ptr precedence_port(const char* name, direction dir) {
+  return Port::create<Symbolic::expression>(name, dir, "prec_synchro", Symbolic::Float{1.0},
+                                            port_class::Precedence_Port, 0, Types::No_coord{}, 0);
+}
+
+}  // namespace
+
+port_ptr precedence_out_port() { return precedence_port("precedence_out", direction::Out); }
+port_ptr precedence_in_port() { return precedence_port("precedence_in", direction::In); }
+
+// ---------------------------------------------------------------------------
+// Creation
+
+namespace {
+
+// A reference to add, or the failure its description met while it was
+// read (a repetition that cannot be taken), reported in its turn.
+struct reference_item {
+  reference_description description;
+  std::optional<std::string> failure;
+};
+
+void create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
+            std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
+            const std::vector<reference_item>& references, const std::vector<dependence_description>& dependences,
+            Types::coord2d dimension, std::string description, std::vector<Types::code_generation_phase> code_phases) {
+  if (Application::algo_definition_exists(library, name))
+    throw Failure(detail::defined_twice("Definition %s defined twice", name));
+  auto d = std::make_shared<Types::algorithm_definition>();
+  d->library = library;
+  d->name = name;
+  d->algo_class = std::move(algo_class);
+  d->arguments_names = std::move(arguments_names);
+  d->dimension = dimension;
+  d->description = std::move(description);
+  d->code_phases = std::move(code_phases);
+  Application::algo_definition_add(d);
+
+  // Each item is tried on its own; the messages of the refused ones are
+  // reported together at the end.
+  std::string errors;
+  auto attempt = [&errors](auto&& item) {
+    try {
+      item();
+    } catch (const Failure& e) {
+      errors += "\n" + e.msg();
+    }
+  };
+  attempt([&] { port_add(d, precedence_out_port()); });
+  attempt([&] { port_add(d, precedence_in_port()); });
+  for (const auto& p : ports) attempt([&] { port_add(d, p); });
+
+  detail::def_index idx(d);
+  for (const auto& item : references) {
+    attempt([&] {
+      if (item.failure) throw Failure(*item.failure);
+      const reference_description& r = item.description;
+      detail::add_reference(idx, r);
+      if (!r.repetition) return;
+      const auto* it = std::get_if<Types::Factor_with_iterations>(&*r.repetition);
+      if (!it) return;
+      // A refused pair skips the pairs after it.
+      for (const auto& pair : it->iterations) {
+        const iteration_ports ends = iteration_ports_of_pair(pair);
+        detail::add_dependence(library, name, idx,
+                               {{r.name, ends.output}, {r.name, ends.input}, dependence_class::Iterate, r.condition},
+                               true);
+      }
+    });
+  }
+  for (const auto& dd : dependences) attempt([&] { detail::add_dependence(library, name, idx, dd, true); });
+  if (!errors.empty()) throw Failure(errors);
+}
+
+}  // namespace
+
+void definition_create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
+                       std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
+                       const std::vector<reference_description>& references,
+                       const std::vector<dependence_description>& dependences, Types::coord2d dimension,
+                       std::string description, std::vector<Types::code_generation_phase> code_phases) {
+  std::vector<reference_item> items;
+  items.reserve(references.size());
+  for (const auto& r : references) items.push_back({r, std::nullopt});
+  create(library, name, std::move(algo_class), std::move(arguments_names), ports, items, dependences, dimension,
+         std::move(description), std::move(code_phases));
+}
+
+namespace {
+
+void simple_create(const std::string& library, const std::string& name, Types::algorithm_class cls,
+                   std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
+                   Types::coord2d dimension, std::string description,
+                   std::vector<Types::code_generation_phase> phases) {
+  definition_create(library, name, std::move(cls), std::move(arguments_names), ports, {}, {}, dimension,
+                    std::move(description), std::move(phases));
+}
+
+const std::vector<Types::code_generation_phase> all_phases{
+    Types::code_generation_phase::Init, Types::code_generation_phase::Loop, Types::code_generation_phase::End};
+
+}  // namespace
+
+void constant_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
+                     const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
+  simple_create(library, name, Types::Constant{}, std::move(arguments_names), ports, dimension, std::move(description),
+                {Types::code_generation_phase::Init});
+}
+
+void internal_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
+                     const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
+  simple_create(library, name, Types::Internal{}, std::move(arguments_names), ports, dimension, std::move(description),
+                all_phases);
+}
+
+void sensor_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
+                   const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
+  simple_create(library, name, Types::Sensor{}, std::move(arguments_names), ports, dimension, std::move(description),
+                all_phases);
+}
+
+void actuator_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
+                     const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description) {
+  simple_create(library, name, Types::Actuator{}, std::move(arguments_names), ports, dimension, std::move(description),
+                all_phases);
+}
+
+void delay_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
+                  const std::vector<port_ptr>& ports, Types::coord2d dimension, std::string description,
+                  Types::delay_range range) {
+  simple_create(library, name, Types::Delay{std::move(range)}, std::move(arguments_names), ports, dimension,
+                std::move(description), all_phases);
+}
+
+void operation_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
+                      const std::vector<port_ptr>& ports, const std::vector<body_item>& bodies,
+                      Types::coord2d dimension, std::string description,
+                      std::vector<Types::code_generation_phase> code_phases) {
+  std::vector<reference_item> references;
+  std::vector<dependence_description> dependences;
+  for (const auto& body : bodies) {
+    const condition_type k = condition_create(body.condition);
+    for (const auto& r : body.references) {
+      reference_item item{{r.name, r.definition.first, r.definition.second, r.arguments_values, k, r.position,
+                           std::nullopt, r.description, r.period, r.abstract},
+                          std::nullopt};
+      try {
+        item.description.repetition = get_repetition(r.repetition, ports);
+      } catch (const Failure& e) {
+        item.failure = e.msg();
+      }
+      references.push_back(std::move(item));
+    }
+    for (const auto& dp : body.dependences) dependences.push_back({dp.source, dp.destination, dp.dpd_class, k});
+  }
+  create(library, name, Types::Operation{}, std::move(arguments_names), ports, references, dependences, dimension,
+         std::move(description), std::move(code_phases));
+}
+
+void port_add(const algorithm_definition_ptr& d, const port_ptr& p) {
+  switch (p->dir) {
+    case direction::InOut:
+      if (has_port(d, p->name, direction::In)) throw Failure("An input port named " + p->name + " already exists.");
+      if (!Types::is_atomic(*d)) throw Failure("Input/Output ports are restricted to atomic operations.");
+      break;
+    case direction::In:
+      if (has_port(d, p->name, direction::InOut))
+        throw Failure("An Input/Output named " + p->name + " already exists.");
+      break;
+    case direction::Out:
+      break;
+  }
+  if (has_port(d, p->name, p->dir))
+    throw Failure(detail::defined_twice("Port %s defined twice (with the same direction)", p->name));
+  const bool delay = Types::is_delay(d->algo_class);
+  if (delay && std::any_of(d->ports.begin(), d->ports.end(), [&p](const port_ptr& q) {
+        return q->dir == p->dir && q->cls != port_class::Precedence_Port;
+      }))
+    throw Failure("A port with this direction already exists.");
+
+  const port_class cls = delay && p->cls == port_class::Data_Port ? port_class::Delay_Port : p->cls;
+  std::int64_t order = 1;
+  if (!d->ports.empty()) {
+    order = d->ports.front()->order;
+    for (const auto& q : d->ports) order = std::max(order, q->order);
+    ++order;
+  }
+  std::vector<port_ptr> ports = d->ports;
+  ports.push_back(Port::create(p->name, p->dir, p->type_name, p->dim, cls, order, p->position, p->period));
+  d->ports = detail::sorted_ports(ports);
+}
+
+reference_ptr reference_create(const reference_description& r) {
+  auto ref = std::make_shared<Types::reference_type>();
+  ref->name = r.name;
+  ref->period = r.period;
+  ref->definition = Application::get_algo_definition(r.library, r.definition);
+  ref->arguments_values = r.arguments_values;
+  ref->condition = r.condition;
+  ref->position = r.position;
+  ref->repetition = r.repetition;
+  ref->description = r.description;
+  ref->abstract = r.abstract;
+  return ref;
+}
+
+void detail::add_reference(def_index& idx, const reference_description& r) {
+  const algorithm_definition_ptr callee = Application::get_algo_definition(r.library, r.definition);
+  const algorithm_definition_ptr& d = idx.definition();
+  if (idx.reference(r.name)) throw Failure("Reference " + r.name + " defined twice: " + "ignoring second definition.");
+  if (has_inout_port(d)) throw Failure("Cannot add a reference to a definition with Input/Output ports.");
+  if (!callee->references.empty() && !multiple(r.period, callee->references))
+    throw Failure("Authorized values for the period of " + callee->name + " are <" +
+                  std::to_string(get_hyper_period(callee)) + ">  or a multiple of it.");
+  reference_ptr ref = reference_create(r);
+  d->references.push_back(ref);
+  idx.add_reference(ref);
+}
+
+void reference_add(const std::string& library, const std::string& name, const reference_description& r) {
+  Application::get_algo_definition(r.library, r.definition);
+  detail::def_index idx(Application::get_algo_definition(library, name));
+  detail::add_reference(idx, r);
+}
+
+// ---------------------------------------------------------------------------
+// Contents
+
+condition_type condition_create(const condition_content& c) {
+  if (!c.port.empty() || (c.value != 0 && c.value != 1)) return Types::Port_condition{c.port, c.value};
+  return Types::Constant_condition{c.value};
+}
+
+condition_content get_cnd_content(const condition_type& c) {
+  if (const auto* p = std::get_if<Types::Port_condition>(&c)) return {p->port, p->value};
+  return {"", std::get<Types::Constant_condition>(c).value == 0 ? 0 : 1};
+}
+
+reference_content get_rfc_content(const reference_ptr& r) {
+  return {r->name,     r->definition->library, r->definition->name, r->arguments_values, get_cnd_content(r->condition),
+          r->position, r->repetition,          r->description,      r->period,           r->abstract};
+}
+
+reference_content get_rfc_content_from_id(const std::string& library, const std::string& name,
+                                          const std::string& reference) {
+  return get_rfc_content(find_reference(reference, Application::get_algo_definition(library, name)));
+}
+
+std::int64_t get_rfc_period(const reference_ptr& r) { return r->period; }
+
+definition_content get_def_content(const algorithm_definition_ptr& d) {
+  definition_content c{d->library, d->name, d->algo_class, d->arguments_names, d->ports,
+                       {},         {},      d->dimension,  d->description,     d->code_phases};
+  c.references.reserve(d->references.size());
+  for (const auto& r : d->references) c.references.push_back(get_rfc_content(r));
+  c.dependences.reserve(d->dependences.size());
+  for (const auto& dp : d->dependences) c.dependences.push_back(get_dpd_content(dp));
+  return c;
+}
+
+definition_content get_def_content_from_id(const std::string& library, const std::string& name) {
+  return get_def_content(Application::get_algo_definition(library, name));
+}
+
+definition_content get_def_cnd_content_from_id(const std::string& library, const std::string& name,
+                                               const condition_content& c) {
+  definition_content content = get_def_content_from_id(library, name);
+  std::erase_if(content.references, [&c](const reference_content& r) { return r.condition != c; });
+  std::erase_if(content.dependences, [&c](const dependence_content& dp) { return dp.condition != c; });
+  return content;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+reference_ptr find_reference(const std::string& reference, const algorithm_definition_ptr& d) {
+  for (const auto& r : d->references)
+    if (r->name == reference) return r;
+  detail::internal_error("find_reference");
+}
+
+const std::vector<reference_ptr>& get_references(const algorithm_definition_ptr& d) { return d->references; }
+void set_references(const algorithm_definition_ptr& d, std::vector<reference_ptr> references) {
+  d->references = std::move(references);
+}
+const std::vector<port_ptr>& get_ports(const algorithm_definition_ptr& d) { return d->ports; }
+void set_ports(const algorithm_definition_ptr& d, std::vector<port_ptr> ports) { d->ports = std::move(ports); }
+
+port_ptr find_port(const std::string& port, const algorithm_definition_ptr& d) {
+  port_ptr p = detail::own_port(d, port);
+  if (!p) detail::internal_error("find_port");
+  return p;
+}
+
+bool definition_equal(const algorithm_definition_ptr& a, const algorithm_definition_ptr& b) {
+  return a->library == b->library && a->name == b->name;
+}
+
+bool is_atomic(const algorithm_definition_ptr& d) { return Types::is_atomic(*d); }
+
+bool is_input_output(const std::string& library, const std::string& name, const std::string& port) {
+  return has_port(Application::get_algo_definition(library, name), port, direction::InOut);
+}
+
+bool is_input_output_reference_port(const std::string& library, const std::string& name, const endpoint& e) {
+  if (e.reference.empty()) return false;
+  const reference_ptr r = find_reference(e.reference, Application::get_algo_definition(library, name));
+  return has_port(r->definition, e.port, direction::InOut);
+}
+
+bool is_delay_reference(const std::string& library, const std::string& name, const std::string& reference) {
+  return Types::is_delay(
+      find_reference(reference, Application::get_algo_definition(library, name))->definition->algo_class);
+}
+
+Types::port get_prt_content(const port_ptr& p) { return *p; }
+
+name_pair get_prt_definition(const std::string& library, const std::string& name, const endpoint& e) {
+  if (e.reference.empty()) return {library, name};
+  const reference_ptr r = find_reference(e.reference, Application::get_algo_definition(library, name));
+  return {r->definition->library, r->definition->name};
+}
+
+std::pair<std::string, port_class> detail::prt_info(const def_index& idx, const endpoint& e) {
+  const algorithm_definition_ptr& owner =
+      e.reference.empty() ? idx.definition() : find_reference(idx, e.reference)->definition;
+  const port_ptr p = own_port(owner, e.port);
+  if (!p) throw Failure(Printf::sprintf("Reference %s has no port %s.", e.reference, e.port));
+  return {p->type_name, p->cls};
+}
+
+std::pair<std::string, port_class> get_prt_info(const std::string& library, const std::string& name,
+                                                const endpoint& e) {
+  return detail::prt_info(detail::def_index(Application::get_algo_definition(library, name), false), e);
+}
+
+// ---------------------------------------------------------------------------
+// Lists of definitions
+
+std::vector<name_pair> get_definitions() {
+  std::vector<name_pair> out;
+  for (const auto& d : Application::get_algo_definitions()) out.emplace_back(d->library, d->name);
+  return out;
+}
+
+std::vector<name_pair> get_sorted_definitions() { return get_definitions(); }
+
+std::vector<name_pair> get_local_definitions() {
+  std::vector<name_pair> out;
+  for (const auto& d : Application::get_algo_definitions())
+    if (d->library.empty()) out.emplace_back(d->library, d->name);
+  return out;
+}
+
+std::vector<std::pair<name_pair, std::vector<name_pair>>> get_local_references() {
+  std::vector<std::pair<name_pair, std::vector<name_pair>>> out;
+  for (const auto& d : Application::get_algo_definitions()) {
+    if (!d->library.empty()) continue;
+    std::vector<name_pair> called;
+    called.reserve(d->references.size());
+    for (const auto& r : d->references) called.emplace_back(r->definition->library, r->definition->name);
+    out.emplace_back(name_pair{d->library, d->name}, std::move(called));
+  }
+  return out;
+}
+
+std::vector<name_pair> sort_definitions(const std::vector<name_pair>& definitions,
+                                        const std::vector<std::pair<name_pair, std::vector<name_pair>>>& calls) {
+  // A definition is taken in the pass after the last of its callees, so its
+  // pass is one more than the largest pass of its callees (the first pass
+  // when it has none). The passes are found in one topological walk, then
+  // the definitions are listed pass by pass, each pass in list order.
+  using index_map = std::unordered_map<name_pair, std::vector<std::size_t>, Ordered_table::Pair_hash>;
+  const std::size_t n = definitions.size();
+  index_map where;
+  for (std::size_t i = 0; i < n; ++i) where[definitions[i]].push_back(i);
+  std::unordered_map<name_pair, const std::vector<name_pair>*, Ordered_table::Pair_hash> callees;
+  for (const auto& [d, called] : calls) callees.emplace(d, &called);  // the first entry of a definition
+
+  std::vector<std::size_t> waiting(n, 0);            // callees not yet taken
+  std::vector<std::vector<std::size_t>> callers(n);  // who waits for each
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = callees.find(definitions[i]);
+    if (c == callees.end()) continue;
+    for (const auto& callee : *c->second) {
+      const auto w = where.find(callee);
+      if (w == where.end()) continue;
+      for (const std::size_t j : w->second) {
+        ++waiting[i];
+        callers[j].push_back(i);
+      }
+    }
+  }
+  std::vector<std::size_t> pass(n, 0);
+  std::vector<std::size_t> ready;
+  for (std::size_t i = 0; i < n; ++i)
+    if (waiting[i] == 0) ready.push_back(i);
+  std::size_t taken = 0, passes = 0;
+  while (!ready.empty()) {
+    const std::size_t j = ready.back();
+    ready.pop_back();
+    ++taken;
+    passes = std::max(passes, pass[j] + 1);
+    for (const std::size_t i : callers[j]) {
+      pass[i] = std::max(pass[i], pass[j] + 1);
+      if (--waiting[i] == 0) ready.push_back(i);
+    }
+  }
+
+  if (taken < n) {
+    // The definitions left wait for one another. Drop those that merely
+    // call into a cycle (nobody left waits for them), and name the rest.
+    std::vector<std::size_t> waited_by(n, 0);
+    for (std::size_t j = 0; j < n; ++j)
+      if (waiting[j] > 0)
+        for (const std::size_t i : callers[j])
+          if (waiting[i] > 0) ++waited_by[j];
+    std::vector<bool> in_cycle(n, false);
+    std::vector<std::size_t> drop;
+    for (std::size_t i = 0; i < n; ++i) {
+      in_cycle[i] = waiting[i] > 0;
+      if (in_cycle[i] && waited_by[i] == 0) drop.push_back(i);
+    }
+    while (!drop.empty()) {
+      const std::size_t i = drop.back();
+      drop.pop_back();
+      in_cycle[i] = false;
+      const auto c = callees.find(definitions[i]);
+      for (const auto& callee : *c->second) {
+        const auto w = where.find(callee);
+        if (w == where.end()) continue;
+        for (const std::size_t j : w->second)
+          if (in_cycle[j] && --waited_by[j] == 0) drop.push_back(j);
+      }
+    }
+    std::string names;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!in_cycle[i]) continue;
+      if (!names.empty()) names += ", ";
+      names += Basic::string_of_ref_type(definitions[i].first, definitions[i].second);
+    }
+    throw Failure("The definitions " + names + " call one another in a cycle.");
+  }
+
+  // Counting sort by pass, stable within a pass.
+  std::vector<std::size_t> start(passes + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[pass[i] + 1];
+  for (std::size_t p = 1; p <= passes; ++p) start[p] += start[p - 1];
+  std::vector<name_pair> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[start[pass[i]]++] = definitions[i];
+  return out;
+}
+
+std::vector<algorithm_definition_ptr> get_user_algo_definitions() {
+  std::vector<algorithm_definition_ptr> out;
+  const auto& all = Application::get_algo_definitions();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if ((*it)->library.empty() && !std::holds_alternative<Types::Internal>((*it)->algo_class)) out.push_back(*it);
+  return out;
+}
+
+std::vector<algorithm_definition_ptr> get_user_algo_definitions_except_main() {
+  std::vector<algorithm_definition_ptr> out = get_user_algo_definitions();
+  std::erase_if(out, [](const algorithm_definition_ptr& d) { return algo_is_main(d->library, d->name); });
+  return out;
+}
+
+std::vector<algorithm_definition_ptr> get_user_atomic_algo_definitions() {
+  std::vector<algorithm_definition_ptr> out = get_user_algo_definitions_except_main();
+  std::erase_if(out, [](const algorithm_definition_ptr& d) { return !Types::is_atomic(*d); });
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Printers
+
+std::string string_of_path(const std::vector<std::string>& names) {
+  std::string s = "/";
+  for (const auto& n : names) s += n + "/";
+  return s;
+}
+
+std::string string_of_port(const endpoint& e) { return e.reference.empty() ? e.port : e.reference + "." + e.port; }
+
+std::string string_of_port_long(const endpoint& e) {
+  return (e.reference.empty() ? std::string("current definition") : e.reference) + "." + e.port;
+}
+
+}  // namespace Algorithm

@@ -1,0 +1,106 @@
+// What the parts of the algorithm unit share and its callers do not see:
+// the index of a definition that the checks of new references and
+// dependences consult, the period changes an edit holds back until it is
+// accepted, and the internal forms of the checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "application/algorithm.hpp"
+
+namespace Algorithm::detail {
+
+// The references of a definition by name and the dependences by end and
+// condition value, so that filling a definition with many references and
+// dependences costs a constant per item instead of a pass over the lists.
+// Built from the definition; the items added through the unit are recorded
+// as they are appended.
+class def_index {
+ public:
+  // Without `dependences`, only the references are indexed (for lookups
+  // that never test the conflicts of a new dependence).
+  explicit def_index(algorithm_definition_ptr d, bool dependences = true);
+  const algorithm_definition_ptr& definition() const { return d_; }
+
+  // The first reference of that name; null when none.
+  reference_ptr reference(const std::string& name) const;
+  void add_reference(const reference_ptr& r);
+
+  // See `Algorithm::destination_conflict` and the two source tests.
+  bool destination_conflict(std::int64_t value, const endpoint& e) const;
+  bool source_conflict(std::int64_t value, const endpoint& e) const;
+  bool source_conflict_with_io(std::int64_t value, const endpoint& e) const;
+  void add_dependence(const dependence_ptr& dp);
+
+ private:
+  using key = std::tuple<std::string, std::string, std::int64_t>;
+  struct key_hash {
+    std::size_t operator()(const key& k) const;
+  };
+  static bool holds(const std::unordered_map<key, int, key_hash>& m, std::int64_t value, const endpoint& e);
+
+  algorithm_definition_ptr d_;
+  std::unordered_map<std::string, reference_ptr> references_;
+  std::unordered_map<key, int, key_hash> into_;        // non-Iterate dependences by destination
+  std::unordered_map<key, int, key_hash> from_;        // every dependence by source
+  std::unordered_map<key, int, key_hash> from_to_io_;  // by source, those into a reference's InOut port
+};
+
+// Periods of references and own ports as an edit would leave them: read
+// through the plan, written into it, and stored into the records only by
+// `apply`, once every check has passed.
+class period_plan {
+ public:
+  std::int64_t period(const reference_ptr& r) const;
+  std::int64_t period(const port_ptr& p) const;
+  void set(const reference_ptr& r, std::int64_t period);
+  void set(const port_ptr& p, std::int64_t period);
+  void apply() const;
+
+ private:
+  std::vector<std::pair<reference_ptr, std::int64_t>> references_;
+  std::vector<std::pair<port_ptr, std::int64_t>> ports_;
+};
+
+// The reference of that name in the indexed definition; Failure "Internal
+// error [Algorithm.find_reference]" when none.
+reference_ptr find_reference(const def_index& idx, const std::string& name);
+// The first own port of that name; null when none.
+port_ptr own_port(const algorithm_definition_ptr& d, const std::string& name);
+// The In ports, then the Out ports, then the InOut ports, each group sorted
+// by order and renumbered from 0.
+std::vector<port_ptr> sorted_ports(const std::vector<port_ptr>& ports);
+
+// The texts of a refused duplicate: the format filled with the name, then
+// ": ignoring second definition." (each piece translated).
+std::string defined_twice(const char* format, const std::string& name);
+// "Internal error [Algorithm.<function>]".
+[[noreturn]] void internal_error(const char* function);
+
+// The checks and effects of `Algorithm::reference_add` and
+// `Algorithm::dependence_add` on an indexed definition.
+void add_reference(def_index& idx, const reference_description& r);
+std::vector<std::string> add_dependence(const std::string& library, const std::string& name, def_index& idx,
+                                        const dependence_description& dd, bool skip_cycle_test);
+std::pair<std::string, Types::port_class> prt_info(const def_index& idx, const endpoint& e);
+
+// The period steps of a new dependence (s, t). `check_dpd_periods` refuses
+// references of incompatible periods, plans the periods that constant and
+// delay references take from the other end and returns the warning on the
+// size increase; `check_period_port` refuses incompatible periods across a
+// hierarchical definition; `give_port_period` plans the period of an own
+// port at one end. An own port that does not exist takes no part: the port
+// check reports it.
+std::vector<std::string> check_dpd_periods(const endpoint& s, const endpoint& t, const def_index& idx,
+                                           period_plan& plan);
+void check_period_port(const endpoint& s, const endpoint& t, const def_index& idx, const period_plan& plan);
+void give_port_period(const endpoint& s, const endpoint& t, const def_index& idx, period_plan& plan);
+// The own port at one end of a removed dependence loses its period.
+void port_period_zero(const endpoint& s, const endpoint& t, const algorithm_definition_ptr& d);
+
+}  // namespace Algorithm::detail
