@@ -471,6 +471,13 @@ std::vector<std::string> get_library_media(const std::string& name) {
 void close() {
   application& a = current();
   a.napp_object = nullptr;
+  // A definition may call itself (directly or through others): its records
+  // then hold one another. Emptying the bodies breaks those rings so that
+  // every record is released.
+  for (const auto& d : a.algorithm_definitions.list()) {
+    d->references.clear();
+    d->dependences.clear();
+  }
   a.algorithm_definitions.clear();
   a.main_algorithm = nullptr;
   a.main_arguments.clear();

@@ -203,7 +203,7 @@ TEST_F(EditTest, GlobalContextOfTheMainAlgorithm) {
   // A definition calling itself is refused instead of walked forever.
   Algorithm::reference_add("", "mid", ref("Again", "mid"));
   EXPECT_EQ(failure_text([] { Algorithm::context_global(); }), "Definition mid calls itself.");
-  Algorithm::ref_delete("", "mid", "Again");  // the records hold one another until then
+  // Closing the application (the test base does) releases the ring of records.
 }
 
 }  // namespace

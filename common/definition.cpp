@@ -1,0 +1,449 @@
+// Definitions: creation, header, ports, callers, identity, the definition
+// table, the interface text and the hooks of the references unit.
+#include "common/definition.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/definition_internal.hpp"
+#include "common/i18n.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
+
+namespace Definition {
+
+namespace {
+
+Utils::Id_counter& header_counter() {
+  static Utils::Id_counter c = Utils::create();
+  return c;
+}
+
+std::vector<Types::code_generation_phase> initial_phases(const def_class& cls) {
+  using Types::code_generation_phase;
+  if (std::holds_alternative<Constant>(cls)) return {code_generation_phase::Init};
+  if (std::holds_alternative<Function>(cls)) return {code_generation_phase::Loop};
+  return {code_generation_phase::Init, code_generation_phase::Loop, code_generation_phase::End};
+}
+
+std::vector<nport>& ports_of(nport_dir dir, definition& d) {
+  switch (dir) {
+    case nport_dir::In:
+      return d.header.in_ports;
+    case nport_dir::Out:
+      return d.header.out_ports;
+    case nport_dir::InOut:
+      break;
+  }
+  return d.header.io_ports;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+namespace detail {
+
+void internal_error(std::string_view what, std::string_view location) {
+  throw Failure(Printf::sprintf(I18n::ftransl("Internal error [%s %s]"), what, location));
+}
+
+void fail_call_cycle(const std::vector<const definition*>& cycle) {
+  std::string names;
+  for (const definition* d : cycle) names += (names.empty() ? "" : " -> ") + get_fq_name(*d);
+  throw Failure(Printf::sprintf(I18n::ftransl("Cycle in the call hierarchy: %s"), names));
+}
+
+std::vector<definition*> calling_defs(const definition& d) {
+  std::vector<definition*> out;
+  for (const vertex& c : get_callers(d))
+    if (definition* p = Reference::get_parent_def(c)) out.push_back(p);
+  std::sort(out.begin(), out.end(), [](const definition* a, const definition* b) { return a->header.id < b->header.id; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<definition*> called_defs(const definition& d) {
+  std::vector<definition*> out;
+  iter_impl(
+      [&](def_body& b) {
+        b.iter_vertex([&](const vertex& v) {
+          if (v.is_call()) out.push_back(v.ref()->def);
+        });
+      },
+      d);
+  std::sort(out.begin(), out.end(), [](const definition* a, const definition* b) { return a->header.id < b->header.id; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+namespace {
+
+// Depth-first search from d along `next`, with an explicit stack; fails on
+// the first cycle met, naming its definitions from the first one reached.
+template <class Next>
+void check_no_cycle(const definition& start, Next next) {
+  enum { in_progress, done };
+  std::unordered_map<const definition*, int> state;
+  struct frame {
+    const definition* d;
+    std::vector<definition*> succ;
+    std::size_t i;
+  };
+  std::vector<frame> stack;
+  state[&start] = in_progress;
+  stack.push_back({&start, next(start), 0});
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.i == f.succ.size()) {
+      state[f.d] = done;
+      stack.pop_back();
+      continue;
+    }
+    const definition* s = f.succ[f.i++];
+    const auto it = state.find(s);
+    if (it == state.end()) {
+      state[s] = in_progress;
+      stack.push_back({s, next(*s), 0});
+    } else if (it->second == in_progress) {
+      std::vector<const definition*> cycle;
+      bool on = false;
+      for (const frame& g : stack) {
+        on = on || g.d == s;
+        if (on) cycle.push_back(g.d);
+      }
+      cycle.push_back(s);
+      fail_call_cycle(cycle);
+    }
+  }
+}
+
+}  // namespace
+
+void check_no_cycle_above(const definition& d) { check_no_cycle(d, calling_defs); }
+void check_no_cycle_below(const definition& d) { check_no_cycle(d, called_defs); }
+
+void unregister_references(const def_body& b) {
+  b.iter_vertex([](const vertex& v) {
+    if (v.is_call() && v.ref()->def != nullptr) remove_caller(v, *v.ref()->def);
+  });
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void init() {
+  Reference::get_params_hook() = [](const definition& d) { return get_params(d); };
+  Reference::is_atomic_hook() = [](const definition& d) { return is_atomic(d); };
+  Reference::add_caller_hook() = [](const vertex& v, definition& d) { add_caller(v, d); };
+  Reference::get_callers_hook() = [](const definition& d) { return get_callers(d); };
+  Reference::is_constant_hook() = [](const definition& d) { return is_constant(d); };
+  Reference::is_delay_hook() = [](const definition& d) { return is_delay(d); };
+  Reference::is_topmost_hook() = [](const definition& d) { return is_topmost(d); };
+  Reference::to_interface_string_hook() = [](const definition& d) { return to_interface_string(d); };
+}
+
+// ---------------------------------------------------------------------------
+// Creation and header
+
+std::string string_of_def_class(const def_class& c) {
+  static const char* const names[] = {"Sensor", "Actuator", "Constant", "Function", "Delay"};
+  return names[c.index()];
+}
+
+def_body::def_body(std::int64_t id_, definition* owner_) : id(id_), owner(owner_) {}
+
+std::shared_ptr<definition> create(const std::string& lib, const std::string& name, const def_class& cls,
+                                   const std::vector<std::string>& params) {
+  auto d = std::make_shared<definition>();
+  d->header = def_header{header_counter()(), cls, initial_phases(cls), lib, name, params, {}, {}, {}, ""};
+  d->impl = Conditioned{};
+  d->impl = Single{Body::create(*d)};
+  add_port(Nport::precedence_in_port(), *d);
+  add_port(Nport::precedence_out_port(), *d);
+  return d;
+}
+
+const std::string& get_name(const definition& d) { return d.header.name; }
+const std::string& get_lib(const definition& d) { return d.header.lib; }
+const std::vector<std::string>& get_params(const definition& d) { return d.header.params; }
+const std::vector<Types::code_generation_phase>& get_phases(const definition& d) { return d.header.phases; }
+const std::string& get_description(const definition& d) { return d.header.description; }
+const def_class& get_class(const definition& d) { return d.header.cls; }
+void set_name(const std::string& name, definition& d) { d.header.name = name; }
+void set_phases(const std::vector<Types::code_generation_phase>& phases, definition& d) { d.header.phases = phases; }
+void set_description(const std::string& text, definition& d) { d.header.description = text; }
+
+void set_params(const std::vector<std::string>& names, definition& d) {
+  const std::size_t n_new = names.size(), n_old = d.header.params.size();
+  if (n_new != n_old) {
+    for (const vertex& v : get_callers(d)) {
+      std::vector<Symbolic::expression> args = Reference::get_args(v);
+      if (n_new > n_old) {
+        args.insert(args.end(), n_new - n_old, Reference::default_arg());
+      } else {
+        args = Utils::split_list_at_index(static_cast<std::int64_t>(n_new), args).first;
+      }
+      Reference::set_args(std::move(args), v);
+    }
+  }
+  d.header.params = names;
+}
+
+bool is_local(const definition& d) { return d.header.lib.empty(); }
+std::string get_fq_name(const definition& d) { return is_local(d) ? d.header.name : d.header.lib + "/" + d.header.name; }
+bool is_delay(const definition& d) { return std::holds_alternative<Delay>(d.header.cls); }
+bool is_constant(const definition& d) { return std::holds_alternative<Constant>(d.header.cls); }
+
+// ---------------------------------------------------------------------------
+// Ports
+
+void add_port(const nport& p, definition& d) { ports_of(p->dir, d).push_back(p); }
+
+void remove_port(const nport& p, definition& d) {
+  // Only the end of a dependence that lies on the vertex losing the port is
+  // matched: a dependence whose other end merely carries a port of the same
+  // name and direction belongs to another reference and stays.
+  auto cut = [&](def_body& b, const vertex& v) {
+    const graph& g = body_access::raw(b);
+    if (!g.mem_vertex(v)) return;
+    graph out = g;
+    g.iter_pred_e(
+        [&](const dependence& e) {
+          if (Nport::equal(e.label.dst, p)) out = out.remove_edge_e(e);
+        },
+        v);
+    g.iter_succ_e(
+        [&](const dependence& e) {
+          if (Nport::equal(e.label.src, p)) out = out.remove_edge_e(e);
+        },
+        v);
+    if (!out.identical(g)) body_access::update(b, out);
+  };
+  for (const vertex& v : get_callers(d))
+    if (def_body* b = Reference::get_container(v)) cut(*b, v);
+  iter_impl(
+      [&](def_body& b) {
+        cut(b, Reference::datap(b));
+        cut(b, Reference::datac(b));
+      },
+      d);
+  std::vector<nport>& l = ports_of(p->dir, d);
+  const auto it = std::find_if(l.begin(), l.end(), [&](const nport& q) { return q->id == p->id; });
+  if (it != l.end()) l.erase(it);
+}
+
+void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d) { ports_of(dir, d) = std::move(ports); }
+
+const std::vector<nport>& get_ports_by_dir(nport_dir dir, const definition& d) {
+  return ports_of(dir, const_cast<definition&>(d));
+}
+
+std::tuple<std::vector<nport>, std::vector<nport>, std::vector<nport>> get_ports(const port_filter& filter,
+                                                                                 const definition& d) {
+  auto keep = [&](const std::vector<nport>& l) {
+    if (!filter) return l;
+    std::vector<nport> out;
+    for (const nport& p : l)
+      if (filter(p)) out.push_back(p);
+    return out;
+  };
+  return {keep(d.header.in_ports), keep(d.header.out_ports), keep(d.header.io_ports)};
+}
+
+std::tuple<std::vector<nport>, std::vector<nport>, std::vector<nport>> get_ports(const definition& d) {
+  return get_ports(nullptr, d);
+}
+
+bool mem_port(const nport& p, const definition& d) {
+  const std::vector<nport>& l = get_ports_by_dir(p->dir, d);
+  return std::any_of(l.begin(), l.end(), [&](const nport& q) { return q->id == p->id; });
+}
+
+nport find_port(const port_filter& p, const definition& d) {
+  for (const auto* l : {&d.header.in_ports, &d.header.out_ports, &d.header.io_ports})
+    for (auto it = l->rbegin(); it != l->rend(); ++it)
+      if (p(*it)) return *it;
+  throw Not_found();
+}
+
+void iter_ports(const std::function<void(const nport&)>& f, const definition& d) {
+  for (const auto* l : {&d.header.in_ports, &d.header.out_ports, &d.header.io_ports})
+    for (const nport& p : *l) f(p);
+}
+
+bool exists_port(const port_filter& p, const definition& d) {
+  for (const auto* l : {&d.header.in_ports, &d.header.out_ports, &d.header.io_ports})
+    if (std::any_of(l->begin(), l->end(), p)) return true;
+  return false;
+}
+
+bool has_ports(const definition& d) {
+  return exists_port([](const nport& p) { return !Nport::is_precedence(p); }, d);
+}
+
+bool has_io_ports(const definition& d) { return !d.header.io_ports.empty(); }
+
+// ---------------------------------------------------------------------------
+// Callers
+
+void callers_list::push_front(const vertex& v) {
+  if (!v.is_call()) throw Invalid_argument("Definition.add_caller");
+  const std::int64_t pos = --next_;
+  entries_.emplace(pos, entry{v.key(), v.ref_ptr()});
+  by_id_[v.key()].insert(pos);
+  if (entries_.size() >= purge_at_) purge();
+}
+
+bool callers_list::remove(const vertex& v) {
+  if (!v.is_call()) return false;
+  const auto it = by_id_.find(v.key());
+  if (it == by_id_.end()) return false;
+  entries_.erase(*it->second.begin());
+  it->second.erase(it->second.begin());
+  if (it->second.empty()) by_id_.erase(it);
+  return true;
+}
+
+std::vector<vertex> callers_list::to_vector() const {
+  std::vector<vertex> out;
+  out.reserve(entries_.size());
+  for (const auto& [pos, e] : entries_)
+    if (auto r = e.ref.lock()) out.push_back(vertex::call(std::move(r)));
+  return out;
+}
+
+bool callers_list::empty() const {
+  for (const auto& [pos, e] : entries_)
+    if (!e.ref.expired()) return false;
+  return true;
+}
+
+// Drops the entries of references that nothing holds any more; runs when the
+// list has doubled since the last time, so its cost is amortised.
+void callers_list::purge() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.ref.expired()) {
+      auto ids = by_id_.find(it->second.id);
+      ids->second.erase(it->first);
+      if (ids->second.empty()) by_id_.erase(ids);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  purge_at_ = std::max<std::size_t>(64, 2 * entries_.size());
+}
+
+void add_caller(const vertex& v, definition& d) { d.callers.push_front(v); }
+void remove_caller(const vertex& v, definition& d) { d.callers.remove(v); }
+std::vector<vertex> get_callers(const definition& d) { return d.callers.to_vector(); }
+
+// ---------------------------------------------------------------------------
+// Identity
+
+bool equal(const definition& d1, const definition& d2) { return d1.header.id == d2.header.id; }
+int compare(const definition& d1, const definition& d2) {
+  return d1.header.id < d2.header.id ? -1 : (d1.header.id > d2.header.id ? 1 : 0);
+}
+std::size_t hash(const definition& d) { return std::hash<std::int64_t>{}(d.header.id); }
+
+// ---------------------------------------------------------------------------
+// The definition table
+
+std::size_t def_table::key_hash::operator()(const std::pair<std::string, std::string>& k) const {
+  const std::size_t h = std::hash<std::string>{}(k.first);
+  return h ^ (std::hash<std::string>{}(k.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+void def_table::enter(std::shared_ptr<definition> d) {
+  if (!d) throw Invalid_argument("Definition.Table.enter");
+  std::pair<std::string, std::string> key{d->header.lib, d->header.name};
+  index_[key].push_back(slots_.size());
+  slots_.push_back(slot{std::move(key), std::move(d)});
+  ++live_;
+}
+
+void def_table::remove(const std::string& lib, const std::string& name) {
+  const auto it = index_.find({lib, name});
+  if (it == index_.end()) return;
+  slots_[it->second.back()].def.reset();
+  it->second.pop_back();
+  if (it->second.empty()) index_.erase(it);
+  --live_;
+  if (slots_.size() > 32 && live_ < slots_.size() / 2) compact();
+}
+
+// Drops the removed slots, keeping the order of the others.
+void def_table::compact() {
+  std::vector<slot> kept;
+  kept.reserve(live_);
+  for (slot& s : slots_)
+    if (s.def) kept.push_back(std::move(s));
+  slots_ = std::move(kept);
+  index_.clear();
+  for (std::size_t i = 0; i < slots_.size(); ++i) index_[slots_[i].key].push_back(i);
+}
+
+definition& def_table::find(const std::string& lib, const std::string& name) const {
+  const std::shared_ptr<definition> d = find_opt(lib, name);
+  if (!d) throw Not_found();
+  return *d;
+}
+
+std::shared_ptr<definition> def_table::find_opt(const std::string& lib, const std::string& name) const {
+  const auto it = index_.find({lib, name});
+  if (it == index_.end()) return nullptr;
+  return slots_[it->second.back()].def;
+}
+
+bool def_table::exists_def(const std::function<bool(const definition&)>& p) const {
+  for (const slot& s : slots_)
+    if (s.def && p(*s.def)) return true;
+  return false;
+}
+
+void def_table::iter_def(const std::function<void(definition&)>& f) const {
+  for (const slot& s : slots_)
+    if (s.def) f(*s.def);
+}
+
+std::vector<std::shared_ptr<definition>> def_table::bindings() const {
+  std::vector<std::shared_ptr<definition>> out;
+  out.reserve(live_);
+  for (const slot& s : slots_)
+    if (s.def) out.push_back(s.def);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Interface text
+
+std::string to_interface_string(const definition& d) {
+  std::string params;
+  if (!d.header.params.empty()) {
+    params = "<";
+    for (std::size_t i = 0; i < d.header.params.size(); ++i) params += (i == 0 ? "" : ", ") + d.header.params[i];
+    params += ">";
+  }
+  std::vector<std::string> sections;
+  auto section = [&](const char* title, const std::vector<nport>& l) {
+    if (l.empty()) return;
+    std::string s = std::string("\n  ") + title + "\n    ";
+    for (std::size_t i = 0; i < l.size(); ++i)
+      s += (i == 0 ? "" : "\n    ") + l[i]->typ + " " + l[i]->name + "[" + Symbolic::string_of_expression(l[i]->size) +
+           "]";
+    sections.push_back(std::move(s));
+  };
+  section("Input ports:", d.header.in_ports);
+  section("Output ports:", d.header.out_ports);
+  section("I/O ports:", d.header.io_ports);
+  std::string ports;
+  for (std::size_t i = 0; i < sections.size(); ++i) ports += (i == 0 ? "" : " ") + sections[i];
+  return Printf::sprintf("Definition: %s %s %s %s", d.header.name, params, "\n  Library: " + d.header.lib, ports);
+}
+
+}  // namespace Definition

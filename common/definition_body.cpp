@@ -1,0 +1,329 @@
+// Bodies of definitions: references and dependences, the choice of the body
+// of a condition, and the condition alternatives.
+#include <algorithm>
+
+#include "common/definition.hpp"
+#include "common/definition_internal.hpp"
+
+namespace Definition {
+
+namespace Body {
+
+namespace {
+
+Utils::Id_counter& body_counter() {
+  static Utils::Id_counter c = Utils::create();
+  return c;
+}
+
+// The graph with d added; an iterate dependence makes both its ports Iterate
+// ports (the port records themselves, seen by every list and label sharing
+// them).
+graph add_one(const dependence& d, const graph& g) {
+  if (d.label.cls == Nport::nport_class::Iterate) {
+    Nport::set_class(Nport::nport_class::Iterate, d.label.src);
+    Nport::set_class(Nport::nport_class::Iterate, d.label.dst);
+  }
+  return g.add_edge_e(d);
+}
+
+// The graph without d. Removing an iterate dependence makes its destination
+// port a Data port again, and its source port too when it was the last
+// iterate dependence leaving that source end. The count works on the stored
+// graph, whose automatic edges may be due for recomputation: it leaves out
+// the edges that the recomputation removes, so it counts what the up-to-date
+// graph holds.
+graph remove_one(const dependence& d, const graph& g, const def_body& b) {
+  if (d.label.cls == Nport::nport_class::Iterate) {
+    Nport::set_class(Nport::nport_class::Data, d.label.dst);
+    const std::int64_t n = g.fold_succ_e(
+        [&](const dependence& e, std::int64_t acc) {
+          return acc + (Nport::equal(e.label.src, d.label.src) && e.label.cls == Nport::nport_class::Iterate &&
+                                !is_automatic_form(e, b)
+                            ? 1
+                            : 0);
+        },
+        d.src, std::int64_t{0});
+    if (n <= 1) Nport::set_class(Nport::nport_class::Data, d.label.src);
+  }
+  return g.remove_edge_e(d);
+}
+
+}  // namespace
+
+std::unique_ptr<def_body> create(definition& owner) {
+  auto b = std::make_unique<def_body>(body_counter()(), &owner);
+  body_access::set(*b, graph().add_vertex(Reference::datap(*b)).add_vertex(Reference::datac(*b)));
+  return b;
+}
+
+bool exists_reference(const std::function<bool(const vertex&)>& p, const def_body& b) {
+  bool found = false;
+  b.iter_vertex([&](const vertex& v) { found = found || (v.is_call() && p(v)); });
+  return found;
+}
+
+bool mem_reference(const vertex& v, const def_body& b) { return v.is_call() && b.mem_vertex(v); }
+
+vertex find_reference(const std::function<bool(const vertex&)>& p, const def_body& b) {
+  std::optional<vertex> found;
+  b.iter_vertex([&](const vertex& v) {
+    if (!found && v.is_call() && p(v)) found = v;
+  });
+  if (!found) throw Not_found();
+  return *found;
+}
+
+std::vector<vertex> get_references(const def_body& b) {
+  std::vector<vertex> out;
+  b.iter_vertex([&](const vertex& v) {
+    if (v.is_call()) out.push_back(v);
+  });
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void add_reference(const vertex& v, def_body& b) {
+  Reference::attach(v, b);
+  body_access::update(b, body_access::raw(b).add_vertex(v));
+}
+
+void remove_reference(const vertex& v, def_body& b) {
+  remove_caller(v, Reference::get_def(v));
+  body_access::update(b, body_access::raw(b).remove_vertex(v));
+}
+
+bool mem_dependence(const dependence& d, const def_body& b) { return b.get_graph().mem_edge_e(d); }
+
+dependence find_dependence(const vertex& u, const nport& p, const vertex& w, const nport& q, const def_body& b) {
+  for (const dependence& e : b.get_graph().find_edges(u, w))
+    if (Nport::equal(e.label.src, p) && Nport::equal(e.label.dst, q)) return e;
+  throw Not_found();
+}
+
+void add_dependence(const dependence& d, def_body& b) { body_access::update(b, add_one(d, body_access::raw(b))); }
+
+void add_dependence_list(const std::vector<dependence>& l, def_body& b) {
+  graph g = body_access::raw(b);
+  for (const dependence& d : l) g = add_one(d, g);
+  body_access::update(b, g);
+}
+
+void remove_dependence(const dependence& d, def_body& b) {
+  body_access::update(b, remove_one(d, body_access::raw(b), b));
+}
+
+void remove_dependence_list(const std::vector<dependence>& l, def_body& b) {
+  graph g = body_access::raw(b);
+  for (const dependence& d : l) g = remove_one(d, g, b);
+  body_access::update(b, g);
+}
+
+}  // namespace Body
+
+// ---------------------------------------------------------------------------
+// The body of a condition
+
+def_body& find_impl(const cond& c, const std::vector<std::pair<cond, std::unique_ptr<def_body>>>& alternatives) {
+  for (const auto& [k, b] : alternatives)
+    if (Cond::same(k, c)) return *b;
+  throw Not_found();
+}
+
+def_body& select_body(const opt_cond& c, const definition& d) {
+  if (const auto* s = std::get_if<Single>(&d.impl)) return *s->body;
+  if (!c) throw Invalid_argument("Utils.do_or_fail");
+  return find_impl(*c, std::get<Conditioned>(d.impl).alternatives);
+}
+
+def_body& get_impl(const opt_cond& c, const definition& d) {
+  if (const auto* s = std::get_if<Single>(&d.impl)) {
+    if (c) detail::internal_error("a condition for an unconditioned definition", "Definition.get_impl");
+    return *s->body;
+  }
+  if (!c) throw Invalid_argument("Utils.do_or_fail");
+  return find_impl(*c, std::get<Conditioned>(d.impl).alternatives);
+}
+
+void iter_impl(const std::function<void(def_body&)>& f, const definition& d) {
+  iter_implc([&](const opt_cond&, def_body& b) { f(b); }, d);
+}
+
+void iter_implc(const std::function<void(const opt_cond&, def_body&)>& f, const definition& d) {
+  if (const auto* s = std::get_if<Single>(&d.impl)) {
+    f(std::nullopt, *s->body);
+    return;
+  }
+  for (const auto& [c, b] : std::get<Conditioned>(d.impl).alternatives) f(c, *b);
+}
+
+// ---------------------------------------------------------------------------
+// Definition-level operations
+
+bool exists_reference(const std::function<bool(const vertex&)>& p, const opt_cond& c, const definition& d) {
+  if (c) return Body::exists_reference(p, select_body(c, d));
+  bool found = false;
+  iter_impl([&](def_body& b) { found = found || Body::exists_reference(p, b); }, d);
+  return found;
+}
+
+bool mem_reference(const vertex& v, const opt_cond& c, const definition& d) {
+  if (c) return Body::mem_reference(v, select_body(c, d));
+  bool found = false;
+  iter_impl([&](def_body& b) { found = found || Body::mem_reference(v, b); }, d);
+  return found;
+}
+
+vertex find_reference(const std::function<bool(const vertex&)>& p, const opt_cond& c, const definition& d) {
+  return Body::find_reference(p, select_body(c, d));
+}
+
+std::vector<vertex> get_references(const opt_cond& c, const definition& d) {
+  return Body::get_references(select_body(c, d));
+}
+
+void iter_references(const std::function<void(const vertex&)>& f, const opt_cond& c, const definition& d) {
+  for (const vertex& v : get_references(c, d)) f(v);
+}
+
+void iter_all_references(const std::function<void(const vertex&)>& f, const definition& d) {
+  iter_impl(
+      [&](def_body& b) {
+        for (const vertex& v : Body::get_references(b)) f(v);
+      },
+      d);
+}
+
+void add_reference(const vertex& v, const opt_cond& c, definition& d) {
+  Body::add_reference(v, select_body(c, d));
+  std::optional<std::int64_t> period;
+  bool computed = false;
+  for (const vertex& u : get_callers(d)) {
+    if (Reference::get_container(u) != nullptr) continue;
+    if (!computed) {
+      period = get_hyper_period(d);
+      computed = true;
+    }
+    Reference::set_period(u, period.value_or(0));
+  }
+}
+
+vertex add_new_reference(const std::string& name, definition& called, std::vector<Symbolic::expression> args,
+                         std::int64_t period, const opt_cond& c, definition& d) {
+  Reference::create_options o;
+  o.period = period;
+  const vertex v = Reference::create(name, called, std::move(args), o);
+  add_reference(v, c, d);
+  return v;
+}
+
+void remove_reference(const vertex& v, const opt_cond& c, definition& d) {
+  Body::remove_reference(v, select_body(c, d));
+}
+
+bool mem_dependence(const dependence& dep, const opt_cond& c, const definition& d) {
+  return Body::mem_dependence(dep, select_body(c, d));
+}
+
+dependence find_dependence(const vertex& u, const nport& p, const vertex& w, const nport& q, const opt_cond& c,
+                           const definition& d) {
+  return Body::find_dependence(u, p, w, q, select_body(c, d));
+}
+
+void add_dependence(const dependence& dep, const opt_cond& c, definition& d) {
+  Body::add_dependence(dep, select_body(c, d));
+}
+void add_dependence_list(const std::vector<dependence>& l, const opt_cond& c, definition& d) {
+  Body::add_dependence_list(l, select_body(c, d));
+}
+void remove_dependence(const dependence& dep, const opt_cond& c, definition& d) {
+  Body::remove_dependence(dep, select_body(c, d));
+}
+void remove_dependence_list(const std::vector<dependence>& l, const opt_cond& c, definition& d) {
+  Body::remove_dependence_list(l, select_body(c, d));
+}
+
+std::int64_t nb_predecessors(const vertex& v, const nport& p, const opt_cond& c, const definition& d) {
+  return select_body(c, d).get_graph().fold_pred_e(
+      [&](const dependence& e, std::int64_t n) { return n + (Nport::equal(e.label.dst, p) ? 1 : 0); }, v,
+      std::int64_t{0});
+}
+
+// ---------------------------------------------------------------------------
+// Condition alternatives
+
+bool is_conditioning(const definition& d) { return std::holds_alternative<Conditioned>(d.impl); }
+
+nport get_conditioning_port(const definition& d) {
+  const auto* c = std::get_if<Conditioned>(&d.impl);
+  if (c == nullptr || c->alternatives.empty()) throw Invalid_argument("get_conditioning_port");
+  return c->alternatives.front().first.port;
+}
+
+bool is_conditioning_port(const nport& p, const definition& d) {
+  const auto* c = std::get_if<Conditioned>(&d.impl);
+  return c != nullptr && !c->alternatives.empty() && Nport::equal(p, c->alternatives.front().first.port);
+}
+
+std::vector<cond> get_conditions(const definition& d) {
+  std::vector<cond> out;
+  if (const auto* c = std::get_if<Conditioned>(&d.impl))
+    for (const auto& alt : c->alternatives) out.push_back(alt.first);
+  return out;
+}
+
+bool exists_condition(const std::function<bool(const cond&)>& p, const definition& d) {
+  const std::vector<cond> l = get_conditions(d);
+  return std::any_of(l.begin(), l.end(), p);
+}
+
+cond find_condition(const std::function<bool(const cond&)>& p, const definition& d) {
+  for (const cond& c : get_conditions(d))
+    if (p(c)) return c;
+  throw Not_found();
+}
+
+void add_condition(const cond& c, definition& d) {
+  if (auto* s = std::get_if<Single>(&d.impl)) {
+    std::unique_ptr<def_body> b = std::move(s->body);
+    Conditioned alts;
+    alts.alternatives.emplace_back(c, std::move(b));
+    d.impl = std::move(alts);
+    return;
+  }
+  auto& alts = std::get<Conditioned>(d.impl).alternatives;
+  for (const auto& alt : alts)
+    if (Cond::same(alt.first, c)) throw Failure("add_condition: contition already exists");
+  alts.emplace(alts.begin(), c, Body::create(d));
+}
+
+void remove_condition(const cond& c, definition& d) {
+  auto* conditioned = std::get_if<Conditioned>(&d.impl);
+  if (conditioned == nullptr) throw Invalid_argument("remove_condition: no such condition");
+  auto& alts = conditioned->alternatives;
+  if (alts.size() <= 1) {
+    if (alts.empty() || !Cond::same(alts.front().first, c)) throw Not_found();
+    std::unique_ptr<def_body> b = std::move(alts.front().second);
+    d.impl = Single{std::move(b)};
+    return;
+  }
+  const auto it = std::find_if(alts.begin(), alts.end(), [&](const auto& alt) { return Cond::same(alt.first, c); });
+  if (it == alts.end()) return;
+  // The references of the dropped body must not stay behind as callers of
+  // the definitions they call.
+  detail::unregister_references(*it->second);
+  alts.erase(it);
+}
+
+opt_cond next_condition(const cond& c, const definition& d) {
+  const std::vector<cond> l = get_conditions(d);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (!Cond::equal(l[i], c)) continue;
+    if (i + 1 < l.size()) return l[i + 1];
+    if (i > 0) return l[i - 1];
+    return std::nullopt;
+  }
+  throw Failure("next_condition");
+}
+
+}  // namespace Definition
