@@ -12,7 +12,10 @@ namespace Architecture {
 std::pair<bool, std::string> connectable(const std::string& library, const std::string& name,
                                          const std::pair<std::string, std::string>& operator_gate,
                                          const std::string& medium) {
-  const auto& [opr_name, gate] = operator_gate;
+  // Named references, not a structured binding: clang before 16 cannot
+  // capture a binding in a lambda (the fuzzing build uses clang).
+  const std::string& opr_name = operator_gate.first;
+  const std::string& gate = operator_gate.second;
   Types::operator_reference_ptr opr;
   Types::medium_reference_ptr med;
   try {

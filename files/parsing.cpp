@@ -37,6 +37,14 @@ void lexbuf::advance(std::size_t n) {
   pos_ += n;
 }
 
+void lexbuf::back(std::size_t n) {
+  if (n > pos_) throw Invalid_argument("Parsing.lexbuf.back");
+  const char* start = text_.data() + pos_ - n;
+  const char* end = text_.data() + pos_;
+  for (const char* p = start; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) --line_;
+  pos_ -= n;
+}
+
 double float_of_lexeme(std::string_view lexeme) {
   // strtod follows the locale's decimal point; strtod_l with the C locale
   // does not. The locale object is made once and kept for the whole run.

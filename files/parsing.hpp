@@ -66,6 +66,10 @@ class lexbuf {
   // Consumes n bytes, counting the newlines among them. Moving past the end
   // is a misuse: Invalid_argument.
   void advance(std::size_t n = 1);
+  // Gives back the last n bytes consumed, uncounting their newlines (a
+  // token that must be read again in two parts). Moving before the start
+  // is a misuse: Invalid_argument.
+  void back(std::size_t n = 1);
 
   // The read position, from 0.
   std::size_t pos() const { return pos_; }

@@ -26,6 +26,23 @@ TEST(Parsing_lexbuf, AdvanceCountsNewlines) {
   EXPECT_EQ(b.line(), 1);
 }
 
+TEST(Parsing_lexbuf, BackUncountsNewlines) {
+  Parsing::lexbuf b("a\nb\n<-", 1);
+  b.advance(6);
+  EXPECT_EQ(b.line(), 3);
+  b.back(1);
+  EXPECT_EQ(b.peek(), '-');
+  b.back(2);
+  EXPECT_EQ(b.line(), 2);
+  EXPECT_EQ(b.peek(), '\n');
+  b.back(2);
+  EXPECT_EQ(b.line(), 1);
+  EXPECT_THROW(b.back(2), Invalid_argument);
+  b.back(1);
+  EXPECT_EQ(b.pos(), 0u);
+  EXPECT_EQ(b.line(), 1);
+}
+
 TEST(Parsing_lexbuf, OfFile) {
   const std::string file = std::string(CORVANE_TEST_TMP) + "/lexbuf_of_file.cvn";
   {

@@ -1,0 +1,73 @@
+// Reading application files of growing size through the file grammar into
+// the model: each should grow linearly with the number of lines.
+#include <string>
+#include <variant>
+
+#include <benchmark/benchmark.h>
+
+#include "application/application.hpp"
+#include "files/cvn_parser.hpp"
+#include "files/parsing.hpp"
+
+namespace {
+
+void read_text(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Application::close();
+    state.ResumeTiming();
+    Parsing::lexbuf buf(text);
+    const Cvn_parser::file_step s = Cvn_parser::file(buf);
+    if (!std::holds_alternative<Cvn_parser::Finished>(s) || !std::get<Cvn_parser::Finished>(s).errors.empty())
+      state.SkipWithError("the text did not read cleanly");
+  }
+  Application::close();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+// One operator definition with n duration lines.
+void BM_read_durations(benchmark::State& state) {
+  std::string text = "def operator cpu :\n gate link l0;\n";
+  for (int i = 0; i < state.range(0); ++i) text += " lib/f" + std::to_string(i) + " = 2.5;\n";
+  read_text(state, text + "description : \"cpu\"\n");
+}
+
+// One operation group of n members, then n constraints.
+void BM_read_groups_and_constraints(benchmark::State& state) {
+  std::string text = "operation_group g :\n";
+  for (int i = 0; i < state.range(0); ++i) text += "[\\top\\r" + std::to_string(i) + ",attach_all]\n";
+  text += ";\n";
+  for (int i = 0; i < state.range(0); ++i) text += "constraint : \\top\\r" + std::to_string(i) + " on arch.P1 ;\n";
+  read_text(state, text);
+}
+
+// A chain of n algorithm definitions, each calling the one before, the
+// first a sensor.
+void BM_read_definition_chain(benchmark::State& state) {
+  std::string text = "def sensor f0 :\n ! int o;\n";
+  for (int i = 1; i < state.range(0); ++i) {
+    const std::string n = std::to_string(i);
+    text += "def algorithm f" + n + " :\n ! int o;\nconditions: true;\nreferences:\n f" + std::to_string(i - 1) +
+            " r;\ndependences:\n strong_precedence_data r.o -> o;\n";
+  }
+  read_text(state, text);
+}
+
+// One algorithm of n references, each fed by the one before.
+void BM_read_wide_algorithm(benchmark::State& state) {
+  std::string text = "def algorithm f :\n ? int i;\n ! int o;\ndef sensor s :\n ! int o;\n";
+  text += "def algorithm main_f :\nconditions: true;\nreferences:\n s r0;\n";
+  for (int i = 1; i < state.range(0); ++i) text += " f r" + std::to_string(i) + " @10,20 \"a reference\" 0;\n";
+  text += "dependences:\n";
+  for (int i = 1; i < state.range(0); ++i)
+    text += " strong_precedence_data r" + std::to_string(i - 1) + ".o -> r" + std::to_string(i) + ".i;\n";
+  read_text(state, text);
+}
+
+BENCHMARK(BM_read_definition_chain)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_wide_algorithm)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_durations)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_groups_and_constraints)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The grammar of application and library files (".cvn").
+//
+// A file is a flat sequence of items: a version clause, the application
+// clause, algorithm definitions, architecture definitions, duration tables,
+// the main algorithm and the main architecture, operation groups,
+// constraints, comments and include clauses. The grammar builds no syntax
+// tree: as soon as an item is complete it is applied to the current
+// application, so the application grows while the file is read.
+//
+// Definitions (algorithm, operator and medium definitions, extra duration
+// tables, architectures) are created by guarded calls: when the model
+// refuses one with a Failure, the refusal is recorded as a semantic error
+// at the current line and reading goes on with the next item. Every other
+// item (main algorithm, main architecture, groups, constraints, the
+// application's description) is applied unguarded: its Failure ends the
+// read. A lexical error is a Failure ("lexing: empty token"), a token that
+// no rule accepts a Parsing::Parse_error; both end the read.
+//
+// An include clause ends a run of the grammar right after its ";", without
+// looking at the next token, so that the reader can read the library and
+// then run the grammar again on the same buffer for the rest of the file.
+//
+// The reader hands a file with a saved adequation result to the grammar as
+// it does any other: its sections ("schedules:", "operation_scheduled",
+// "schedule_dependences:", "schedule_conditions") are recognised, and the
+// first operation, dependence or condition line in them fails with
+// `saved_result_message`, since results are not rebuilt by this reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "files/cvn_lexer.hpp"
+#include "files/parsing.hpp"
+
+namespace Cvn_parser {
+
+// A definition the model refused: the line the grammar was on, and why.
+struct sem_error {
+  std::int64_t line = 0;
+  std::string message;
+  bool operator==(const sem_error&) const = default;
+};
+
+// The semantic errors of the file being read, in the order they were
+// found. A run that reaches the end of its file hands them over and empties
+// the list; the reader sets the list aside while it reads a library.
+std::vector<sem_error>& semantic_errors();
+
+// The end of the file was reached: its semantic errors, oldest first.
+struct Finished {
+  std::vector<sem_error> errors;
+};
+// An include clause was read: the text between its quotes.
+struct Include {
+  std::string name;
+};
+using file_step = std::variant<Finished, Include>;
+
+// Reads items from the buffer's read position up to the end of the input
+// or to the ";" of an include clause, whichever comes first (callers pass
+// Cvn_lexer::lexer). The definitions are created in the library
+// `Cvn_parser_data::current_library()`.
+file_step file(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer = &Cvn_lexer::lexer);
+
+// The Failure text for a saved adequation result in a file.
+extern const char* const saved_result_message;
+
+}  // namespace Cvn_parser

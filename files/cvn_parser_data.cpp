@@ -1,0 +1,15 @@
+#include "files/cvn_parser_data.hpp"
+
+namespace Cvn_parser_data {
+
+std::string& current_library() {
+  static std::string cell;
+  return cell;
+}
+
+editor_setting& editor() {
+  static editor_setting cell;
+  return cell;
+}
+
+}  // namespace Cvn_parser_data

@@ -1,0 +1,112 @@
+// The rules of the application-file grammar, shared by the files that
+// implement its sections (top level and shared constructs, algorithm
+// definitions, architecture side). Not for other units: they call
+// `Cvn_parser::file`.
+//
+// A hand-written recursive-descent reader over `Cvn_lexer::stream`, one
+// token of lookahead. Each rule reads what it needs and leaves the token
+// after it, if it had to look at it, pending in the stream. Every list of
+// the grammar is read by a loop, so no rule recurses.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "application/algorithm.hpp"
+#include "application/types.hpp"
+#include "common/failure.hpp"
+#include "common/symbolic.hpp"
+#include "files/cvn_lexer.hpp"
+#include "files/cvn_parser.hpp"
+#include "files/parsing.hpp"
+
+namespace Cvn_parser::detail {
+
+using K = Cvn_lexer::token_kind;
+
+class rules {
+ public:
+  rules(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer) : in_(buf, lexer) {}
+
+  // The grammar's entry: items up to the end or an include clause.
+  file_step file();
+
+ private:
+  // ---- Tokens
+  K peek() { return in_.peek().kind; }
+  bool accept(K k);
+  void expect(K k);
+  std::string name();
+  std::string string();
+  double number();
+  [[noreturn]] static void syntax_error() { throw Parsing::Parse_error(); }
+  // The line the reading has reached.
+  std::int64_t line() const { return in_.line(); }
+
+  // ---- Shared constructs
+  std::string description_opt();
+  std::string string_opt();
+  bool boolean();
+  std::int64_t integer();
+  std::int64_t signed_integer();
+  std::vector<std::string> name_list();
+  Types::name_pair qualified_name();
+  Types::Coord2d position();
+  Types::coord2d position_opt();
+  Types::coord2d at_position_opt();
+  Symbolic::expression embedded_expression() { return in_.embedded_expression(); }
+  std::vector<Symbolic::expression> expression_list();
+  std::vector<Symbolic::expression> args_opt();
+  std::vector<std::string> params_opt();
+  std::vector<Types::code_generation_phase> code_phases_opt();
+
+  // Runs a model constructor; a Failure it raises becomes a semantic error
+  // at the current line, its text after `prefix`.
+  template <class F>
+  void guarded(const std::string& prefix, F&& construct) {
+    try {
+      construct();
+    } catch (const Failure& e) {
+      semantic_errors().push_back({line(), prefix + e.msg()});
+    }
+  }
+
+  // ---- Items (the leading keyword is consumed by `item`)
+  void item();
+  void version_clause();
+  void application_clause();
+  void saved_result_item(K k);
+
+  // Algorithm side: after "def" and the class keyword; after "main"
+  // "algorithm".
+  void algorithm_definition(K kind);
+  void main_algorithm();
+  Types::port_ptr port_line();
+  std::vector<Types::port_ptr> port_lines(std::initializer_list<K> allowed);
+  Types::delay_range memory_size_opt();
+  std::vector<Algorithm::body_item> bodies();
+  std::vector<Algorithm::file_reference> references_clause();
+  std::vector<Algorithm::file_dependence> dependences_clause();
+  Algorithm::endpoint port_end();
+
+  // Architecture side.
+  void def_operator();
+  void def_media();
+  void extra_durations(bool of_operator);
+  void def_architecture();
+  void main_architecture();
+  std::vector<std::pair<Types::name_pair, double>> duration_lines();
+  void group_item();
+  Types::ref_path backslash_path();
+  void plain_constraint();
+  void absolute_constraint();
+  void relative_constraint();
+  std::vector<std::pair<Types::name_pair, std::string>> architecture_operators();
+
+  Cvn_lexer::stream in_;
+};
+
+}  // namespace Cvn_parser::detail

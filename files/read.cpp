@@ -1,0 +1,209 @@
+#include "files/read.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "common/i18n.hpp"
+#include "common/printf.hpp"
+#include "common/version.hpp"
+#include "files/cvn_parser_data.hpp"
+#include "files/parsing.hpp"
+
+namespace Read {
+
+namespace {
+
+struct library_table_t {
+  std::vector<Application::library> entries;
+  std::unordered_map<std::string, std::size_t> by_name;  // library name -> entry
+};
+
+library_table_t& table() {
+  static library_table_t cell;
+  return cell;
+}
+
+// The library name of a file name: without its extension.
+std::string library_name(const std::string& file_name) {
+  return Application::get_library_name(Application::get_new_lib(file_name, ""));
+}
+
+// A file being read. The grammar stops at each include clause; the file
+// then waits on the stack, its buffer standing right after the clause,
+// while the library is read above it.
+struct open_file {
+  std::string file;     // as reported in errors
+  std::string library;  // the library of its definitions, "" for the application
+  std::unique_ptr<Parsing::lexbuf> buffer;
+  // For a library: its name and directory, to record it once read, and the
+  // old-file-format flag of the file that included it.
+  std::optional<std::pair<std::string, std::string>> included_as;
+  bool includer_old_format = false;
+  // Its semantic errors so far, set aside while a library it includes is
+  // read.
+  std::vector<Cvn_parser::sem_error> set_aside;
+};
+
+class loader {
+ public:
+  // Reads the file and, through its includes, the libraries.
+  void run(open_file root, const std::optional<std::string>& first_include);
+  std::vector<file_errors> take_errors() { return std::move(finished_); }
+
+ private:
+  Cvn_parser::file_step step(open_file& f);
+  void include(open_file& includer, const std::string& clause);
+  void finish(std::vector<Cvn_parser::sem_error> errors);
+
+  std::vector<open_file> stack_;
+  std::unordered_set<std::string> reading_;  // libraries on the stack
+  std::vector<file_errors> finished_;
+};
+
+// One run of the grammar over the top file, its failures made Read.Error
+// with the file's name and line.
+Cvn_parser::file_step loader::step(open_file& f) {
+  Cvn_parser_data::current_library() = f.library;
+  try {
+    return Cvn_parser::file(*f.buffer);
+  } catch (const Parsing::Parse_error&) {
+    throw Error(f.file, f.buffer->line(), "Parse error");
+  } catch (const Failure& e) {
+    throw Error(f.file, f.buffer->line(), e.msg());
+  }
+}
+
+void loader::include(open_file& includer, const std::string& clause) {
+  const std::size_t slash = clause.rfind('/');
+  const std::string file_name = slash == std::string::npos ? clause : clause.substr(slash + 1);
+  const std::string name = library_name(file_name);
+  if (Application::libraries_mem(name, Application::get_app_libraries())) return;
+  const std::int64_t line = includer.buffer->line();
+  if (reading_.count(name) != 0)
+    throw Error(includer.file, line,
+                Printf::sprintf(I18n::ftransl("Include cycle: library %s includes itself"), file_name));
+  const auto found = table().by_name.find(name);
+  if (found == table().by_name.end())
+    throw Error(includer.file, line, Printf::sprintf(I18n::ftransl("Cannot find library: %s"), file_name));
+  const Application::library& entry = table().entries[found->second];
+  const std::string& directory = entry.source.directory;
+  const std::string path = directory + "/" + file_name;
+
+  open_file lib;
+  lib.file = path;
+  lib.library = name;
+  lib.buffer = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(path));
+  lib.included_as.emplace(name, directory);
+  lib.includer_old_format = Version::old_file_format();
+  includer.set_aside = std::move(Cvn_parser::semantic_errors());
+  Cvn_parser::semantic_errors().clear();
+  reading_.insert(name);
+  stack_.push_back(std::move(lib));
+}
+
+// The top file reached its end: keep its errors, record it when it is a
+// library and give the grammar back the errors of the file below.
+void loader::finish(std::vector<Cvn_parser::sem_error> errors) {
+  open_file& f = stack_.back();
+  if (!errors.empty()) finished_.push_back({f.file, std::move(errors)});
+  if (f.included_as) {
+    Version::old_file_format() = f.includer_old_format;
+    reading_.erase(f.included_as->first);
+    Application::add_library(f.included_as->first, f.included_as->second);
+  }
+  stack_.pop_back();
+  if (!stack_.empty()) Cvn_parser::semantic_errors() = std::move(stack_.back().set_aside);
+}
+
+void loader::run(open_file root, const std::optional<std::string>& first_include) {
+  stack_.push_back(std::move(root));
+  try {
+    if (first_include) include(stack_.back(), *first_include);
+    while (!stack_.empty()) {
+      Cvn_parser::file_step s = step(stack_.back());
+      if (auto* inc = std::get_if<Cvn_parser::Include>(&s)) {
+        include(stack_.back(), inc->name);
+      } else {
+        finish(std::move(std::get<Cvn_parser::Finished>(s).errors));
+      }
+    }
+  } catch (...) {
+    // The flag is the application file's again, as when no library had
+    // been opened.
+    for (const open_file& f : stack_) {
+      if (f.included_as) {
+        Version::old_file_format() = f.includer_old_format;
+        break;
+      }
+    }
+    throw;
+  }
+}
+
+void load(open_file root, const std::optional<std::string>& first_include) {
+  Cvn_parser::semantic_errors().clear();
+  loader l;
+  l.run(std::move(root), first_include);
+  std::vector<file_errors> errors = l.take_errors();
+  if (!errors.empty()) throw Sem_errors(std::move(errors));
+}
+
+}  // namespace
+
+std::vector<std::string>& library_directories() {
+  static std::vector<std::string> cell;
+  return cell;
+}
+
+void add_library_directory(const std::string& directory) {
+  auto& dirs = library_directories();
+  for (const auto& d : dirs)
+    if (d == directory) return;
+  dirs.insert(dirs.begin(), directory);
+}
+
+const std::vector<Application::library>& library_table() { return table().entries; }
+
+void update_libraries() {
+  library_table_t fresh;
+  for (const std::string& dir : library_directories()) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::string file_name = it->path().filename().string();
+      if (file_name.size() < 4 || file_name.compare(file_name.size() - 4, 4, ".cvn") != 0) continue;
+      if (fresh.by_name.emplace(library_name(file_name), fresh.entries.size()).second)
+        fresh.entries.push_back(Application::get_new_lib(file_name, dir));
+    }
+    if (ec) throw Sys_error(dir + ": " + ec.message());
+  }
+  table() = std::move(fresh);
+}
+
+void open_corvane_file(const std::string& file) {
+  open_file root;
+  root.file = file;
+  root.buffer = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(file));
+  load(std::move(root), std::nullopt);
+}
+
+void open_corvane_library(const std::string& name) {
+  open_file root;
+  root.file = "Ihm";
+  root.buffer = std::make_unique<Parsing::lexbuf>("");
+  load(std::move(root), name);
+}
+
+std::string string_of_error_list(const std::vector<Cvn_parser::sem_error>& errors) {
+  std::string out;
+  for (const auto& e : errors) out += Printf::sprintf("Error at line %d : %s\n\n", e.line, e.message);
+  return out;
+}
+
+}  // namespace Read

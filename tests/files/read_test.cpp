@@ -1,0 +1,258 @@
+// The reader: library directories and table, includes, errors by file and
+// line, semantic errors of several files.
+#include "files/read.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "application/application.hpp"
+#include "application/architecture.hpp"
+#include "cvn_fixture.hpp"
+
+namespace {
+
+using Cvn_fixture::data;
+using Cvn_fixture::scratch;
+using Cvn_fixture::write_file;
+using Cvn_parser::sem_error;
+
+class Read_test : public Cvn_fixture::Test {};
+
+// How loading fails: the Read.Error's (file, line, text).
+struct read_error {
+  std::string file;
+  std::int64_t line = 0;
+  std::string text;
+  bool operator==(const read_error&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const read_error& e) {
+  return o << e.file << ":" << e.line << ": " << e.text;
+}
+
+template <class F>
+read_error error_of(F&& load) {
+  try {
+    load();
+  } catch (const Read::Error& e) {
+    return {e.file(), e.line(), e.text()};
+  }
+  return {"(no error)", 0, ""};
+}
+
+// A scratch directory holding the files (name, text), made the only
+// library directory.
+std::string library_directory(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::string dir = scratch(name);
+  for (const auto& [file, text] : files) write_file(dir + "/" + file, text);
+  Read::library_directories() = {dir};
+  Read::update_libraries();
+  return dir;
+}
+
+std::vector<std::string> library_names() {
+  std::vector<std::string> names;
+  for (const auto& l : Application::get_app_libraries())
+    names.push_back(l.source.directory + "/" + Application::get_library_file_name(l));
+  return names;
+}
+
+TEST_F(Read_test, LibraryTableTakesEachNameFromTheFirstDirectory) {
+  Read::add_library_directory(data("libs1"));
+  Read::add_library_directory(data("libs2"));
+  Read::add_library_directory(data("libs1"));  // already there: stays second
+  EXPECT_EQ(Read::library_directories(), (std::vector<std::string>{data("libs2"), data("libs1")}));
+  Read::update_libraries();
+  std::vector<std::string> found;
+  for (const auto& l : Read::library_table()) found.push_back(l.source.directory + "/" + l.source.file_name);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{data("libs2/extra.cvn"), data("libs2/lib.cvn")}));
+
+  Read::library_directories() = {data("libs1"), data("libs2")};
+  Read::update_libraries();
+  found.clear();
+  for (const auto& l : Read::library_table()) found.push_back(l.source.directory + "/" + l.source.file_name);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{data("libs1/lib.cvn"), data("libs2/extra.cvn")}));
+
+  Read::library_directories() = {data("no-such-directory")};
+  EXPECT_THROW(Read::update_libraries(), Sys_error);
+}
+
+// The fixture application includes lib (by a path whose directory part is
+// not used) and extra, which includes lib again; both lib and the
+// application define a medium twice.
+TEST_F(Read_test, ApplicationWithLibrariesAndSemanticErrors) {
+  Read::library_directories() = {data("libs1"), data("libs2")};
+  Read::update_libraries();
+  try {
+    Read::open_corvane_file(data("app.cvn"));
+    FAIL() << "no semantic errors";
+  } catch (const Read::Sem_errors& e) {
+    EXPECT_EQ(e.files(), (std::vector<Read::file_errors>{
+                             {data("libs1/lib.cvn"), {{10, "Medium link defined twice: ignoring second definition."}}},
+                             {data("app.cvn"), {{11, "Medium m defined twice: ignoring second definition."}}}}));
+    EXPECT_EQ(Read::string_of_error_list(e.files()[1].errors),
+              "Error at line 11 : Medium m defined twice: ignoring second definition.\n\n");
+  }
+  EXPECT_EQ(Application::get_appli_description(), "reader test");
+  EXPECT_EQ(library_names(), (std::vector<std::string>{data("libs1") + "/lib.cvn", data("libs2") + "/extra.cvn"}));
+  // The library's definitions are in the library, its single names too.
+  EXPECT_EQ(Architecture::medium_definition_name_content("lib", "link").bus, Types::bustype::SamPP);
+  EXPECT_EQ(Architecture::medium_definition_name_content("extra", "bus").bus, Types::bustype::SamMP);
+  EXPECT_EQ(Architecture::operator_definition_name_content("lib", "cpu").durations,
+            (std::vector<Architecture::duration_entry>{{{"lib", "f"}, 2.0}, {{"", "g"}, 3.0}}));
+  EXPECT_EQ(Architecture::architecturename_content("", "arch").connections.size(), 2u);
+  EXPECT_EQ(Application::get_main_archi(), (Types::name_pair{"", "arch"}));
+  // The library's version clause was its own.
+  EXPECT_FALSE(Version::old_file_format());
+}
+
+TEST_F(Read_test, ErrorsNameTheFileAndLine) {
+  const std::string dir = scratch("read_errors");
+  const std::string libs = dir + "/libs";
+  std::filesystem::create_directories(libs);
+  write_file(libs + "/broken.cvn", std::string(11, '\n') + "def media : ram;\n");
+  write_file(dir + "/lib.cvn", "def media beside : ram;\n");
+  write_file(libs + "/unterminated.cvn", "\napplication description : \"");
+  Read::library_directories() = {libs};
+  Read::update_libraries();
+
+  struct row {
+    std::string app;
+    read_error expected;
+  };
+  const std::string app = dir + "/app.cvn";
+  const row rows[] = {
+      // A library is looked up in the library directories only.
+      {"def media m : ram;\n\ninclude \"lib.cvn\";\ndef media n : ram;", {app, 3, "Cannot find library: lib.cvn"}},
+      {"\n\ninclude \"broken.cvn\";", {libs + "/broken.cvn", 12, "Parse error"}},
+      {"include \"unterminated.cvn\";", {libs + "/unterminated.cvn", 2, "lexing: unterminated string"}},
+      {"def media m : ram;\n\n\"", {app, 3, "lexing: unterminated string"}},
+      {"def media m : ram;\n\t~", {app, 2, "lexing: empty token"}},
+      {"def architecture a : operators: medias: connections:\nmain architecture b;", {app, 2,
+                                                                                    "Architecture b doesn't exist."}},
+      {"schedules:\noperation_scheduled /a:", {app, 2, Cvn_parser::saved_result_message}},
+  };
+  for (const row& r : rows) {
+    Cvn_fixture::reset_application();
+    write_file(app, r.app);
+    EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }), r.expected) << r.app;
+  }
+  EXPECT_THROW(Read::open_corvane_file(dir + "/missing.cvn"), Sys_error);
+}
+
+TEST_F(Read_test, IncludeCyclesAreErrors) {
+  const std::string dir = library_directory("read_cycles", {{"self.cvn", "def media s : ram;\ninclude \"self.cvn\";\n"},
+                                                             {"a.cvn", "include \"b.cvn\";\n"},
+                                                             {"b.cvn", "\ninclude \"c.cvn\";\n"},
+                                                             {"c.cvn", "\n\ninclude \"a.cvn\";\n"}});
+  const std::string app = dir + "/app.txt";
+
+  write_file(app, "include \"self.cvn\";");
+  EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }),
+            (read_error{dir + "/self.cvn", 2, "Include cycle: library self.cvn includes itself"}));
+  Cvn_fixture::reset_application();
+  write_file(app, "include \"a.cvn\";");
+  EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }),
+            (read_error{dir + "/c.cvn", 3, "Include cycle: library a.cvn includes itself"}));
+  // Nothing of a library whose read failed is recorded.
+  EXPECT_TRUE(Application::get_app_libraries().empty());
+}
+
+// Each library of a long chain includes the next; the chain is read with
+// an explicit stack, and each library is recorded once read.
+TEST_F(Read_test, LongIncludeChains) {
+  const std::string dir = scratch("read_chain");
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    std::string text = "def media m : ram;\n";
+    if (i + 1 < n) text += "include \"l" + std::to_string(i + 1) + ".cvn\";\n";
+    write_file(dir + "/l" + std::to_string(i) + ".cvn", text);
+  }
+  write_file(dir + "/app.txt", "include \"l0.cvn\";\ninclude \"l7.cvn\";\n");
+  Read::library_directories() = {dir};
+  Read::update_libraries();
+  Read::open_corvane_file(dir + "/app.txt");
+  ASSERT_EQ(Application::get_app_libraries().size(), static_cast<std::size_t>(n));
+  // The deepest library ends first.
+  EXPECT_EQ(Application::get_library_file_name(Application::get_app_libraries().front()), "l2999.cvn");
+  EXPECT_EQ(Architecture::medium_definition_name_content("l1234", "m").bus, Types::bustype::Ram);
+}
+
+// A library's version clause does not change the rules of the file that
+// includes it, even when the read ends in the library.
+TEST_F(Read_test, OldFileFormatFlagIsRestoredAfterALibrary) {
+  const std::string dir =
+      library_directory("read_version", {{"v6.cvn", "corvane_version : \"6.8.5\"\n"},
+                                         {"v6broken.cvn", "corvane_version : \"6.8.5\"\n("},
+                                         {"plain.cvn", "# no version clause: the includer's rules\n"}});
+  const std::string app = dir + "/app.txt";
+
+  write_file(app, "corvane_version : \"7.0.8\"\ninclude \"v6.cvn\";\n");
+  Read::open_corvane_file(app);
+  EXPECT_FALSE(Version::old_file_format());
+
+  Cvn_fixture::reset_application();
+  write_file(app, "corvane_version : \"6.0\"\ninclude \"plain.cvn\";\n");
+  Read::open_corvane_file(app);
+  EXPECT_TRUE(Version::old_file_format());
+
+  Cvn_fixture::reset_application();
+  write_file(app, "corvane_version : \"7.0.8\"\ninclude \"v6broken.cvn\";\n");
+  EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }).text, "Parse error");
+  EXPECT_FALSE(Version::old_file_format());
+}
+
+// Errors found before and after an include belong to the including file,
+// oldest first, after the library's own.
+TEST_F(Read_test, SemanticErrorsOfEachFileInTheOrderFilesEnd) {
+  const std::string dir =
+      library_directory("read_sem_errors", {{"lib.cvn", "def media x : ram;\ndef media x : ram;\n"}});
+  write_file(dir + "/app.txt",
+             "def media a : ram;\ndef media a : ram;\ninclude \"lib.cvn\";\ndef media a : ram;\n"
+             "def media lib : ram;\n");
+  try {
+    Read::open_corvane_file(dir + "/app.txt");
+    FAIL() << "no semantic errors";
+  } catch (const Read::Sem_errors& e) {
+    EXPECT_EQ(e.files(), (std::vector<Read::file_errors>{
+                             {dir + "/lib.cvn", {{3, "Medium x defined twice: ignoring second definition."}}},
+                             {dir + "/app.txt",
+                              {{3, "Medium a defined twice: ignoring second definition."},
+                               {5, "Medium a defined twice: ignoring second definition."}}}}));
+    EXPECT_EQ(e.render(), "Read.Sem_errors(_)");
+  }
+  // The next load starts afresh.
+  Cvn_fixture::reset_application();
+  write_file(dir + "/app.txt", "def media a : ram;\n");
+  EXPECT_NO_THROW(Read::open_corvane_file(dir + "/app.txt"));
+}
+
+TEST_F(Read_test, OpenOneLibrary) {
+  Read::library_directories() = {data("libs2"), data("libs1")};
+  Read::update_libraries();
+  // extra.cvn includes lib.cvn, here the one of libs2.
+  Read::open_corvane_library("extra.cvn");
+  EXPECT_EQ(library_names(), (std::vector<std::string>{data("libs2") + "/lib.cvn", data("libs2") + "/extra.cvn"}));
+  EXPECT_NO_THROW(Application::mediadef("lib", "shadow"));
+  // Held already: nothing is read.
+  Read::open_corvane_library("lib.cvn");
+  EXPECT_EQ(Application::get_app_libraries().size(), 2u);
+  EXPECT_EQ(error_of([] { Read::open_corvane_library("nope.cvn"); }),
+            (read_error{"Ihm", 1, "Cannot find library: nope.cvn"}));
+  EXPECT_EQ(error_of([] { Read::open_corvane_library("a\"b.cvn"); }),
+            (read_error{"Ihm", 1, "Cannot find library: a\"b.cvn"}));
+}
+
+TEST_F(Read_test, ErrorRendering) {
+  const Read::Error e("app.cvn", 3, "Parse error");
+  EXPECT_EQ(e.render(), "Read.Error(\"app.cvn\", 3, \"Parse error\")");
+  EXPECT_EQ(Read::string_of_error_list({{1, "a"}, {12, "b\nc"}}), "Error at line 1 : a\n\nError at line 12 : b\nc\n\n");
+  EXPECT_EQ(Read::string_of_error_list({}), "");
+}
+
+}  // namespace
