@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/nport.hpp"
+#include "common/utils.hpp"
 #include "graphs/adequation_spec.hpp"
 #include "graphs/adequationtypes.hpp"
 
@@ -19,6 +21,23 @@ namespace Toadeq {
 
 using Adequation_spec::adeq_id;
 using Adequation_spec::adequation_graph;
+
+// ---------------------------------------------------------------------------
+// Ports
+
+// In stays In, Out stays Out, InOut stays InOut.
+Types::direction convert_dir(Nport::nport_dir d);
+// Precedence gives `Precedence_Port`, any other class `Data_Port`.
+Types::port_class convert_port_class(Nport::nport_class c);
+// The port of an adequation operation for the definition-model port p,
+// whose size evaluates to `dim`: same name, direction and type; class
+// `Delay_Port` on a delay operation (`on_delay`) unless p is a precedence
+// port; order 0 for a precedence port, else the next value of the
+// operation's port counter (0, 1, 2, ... over its other ports); no
+// position; period 0.
+Types::int_port_ptr convert_port(bool on_delay, Utils::Id_counter& counter, const Nport::nport& p, std::int64_t dim);
+// The first converted port with p's name and direction; Not_found when none.
+Types::int_port_ptr find_port_like(const Nport::nport& p, const std::vector<Types::int_port_ptr>& ports);
 
 // ---------------------------------------------------------------------------
 // Finishing steps
