@@ -1,0 +1,207 @@
+// The finishing steps of the conversion into the adequation graph: internal
+// definitions, periods of condition operations, operation groups, the port
+// consistency check and the debug printers.
+#include <iostream>
+#include <unordered_set>
+
+#include "application/algorithm.hpp"
+#include "application/og.hpp"
+#include "common/i18n.hpp"
+#include "common/utils.hpp"
+#include "graphs/toadeq.hpp"
+
+namespace Toadeq {
+
+namespace AT = Adequationtypes;
+using Adequation_spec::operation_get;
+
+// ===========================================================================
+// Internal definitions and periods
+
+void to_make_adequation_happy() {
+  for (const char* name : {"CondI", "CondO", "Explode", "Implode"}) {
+    try {
+      Algorithm::definition_create("", name, Types::Internal{}, {}, {}, {}, {}, Types::No_coord{}, "",
+                                   {Types::code_generation_phase::Loop});
+    } catch (const Failure&) {
+      // Already there (or refused for another reason): nothing to add.
+    }
+  }
+}
+
+namespace {
+
+bool is_condi_condo(const AT::adeq_operation& op) {
+  const auto* c = std::get_if<AT::Calcul>(&op.t_opn_class);
+  return c != nullptr && std::holds_alternative<Types::Internal>(c->algo_class) && c->library.empty() &&
+         (c->name == "CondI" || c->name == "CondO");
+}
+
+// The operation feeding the first data dependence of a condition operation
+// still without period; none for any other operation.
+std::optional<adeq_id> period_source(const adequation_graph& g, adeq_id id) {
+  const AT::adeq_operation& op = operation_get(g, id);
+  if (op.t_opn_period != 0 || !is_condi_condo(op)) return std::nullopt;
+  for (const auto& d : op.t_opn_pred_dependences)
+    if (!d.cls.condition_edge) return d.source;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void set_condi_condo_periods(adequation_graph& g) {
+  // Chains of condition operations are followed with an explicit stack; an
+  // operation is resolved once, and a chain that comes back on itself (a
+  // cyclic graph, refused later by the cycle check) stops with period 0.
+  std::unordered_set<adeq_id> done, on_path;
+  std::vector<adeq_id> ids;
+  for (const auto [id, op] : g.operations) ids.push_back(id);
+  for (adeq_id start : ids) {
+    if (done.count(start)) continue;
+    std::vector<adeq_id> stack{start};
+    on_path.insert(start);
+    while (!stack.empty()) {
+      const adeq_id x = stack.back();
+      const std::optional<adeq_id> s = period_source(g, x);
+      if (s && !done.count(*s) && !on_path.count(*s) && period_source(g, *s)) {
+        stack.push_back(*s);
+        on_path.insert(*s);
+        continue;
+      }
+      if (s) AT::set_opn_period(g, x, AT::get_opn_period(g, *s));
+      done.insert(x);
+      on_path.erase(x);
+      stack.pop_back();
+    }
+  }
+}
+
+// ===========================================================================
+// Operation groups
+
+std::vector<std::string> shorten_path(const std::vector<std::string>& path) { return AT::parent_path(path); }
+
+std::string get_xsc_name(const std::vector<std::string>& path, Types::attachtype t) {
+  std::vector<std::string> p = path;
+  while (!p.empty()) {
+    std::string name = Og::get_name_from_type(p, t);
+    if (!name.empty()) return name;
+    p.pop_back();
+    t = Types::attachtype::Reference;
+  }
+  return "";
+}
+
+void retrieve_xsc(adequation_graph& g) {
+  using K = AT::origin_kind;
+  using A = Types::attachtype;
+  for (const auto [id, op] : g.operations) {
+    A t = A::Reference;
+    switch (op.t_opn_origin.kind) {
+      case K::Ihm:
+      case K::Diffuse:
+      case K::Iterate:
+      case K::Fork:
+      case K::Join: t = A::Reference; break;
+      case K::Condition_In: t = A::CondI; break;
+      case K::Condition_Out: t = A::CondO; break;
+      case K::Explode: t = A::Explode; break;
+      case K::Implode: t = A::Implode; break;
+      case K::Synchro_Constant:
+      case K::Wait: throw Invalid_argument("Toadeq.retrieve_xsc");
+    }
+    std::string group = get_xsc_name(op.t_opn_origin.path, t);
+    if (group != op.t_opn_group) Adequation_spec::operation_get_mut(g, id).t_opn_group = std::move(group);
+  }
+}
+
+// ===========================================================================
+// Port consistency check
+
+namespace {
+
+std::string port_text(const std::string& operation, const Types::int_port_ptr& port) {
+  return Algorithm::string_of_port(Algorithm::endpoint{operation, port->name});
+}
+
+}  // namespace
+
+void check_input_port(const adequation_graph& g, adeq_id id, const Types::int_port_ptr& port) {
+  for (const auto& d : operation_get(g, id).t_opn_pred_dependences)
+    if (d.destination_port->name == port->name) return;
+  throw Failure(port_text(AT::get_opn_fullname(g, id), port) + " " +
+                I18n::transl("input port is not in dependence with any output port. If you think it is, its "
+                             "predecessor has probably been eliminated because its condition was unsatisfiable."));
+}
+
+std::string check_output_port(const adequation_graph& g, adeq_id id, const Types::int_port_ptr& port) {
+  for (const auto& d : operation_get(g, id).t_opn_succ_dependences)
+    if (d.source_port->name == port->name) return "";
+  return port_text(AT::get_opn_full_display_name(g, id), port) + " " +
+         I18n::transl("output port is not in dependence with any input port");
+}
+
+std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_id id) {
+  std::vector<std::string> warnings;
+  for (const auto& p : operation_get(g, id).t_opn_ports) {
+    if (Port::is_precedence_port(p)) continue;
+    if (p->dir != Types::direction::Out) check_input_port(g, id, p);
+    if (p->dir != Types::direction::In) {
+      std::string w = check_output_port(g, id, p);
+      if (!w.empty()) warnings.push_back(std::move(w));
+    }
+  }
+  return std::vector<std::string>(warnings.rbegin(), warnings.rend());
+}
+
+std::vector<std::string> consistency_check(const adequation_graph& g) {
+  std::vector<std::string> warnings;
+  for (const auto [id, op] : g.operations) {
+    std::vector<std::string> w = check_operation_ports(g, id);
+    warnings.insert(warnings.end(), w.begin(), w.end());
+  }
+  return warnings;
+}
+
+// ===========================================================================
+// Debug printers
+
+void ps(const std::string& text) {
+  std::cout << text << '\n';
+  std::cout.flush();
+}
+
+std::string string_of_dependence(const adequation_graph& g, const Adequationtypes::adeq_dependence& d) {
+  std::string kind;
+  if (d.cls.condition_edge) {
+    kind = "Condition " + std::to_string(*d.cls.condition_edge);
+  } else {
+    const char* letter = "D";
+    switch (d.cls.kind) {
+      case Types::dependence_class::Strong_Precedence_Data: letter = "S"; break;
+      case Types::dependence_class::Precedence: letter = "P"; break;
+      case Types::dependence_class::Weak_Precedence_Data: letter = "W"; break;
+      case Types::dependence_class::Iterate:
+      case Types::dependence_class::Data: letter = "D"; break;
+    }
+    kind = std::string("Data ") + letter;
+  }
+  std::string conditions;
+  for (const auto& c : d.conditions) {
+    std::string text;
+    if (c.variable)
+      text = AT::get_opn_fullname(g, c.variable->opn) + "." + c.variable->port->name + "=" +
+             (c.value ? std::to_string(*c.value) : std::string("?"));
+    else if (c.value)
+      text = *c.value == 1 ? "T" : (*c.value == 0 ? "F" : std::to_string(*c.value));
+    else
+      continue;
+    conditions += conditions.empty() ? text : "," + text;
+  }
+  return "Dependence : " + AT::get_opn_fullname(g, d.source) + "." + d.source_port->name + "->" +
+         AT::get_opn_fullname(g, d.destination) + "." + d.destination_port->name + "  " + kind + " " + conditions;
+}
+
+void psdpd(const adequation_graph& g, const Adequationtypes::adeq_dependence& d) { ps(string_of_dependence(g, d)); }
+
+}  // namespace Toadeq
