@@ -26,6 +26,14 @@ using Adequation_spec::adeq_id;
 using Adequation_spec::adequation_graph;
 namespace AT = Adequationtypes;
 
+// prefix followed by the number (appended, which keeps GCC 12's -Wrestrict
+// quiet at -O2).
+std::string numbered(const char* prefix, std::int64_t i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
+
 Types::int_port_ptr port(const std::string& name, Types::direction dir) {
   return Port::create<std::int64_t>(name, dir, "int", 1, Types::port_class::Data_Port, 0,
                                     Types::coord2d{Types::No_coord{}}, 0);
@@ -51,11 +59,11 @@ AT::adeq_operation operation(const std::string& name, std::vector<Types::int_por
 
 // n operations spread over 8 operators, ranks in order on each.
 adequation_graph placed(std::int64_t n, std::vector<Types::operator_reference_ptr>& oprs) {
-  for (int k = 0; k < 8; ++k) oprs.push_back(opr("P" + std::to_string(k)));
+  for (int k = 0; k < 8; ++k) oprs.push_back(opr(numbered("P", k)));
   adequation_graph g;
   for (std::int64_t i = 0; i < n; ++i)
     Adequation_spec::operation_add(
-        g, operation("op" + std::to_string(i), {port("i", Types::direction::In), port("o", Types::direction::Out)},
+        g, operation(numbered("op", i), {port("i", Types::direction::In), port("o", Types::direction::Out)},
                      Types::Operator{oprs[static_cast<std::size_t>(i % 8)]}, i / 8));
   return g;
 }
@@ -95,7 +103,7 @@ void BM_io_chain_forward(benchmark::State& state) {
   Types::int_port_ptr prev = o;
   for (std::int64_t i = 1; i <= state.range(0); ++i) {
     const auto x = port("x", Types::direction::InOut);
-    const adeq_id id = Adequation_spec::operation_add(g, operation("b" + std::to_string(i), {x}, std::nullopt, 0));
+    const adeq_id id = Adequation_spec::operation_add(g, operation(numbered("b", i), {x}, std::nullopt, 0));
     AT::dependence_add(g, AT::new_dependence(id - 1, prev, id, x,
                                              {std::nullopt, Types::dependence_class::Strong_Precedence_Data}, {},
                                              true));

@@ -48,6 +48,13 @@ class AdeqIoChains : public ::testing::Test {
     dependence_add(bld.graph(), d);
     return d;
   }
+  // a (output o), b and d (in-out x), c (input i), not linked.
+  void producer_two_io_consumer() {
+    op("a", {out("o")});
+    op("b", {io("x")});
+    op("d", {io("x")});
+    op("c", {in("i")});
+  }
   Adeq_fixture::builder bld;
 };
 
@@ -100,10 +107,7 @@ TEST_F(AdeqIoChains, BackwardToACommunicationStopsAtTheLastInOutPort) {
 
 TEST_F(AdeqIoChains, LongerChainsAndBranches) {
   // a.o -> b.x -> d.x -> c.i, and b.x -> e.i
-  op("a", {out("o")});
-  op("b", {io("x")});
-  op("d", {io("x")});
-  op("c", {in("i")});
+  producer_two_io_consumer();
   op("e", {in("i")});
   const auto first = link("a", "o", "b", "x");
   link("b", "x", "e", "i");
@@ -157,10 +161,7 @@ TEST_F(AdeqIoChains, Failures) {
 
 TEST_F(AdeqIoChains, LoopsOfInOutPortsFailInsteadOfRunningForever) {
   // a.o -> b.x -> d.x -> b.x
-  op("a", {out("o")});
-  op("b", {io("x")});
-  op("d", {io("x")});
-  op("c", {in("i")});
+  producer_two_io_consumer();
   const auto first = link("a", "o", "b", "x");
   link("b", "x", "d", "x");
   link("d", "x", "b", "x");
