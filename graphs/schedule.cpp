@@ -59,10 +59,96 @@ int compare_floats(double a, double b) {
 // OCaml-style max: the first when it is not below the second.
 double max_of(double a, double b) { return a >= b ? a : b; }
 
+// (0, infinity) without the busy intervals, each a plain [start, end] with
+// start < end: removing them one by one leaves the open intervals that none
+// of them touches, whatever the order. A sweep by start finds them without
+// walking the gap list once per interval.
+gap_list free_intervals(std::vector<std::pair<double, double>> busy) {
+  std::sort(busy.begin(), busy.end());
+  gap_list gaps;
+  double low = 0.0;  // where the current free interval begins
+  for (const auto& [s, e] : busy) {
+    if (s > low) {
+      gaps = gaps.cons({low, s});
+      low = e;
+    } else if (e > low) {
+      low = e;
+    }
+  }
+  if (low < infinity) gaps = gaps.cons({low, infinity});
+  return gaps;
+}
+
+// Intervals kept apart in a cache before they are folded into its base: a
+// tentative placement adds a few, and undoing them replays the others.
+constexpr std::size_t max_since = 64;
+// The newest entries kept apart when a cache is computed.
+constexpr std::size_t newest_apart = 8;
+
 // The free gaps of the context, from its cache or computed and cached.
 const gap_list& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
-  if (!c.initial_cache) c.initial_cache = initial_gaps(contexts, key);
-  return *c.initial_cache;
+  if (c.initial_cache) return c.initial_cache->gaps;
+  cond_schedule::gap_cache cache;
+  if (contexts.odd_entries > 0) {
+    cache.base = detail::initial_gaps_by_removal(contexts, key);
+  } else {
+    std::vector<cond_schedule::placed_interval> busy;
+    for (const auto& [k, other] : contexts.contexts()) {
+      if (exclusive(k, key)) continue;
+      for (const auto& st : other->entries)
+        if (st.e.start != st.e.end && st.e.end > 0.0) busy.push_back({other.get(), st.seq, st.e.start, st.e.end});
+    }
+    const std::size_t apart = std::min(newest_apart, busy.size());
+    const auto newer = [](const auto& a, const auto& b) { return a.seq > b.seq; };
+    std::nth_element(busy.begin(), busy.begin() + static_cast<std::ptrdiff_t>(apart), busy.end(), newer);
+    std::vector<std::pair<double, double>> older;
+    older.reserve(busy.size() - apart);
+    for (std::size_t i = apart; i < busy.size(); ++i) older.emplace_back(busy[i].start, busy[i].end);
+    cache.base = free_intervals(std::move(older));
+    cache.since.assign(busy.begin(), busy.begin() + static_cast<std::ptrdiff_t>(apart));
+    std::sort(cache.since.begin(), cache.since.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
+  }
+  cache.gaps = cache.base;
+  for (const auto& p : cache.since) cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+  c.initial_cache = std::move(cache);
+  return c.initial_cache->gaps;
+}
+
+// The cache after the interval [start, end] of the entry `seq` of `owner`
+// became busy.
+void cache_add(cond_schedule& c, const context_table& contexts, const cond_schedule& owner, std::uint64_t seq,
+               double start, double end) {
+  if (!c.initial_cache) return;
+  // With odd intervals around, the order of the removals counts: compute
+  // afresh when asked.
+  if (contexts.odd_entries > 0) {
+    c.initial_cache.reset();
+    return;
+  }
+  if (start == end) return;  // takes no free time
+  auto& cache = *c.initial_cache;
+  if (cache.since.size() >= max_since) {
+    cache.base = cache.gaps;
+    cache.since.clear();
+  }
+  cache.since.push_back({&owner, seq, start, end});
+  cache.gaps = remove_gap(start, end, cache.gaps);
+}
+
+// The cache after the interval of the entry `seq` of `owner` became free.
+void cache_remove(cond_schedule& c, const cond_schedule& owner, std::uint64_t seq) {
+  if (!c.initial_cache) return;
+  auto& cache = *c.initial_cache;
+  const auto it = std::find_if(cache.since.begin(), cache.since.end(), [&](const auto& p) {
+    return p.owner == &owner && p.seq == seq;
+  });
+  if (it == cache.since.end()) {
+    c.initial_cache.reset();
+    return;
+  }
+  cache.since.erase(it);
+  cache.gaps = cache.base;
+  for (const auto& p : cache.since) cache.gaps = remove_gap(p.start, p.end, cache.gaps);
 }
 
 }  // namespace
@@ -209,29 +295,13 @@ gap_list detail::initial_gaps_by_removal(const context_table& contexts, const ad
 
 gap_list initial_gaps(const context_table& contexts, const adeq_conditions& conditions) {
   if (contexts.odd_entries > 0) return detail::initial_gaps_by_removal(contexts, conditions);
-  // Every busy interval is a plain [start, end]: removing them one by one
-  // from (0, infinity) leaves the open intervals that none of them touches,
-  // whatever the order. Sweep them by start instead of walking the gap list
-  // once per interval.
   std::vector<std::pair<double, double>> busy;
   for (const auto& [key, c] : contexts.contexts()) {
     if (exclusive(key, conditions)) continue;
     for (const auto& st : c->entries)
       if (st.e.start != st.e.end && st.e.end > 0.0) busy.emplace_back(st.e.start, st.e.end);
   }
-  std::sort(busy.begin(), busy.end());
-  gap_list gaps;
-  double low = 0.0;  // where the current free interval begins
-  for (const auto& [s, e] : busy) {
-    if (s > low) {
-      gaps = gaps.cons({low, s});
-      low = e;
-    } else if (e > low) {
-      low = e;
-    }
-  }
-  if (low < infinity) gaps = gaps.cons({low, infinity});
-  return gaps;
+  return free_intervals(std::move(busy));
 }
 
 void compute_and_set_last_scheduled_operation(cond_schedule& c) {
@@ -325,7 +395,7 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
   const bool medium = is_medium(r);
   if (medium && c->gaps.empty()) c->gaps = cached_initial_gaps(res.contexts, *c, conditions);
 
-  const cond_schedule::stamped st{entry{id, start, end}, c->next_seq++};
+  const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
   c->entries.push_back(st);
   c->entries_by_start.insert(st);
   const bool odd = is_odd(start, end);
@@ -334,14 +404,7 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
   for (const auto& [key, other] : res.contexts.contexts()) {
     if (exclusive(key, conditions)) continue;
     if (medium && !other->gaps.empty()) other->gaps = remove_gap(start, end, other->gaps);
-    if (other->initial_cache) {
-      // A plain interval leaves what removing it last would leave; with odd
-      // intervals around, the order counts, so compute afresh when asked.
-      if (res.contexts.odd_entries > 0)
-        other->initial_cache.reset();
-      else
-        other->initial_cache = remove_gap(start, end, *other->initial_cache);
-    }
+    cache_add(*other, res.contexts, *c, st.seq, start, end);
   }
 }
 
@@ -368,7 +431,7 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
     // saw it (the stored gaps keep it busy until they are restored).
     if (st.e.start != st.e.end)
       for (const auto& [key, other] : res.contexts.contexts())
-        if (!exclusive(key, conditions)) other->initial_cache.reset();
+        if (!exclusive(key, conditions)) cache_remove(*other, *c, st.seq);
   }
   compute_and_set_last_scheduled_operation(*c);
 }

@@ -67,7 +67,7 @@ using gap_list = Persistent::list<gap>;
 // freely; they change only through the functions of this unit, which keep
 // the entries, their index by start and the cached gaps consistent.
 struct cond_schedule {
-  // An entry and the number of its scheduling in this context: an entry
+  // An entry and the number of its scheduling on its resource: an entry
   // with a greater number is newer.
   struct stamped {
     entry e;
@@ -83,16 +83,32 @@ struct cond_schedule {
   // The entries, OLDEST first (the newest is at the back).
   std::vector<stamped> entries;
   std::set<stamped, by_start> entries_by_start;
-  std::uint64_t next_seq = 0;
   // The last operation of the context: the one scheduled last, or after a
   // deschedule the one with the greatest start; none when empty.
   std::optional<adeq_id> last;
   // Empty while not computed (always on operators).
   gap_list gaps;
   gap_list saved_gaps;
-  // The free gaps that `initial_gaps` gives for this context, kept while
-  // none of the entries they are computed from changes.
-  std::optional<gap_list> initial_cache;
+  // The free gaps that `initial_gaps` gives for this context, kept up to
+  // date while the entries they are computed from change: `base` without
+  // the newest intervals (`since`, oldest first, each named by its context
+  // and scheduling number) gives `gaps`. Taking out one of those intervals
+  // again (a tentative placement undone) applies the others to `base`
+  // again; taking out an older one drops the cache. `since` starts with the
+  // newest entries of the resource when the cache is computed, so that a
+  // placement computed in the middle of a tentative one can be undone too.
+  struct placed_interval {
+    const cond_schedule* owner = nullptr;
+    std::uint64_t seq = 0;
+    double start = 0.0;
+    double end = 0.0;
+  };
+  struct gap_cache {
+    gap_list base;
+    std::vector<placed_interval> since;
+    gap_list gaps;
+  };
+  std::optional<gap_cache> initial_cache;
 
   // The entries, newest first.
   std::vector<entry> scheduled() const;
@@ -116,6 +132,9 @@ class context_table {
   // The context of the key, created empty when absent.
   cond_schedule& add(const adeq_conditions& key);
   std::size_t size() const { return contexts_.size(); }
+
+  // The scheduling number of the next entry of the resource.
+  std::uint64_t next_seq = 0;
 
   // (key, context) pairs, in order of creation.
   const std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>>& contexts() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <random>
 
 #include "graphs/schedule.hpp"
@@ -198,6 +199,38 @@ TEST_F(ScheduleTest, GapsOfAContextBackedUpBeforeItsFirstUseAreRecomputed) {
 // ---------------------------------------------------------------------------
 // Scheduling and descheduling
 
+TEST_F(ScheduleTest, UndoingATentativePlacementKeepsTheComputedGaps) {
+  const adeq_id one = transfer("one", 2, {when(1)}), always = transfer("always", 3);
+  const adeq_id t1 = transfer("t1", 1), t2 = transfer("t2", 1);
+  place(always, bus, 0.0, 3.0);
+  // Eight newer intervals: the gaps of `one` are computed with `always`
+  // among the older ones.
+  for (int i = 0; i < 8; ++i) place(transfer("f" + std::to_string(i), 1), bus, 10.0 + 2 * i, 11.0 + 2 * i);
+  prepare(bus, one);
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 3.0);
+  const auto cache = [&]() -> const auto& { return context(bus, {when(1)}).initial_cache; };
+  ASSERT_TRUE(cache().has_value());
+  const auto computed = gaps_of(cache()->gaps);
+
+  // A tentative placement, undone in any order: the computed gaps stay.
+  Schedule::create_gaps_backups(s);
+  place(t1, bus, 3.0, 4.0);
+  place(t2, bus, 6.0, 7.0);
+  Schedule::deschedule(g(), t1, bus, s);
+  Schedule::deschedule(g(), t2, bus, s);
+  Schedule::restore_gaps(s);
+  ASSERT_TRUE(cache().has_value());
+  EXPECT_EQ(gaps_of(cache()->gaps), computed);
+  // So does taking out one of the newest intervals.
+  Schedule::deschedule(g(), id("f7"), bus, s);
+  ASSERT_TRUE(cache().has_value());
+  EXPECT_EQ(gaps_of(cache()->gaps).front(), (gap{23.0, inf}));
+  // Taking out an older one drops them; they are computed again.
+  Schedule::deschedule(g(), always, bus, s);
+  EXPECT_FALSE(cache().has_value());
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 0.0);
+}
+
 TEST_F(ScheduleTest, ScheduleRecordsOrderLastOperationAndStart) {
   const adeq_id a = computation("a", "a"), bb = computation("b", "b");
   place(a, p1, 0.0, 2.0);
@@ -371,7 +404,7 @@ TEST_F(ScheduleTest, InitialGapsAgreeWithRemovingEveryInterval) {
   std::vector<std::pair<adeq_id, bool>> ops;  // (id, placed)
   int made = 0;
   for (int step = 0; step < 600; ++step) {
-    const int what = static_cast<int>(rng() % 10);
+    const int what = static_cast<int>(rng() % 11);
     if (what < 5 || ops.empty()) {
       const auto& key = keys[rng() % keys.size()];
       const adeq_id t = transfer("t" + std::to_string(made++), static_cast<std::int64_t>(rng() % 5), key);
@@ -389,6 +422,23 @@ TEST_F(ScheduleTest, InitialGapsAgreeWithRemovingEveryInterval) {
     } else if (what == 7) {
       Schedule::create_gaps_backups(s);
     } else if (what == 8) {
+      Schedule::restore_gaps(s);
+    } else {
+      // A tentative placement: a few transfers placed and taken out again
+      // in any order between a backup and a restore.
+      Schedule::create_gaps_backups(s);
+      std::vector<adeq_id> trial;
+      for (int i = 0, n = 1 + static_cast<int>(rng() % 3); i < n; ++i) {
+        const auto& key = keys[rng() % keys.size()];
+        const adeq_id t = transfer("t" + std::to_string(made++), 1, key);
+        prepare(bus, t);
+        Adequationtypes::set_opn_operator(g(), t, bus);
+        const double start = Schedule::esfs_cond(g(), t, bus, static_cast<double>(rng() % 40), s);
+        Schedule::schedule(g(), t, bus, start, start + 1.0, s);
+        trial.push_back(t);
+      }
+      std::shuffle(trial.begin(), trial.end(), rng);
+      for (const adeq_id t : trial) Schedule::deschedule(g(), t, bus, s);
       Schedule::restore_gaps(s);
     }
     const auto& contexts = s.find(bus)->contexts;
