@@ -112,6 +112,14 @@ std::uintptr_t identity_of(const Types::operator_class& r) {
   if (const auto* o = std::get_if<Types::Operator>(&r)) return reinterpret_cast<std::uintptr_t>(o->ref.get());
   return reinterpret_cast<std::uintptr_t>(std::get<Types::Medium>(r).ref.get());
 }
+// Appends the ids of the tree in decreasing order (its height is
+// logarithmic, so the recursion stays shallow).
+void append_decreasing(const Pset::pset<adeq_id>::tree& t, std::vector<adeq_id>& out) {
+  for (const auto* n = t.get(); n != nullptr; n = n->l.get()) {
+    append_decreasing(n->r, out);
+    out.push_back(n->v);
+  }
+}
 // The reference's name; null for a resource without reference.
 const std::string* name_of(const Types::operator_class& r) {
   if (const auto* o = std::get_if<Types::Operator>(&r)) return o->ref ? &o->ref->name : nullptr;
@@ -152,6 +160,8 @@ void operation_map::unfile(adeq_id id, const resource_key& key) const {
 
 void operation_map::settle() const {
   for (adeq_id id : marked_) {
+    // A marked record is this map's own (see the header), so it may be
+    // written here although the look-up that settles is const.
     slot* s = const_cast<slot*>(find_slot(id));
     if (s == nullptr || !s->marked) continue;  // removed or replaced since
     s->marked = false;
@@ -182,12 +192,9 @@ std::vector<adeq_id> operation_map::placed_on(const Types::operator_class& r) co
     const std::string* n = name_of(bucket.resource);
     if (n == nullptr || *n != *name) continue;
     ++matches;
-    for (adeq_id id : bucket.ids) out.push_back(id);
+    append_decreasing(bucket.ids.root(), out);
   }
-  if (matches > 1)
-    std::sort(out.begin(), out.end(), std::greater<>());
-  else
-    std::reverse(out.begin(), out.end());
+  if (matches > 1) std::sort(out.begin(), out.end(), std::greater<>());
   return out;
 }
 
