@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_map>
 
 #include "application/basic.hpp"
 #include "common/failure.hpp"
@@ -313,14 +314,14 @@ const std::deque<absolute_constraint>& get_absolute_constraints() { return curre
 const std::deque<relative_constraint>& get_relative_constraints() { return current().relative_constraints; }
 
 std::vector<absolute_constraint> get_user_absolute_constraints() {
+  // The first group of each name, found once rather than by a walk over
+  // the groups for every constraint.
+  std::unordered_map<std::string, Types::og_ptr> groups;
+  for (const auto& x : current().operation_groups) groups.emplace(x->name, x);
   std::vector<absolute_constraint> out;
   for (const auto& c : current().absolute_constraints) {
-    Types::og_ptr g;
-    for (const auto& x : current().operation_groups)
-      if (x->name == c.first) {
-        g = x;
-        break;
-      }
+    const auto it = groups.find(c.first);
+    const Types::og_ptr g = it == groups.end() ? nullptr : it->second;
     if (!g) {
       std::cerr << "Absolute constraint on non-existing operation group " << c.first << std::endl;
       continue;

@@ -146,8 +146,10 @@ mode_t default_file_mode() {
 }
 
 // Writes a special file (a device, a pipe) in place: it cannot be replaced.
-void write_in_place(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+// Failures name `path`, the file as the caller gave it (perhaps a link to
+// the target).
+void write_in_place(const std::string& target, const std::string& path, std::string_view text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) sys_error(path, errno);
   const int err = write_all(fd, text);
   const int cerr = ::close(fd) == 0 ? 0 : errno;
@@ -183,7 +185,7 @@ void file_write(const std::string& path, std::string_view text) {
   mode_t mode = 0;
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
-      write_in_place(target, text);
+      write_in_place(target, path, text);
       return;
     }
     exists = true;
@@ -198,7 +200,9 @@ void file_write(const std::string& path, std::string_view text) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+  // The temporary name keeps at most the first 64 bytes of the file's name,
+  // so that a name near the file-system limit still leaves room for ours.
+  std::string tmp = (dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + ".XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) sys_error(path, errno);
 

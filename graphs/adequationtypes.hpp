@@ -174,6 +174,10 @@ namespace detail {
 // The display name for a failure text; "Operation_not_found" when it cannot
 // be made.
 std::string display_name_or_not_found(const adequation_graph& g, adeq_id id);
+// Every field of the two ports is equal (the same record or a copy of it).
+bool port_structural_equal(const Types::int_port_ptr& a, const Types::int_port_ptr& b);
+// Same variable (operation and port record contents) and same value.
+bool condition_structural_equal(const adeq_condition& a, const adeq_condition& b);
 }  // namespace detail
 
 // ===========================================================================

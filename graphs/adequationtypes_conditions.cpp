@@ -9,6 +9,10 @@ namespace {
 
 bool is_unconditioned(const adeq_condition& c) { return !c.variable && !c.value; }
 
+}  // namespace
+
+namespace detail {
+
 // Every field of the two ports is equal (the same record or a copy of it).
 bool port_structural_equal(const Types::int_port_ptr& a, const Types::int_port_ptr& b) {
   if (a == b) return true;
@@ -24,7 +28,9 @@ bool condition_structural_equal(const adeq_condition& a, const adeq_condition& b
          (a.variable->opn == b.variable->opn && port_structural_equal(a.variable->port, b.variable->port));
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::condition_structural_equal;
 
 bool exclusion_condition(const std::vector<adeq_condition>& l1, const std::vector<adeq_condition>& l2) {
   const std::size_t n = std::min(l1.size(), l2.size());

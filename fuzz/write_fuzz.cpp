@@ -1,0 +1,110 @@
+// The application writer against the reader: whatever the reader takes in,
+// the writer writes a text that reads back.
+//
+// The input is an application file; when it holds a NUL byte, the text
+// after the first one is a library, "fz.cvn", in the library directory,
+// which also holds a library with an architecture. The input is read into
+// an empty application; when the read completes (semantic errors allowed),
+// the application is written, the text read again into an empty
+// application and written again.
+//
+// Checks, beyond the sanitizers: the writer either writes or refuses with a
+// Failure (a text it cannot store); the written text reads back with no
+// error of its own, and writing it again gives the same text.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "application/application.hpp"
+#include "common/failure.hpp"
+#include "common/version.hpp"
+#include "files/read.hpp"
+#include "files/write.hpp"
+
+namespace {
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct scratch {
+  std::string dir;
+  std::string libs;
+  scratch() {
+    dir = std::filesystem::temp_directory_path().string() + "/write_fuzz." + std::to_string(::getpid());
+    libs = dir + "/libs";
+    std::filesystem::create_directories(libs);
+    write_file(libs + "/fz.cvn", "");
+    write_file(libs + "/arch.cvn",
+               "def media link : sampp;\n int = 1;\ndef operator cpu : gate link l0;\n f = 2;\n"
+               "def algorithm f :\n ? int i;\n ! int o;\n"
+               "def architecture a : operators: cpu P1; cpu P2; medias: link L; connections: P1.l0 L; P2.l0 L;\n");
+    Read::library_directories() = {libs};
+    Read::update_libraries();
+  }
+  ~scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// Reads the file into an emptied application: false when the read stops
+// before the end. Semantic errors of the file itself are returned in
+// `own_errors`.
+bool load(const std::string& file, bool& own_errors) {
+  Application::close();
+  Version::old_file_format() = false;
+  own_errors = false;
+  try {
+    Read::open_corvane_file(file);
+  } catch (const Read::Error&) {
+    return false;
+  } catch (const Read::Sem_errors& e) {
+    for (const auto& f : e.files()) own_errors = own_errors || f.file == file;
+  }
+  return true;
+}
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static scratch s;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::size_t nul = input.find('\0');
+  write_file(s.dir + "/app.cvn", input.substr(0, nul));
+  write_file(s.libs + "/fz.cvn", nul == std::string::npos ? std::string() : input.substr(nul + 1));
+
+  bool errors = false;
+  try {
+    if (load(s.dir + "/app.cvn", errors)) {
+      std::string text;
+      try {
+        text = Write::application_string();
+      } catch (const Failure&) {
+        Application::close();
+        return 0;  // a text the format cannot store, refused
+      }
+      write_file(s.dir + "/saved.cvn", text);
+      if (!load(s.dir + "/saved.cvn", errors)) fail("the saved text does not read back:", text);
+      if (errors) fail("the saved text reads back with semantic errors:", text);
+      const std::string again = Write::application_string();
+      if (again != text) fail("the saved text is written differently:", text + "\n----\n" + again);
+    }
+  } catch (const Exception& e) {
+    fail("unexpected failure:", e.render());
+  }
+  Application::close();
+  return 0;
+}

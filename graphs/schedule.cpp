@@ -1,0 +1,479 @@
+// Schedulers: resources, condition contexts, earliest starts, free gaps of
+// the media, scheduling and descheduling, ranks.
+#include "graphs/schedule.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "application/application.hpp"
+#include "application/architecture.hpp"
+#include "common/failure.hpp"
+
+namespace Schedule {
+
+using Adequation_spec::internal_error_at;
+using Adequationtypes::adeq_operation;
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The record, or the internal error naming `location` and the id.
+const adeq_operation& fetch(const adequation_graph& g, adeq_id id, const char* location) {
+  const adeq_operation* op = g.operations.find(id);
+  if (op == nullptr) internal_error_at(location, id);
+  return *op;
+}
+adeq_operation& fetch_mut(adequation_graph& g, adeq_id id, const char* location) {
+  adeq_operation* op = g.operations.find_mut(id);
+  if (op == nullptr) internal_error_at(location, id);
+  return *op;
+}
+
+bool is_medium(const Types::operator_class& r) { return std::holds_alternative<Types::Medium>(r); }
+
+resource& find_resource(scheduler& s, const Types::operator_class& r) {
+  resource* res = s.find(r);
+  if (res == nullptr) throw Not_found();
+  return *res;
+}
+
+// The two condition lists exclude each other.
+bool exclusive(const adeq_conditions& a, const adeq_conditions& b) {
+  return Adequationtypes::exclusion_condition(a, b);
+}
+
+// A busy interval that is not a plain [start, end] with start <= end: NaN,
+// or an end before the start.
+bool is_odd(double start, double end) { return !(start <= end); }
+
+// Floats in the total order where NaN is equal to itself and below every
+// other value: -1, 0 or 1.
+int compare_floats(double a, double b) {
+  const bool na = std::isnan(a), nb = std::isnan(b);
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// OCaml-style max: the first when it is not below the second.
+double max_of(double a, double b) { return a >= b ? a : b; }
+
+// (0, infinity) without the busy intervals, each a plain [start, end] with
+// start < end: removing them one by one leaves the open intervals that none
+// of them touches, whatever the order. A sweep by start finds them without
+// walking the gap list once per interval.
+gap_list free_intervals(std::vector<std::pair<double, double>> busy) {
+  std::sort(busy.begin(), busy.end());
+  gap_list gaps;
+  double low = 0.0;  // where the current free interval begins
+  for (const auto& [s, e] : busy) {
+    if (s > low) {
+      gaps = gaps.cons({low, s});
+      low = e;
+    } else if (e > low) {
+      low = e;
+    }
+  }
+  if (low < infinity) gaps = gaps.cons({low, infinity});
+  return gaps;
+}
+
+// Intervals kept apart in a cache before they are folded into its base: a
+// tentative placement adds a few, and undoing them replays the others.
+constexpr std::size_t max_since = 64;
+// The newest entries kept apart when a cache is computed.
+constexpr std::size_t newest_apart = 8;
+
+// The free gaps of the context, from its cache or computed and cached.
+const gap_list& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
+  if (c.initial_cache) return c.initial_cache->gaps;
+  cond_schedule::gap_cache cache;
+  if (contexts.odd_entries > 0) {
+    cache.base = detail::initial_gaps_by_removal(contexts, key);
+  } else {
+    std::vector<cond_schedule::placed_interval> busy;
+    for (const auto& [k, other] : contexts.contexts()) {
+      if (exclusive(k, key)) continue;
+      for (const auto& st : other->entries)
+        if (st.e.start != st.e.end && st.e.end > 0.0) busy.push_back({other.get(), st.seq, st.e.start, st.e.end});
+    }
+    const std::size_t apart = std::min(newest_apart, busy.size());
+    const auto newer = [](const auto& a, const auto& b) { return a.seq > b.seq; };
+    std::nth_element(busy.begin(), busy.begin() + static_cast<std::ptrdiff_t>(apart), busy.end(), newer);
+    std::vector<std::pair<double, double>> older;
+    older.reserve(busy.size() - apart);
+    for (std::size_t i = apart; i < busy.size(); ++i) older.emplace_back(busy[i].start, busy[i].end);
+    cache.base = free_intervals(std::move(older));
+    cache.since.assign(busy.begin(), busy.begin() + static_cast<std::ptrdiff_t>(apart));
+    std::sort(cache.since.begin(), cache.since.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
+  }
+  cache.gaps = cache.base;
+  for (const auto& p : cache.since) cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+  c.initial_cache = std::move(cache);
+  return c.initial_cache->gaps;
+}
+
+// The cache after the interval [start, end] of the entry `seq` of `owner`
+// became busy.
+void cache_add(cond_schedule& c, const context_table& contexts, const cond_schedule& owner, std::uint64_t seq,
+               double start, double end) {
+  if (!c.initial_cache) return;
+  // With odd intervals around, the order of the removals counts: compute
+  // afresh when asked.
+  if (contexts.odd_entries > 0) {
+    c.initial_cache.reset();
+    return;
+  }
+  if (start == end) return;  // takes no free time
+  auto& cache = *c.initial_cache;
+  if (cache.since.size() >= max_since) {
+    cache.base = cache.gaps;
+    cache.since.clear();
+  }
+  cache.since.push_back({&owner, seq, start, end});
+  cache.gaps = remove_gap(start, end, cache.gaps);
+}
+
+// The cache after the interval of the entry `seq` of `owner` became free.
+void cache_remove(cond_schedule& c, const cond_schedule& owner, std::uint64_t seq) {
+  if (!c.initial_cache) return;
+  auto& cache = *c.initial_cache;
+  const auto it = std::find_if(cache.since.begin(), cache.since.end(), [&](const auto& p) {
+    return p.owner == &owner && p.seq == seq;
+  });
+  if (it == cache.since.end()) {
+    c.initial_cache.reset();
+    return;
+  }
+  cache.since.erase(it);
+  cache.gaps = cache.base;
+  for (const auto& p : cache.since) cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+}
+
+}  // namespace
+
+// ===========================================================================
+// Tables
+
+bool cond_schedule::by_start::operator()(const stamped& a, const stamped& b) const {
+  const int c = compare_floats(a.e.start, b.e.start);
+  return c != 0 ? c < 0 : a.seq < b.seq;
+}
+
+std::vector<entry> cond_schedule::scheduled() const {
+  std::vector<entry> out;
+  out.reserve(entries.size());
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) out.push_back(it->e);
+  return out;
+}
+
+std::size_t conditions_hash::operator()(const adeq_conditions& l) const {
+  std::size_t h = l.size();
+  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  for (const auto& c : l) {
+    if (c.variable) {
+      mix(std::hash<std::int64_t>{}(c.variable->opn));
+      mix(c.variable->port ? std::hash<std::string>{}(c.variable->port->name) : 0);
+      mix(c.variable->port ? static_cast<std::size_t>(c.variable->port->dir) : 0);
+    } else {
+      mix(0x51);
+    }
+    mix(c.value ? std::hash<std::int64_t>{}(*c.value) : 0x77);
+  }
+  return h;
+}
+
+bool conditions_equal::operator()(const adeq_conditions& a, const adeq_conditions& b) const {
+  return a.identical(b) || Adequation_spec::condition_list_equal(a, b);
+}
+
+cond_schedule* context_table::find(const adeq_conditions& key) {
+  const auto it = index_.find(key);
+  return it == index_.end() ? nullptr : contexts_[it->second].second.get();
+}
+
+const cond_schedule* context_table::find(const adeq_conditions& key) const {
+  const auto it = index_.find(key);
+  return it == index_.end() ? nullptr : contexts_[it->second].second.get();
+}
+
+cond_schedule& context_table::add(const adeq_conditions& key) {
+  if (cond_schedule* c = find(key)) return *c;
+  index_.emplace(key, contexts_.size());
+  contexts_.emplace_back(key, std::make_unique<cond_schedule>());
+  return *contexts_.back().second;
+}
+
+std::size_t scheduler::key_hash::operator()(const Types::operator_class& r) const {
+  return Architecture::operator_hash(r);
+}
+bool scheduler::key_equal::operator()(const Types::operator_class& a, const Types::operator_class& b) const {
+  return Architecture::operator_equal(a, b);
+}
+
+resource* scheduler::find(const Types::operator_class& r) {
+  const auto it = index_.find(r);
+  return it == index_.end() ? nullptr : resources_[it->second].get();
+}
+
+const resource* scheduler::find(const Types::operator_class& r) const {
+  const auto it = index_.find(r);
+  return it == index_.end() ? nullptr : resources_[it->second].get();
+}
+
+// ===========================================================================
+// Resources and contexts
+
+scheduler create() { return scheduler(); }
+
+void add_operator(const Types::operator_class& r, scheduler& s) {
+  if (s.find(r) != nullptr) return;
+  s.index_.emplace(r, s.resources_.size());
+  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table()}));
+}
+
+std::int64_t nb_operator(const scheduler& s) { return static_cast<std::int64_t>(s.resources().size()); }
+
+void increase_rank(scheduler& s) { ++s.order; }
+
+void initialize_cond_schedule(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s) {
+  find_resource(s, r).contexts.add(conditions);
+}
+
+// ===========================================================================
+// Free gaps
+
+gap_list remove_gap(double start, double end, const gap_list& gaps) {
+  if (end - start == 0.0) return gaps;
+  std::vector<gap> front;  // the new cells, latest first
+  gap_list rest = gaps;
+  bool changed = false;
+  while (!rest.empty()) {
+    const auto [s, e] = rest.front();
+    if (start >= e) break;  // this gap and all the earlier ones are free of the interval
+    rest = rest.tail();
+    if (start <= s && e <= end) {
+      changed = true;  // wholly busy
+    } else if (s < start && end < e) {
+      front.emplace_back(end, e);
+      front.emplace_back(s, start);
+      changed = true;
+    } else if (start <= s && s <= end && end < e) {
+      front.emplace_back(end, e);
+      changed = true;
+    } else if (s < start && start <= e && e <= end) {
+      front.emplace_back(s, start);
+      changed = true;
+    } else {
+      front.emplace_back(s, e);  // the interval ends before the gap begins
+    }
+  }
+  if (!changed) return gaps;
+  gap_list out = rest;
+  for (std::size_t i = front.size(); i-- > 0;) out = out.cons(front[i]);
+  return out;
+}
+
+double gap_start(const gap_list& gaps, double best, double ready, double duration) {
+  for (const auto& [s, e] : gaps) {
+    if (e >= ready + duration && e >= s + duration) best = max_of(ready, s);
+    if (ready >= s) return best;
+  }
+  return best;
+}
+
+gap_list detail::initial_gaps_by_removal(const context_table& contexts, const adeq_conditions& conditions) {
+  gap_list gaps = gap_list{}.cons({0.0, infinity});
+  for (const auto& [key, c] : contexts.contexts()) {
+    if (exclusive(key, conditions)) continue;
+    for (auto it = c->entries.rbegin(); it != c->entries.rend(); ++it)
+      gaps = remove_gap(it->e.start, it->e.end, gaps);
+  }
+  return gaps;
+}
+
+gap_list initial_gaps(const context_table& contexts, const adeq_conditions& conditions) {
+  if (contexts.odd_entries > 0) return detail::initial_gaps_by_removal(contexts, conditions);
+  std::vector<std::pair<double, double>> busy;
+  for (const auto& [key, c] : contexts.contexts()) {
+    if (exclusive(key, conditions)) continue;
+    for (const auto& st : c->entries)
+      if (st.e.start != st.e.end && st.e.end > 0.0) busy.emplace_back(st.e.start, st.e.end);
+  }
+  return free_intervals(std::move(busy));
+}
+
+void compute_and_set_last_scheduled_operation(cond_schedule& c) {
+  if (c.entries_by_start.empty())
+    c.last.reset();
+  else
+    c.last = c.entries_by_start.rbegin()->e.id;
+}
+
+std::vector<entry> get_scheduled_operations(const context_table& contexts) {
+  std::vector<entry> out;
+  for (const auto& [key, c] : contexts.contexts())
+    for (auto it = c->entries.rbegin(); it != c->entries.rend(); ++it) out.push_back(it->e);
+  return out;
+}
+
+void create_gaps_backups(scheduler& s) {
+  for (const auto& res : s.resources()) {
+    if (!is_medium(res->opr)) continue;
+    for (const auto& [key, c] : res->contexts.contexts()) c->saved_gaps = c->gaps;
+  }
+}
+
+void restore_gaps(scheduler& s) {
+  for (const auto& res : s.resources()) {
+    if (!is_medium(res->opr)) continue;
+    for (const auto& [key, c] : res->contexts.contexts()) c->gaps = c->saved_gaps;
+  }
+}
+
+// ===========================================================================
+// Times
+
+double get_esfs(const adequation_graph& g, adeq_id id) { return Adequationtypes::get_opn_esfs(g, id); }
+
+double get_eefs(adequation_graph& g, adeq_id id) {
+  const adeq_operation* op = g.operations.find(id);
+  if (op == nullptr) throw Failure("Schedule.get_eefs Operation_not_found");
+  if (op->t_opn_eefs) return *op->t_opn_eefs;
+  if (!op->t_opn_operator) {
+    std::string name;
+    try {
+      name = Adequationtypes::get_opn_name(g, id);
+    } catch (const Exception&) {
+      name = "Operation_not_found";
+    }
+    throw Failure("Schedule.get_eefs " + name);
+  }
+  const double end = op->t_opn_esfs + Adequationtypes::delta(op->t_opn_class, *op->t_opn_operator);
+  g.operations.find_mut(id)->t_opn_eefs = end;
+  return end;
+}
+
+double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s) {
+  const adeq_operation& op = fetch(g, id, "Schedule.esfs_cond");
+  // Copies: reading end times below may change records of the graph.
+  const adeq_conditions conditions = op.t_opn_conditions;
+  const Adequationtypes::operation_class cls = op.t_opn_class;
+  resource& res = find_resource(s, r);
+
+  double bound = 0.0;
+  for (const auto& [key, c] : res.contexts.contexts()) {
+    if (!c->last) continue;
+    const adeq_conditions& last_conditions = fetch(g, *c->last, "Schedule.esfs_cond").t_opn_conditions;
+    if (exclusive(last_conditions, conditions)) continue;
+    bound = max_of(bound, get_eefs(g, *c->last));
+  }
+  const double duration = Adequationtypes::delta(cls, r);
+  cond_schedule* own = res.contexts.find(conditions);
+  if (own == nullptr) throw Not_found();
+  if (!is_medium(r)) return max_of(bound, ready);
+  const gap_list& gaps = own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
+  return gap_start(gaps, infinity, ready, duration);
+}
+
+// ===========================================================================
+// Scheduling
+
+void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, double start, double end,
+              scheduler& s) {
+  adeq_operation& op = fetch_mut(g, id, "Schedule.schedule");
+  const adeq_conditions conditions = op.t_opn_conditions;
+  op.t_opn_esfs = start;
+  op.t_opn_adeq_order = s.order;
+  ++s.order;
+  resource& res = find_resource(s, r);
+  cond_schedule* c = res.contexts.find(conditions);
+  if (c == nullptr) throw Failure("Schedule empty");
+  op.t_opn_last_sched_opn = c->last;
+  c->last = id;
+  const bool medium = is_medium(r);
+  if (medium && c->gaps.empty()) c->gaps = cached_initial_gaps(res.contexts, *c, conditions);
+
+  const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
+  c->entries.push_back(st);
+  c->entries_by_start.insert(st);
+  const bool odd = is_odd(start, end);
+  if (odd) ++res.contexts.odd_entries;
+
+  for (const auto& [key, other] : res.contexts.contexts()) {
+    if (exclusive(key, conditions)) continue;
+    if (medium && !other->gaps.empty()) other->gaps = remove_gap(start, end, other->gaps);
+    cache_add(*other, res.contexts, *c, st.seq, start, end);
+  }
+}
+
+void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, scheduler& s) {
+  adeq_operation& op = fetch_mut(g, id, "Schedule.deschedule");
+  op.t_opn_esfs = 0.0;
+  // The end time was computed from the start it no longer has.
+  op.t_opn_eefs.reset();
+  const adeq_conditions conditions = op.t_opn_conditions;
+  resource& res = find_resource(s, r);
+  cond_schedule* c = res.contexts.find(conditions);
+  if (c == nullptr) throw Not_found();
+  op.t_opn_last_sched_opn.reset();
+
+  // The newest entry of the operation: search from the back.
+  auto it = std::find_if(c->entries.rbegin(), c->entries.rend(),
+                         [id](const cond_schedule::stamped& st) { return st.e.id == id; });
+  if (it != c->entries.rend()) {
+    const cond_schedule::stamped st = *it;
+    c->entries.erase(std::next(it).base());
+    c->entries_by_start.erase(st);
+    if (is_odd(st.e.start, st.e.end)) --res.contexts.odd_entries;
+    // The interval comes back free for the cached gaps of the contexts that
+    // saw it (the stored gaps keep it busy until they are restored).
+    if (st.e.start != st.e.end)
+      for (const auto& [key, other] : res.contexts.contexts())
+        if (!exclusive(key, conditions)) cache_remove(*other, *c, st.seq);
+  }
+  compute_and_set_last_scheduled_operation(*c);
+}
+
+// ===========================================================================
+// Ranks
+
+int compare_mono_prd_operations(const adequation_graph& g, const entry& a, const entry& b) {
+  const int by_start = compare_floats(a.start, b.start);
+  if (by_start != 0) return by_start;
+  const adeq_operation& oa = fetch(g, a.id, "Schedule.compare_mono_prd_operations");
+  const adeq_operation& ob = fetch(g, b.id, "Schedule.compare_mono_prd_operations");
+  if (a.start != a.end || b.start != b.end) return compare_floats(a.end, b.end);
+  return oa.t_opn_adeq_order < ob.t_opn_adeq_order ? -1 : (oa.t_opn_adeq_order > ob.t_opn_adeq_order ? 1 : 0);
+}
+
+namespace {
+
+int compare_modulo(double period, const entry& a, const entry& b) {
+  return compare_floats(std::fmod(a.start, period), std::fmod(b.start, period));
+}
+
+}  // namespace
+
+int compare_multi_prd_operations(const adequation_graph&, const entry& a, const entry& b) {
+  return compare_modulo(static_cast<double>(Application::get_hyper_period()), a, b);
+}
+
+void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period) {
+  // The hyper-period is the same for every comparison: read it once.
+  const double period = multi_period ? static_cast<double>(Application::get_hyper_period()) : 0.0;
+  for (const auto& res : s.resources()) {
+    std::vector<entry> entries = get_scheduled_operations(res->contexts);
+    if (multi_period)
+      std::stable_sort(entries.begin(), entries.end(),
+                       [period](const entry& a, const entry& b) { return compare_modulo(period, a, b) < 0; });
+    else
+      std::stable_sort(entries.begin(), entries.end(),
+                       [&g](const entry& a, const entry& b) { return compare_mono_prd_operations(g, a, b) < 0; });
+    std::int64_t rank = 0;
+    for (const auto& e : entries) Adequationtypes::set_opn_rank(g, e.id, rank++);
+  }
+}
+
+}  // namespace Schedule

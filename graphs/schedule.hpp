@@ -1,0 +1,387 @@
+// The time lines of an adequation, and their two outward forms.
+//
+// A scheduler keeps, for every operator (processor) and medium
+// (communication link), the operations placed on it with their start and end
+// times, split by condition context: operations of mutually exclusive
+// conditions may overlap in time. Operators are strictly sequential in
+// scheduling order: a new computation starts no earlier than the end of the
+// last operation of every context that is not exclusive with it, and idle
+// time is never filled afterwards. Media keep lists of free gaps: a transfer
+// goes into the earliest gap, at or after its ready time, that is long
+// enough, so a later transfer may be placed before an earlier one.
+//
+// The adequation heuristic registers the resources, asks for earliest starts,
+// schedules and deschedules operations while it tries placements, saves and
+// restores the free gaps of the media around tentative placements, and ranks
+// the operations of every resource at the end. The schedule text (written
+// into saved application files after "#Schedules:") and the display schedule
+// (what the Gantt chart draws) are built from a ranked scheduler.
+//
+// Resources and contexts are iterated in the order of their registration:
+// that order shows in the schedule text and decides ties between ranks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "application/types.hpp"
+#include "graphs/adequation_spec.hpp"
+#include "graphs/adequationtypes.hpp"
+#include "graphs/persistent.hpp"
+
+namespace Schedule {
+
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using Adequationtypes::adeq_condition;
+using Adequationtypes::adeq_conditions;
+
+// ===========================================================================
+// Schedulers
+
+// (operation id, start, end): one operation on a time line.
+struct entry {
+  adeq_id id = 0;
+  double start = 0.0;
+  double end = 0.0;
+  bool operator==(const entry&) const = default;
+};
+
+// A free interval (start, end) of a medium.
+using gap = std::pair<double, double>;
+// Free intervals, latest first (decreasing start), pairwise disjoint, the
+// first one ending at infinity. Copies share their cells, so saving the gaps
+// of every context costs one reference count each, and removing a busy
+// interval near the latest gap rebuilds only the cells in front of it.
+using gap_list = Persistent::list<gap>;
+
+// The time line of one condition context of a resource. The fields are read
+// freely; they change only through the functions of this unit, which keep
+// the entries, their index by start and the cached gaps consistent.
+struct cond_schedule {
+  // An entry and the number of its scheduling on its resource: an entry
+  // with a greater number is newer.
+  struct stamped {
+    entry e;
+    std::uint64_t seq = 0;
+  };
+  // Orders (start, seq): the greatest is the last operation as a deschedule
+  // recomputes it (greatest start, newest among equal starts). NaN starts
+  // come first.
+  struct by_start {
+    bool operator()(const stamped& a, const stamped& b) const;
+  };
+
+  // The entries, OLDEST first (the newest is at the back).
+  std::vector<stamped> entries;
+  std::set<stamped, by_start> entries_by_start;
+  // The last operation of the context: the one scheduled last, or after a
+  // deschedule the one with the greatest start; none when empty.
+  std::optional<adeq_id> last;
+  // Empty while not computed (always on operators).
+  gap_list gaps;
+  gap_list saved_gaps;
+  // The free gaps that `initial_gaps` gives for this context, kept up to
+  // date while the entries they are computed from change: `base` without
+  // the newest intervals (`since`, oldest first, each named by its context
+  // and scheduling number) gives `gaps`. Taking out one of those intervals
+  // again (a tentative placement undone) applies the others to `base`
+  // again; taking out an older one drops the cache. `since` starts with the
+  // newest entries of the resource when the cache is computed, so that a
+  // placement computed in the middle of a tentative one can be undone too.
+  struct placed_interval {
+    const cond_schedule* owner = nullptr;
+    std::uint64_t seq = 0;
+    double start = 0.0;
+    double end = 0.0;
+  };
+  struct gap_cache {
+    gap_list base;
+    std::vector<placed_interval> since;
+    gap_list gaps;
+  };
+  std::optional<gap_cache> initial_cache;
+
+  // The entries, newest first.
+  std::vector<entry> scheduled() const;
+};
+
+// Condition lists as keys: equal lists of equal conditions (same variable,
+// that is same operation and same port name and direction, and same value).
+struct conditions_hash {
+  std::size_t operator()(const adeq_conditions& c) const;
+};
+struct conditions_equal {
+  bool operator()(const adeq_conditions& a, const adeq_conditions& b) const;
+};
+
+// The contexts of one resource, in order of creation.
+class context_table {
+ public:
+  // The context of exactly that condition list; null when absent.
+  cond_schedule* find(const adeq_conditions& key);
+  const cond_schedule* find(const adeq_conditions& key) const;
+  // The context of the key, created empty when absent.
+  cond_schedule& add(const adeq_conditions& key);
+  std::size_t size() const { return contexts_.size(); }
+
+  // The scheduling number of the next entry of the resource.
+  std::uint64_t next_seq = 0;
+
+  // (key, context) pairs, in order of creation.
+  const std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>>& contexts() const {
+    return contexts_;
+  }
+
+  // Entries of the resource whose interval is not a plain [start, end] with
+  // start <= end (NaN, or an end before the start). While there are any,
+  // free gaps are computed busy interval by busy interval in table order,
+  // since such intervals make the result depend on the order.
+  std::size_t odd_entries = 0;
+
+ private:
+  std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>> contexts_;
+  std::unordered_map<adeq_conditions, std::size_t, conditions_hash, conditions_equal> index_;
+};
+
+// One registered resource and its contexts.
+struct resource {
+  Types::operator_class opr;
+  context_table contexts;
+};
+
+class scheduler {
+ public:
+  scheduler() = default;
+  scheduler(const scheduler&) = delete;
+  scheduler& operator=(const scheduler&) = delete;
+  scheduler(scheduler&&) = default;
+  scheduler& operator=(scheduler&&) = default;
+
+  // The scheduling order given to the next operation scheduled.
+  std::int64_t order = 0;
+
+  // The resource equal to r (same kind and name); null when not registered.
+  resource* find(const Types::operator_class& r);
+  const resource* find(const Types::operator_class& r) const;
+  // The resources, in order of registration.
+  const std::vector<std::unique_ptr<resource>>& resources() const { return resources_; }
+
+ private:
+  friend void add_operator(const Types::operator_class& r, scheduler& s);
+  struct key_hash {
+    std::size_t operator()(const Types::operator_class& r) const;
+  };
+  struct key_equal {
+    bool operator()(const Types::operator_class& a, const Types::operator_class& b) const;
+  };
+  std::vector<std::unique_ptr<resource>> resources_;
+  std::unordered_map<Types::operator_class, std::size_t, key_hash, key_equal> index_;
+};
+
+// An empty scheduler: order 0, no resource.
+scheduler create();
+// Registers the resource with no context; nothing when a resource of the
+// same kind and name is registered.
+void add_operator(const Types::operator_class& r, scheduler& s);
+std::int64_t nb_operator(const scheduler& s);
+// Adds 1 to the scheduling order.
+void increase_rank(scheduler& s);
+// Adds an empty context for exactly these conditions unless present. An
+// unregistered resource raises Not_found.
+void initialize_cond_schedule(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s);
+
+// The earliest start of the operation on the resource at or after the ready
+// time: on an operator the later of the ready time and the ends of the last
+// operations of the contexts not exclusive with the operation's conditions;
+// on a medium the start in the earliest free gap of the operation's context
+// that holds its duration (infinity when none does). Only end times read
+// through `get_eefs` may be computed and stored. Failures: the internal error
+// "Schedule.esfs_cond" for an absent operation; Not_found for an
+// unregistered resource or a missing context; the failures of the duration.
+double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s);
+
+// Records the operation from start to end in the context of its conditions:
+// sets its start time and scheduling order (the order then grows by one),
+// makes it the context's last operation (its former last one is kept in the
+// operation's last-scheduled field), and on a medium removes [start, end]
+// from the free gaps of every context not exclusive with it. The end is kept
+// in the entry only. Failures: the internal error "Schedule.schedule";
+// Not_found for an unregistered resource; "Schedule empty" for a missing
+// context (start time and order are set by then).
+void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, double start, double end,
+              scheduler& s);
+
+// Takes the newest entry of the operation out of the context of its
+// conditions: its start time becomes 0.0, its end time and last-scheduled
+// operation none; the context's last operation is recomputed. The free gaps
+// of the media are not given back (save and restore them around tentative
+// placements) and the order does not decrease. Failures: the internal error
+// "Schedule.deschedule"; Not_found for an unregistered resource or a
+// missing context.
+void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, scheduler& s);
+
+double get_esfs(const adequation_graph& g, adeq_id id);
+// The end time; computed from the start and the duration on the operation's
+// resource, and stored, on first use. Fails "Schedule.get_eefs " followed by
+// the operation's name ("Operation_not_found" when there is none) for an
+// operation that has neither an end time nor a resource.
+double get_eefs(adequation_graph& g, adeq_id id);
+
+// For every medium and every context: saved gaps := gaps (resp. gaps :=
+// saved gaps). Operators are skipped.
+void create_gaps_backups(scheduler& s);
+void restore_gaps(scheduler& s);
+
+// Numbers the entries of every resource 0, 1, 2, ... in time order (the
+// operation's rank): mono-period by start, then end (or scheduling order
+// when both entries last nothing); multi-period by start modulo the
+// hyper-period of the current application. Ties keep the gathering order.
+void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period);
+int compare_mono_prd_operations(const adequation_graph& g, const entry& a, const entry& b);
+int compare_multi_prd_operations(const adequation_graph& g, const entry& a, const entry& b);
+
+// The free gaps of the context of these conditions: (0, infinity) without
+// the busy intervals of every context not exclusive with them.
+gap_list initial_gaps(const context_table& contexts, const adeq_conditions& conditions);
+// The start of the earliest gap that holds the duration at or after the
+// ready time: max(ready, gap start); `best` when no gap does.
+double gap_start(const gap_list& gaps, double best, double ready, double duration);
+// The gaps without the busy interval [start, end].
+gap_list remove_gap(double start, double end, const gap_list& gaps);
+void compute_and_set_last_scheduled_operation(cond_schedule& c);
+// All entries of a resource: contexts in order, each context newest first.
+std::vector<entry> get_scheduled_operations(const context_table& contexts);
+
+// ===========================================================================
+// Schedule text
+
+// The sections "#operator P1:" / "#media M:", then one line per entry in
+// rank order ("# /main/a: 0 .. 2;", "# /main/k: const;", conditions between
+// parentheses before the semicolon); Receive communications are left out.
+std::string to_string(const adequation_graph& g, const scheduler& s);
+// Debug listing on the standard output.
+void print(const adequation_graph& g, const scheduler& s);
+// Fails when an operation starts before the end of a predecessor or has no
+// resource; prints "Schedule ok" otherwise.
+void check(adequation_graph& g);
+
+// ===========================================================================
+// Display schedule
+
+// One operation as the Gantt chart shows it. Only the rank changes after
+// creation; the record is shared by every list and table of its display.
+struct display_operation {
+  std::int64_t display_id = 0;
+  adeq_id adequation_id = 0;
+  std::string path;
+  std::string name;
+  std::optional<std::int64_t> copied;
+  std::int64_t copy_index = 0;
+  double start_time = 0.0;
+  double end_time = 0.0;
+  adeq_conditions conditions;
+  std::int64_t rank = 0;
+  bool in_transient = false;
+};
+using display_operation_ptr = std::shared_ptr<display_operation>;
+
+// The operations of one resource: constants, and the others.
+struct operator_display {
+  std::vector<display_operation_ptr> constants;
+  std::vector<display_operation_ptr> others;
+};
+using by_operator = std::vector<std::pair<Types::operator_class, operator_display>>;
+
+// Display id -> (display id, dependence class) links.
+using link_table = std::unordered_map<std::int64_t, std::vector<std::pair<std::int64_t, Types::dependence_class>>>;
+
+struct display {
+  by_operator operators;
+  std::function<display_operation_ptr(std::int64_t)> lookup;
+  link_table predecessors;
+  link_table successors;
+};
+
+// A new display operation with the next display id of the run (0 first; the
+// ids keep growing over successive displays).
+display_operation_ptr create_display_operation(adeq_id adequation_id, std::string path, std::string name,
+                                               double start, double end, std::optional<std::int64_t> copied,
+                                               std::int64_t copy_index, adeq_conditions conditions,
+                                               std::int64_t rank, bool in_transient);
+std::int64_t get_display_id(const display_operation& d);
+adeq_id get_adequation_id(const display_operation& d);
+const std::string& get_path(const display_operation& d);
+const std::string& get_name(const display_operation& d);
+const std::optional<std::int64_t>& is_copied(const display_operation& d);
+std::int64_t get_copy_index(const display_operation& d);
+double get_start_time(const display_operation& d);
+double get_end_time(const display_operation& d);
+const adeq_conditions& get_conditions(const display_operation& d);
+std::int64_t get_rank(const display_operation& d);
+bool is_in_transient(const display_operation& d);
+void set_rank(display_operation& d, std::int64_t rank);
+// "_<copy index + 1>" for a copy, "_1" for a copied original, else "".
+std::string build_suffix(const display_operation& d);
+std::string get_display_name(const display_operation& d);
+// -1, 0 or 1 by rank.
+int compare_operations(const display_operation& a, const display_operation& b);
+// The end is strictly after the start.
+bool is_not_null(const display_operation& d);
+// Every operation of rank >= threshold gets rank + shift.
+void shift_ranks(const std::vector<display_operation_ptr>& l, std::int64_t threshold, std::int64_t shift);
+
+operator_display create_operator_display(std::vector<display_operation_ptr> constants,
+                                         std::vector<display_operation_ptr> others);
+const std::vector<display_operation_ptr>& get_constant_operations(const operator_display& o);
+const std::vector<display_operation_ptr>& get_other_operations(const operator_display& o);
+// Constants, then others.
+std::vector<display_operation_ptr> get_operations(const operator_display& o);
+// The others that last something (constants are left out).
+std::vector<display_operation_ptr> get_not_null_operations(const operator_display& o);
+
+display create_display(by_operator operators, link_table predecessors, link_table successors,
+                       std::function<display_operation_ptr(std::int64_t)> lookup);
+const by_operator& get_displays_by_operator(const display& d);
+// Every resource with all its constants and only its others that last
+// something.
+by_operator get_not_null_displays_by_operator(const display& d);
+// The same resources in the same order, each list sorted by rank (stable).
+by_operator sort_displays_by_operator(const by_operator& l);
+// The display of the first resource equal to r (same kind and name);
+// Not_found when none.
+const operator_display& get_operator_operations(const by_operator& l, const Types::operator_class& r);
+// Resource after resource, constants before others.
+std::vector<display_operation_ptr> get_all_displayed_operations(const by_operator& l);
+// The latest end over every operation, constants included; 0.0 for none.
+double get_max_end_time(const by_operator& l);
+display_operation_ptr get_operation(const display& d, std::int64_t display_id);
+const link_table& get_predecessors(const display& d);
+const link_table& get_successors(const display& d);
+// The links of the id; none when the id is absent.
+std::vector<std::pair<std::int64_t, Types::dependence_class>> get_linked_operations(std::int64_t display_id,
+                                                                                    const link_table& t);
+// Lists the non-constant operations of every resource on the error output.
+void debug_operations(const by_operator& l);
+
+// ===========================================================================
+
+namespace detail {
+// A float as the standard float-to-text conversion writes it: "%.12g", with
+// a "." after a number written with digits only ("2." for 2.0, "2.5").
+std::string string_of_float(double x);
+// `initial_gaps` computed busy interval by busy interval with `remove_gap`
+// (contexts in order, each newest first); the reference the faster
+// computation must agree with.
+gap_list initial_gaps_by_removal(const context_table& contexts, const adeq_conditions& conditions);
+}  // namespace detail
+
+}  // namespace Schedule

@@ -1,0 +1,460 @@
+// Schedulers: earliest starts on operators and media, free gaps, scheduling
+// and descheduling, gap backups, ranks and failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <random>
+
+#include "graphs/schedule.hpp"
+#include "graphs/schedule_fixture.hpp"
+
+namespace {
+
+using namespace Schedule_fixture;
+using Adeq_fixture::failure_text;
+using Schedule::gap;
+
+using ScheduleTest = Schedule_fixture::Test;
+
+// ---------------------------------------------------------------------------
+// Operators
+
+TEST_F(ScheduleTest, OperatorHolesAreNeverFilled) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b"), c = computation("c", "c");
+  place(a, p1, 0.0, 2.0);
+  place(bb, p1, 2.0, 5.0);
+  prepare(p1, c);
+  // c lasts 1 and would fit at 1 or before a, but an operator only appends.
+  EXPECT_EQ(Schedule::esfs_cond(g(), c, p1, 1.0, s), 5.0);
+  EXPECT_EQ(Schedule::esfs_cond(g(), c, p1, 7.0, s), 7.0);
+  // The end times read on the way are stored.
+  EXPECT_EQ(Adequationtypes::get_opn_eefs(g(), bb), 5.0);
+  // Another operator is free.
+  prepare(p2, c);
+  EXPECT_EQ(Schedule::esfs_cond(g(), c, p2, 1.0, s), 1.0);
+}
+
+TEST_F(ScheduleTest, ExclusiveContextsOverlapOnAnOperator) {
+  const adeq_id one = computation("one", "d", {when(1)});
+  const adeq_id two = computation("two", "a", {when(2)});
+  const adeq_id also_one = computation("also_one", "a", {when(1)});
+  const adeq_id always = computation("always", "a");
+  const adeq_id bare = computation("bare", "a", {});
+  place(one, p1, 0.0, 4.0);
+  for (adeq_id op : {two, also_one, always, bare}) prepare(p1, op);
+  struct Case {
+    const char* what;
+    adeq_id op;
+    double expected;
+  };
+  const Case cases[] = {
+      {"the other value of the same variable", two, 0.0},
+      {"the same value", also_one, 4.0},
+      {"unconditioned", always, 4.0},
+      {"empty condition list", bare, 4.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Schedule::esfs_cond(g(), c.op, p1, 0.0, s), c.expected) << c.what;
+  // Once `two` is placed, an unconditioned operation waits for both.
+  place(two, p1, 0.0, 2.0);
+  EXPECT_EQ(Schedule::esfs_cond(g(), always, p1, 0.0, s), 4.0);
+  EXPECT_EQ(s.find(p1)->contexts.size(), 4u);  // also_one shares the context of one
+}
+
+// ---------------------------------------------------------------------------
+// Media
+
+TEST_F(ScheduleTest, MediumTakesTheEarliestGapThatFits) {
+  const adeq_id t1 = transfer("t1", 2), t2 = transfer("t2", 4);
+  place(t1, bus, 0.0, 2.0);
+  place(t2, bus, 5.0, 9.0);
+  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{9.0, inf}, {2.0, 5.0}}));
+  struct Case {
+    std::int64_t size;
+    double ready;
+    double expected;
+  };
+  const Case cases[] = {
+      {3, 1.0, 2.0},  // the gap (2, 5)
+      {4, 1.0, 9.0},  // too long for it
+      {3, 2.5, 9.0},  // from 2.5 it no longer fits
+      {2, 2.5, 2.5},
+      {0, 0.0, 2.0},  // the first gap starts at 2
+      {1, 12.0, 12.0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const adeq_id t = transfer("q" + std::to_string(n++), c.size);
+    prepare(bus, t);
+    EXPECT_EQ(Schedule::esfs_cond(g(), t, bus, c.ready, s), c.expected) << c.size << " ready " << c.ready;
+  }
+  // A later transfer goes before the earlier ones.
+  const adeq_id late = transfer("late", 3);
+  place(late, bus, 2.0, 5.0);
+  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{9.0, inf}}));
+}
+
+TEST_F(ScheduleTest, ZeroLengthTransferConsumesNothing) {
+  const adeq_id t1 = transfer("t1", 2), t0 = transfer("t0", 0);
+  place(t1, bus, 0.0, 2.0);
+  place(t0, bus, 3.0, 3.0);
+  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{2.0, inf}}));
+  const adeq_id t = transfer("t", 2);
+  prepare(bus, t);
+  EXPECT_EQ(Schedule::esfs_cond(g(), t, bus, 0.0, s), 2.0);
+}
+
+TEST_F(ScheduleTest, MediumContextsSeeTheIntervalsOfContextsNotExclusiveWithThem) {
+  const adeq_id one = transfer("one", 4, {when(1)});
+  const adeq_id two = transfer("two", 3, {when(2)});
+  const adeq_id always = transfer("always", 1);
+  place(one, bus, 0.0, 4.0);
+  prepare(bus, two);
+  prepare(bus, always);
+  // The gaps of `two` and `always` are not computed yet: they come from the
+  // entries of the contexts that are not exclusive with them.
+  EXPECT_TRUE(context(bus, {when(2)}).gaps.empty());
+  EXPECT_EQ(Schedule::esfs_cond(g(), two, bus, 0.0, s), 0.0);
+  EXPECT_EQ(Schedule::esfs_cond(g(), always, bus, 0.0, s), 4.0);
+  place(two, bus, 0.0, 3.0);
+  EXPECT_EQ(gaps_of(context(bus, {when(2)}).gaps), (std::vector<gap>{{3.0, inf}}));
+  EXPECT_EQ(gaps_of(context(bus, {when(1)}).gaps), (std::vector<gap>{{4.0, inf}}));
+  // `always` has no gaps of its own yet: both busy intervals count.
+  EXPECT_TRUE(context(bus, {adeq_condition{}}).gaps.empty());
+  EXPECT_EQ(Schedule::esfs_cond(g(), always, bus, 0.0, s), 4.0);
+  place(always, bus, 6.0, 7.0);
+  // Its placement is removed from the gaps of both exclusive contexts.
+  EXPECT_EQ(gaps_of(context(bus, {when(2)}).gaps), (std::vector<gap>{{7.0, inf}, {3.0, 6.0}}));
+  EXPECT_EQ(gaps_of(context(bus, {when(1)}).gaps), (std::vector<gap>{{7.0, inf}, {4.0, 6.0}}));
+}
+
+TEST_F(ScheduleTest, RemoveGap) {
+  struct Case {
+    const char* what;
+    double start, end;
+    std::vector<gap> gaps, expected;
+  };
+  const Case cases[] = {
+      {"inside the first gap", 5, 10, {{0, inf}}, {{10, inf}, {0, 5}}},
+      {"the whole gap", 0, 10, {{0, 10}}, {}},
+      {"zero length", 2, 2, {{0, inf}}, {{0, inf}}},
+      {"around a small gap", 2, 8, {{3, 4}}, {}},
+      {"covers the beginning", 0, 4, {{2, 6}}, {{4, 6}}},
+      {"covers the end", 4, 8, {{2, 6}}, {{2, 4}}},
+      {"before every gap", 0, 1, {{8, inf}, {2, 5}}, {{8, inf}, {2, 5}}},
+      {"after the first gaps end", 6, 7, {{8, inf}, {2, 5}}, {{8, inf}, {2, 5}}},
+      {"over two gaps", 4, 9, {{8, inf}, {2, 5}}, {{9, inf}, {2, 4}}},
+      {"touching ends", 5, 8, {{8, inf}, {2, 5}}, {{8, inf}, {2, 5}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gaps_of(Schedule::remove_gap(c.start, c.end, gap_list_of(c.gaps))), c.expected) << c.what;
+  // The cells behind the change are shared.
+  const auto l = gap_list_of({{20, inf}, {10, 15}, {0, 5}});
+  EXPECT_TRUE(Schedule::remove_gap(22, 30, l).tail().tail().identical(l.tail()));
+  EXPECT_TRUE(Schedule::remove_gap(-3, -1, l).identical(l));
+}
+
+TEST_F(ScheduleTest, GapStart) {
+  const auto l = gap_list_of({{9, inf}, {2, 5}, {0, 1}});
+  struct Case {
+    double ready, duration, expected;
+  };
+  const Case cases[] = {{0, 1, 0}, {0, 2, 2}, {1, 3, 2}, {1, 4, 9}, {3, 2, 3}, {4, 2, 9}, {20, 5, 20}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Schedule::gap_start(l, inf, c.ready, c.duration), c.expected) << c.ready << " " << c.duration;
+  EXPECT_EQ(Schedule::gap_start(gap_list_of({{2, 5}}), inf, 0, 4), inf);
+  EXPECT_EQ(Schedule::gap_start({}, 7.5, 0, 1), 7.5);
+}
+
+TEST_F(ScheduleTest, GapBackupsAndRestore) {
+  const adeq_id t1 = transfer("t1", 2), t2 = transfer("t2", 3);
+  place(t1, bus, 0.0, 2.0);
+  Schedule::add_operator(p1, s);
+  Schedule::create_gaps_backups(s);
+  place(t2, bus, 4.0, 7.0);
+  Schedule::deschedule(g(), t2, bus, s);
+  // The deschedule leaves the interval busy in the stored gaps...
+  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{7.0, inf}, {2.0, 4.0}}));
+  Schedule::restore_gaps(s);
+  // ... until they are restored.
+  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{2.0, inf}}));
+  // Order counter and entries are not part of the backup.
+  EXPECT_EQ(s.order, 2);
+  EXPECT_EQ(context(bus, {adeq_condition{}}).scheduled(), (std::vector<Schedule::entry>{{t1, 0.0, 2.0}}));
+}
+
+TEST_F(ScheduleTest, GapsOfAContextBackedUpBeforeItsFirstUseAreRecomputed) {
+  const adeq_id one = transfer("one", 2, {when(1)}), always = transfer("always", 3);
+  place(always, bus, 0.0, 3.0);
+  prepare(bus, one);
+  Schedule::create_gaps_backups(s);
+  Schedule::schedule(g(), one, bus, 3.0, 5.0, s);
+  Schedule::deschedule(g(), one, bus, s);
+  Schedule::restore_gaps(s);
+  EXPECT_TRUE(context(bus, {when(1)}).gaps.empty());
+  // Computed again from the entries: the descheduled interval is free.
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// Scheduling and descheduling
+
+TEST_F(ScheduleTest, UndoingATentativePlacementKeepsTheComputedGaps) {
+  const adeq_id one = transfer("one", 2, {when(1)}), always = transfer("always", 3);
+  const adeq_id t1 = transfer("t1", 1), t2 = transfer("t2", 1);
+  place(always, bus, 0.0, 3.0);
+  // Eight newer intervals: the gaps of `one` are computed with `always`
+  // among the older ones.
+  for (int i = 0; i < 8; ++i) place(transfer("f" + std::to_string(i), 1), bus, 10.0 + 2 * i, 11.0 + 2 * i);
+  prepare(bus, one);
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 3.0);
+  const auto cache = [&]() -> const auto& { return context(bus, {when(1)}).initial_cache; };
+  ASSERT_TRUE(cache().has_value());
+  const auto computed = gaps_of(cache()->gaps);
+
+  // A tentative placement, undone in any order: the computed gaps stay.
+  Schedule::create_gaps_backups(s);
+  place(t1, bus, 3.0, 4.0);
+  place(t2, bus, 6.0, 7.0);
+  Schedule::deschedule(g(), t1, bus, s);
+  Schedule::deschedule(g(), t2, bus, s);
+  Schedule::restore_gaps(s);
+  ASSERT_TRUE(cache().has_value());
+  EXPECT_EQ(gaps_of(cache()->gaps), computed);
+  // So does taking out one of the newest intervals.
+  Schedule::deschedule(g(), id("f7"), bus, s);
+  ASSERT_TRUE(cache().has_value());
+  EXPECT_EQ(gaps_of(cache()->gaps).front(), (gap{23.0, inf}));
+  // Taking out an older one drops them; they are computed again.
+  Schedule::deschedule(g(), always, bus, s);
+  EXPECT_FALSE(cache().has_value());
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 0.0);
+}
+
+TEST_F(ScheduleTest, ScheduleRecordsOrderLastOperationAndStart) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b");
+  place(a, p1, 0.0, 2.0);
+  place(bb, p1, 2.0, 5.0);
+  EXPECT_EQ(Adequationtypes::get_opn_esfs(g(), bb), 2.0);
+  EXPECT_EQ(Adequation_spec::operation_get(g(), a).t_opn_adeq_order, 0);
+  EXPECT_EQ(Adequation_spec::operation_get(g(), bb).t_opn_adeq_order, 1);
+  EXPECT_EQ(Adequation_spec::operation_get(g(), a).t_opn_last_sched_opn, std::nullopt);
+  EXPECT_EQ(Adequation_spec::operation_get(g(), bb).t_opn_last_sched_opn, a);
+  EXPECT_EQ(context(p1, {adeq_condition{}}).last, bb);
+  // The end is kept in the entry only.
+  EXPECT_EQ(Adequationtypes::get_opn_eefs(g(), bb), std::nullopt);
+  EXPECT_EQ(context(p1, {adeq_condition{}}).scheduled(),
+            (std::vector<Schedule::entry>{{bb, 2.0, 5.0}, {a, 0.0, 2.0}}));
+  EXPECT_EQ(Schedule::get_scheduled_operations(s.find(p1)->contexts),
+            (std::vector<Schedule::entry>{{bb, 2.0, 5.0}, {a, 0.0, 2.0}}));
+  Schedule::increase_rank(s);
+  EXPECT_EQ(s.order, 3);
+  EXPECT_EQ(Schedule::nb_operator(s), 1);
+}
+
+TEST_F(ScheduleTest, DescheduleRecomputesTheLastOperation) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b"), c = computation("c", "c");
+  const adeq_id d = computation("d", "d");
+  place(bb, p1, 5.0, 8.0);
+  place(a, p1, 5.0, 7.0);  // same start, newer
+  place(c, p1, 1.0, 2.0);
+  place(d, p1, 9.0, 13.0);
+  Schedule::deschedule(g(), d, p1, s);
+  // The greatest start, the newest among equal starts.
+  EXPECT_EQ(context(p1, {adeq_condition{}}).last, a);
+  EXPECT_EQ(Adequationtypes::get_opn_esfs(g(), d), 0.0);
+  EXPECT_EQ(Adequation_spec::operation_get(g(), d).t_opn_last_sched_opn, std::nullopt);
+  Schedule::deschedule(g(), a, p1, s);
+  EXPECT_EQ(context(p1, {adeq_condition{}}).last, bb);
+  Schedule::deschedule(g(), bb, p1, s);
+  EXPECT_EQ(context(p1, {adeq_condition{}}).last, c);
+  Schedule::deschedule(g(), c, p1, s);
+  EXPECT_EQ(context(p1, {adeq_condition{}}).last, std::nullopt);
+  EXPECT_TRUE(context(p1, {adeq_condition{}}).scheduled().empty());
+  // An operation that is not there changes nothing but its own fields.
+  Schedule::deschedule(g(), c, p1, s);
+  EXPECT_EQ(s.order, 4);
+}
+
+TEST_F(ScheduleTest, DescheduleForgetsTheEndTime) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b");
+  place(a, p1, 0.0, 2.0);
+  EXPECT_EQ(Schedule::get_eefs(g(), a), 2.0);
+  Schedule::deschedule(g(), a, p1, s);
+  EXPECT_EQ(Adequationtypes::get_opn_eefs(g(), a), std::nullopt);
+  Schedule::schedule(g(), a, p1, 6.0, 8.0, s);
+  EXPECT_EQ(Schedule::get_eefs(g(), a), 8.0);
+  prepare(p1, bb);
+  EXPECT_EQ(Schedule::esfs_cond(g(), bb, p1, 0.0, s), 8.0);
+}
+
+TEST_F(ScheduleTest, EndTimes) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b");
+  Adequationtypes::set_opn_operator(g(), a, p1);
+  Adequationtypes::set_opn_esfs(g(), a, 1.5);
+  EXPECT_EQ(Schedule::get_eefs(g(), a), 3.5);
+  EXPECT_EQ(Adequationtypes::get_opn_eefs(g(), a), 3.5);
+  Adequationtypes::set_opn_eefs(g(), bb, 9.0);
+  EXPECT_EQ(Schedule::get_eefs(g(), bb), 9.0);
+  EXPECT_EQ(Schedule::get_esfs(g(), a), 1.5);
+  const adeq_id c = computation("c", "c");
+  EXPECT_EQ(failure_text([&] { Schedule::get_eefs(g(), c); }), "Schedule.get_eefs c");
+  EXPECT_EQ(failure_text([&] { Schedule::get_eefs(g(), 99); }), "Schedule.get_eefs Operation_not_found");
+}
+
+TEST_F(ScheduleTest, Failures) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b");
+  // Unregistered resources.
+  EXPECT_THROW(Schedule::initialize_cond_schedule(p1, {adeq_condition{}}, s), Not_found);
+  EXPECT_THROW(Schedule::esfs_cond(g(), a, p1, 0.0, s), Not_found);
+  EXPECT_THROW(Schedule::deschedule(g(), a, p1, s), Not_found);
+  EXPECT_THROW(Schedule::schedule(g(), a, p1, 1.0, 3.0, s), Not_found);
+  // Missing contexts.
+  Schedule::add_operator(p1, s);
+  EXPECT_THROW(Schedule::esfs_cond(g(), a, p1, 0.0, s), Not_found);
+  EXPECT_THROW(Schedule::deschedule(g(), a, p1, s), Not_found);
+  EXPECT_EQ(failure_text([&] { Schedule::schedule(g(), bb, p1, 4.0, 7.0, s); }), "Schedule empty");
+  // Start and order were set by then.
+  EXPECT_EQ(Adequationtypes::get_opn_esfs(g(), bb), 4.0);
+  EXPECT_EQ(s.order, 2);
+  // Missing operations.
+  EXPECT_EQ(failure_text([&] { Schedule::esfs_cond(g(), 99, p1, 0.0, s); }), "Internal error [Schedule.esfs_cond #99]");
+  EXPECT_EQ(failure_text([&] { Schedule::schedule(g(), 98, p1, 0.0, 1.0, s); }),
+            "Internal error [Schedule.schedule #98]");
+  EXPECT_EQ(failure_text([&] { Schedule::deschedule(g(), 97, p1, s); }), "Internal error [Schedule.deschedule #97]");
+  // A computation has no duration on a medium.
+  prepare(bus, a);
+  EXPECT_EQ(failure_text([&] { Schedule::esfs_cond(g(), a, bus, 0.0, s); }),
+            "Adequationtypes.delta : error 1 (Operation on medium)");
+}
+
+TEST_F(ScheduleTest, AnOperatorAndAMediumOfTheSameNameAreTwoResources) {
+  const adeq_id a = computation("a", "a"), t = transfer("t", 3);
+  place(a, x_opr, 0.0, 2.0);
+  place(t, x_med, 4.0, 7.0);
+  EXPECT_EQ(Schedule::nb_operator(s), 2);
+  EXPECT_EQ(Schedule::get_scheduled_operations(s.find(x_opr)->contexts),
+            (std::vector<Schedule::entry>{{a, 0.0, 2.0}}));
+  EXPECT_EQ(Schedule::get_scheduled_operations(s.find(x_med)->contexts),
+            (std::vector<Schedule::entry>{{t, 4.0, 7.0}}));
+}
+
+// ---------------------------------------------------------------------------
+// Ranks
+
+TEST_F(ScheduleTest, MonoPeriodRanks) {
+  struct Op {
+    const char* name;
+    double start, end;
+  };
+  // Scheduled in this order.
+  const Op ops[] = {
+      {"long", 0, 3},  {"null", 0, 0},  {"late", 6, 6},  {"short", 4, 5},
+      {"longer", 4, 6}, {"null2", 0, 0}, {"after", 6, 8},
+  };
+  for (const auto& o : ops) place(computation(o.name, "a"), p1, o.start, o.end);
+  Schedule::rank_sched_operations(g(), s, false);
+  const std::pair<const char*, std::int64_t> expected[] = {
+      {"null", 0}, {"null2", 1}, {"long", 2}, {"short", 3}, {"longer", 4}, {"late", 5}, {"after", 6},
+  };
+  for (const auto& [name, rank] : expected) EXPECT_EQ(Adequationtypes::get_opn_rank(g(), id(name)), rank) << name;
+}
+
+TEST_F(ScheduleTest, RanksInterleaveExclusiveContexts) {
+  place(computation("one", "a", {when(1)}), p1, 0.0, 2.0);
+  place(computation("two", "a", {when(2)}), p1, 1.0, 3.0);
+  place(computation("three", "a", {when(1)}), p1, 2.0, 4.0);
+  Schedule::rank_sched_operations(g(), s, false);
+  EXPECT_EQ(Adequationtypes::get_opn_rank(g(), id("one")), 0);
+  EXPECT_EQ(Adequationtypes::get_opn_rank(g(), id("two")), 1);
+  EXPECT_EQ(Adequationtypes::get_opn_rank(g(), id("three")), 2);
+}
+
+TEST_F(ScheduleTest, MultiPeriodRanksByStartModuloTheHyperPeriod) {
+  Application::algo_main_set(App_fixture::definition("", "main"), {});
+  Application::hyper_period_hook() = [](const Types::algorithm_definition_ptr&) -> std::int64_t { return 10; };
+  place(computation("at5", "a"), p1, 5.0, 7.0);
+  place(computation("at12", "a"), p1, 12.0, 14.0);
+  place(computation("at20", "a"), p1, 20.0, 21.0);
+  place(computation("at0", "b"), p1, 0.0, 3.0);
+  Schedule::rank_sched_operations(g(), s, true);
+  // 20 and 0 both give 0 and keep the gathering order (newest first).
+  const std::pair<const char*, std::int64_t> expected[] = {{"at0", 0}, {"at20", 1}, {"at12", 2}, {"at5", 3}};
+  for (const auto& [name, rank] : expected) EXPECT_EQ(Adequationtypes::get_opn_rank(g(), id(name)), rank) << name;
+  EXPECT_LT(Schedule::compare_multi_prd_operations(g(), {0, 12.0, 13.0}, {1, 5.0, 6.0}), 0);
+  EXPECT_EQ(Schedule::compare_multi_prd_operations(g(), {0, 20.0, 21.0}, {1, 0.0, 6.0}), 0);
+}
+
+TEST_F(ScheduleTest, RankComparisonFetchesOperationsOnEqualStarts) {
+  const adeq_id a = computation("a", "a");
+  EXPECT_LT(Schedule::compare_mono_prd_operations(g(), {98, 1.0, 2.0}, {99, 2.0, 2.0}), 0);
+  EXPECT_EQ(failure_text([&] { Schedule::compare_mono_prd_operations(g(), {a, 1.0, 2.0}, {99, 1.0, 2.0}); }),
+            "Internal error [Schedule.compare_mono_prd_operations #99]");
+}
+
+// ---------------------------------------------------------------------------
+// Free gaps computed from the entries, and their cache
+
+TEST_F(ScheduleTest, InitialGapsAgreeWithRemovingEveryInterval) {
+  // Random placements, deschedules, backups and restores on one medium with
+  // three contexts, two of them exclusive; after each step the gaps of every
+  // context and every earliest start agree with the plain computation.
+  const std::vector<std::vector<adeq_condition>> keys = {{adeq_condition{}}, {when(1)}, {when(2)}};
+  std::mt19937 rng(12345);
+  std::vector<std::pair<adeq_id, bool>> ops;  // (id, placed)
+  int made = 0;
+  for (int step = 0; step < 600; ++step) {
+    const int what = static_cast<int>(rng() % 11);
+    if (what < 5 || ops.empty()) {
+      const auto& key = keys[rng() % keys.size()];
+      const adeq_id t = transfer("t" + std::to_string(made++), static_cast<std::int64_t>(rng() % 5), key);
+      prepare(bus, t);
+      double start = static_cast<double>(rng() % 40);
+      double end = start + static_cast<double>(rng() % 6);
+      if (step % 97 == 13) std::swap(start, end);  // now and then an interval that ends before it starts
+      Adequationtypes::set_opn_operator(g(), t, bus);
+      Schedule::schedule(g(), t, bus, start, end, s);
+      ops.emplace_back(t, true);
+    } else if (what < 7) {
+      auto& [t, placed] = ops[rng() % ops.size()];
+      if (placed) Schedule::deschedule(g(), t, bus, s);
+      placed = false;
+    } else if (what == 7) {
+      Schedule::create_gaps_backups(s);
+    } else if (what == 8) {
+      Schedule::restore_gaps(s);
+    } else {
+      // A tentative placement: a few transfers placed and taken out again
+      // in any order between a backup and a restore.
+      Schedule::create_gaps_backups(s);
+      std::vector<adeq_id> trial;
+      for (int i = 0, n = 1 + static_cast<int>(rng() % 3); i < n; ++i) {
+        const auto& key = keys[rng() % keys.size()];
+        const adeq_id t = transfer("t" + std::to_string(made++), 1, key);
+        prepare(bus, t);
+        Adequationtypes::set_opn_operator(g(), t, bus);
+        const double start = Schedule::esfs_cond(g(), t, bus, static_cast<double>(rng() % 40), s);
+        Schedule::schedule(g(), t, bus, start, start + 1.0, s);
+        trial.push_back(t);
+      }
+      std::shuffle(trial.begin(), trial.end(), rng);
+      for (const adeq_id t : trial) Schedule::deschedule(g(), t, bus, s);
+      Schedule::restore_gaps(s);
+    }
+    const auto& contexts = s.find(bus)->contexts;
+    for (const auto& key : keys) {
+      if (contexts.find(key) == nullptr) continue;
+      const auto plain = Schedule::detail::initial_gaps_by_removal(contexts, key);
+      ASSERT_EQ(gaps_of(Schedule::initial_gaps(contexts, key)), gaps_of(plain)) << "step " << step;
+      const auto& own = *contexts.find(key);
+      const auto& gaps = own.gaps.empty() ? plain : own.gaps;
+      const adeq_id q = transfer("q" + std::to_string(made++), static_cast<std::int64_t>(rng() % 4), key);
+      const double ready = static_cast<double>(rng() % 30);
+      const double duration = Adequationtypes::delta(Adequationtypes::get_opn_class(g(), q), bus);
+      ASSERT_EQ(Schedule::esfs_cond(g(), q, bus, ready, s), Schedule::gap_start(gaps, inf, ready, duration))
+          << "step " << step;
+    }
+  }
+}
+
+}  // namespace
