@@ -11,13 +11,6 @@ namespace Adequation_spec_debug {
 
 namespace {
 
-const char* const header =
-    "digraph G {ratio=auto;\n"
-    "nodesep=.1;\n"
-    "ranksep=.3;\n"
-    "margin=\"0.1,0.1\";\n"
-    "rotate=90;\n";
-
 std::string copy_suffix(const Adequationtypes::adeq_operation& op) {
   if (op.t_opn_copy_index != 0) return Printf::sprintf("_%d", op.t_opn_copy_index + 1);
   return op.t_opn_copied ? "_1" : "";
@@ -62,7 +55,7 @@ std::string node_name(const adequation_graph& g, adeq_id id) {
 }
 
 std::string string_of_adequation_graph(const adequation_graph& g) {
-  std::string out = header;
+  std::string out = Dot::header();
   for (const auto [id, op] : g.operations) {
     const std::string name = Dot::quote(node_name_of(op));
     const std::string label = op.t_opn_path.empty() ? "" : op.t_opn_path[op.t_opn_path.size() - 1];

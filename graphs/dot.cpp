@@ -17,13 +17,6 @@ namespace Dot {
 
 namespace {
 
-const char* const header =
-    "digraph G {ratio=auto;\n"
-    "nodesep=.1;\n"
-    "ranksep=.3;\n"
-    "margin=\"0.1,0.1\";\n"
-    "rotate=90;\n";
-
 std::string direction_word(Nport::nport_dir d) {
   switch (d) {
     case Nport::nport_dir::In: return "In";
@@ -80,6 +73,14 @@ class temporary_file {
 
 }  // namespace
 
+const char* header() {
+  return "digraph G {ratio=auto;\n"
+         "nodesep=.1;\n"
+         "ranksep=.3;\n"
+         "margin=\"0.1,0.1\";\n"
+         "rotate=90;\n";
+}
+
 std::string& dot_command() {
   static std::string command = "/usr/bin/dot";
   return command;
@@ -126,7 +127,7 @@ void ps_of_graph(const flat_graph& g, const std::string& p) {
 }
 
 std::string string_of_graph(const flat_graph& g) {
-  std::string out = header;
+  std::string out = header();
   g.iter_vertex([&](const Transform::operation& v) { out += show_op(v); });
   g.iter_edges_e([&](const flat_edge& e) { out += show_dpd(e); });
   out += "}";

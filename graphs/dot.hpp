@@ -40,6 +40,10 @@ void dot_of_graph(const flat_graph& g, const std::string& file);
 // failure of the program is a Failure naming the command and its status.
 void ps_of_graph(const flat_graph& g, const std::string& p);
 
+// The header lines that open the Graphviz texts of both graphs, up to and
+// with "rotate=90;\n".
+const char* header();
+
 // The whole text: the header lines, the nodes in vertex order, the edges in
 // edge order, "}". A temporary vertex fails (its condition set cannot be
 // read).
