@@ -162,9 +162,10 @@ AT::origin get_origin(const std::vector<std::string>& path_of_origin, const Adeq
 
 namespace {
 
-// The number an evaluated size stands for, as an argument.
-Symbolic::expression size_argument(const operation& o, const Nport::nport& piece) {
-  return Symbolic::Float{static_cast<double>(Operation::get_port_size(o, piece))};
+// The size of the first piece, as a number; Not_found without pieces.
+Symbolic::expression size_argument(const operation& o, const std::vector<Nport::nport>& pieces) {
+  if (pieces.empty()) throw Not_found();
+  return Symbolic::Float{static_cast<double>(Operation::get_port_size(o, pieces.front()))};
 }
 
 // The environment the reference of o was entered from. The operation's own
@@ -180,8 +181,8 @@ Env::env caller_env(const operation& o) {
 
 std::vector<Symbolic::expression> get_arguments(const operation& o) {
   switch (Operation::get_class(o).kind) {
-    case flat_kind::Implode: return {size_argument(o, Operation::Implode::get_input_ports(o).at(0))};
-    case flat_kind::Explode: return {size_argument(o, Operation::Explode::get_output_ports(o).at(0))};
+    case flat_kind::Implode: return {size_argument(o, Operation::Implode::get_input_ports(o))};
+    case flat_kind::Explode: return {size_argument(o, Operation::Explode::get_output_ports(o))};
     case flat_kind::CondI:
     case flat_kind::CondO: return {};
     default: break;

@@ -331,6 +331,40 @@ TEST_F(Convert, ConditionedOperationsAndConditionDependences) {
   EXPECT_TRUE(Toadeq::consistency_check(g).empty());
 }
 
+// outer is conditioned on m and holds, for m = 2, a reference to inner;
+// inner is conditioned on the same m and holds w for m = 2 (and z for m =
+// 1, which the flattening removes).
+TEST_F(Convert, NestedConditionsKeepTheOrderOfTheirSet) {
+  definition& mode = a.def("mode", Definition::Sensor{}, {}, {"m"});
+  definition& op = a.def("op", Definition::Function{});
+  definition& inner = a.def("inner", Definition::Function{}, {"m"});
+  const auto ic = app::condition(inner, "m", {1, 2});
+  a.ref(inner, "z", op, ic[0]);
+  a.ref(inner, "w", op, ic[1]);
+  definition& outer = a.def("outer", Definition::Function{}, {"m"});
+  const auto oc = app::condition(outer, "m", {2});
+  const vertex ri = a.ref(outer, "ri", inner, oc[0]);
+  a.link(outer, a.in(outer, oc[0]), "m", ri, "m", Nport::nport_class::Data, oc[0]);
+  definition& main = a.def("main", Definition::Function{});
+  const vertex rm = a.ref(main, "md", mode), ro = a.ref(main, "ro", outer);
+  a.link(main, rm, "m", ro, "m");
+  const adequation_graph g = Toadeq::convert_graph(a.flatten(main));
+  EXPECT_EQ(condition_texts(g, "//main/ro/ri/w"), (Strings{"//main/md.m = 2", "//main/ro/CondI0.o = 2"}));
+  EXPECT_TRUE(condition_texts(g, "//main/ro/CondI0").empty());  // the instance of outer is not conditioned
+  // A condition dependence of two terms, reaching an operation that is not
+  // a condition output: order -1.
+  EXPECT_EQ(AT::port_get(g, id_of(g, "//main/ro/ri/w"), "condition_in_1", Types::direction::In)->order, -1);
+}
+
+TEST_F(Convert, SizeFailuresGoThrough) {
+  definition& f = a.def("f", Definition::Function{}, {}, {"o"});
+  app::size(f, "o", Symbolic::Binop{Symbolic::div_op, Symbolic::Float{1}, Symbolic::Float{0}});
+  definition& main = a.def("main", Definition::Function{});
+  a.ref(main, "f", f);
+  const Transform::flat_graph flat = a.flatten(main);
+  EXPECT_EQ(failure_text([&] { Toadeq::convert_graph(flat); }), "Divide by 0");
+}
+
 TEST_F(Convert, PeriodsComeOnlyWithTheMultiPeriodFlag) {
   struct item {
     bool flag;
