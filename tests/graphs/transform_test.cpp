@@ -252,6 +252,27 @@ TEST_F(Conditioned, ConditionOperationsAndEdges) {
   Transform::check_graph(g);
 }
 
+// The conditioned definition repeated more often than the producers of its
+// inputs: the condition edges that reach its own boundary vertices are sized
+// inside the instance, and each copy gets its own condition operations.
+TEST_F(Conditioned, RepeatedConditionedInstance) {
+  app::repeat(build_main(s, "o"), 2);
+  // k takes both copies of y through an implode.
+  app::size(k, "i", 2);
+  const Transform::flat_graph g = a.flatten(main);
+  EXPECT_EQ(sorted_names(g), (Strings{"/main/Implode0", "/main/k", "/main/md", "/main/s", "/main/sl__0/CondI0",
+                                      "/main/sl__0/CondO0", "/main/sl__0/a", "/main/sl__0/b", "/main/sl__1/CondI0",
+                                      "/main/sl__1/CondO0", "/main/sl__1/a", "/main/sl__1/b"}));
+  EXPECT_EQ(edges_of_class(g, 0).size(), 8u);
+  EXPECT_EQ(Conditions::to_string(Operation::get_condition(Flat_fixture::find(g, "/main/sl__1/b"))),
+            "/main/md.m = 1");
+  const Strings data = edges_of_class(g, 1);
+  for (const char* e : {"/main/s.o -> /main/sl__1/CondI0.i", "/main/sl__1/CondO0.o -> /main/Implode0.i1",
+                        "/main/Implode0.o -> /main/k.i"})
+    EXPECT_NE(std::find(data.begin(), data.end(), e), data.end()) << e;
+  Transform::check_graph(g);
+}
+
 TEST_F(Conditioned, ConstantFeedsTheUsersDirectly) {
   definition& kk = a.def("kk", Definition::Constant{}, {}, {"v"});
   build_main(kk, "v");
