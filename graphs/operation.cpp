@@ -1,5 +1,7 @@
 #include "graphs/operation.hpp"
 
+#include <deque>
+
 #include "common/reference.hpp"
 #include "common/utils.hpp"
 
@@ -65,7 +67,7 @@ std::shared_ptr<flat_operation> create(const path& p, const flat_class& cls, con
 }
 
 const nport& condition_input(std::int64_t k) {
-  static std::vector<nport> made;
+  static std::deque<nport> made;  // references to it stay valid as it grows
   if (k < 0) internal_error("negative level", "Operation.condition_input");
   while (made.size() <= static_cast<std::size_t>(k))
     made.push_back(Nport::condition_inp(static_cast<std::int64_t>(made.size()), 0));

@@ -150,6 +150,19 @@ TEST(Flatten, SecondFlatteningContinuesIds) {
   EXPECT_EQ(first2, last1 + 1);
 }
 
+TEST(Flatten, RunIdsRunOut) {
+  const Transform::transform_ctx ctx = Transform::create_ctx();
+  EXPECT_EQ(ctx.run, Utils::min_int + 1);
+  EXPECT_EQ(Transform::next_run(ctx).run, Utils::min_int + 2);
+  ctx.state->counter = Utils::max_int - 1;
+  EXPECT_EQ(Transform::next_run(ctx).run, Utils::max_int);
+  EXPECT_EQ(failure_text([&] { Transform::next_run(ctx); }),
+            "Failure: The graph is too big! Implementation should be changed to use bigger number in "
+            "Transform.next_run");
+  EXPECT_EQ(Transform::rep_id_gen(1, 0), std::nullopt);
+  EXPECT_EQ(Transform::rep_id_gen(3, 2), 2);
+}
+
 TEST(Flatten, LabelsIgnoreTheClass) {
   app a;
   auto& f = a.def("f", Definition::Function{}, {"i"}, {"o"});
