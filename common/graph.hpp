@@ -107,6 +107,70 @@ class G {
   G() = default;
   static G empty() { return G(); }
 
+  // The graph of the vertices and the edges (whose ends are vertices too),
+  // built at once: a sort of the parts, then linear work, instead of one
+  // O(log n) update per part. Of two edges equal in the edge order, the one
+  // given first stays.
+  static G of_parts(std::vector<Vt> vertices, const std::vector<edge>& edges) {
+    const auto vless = [](const Vt& a, const Vt& b) { return VCompare{}(a, b) < 0; };
+    const auto vsame = [](const Vt& a, const Vt& b) { return VCompare{}(a, b) == 0; };
+    std::sort(vertices.begin(), vertices.end(), vless);
+    vertices.erase(std::unique(vertices.begin(), vertices.end(), vsame), vertices.end());
+    // The ends of the edges that are not among the vertices (usually none).
+    const std::size_t given = vertices.size();
+    for (const edge& e : edges)
+      for (const Vt* end : {&e.src, &e.dst})
+        if (!std::binary_search(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(given), *end, vless))
+          vertices.push_back(*end);
+    if (vertices.size() > given) {
+      std::sort(vertices.begin(), vertices.end(), vless);
+      vertices.erase(std::unique(vertices.begin(), vertices.end(), vsame), vertices.end());
+    }
+    // The edges are ordered through their positions, not moved.
+    std::vector<std::size_t> order(edges.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) < 0; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) == 0; }),
+                order.end());
+    // One binding per adjacent pair, in pair order, with its labels.
+    std::vector<std::pair<std::pair<Vt, Vt>, label_set>> labels;
+    for (std::size_t i = 0; i < order.size();) {
+      const edge& first = edges[order[i]];
+      std::size_t j = i;
+      while (j < order.size() && vsame(edges[order[j]].src, first.src) && vsame(edges[order[j]].dst, first.dst)) ++j;
+      labels.emplace_back(vertex_pair(first.src, first.dst),
+                          label_set::of_sorted_fn(j - i, [&](std::size_t k) -> const Lt& { return edges[order[i + k]].label; }));
+      i = j;
+    }
+    // The pairs by destination, then source, for the predecessor sets.
+    std::vector<std::size_t> backward(labels.size());
+    for (std::size_t i = 0; i < backward.size(); ++i) backward[i] = i;
+    std::sort(backward.begin(), backward.end(), [&](std::size_t a, std::size_t b) {
+      const int c = VCompare{}(labels[a].first.second, labels[b].first.second);
+      return c != 0 ? c < 0 : VCompare{}(labels[a].first.first, labels[b].first.first) < 0;
+    });
+    std::vector<std::pair<Vt, adjacency>> bindings;
+    bindings.reserve(vertices.size());
+    std::size_t f = 0, b = 0;  // cursors in labels (by source) and backward (by destination)
+    for (const Vt& v : vertices) {
+      const std::size_t f0 = f, b0 = b;
+      while (f < labels.size() && vsame(labels[f].first.first, v)) ++f;
+      while (b < backward.size() && vsame(labels[backward[b]].first.second, v)) ++b;
+      vertex_set succ = vertex_set::of_sorted_fn(f - f0, [&](std::size_t k) -> const Vt& { return labels[f0 + k].first.second; });
+      vertex_set pred =
+          vertex_set::of_sorted_fn(b - b0, [&](std::size_t k) -> const Vt& { return labels[backward[b0 + k]].first.first; });
+      bindings.emplace_back(v, adjacency{std::move(pred), std::move(succ)});
+    }
+    G g;
+    g.vertex_map_ = vertex_map::of_sorted(bindings);
+    g.label_map_ = label_map::of_sorted(labels);
+    g.vertex_count_ = static_cast<std::int64_t>(vertices.size());
+    g.edge_count_ = static_cast<std::int64_t>(order.size());
+    return g;
+  }
+
   // Number of vertices; constant time.
   std::int64_t nb_vertex() const { return vertex_count_; }
   // Number of edges; constant time.

@@ -48,6 +48,17 @@ class Make {
     return Make(std::move(s));
   }
   static Make from_list(std::initializer_list<T> elements) { return from_list<std::initializer_list<T>>(elements); }
+  // The set of elements given in strictly increasing order (the caller
+  // vouches for it), built in linear time.
+  template <class Range>
+  static Make of_sorted(const Range& sorted) {
+    return Make(ops::of_sorted(sorted));
+  }
+  // The same for the elements get(0), ..., get(n - 1).
+  template <class Get>
+  static Make of_sorted_fn(std::size_t n, const Get& get) {
+    return Make(ops::of_sorted_fn(n, get));
+  }
 
   bool is_empty() const { return !root_; }
   bool mem(const T& x) const { return ops::find(x, root_) != nullptr; }

@@ -40,6 +40,12 @@ class pmap {
   // The empty map.
   pmap() = default;
   static pmap empty() { return pmap(); }
+  // The map of bindings given in strictly increasing key order (the caller
+  // vouches for it), built in linear time.
+  template <class Range>
+  static pmap of_sorted(const Range& sorted) {
+    return pmap(ops::of_sorted(sorted));
+  }
 
   bool is_empty() const { return !root_; }
   bool mem(const K& k) const { return ops::find(k, root_) != nullptr; }

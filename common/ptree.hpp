@@ -223,6 +223,27 @@ struct Ops {
     return tree::make(l, std::move(v), r, (hl >= hr ? hl : hr) + 1);
   }
 
+  // The balanced tree of the payloads get(0), get(1), ..., get(n - 1),
+  // already in strictly increasing key order, built in one linear pass (the
+  // two subtrees of every node differ in height by at most one). The caller
+  // vouches for the order.
+  template <class Get>
+  static tree of_sorted_fn(std::size_t n, const Get& get) {
+    return build_sorted(0, n, get);
+  }
+  template <class Range>
+  static tree of_sorted(const Range& sorted) {
+    return of_sorted_fn(std::size(sorted), [&](std::size_t i) -> const P& { return sorted[i]; });
+  }
+  template <class Get>
+  static tree build_sorted(std::size_t lo, std::size_t hi, const Get& get) {
+    if (lo >= hi) return nullptr;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    tree l = build_sorted(lo, mid, get);
+    tree r = build_sorted(mid + 1, hi, get);
+    return create(l, get(mid), r);
+  }
+
   // Rebuilds a node whose subtrees' heights differ by at most 3 after one
   // insertion or removal below it, with one single or double rotation.
   static tree bal(const tree& l, P v, const tree& r) {

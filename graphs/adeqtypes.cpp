@@ -7,9 +7,21 @@
 
 namespace Adeqtypes {
 
+namespace {
+// A well-mixed hash of an integer: ids are consecutive numbers near the
+// smallest integer, which the identity hash of the standard library would
+// cluster once combined.
+std::size_t mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<std::size_t>(x ^ (x >> 31));
+}
+}  // namespace
+
 std::size_t hash_operation(const operation& o) {
-  const std::size_t h = std::hash<std::int64_t>{}(o.key());
-  return o.is_temporary() ? h * 31 + static_cast<std::size_t>(o.kind()) : h;
+  const std::size_t h = mix(static_cast<std::uint64_t>(o.key()));
+  return o.is_temporary() ? mix(h + static_cast<std::size_t>(o.kind())) : h;
 }
 
 std::size_t Data_hash::operator()(const flat_data& d) const {

@@ -165,7 +165,11 @@ class evaluator {
 
 }  // namespace
 
-expression expr(const env& e, const expression& x) { return evaluator(e).run(x); }
+expression expr(const env& e, const expression& x) {
+  // Most sizes and factors are plain numbers: no stack for them.
+  if (x.get_if<Float>() != nullptr) return x;
+  return evaluator(e).run(x);
+}
 
 std::int64_t numeric(const env& e, const expression& x) {
   const expression v = expr(e, x);

@@ -1,5 +1,7 @@
 #include "graphs/operation.hpp"
 
+#include <deque>
+
 #include "common/reference.hpp"
 #include "common/utils.hpp"
 
@@ -50,7 +52,7 @@ std::string stem_of(flat_kind k) {
 // other, would give.
 std::vector<nport> condition_inputs(std::int64_t level) {
   std::vector<nport> out(level >= 0 ? static_cast<std::size_t>(level + 1) : 0);
-  for (std::int64_t k = level; k >= 0; --k) out[static_cast<std::size_t>(k)] = Nport::condition_inp(k, 0);
+  for (std::int64_t k = level; k >= 0; --k) out[static_cast<std::size_t>(k)] = condition_input(k);
   return out;
 }
 
@@ -62,6 +64,14 @@ std::vector<nport> condition_inputs(std::int64_t level) {
 std::shared_ptr<flat_operation> create(const path& p, const flat_class& cls, const condition_set& condition,
                                        const Env::env& env) {
   return std::make_shared<flat_operation>(flat_operation{counter()(), env, p, {}, cls, condition, std::nullopt});
+}
+
+const nport& condition_input(std::int64_t k) {
+  static std::deque<nport> made;  // references to it stay valid as it grows
+  if (k < 0) internal_error("negative level", "Operation.condition_input");
+  while (made.size() <= static_cast<std::size_t>(k))
+    made.push_back(Nport::condition_inp(static_cast<std::int64_t>(made.size()), 0));
+  return made[static_cast<std::size_t>(k)];
 }
 
 operation datap(std::int64_t run) { return operation::datap(run); }
@@ -81,8 +91,11 @@ operation from_reference(const vertex& r, const path& p, std::int64_t level, con
   const Definition::definition& d = Reference::get_def(r);
   std::shared_ptr<flat_operation> rec = create(p, class_of_definition(d), condition, env);
   rec->origin = r;
-  const auto [ins, outs, ios] = Definition::get_ports(d);
+  const std::vector<nport>& ins = Definition::get_ports_by_dir(nport_dir::In, d);
+  const std::vector<nport>& outs = Definition::get_ports_by_dir(nport_dir::Out, d);
+  const std::vector<nport>& ios = Definition::get_ports_by_dir(nport_dir::InOut, d);
   if (rec->cls.kind != flat_kind::Constant) rec->ports = condition_inputs(level);
+  rec->ports.reserve(rec->ports.size() + ins.size() + outs.size() + ios.size());
   rec->ports.insert(rec->ports.end(), ins.begin(), ins.end());
   rec->ports.insert(rec->ports.end(), outs.begin(), outs.end());
   rec->ports.insert(rec->ports.end(), ios.begin(), ios.end());

@@ -64,6 +64,11 @@ operation from_reference(const vertex& r, const path& p, std::int64_t level, con
 // Puts the port in front of the record's ports.
 void add_port(const nport& port, flat_operation& record);
 
+// The condition input "condition_in_<k>" (In, Data, type "int", size 1,
+// period 0). One record per k serves every operation: flat ports are only
+// read, as the definition ports that the operations of one definition share.
+const nport& condition_input(std::int64_t k);
+
 // The class of a definition as a flat class.
 flat_class class_of_definition(const Definition::definition& d);
 

@@ -7,6 +7,7 @@
 #include "common/reference.hpp"
 #include "common/utils.hpp"
 #include "graphs/conditions.hpp"
+#include "graphs/transform_work.hpp"
 
 namespace Transform {
 
@@ -89,18 +90,25 @@ std::optional<std::int64_t> rep_id_gen(std::int64_t r, std::int64_t i) {
 // frame runs until it needs the result of a nested step, which it returns as
 // a new frame to run first, or until it has its own result. Frames run in
 // the order the recursion would, so run ids and operation ids are given out
-// depth first, in body vertex order and copy order.
+// depth first, in body vertex order and copy order. Every frame adds to the
+// one working graph of the flattening.
 
 namespace {
 
-using result = std::variant<flat_graph, copies_map>;
+using detail::copies_map;
+using detail::piece_factories;
+using detail::work_graph;
+
+using result = std::variant<std::monostate, copies_map>;
 
 struct frame {
+  explicit frame(work_graph& g) : g(g) {}
   virtual ~frame() = default;
   // The next nested frame to run, or null once `out` holds the result.
   virtual std::unique_ptr<frame> step() = 0;
   // The result of the nested frame returned by the last step.
   virtual void receive(result r) = 0;
+  work_graph& g;
   result out;
 };
 
@@ -120,19 +128,6 @@ result run(std::unique_ptr<frame> root) {
   }
 }
 
-// g and h together. The two graphs share no edge (the parts of a body are
-// different instances), so the smaller is added into the larger.
-flat_graph merge(flat_graph g, flat_graph h) {
-  if (h.nb_vertex() == 0) return g;
-  if (g.nb_vertex() == 0) return h;
-  if (h.nb_vertex() + h.nb_edges() > g.nb_vertex() + g.nb_edges()) std::swap(g, h);
-  h.iter_vertex([&](const operation& v) { g = g.add_vertex(v); });
-  h.iter_edges_e([&](const flat_edge& e) { g = g.add_edge_e(e); });
-  return g;
-}
-
-flat_graph single(const operation& v) { return flat_graph().add_vertex(v); }
-
 // The repetition factor of a body vertex (1 for the boundary vertices),
 // in a body that the flattening makes `weight` instances of. A negative
 // factor fails, and so does one that would make more than `max_copies`
@@ -148,49 +143,66 @@ std::int64_t checked_factor(const Env::env& env, const vertex& v, std::int64_t w
                 " makes too many operations (more than " + std::to_string(max_copies) + ")");
 }
 
-std::unique_ptr<frame> def_frame(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
-                                 const condition_set& c, const Definition::definition& d, std::int64_t weight);
+std::unique_ptr<frame> instance(work_graph& g, const Env::env& env, const transform_ctx& ctx, const path& p,
+                                std::int64_t level, const condition_set& c, const Definition::definition& d,
+                                std::int64_t weight);
 
-// The copies of one body vertex (the repetition loop of a reference).
+// Counts one more copy; the flattening stops when there are too many.
+void count_copy(const transform_ctx& ctx) {
+  if (++ctx.state->copies > max_copies)
+    throw Failure("The flattened algorithm has too many operations (more than " + std::to_string(max_copies) + ")");
+}
+
+// A reference whose copies are flattened definition instances.
+bool is_composite(const vertex& v) { return v.is_call() && !Reference::is_atomic(v) && !Reference::is_abstract(v); }
+
+// The copies of a boundary vertex or of an atomic or abstract reference:
+// single vertices.
+copies_map single_copies(work_graph& g, const Env::env& env, const transform_ctx& ctx, const path& where,
+                         std::int64_t level, const condition_set& c, const vertex& v, std::int64_t count) {
+  copies_map copies;
+  copies.reserve(static_cast<std::size_t>(count));
+  std::optional<Env::env> inner_env;
+  for (std::int64_t i = 0; i < count; ++i) {
+    count_copy(ctx);
+    operation o;
+    if (!v.is_call()) {
+      o = Reference::is_datap(v) ? Operation::datap(ctx.run) : Operation::datac(ctx.run);
+    } else {
+      // The arguments are the same for every copy: the environment inside
+      // the reference is made once.
+      if (!inner_env) inner_env = Env::enter_ref(env, v);
+      const path inner = where.cons(Adeqtypes::path_element{Reference::get_name(v), rep_id_gen(count, i)});
+      o = Operation::from_reference(v, inner, level, c, *inner_env);
+    }
+    g.add_vertex(o);
+    copies.push_back({o, ctx.run});
+  }
+  return copies;
+}
+
+// The copies of a composite reference: one definition instance each.
 struct ref_frame : frame {
-  ref_frame(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
+  ref_frame(work_graph& g, const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
             const condition_set& c, const vertex& v, std::int64_t count, std::int64_t weight)
-      : env(env), ctx(ctx), where(p), level(level), c(c), v(v), count(count), weight(weight), run_cell(ctx.run) {}
+      : frame(g), env(env), ctx(ctx), where(p), level(level), c(c), v(v), count(count), weight(weight) {
+    copies.reserve(static_cast<std::size_t>(count));
+  }
 
   std::unique_ptr<frame> step() override {
-    for (; i < count; ++i) {
-      if (++ctx.state->copies > max_copies)
-        throw Failure("The flattened algorithm has too many operations (more than " + std::to_string(max_copies) +
-                      ")");
-      const std::optional<std::int64_t> k = rep_id_gen(count, i);
-      if (Reference::is_datap(v)) {
-        copies[k] = {single(Operation::datap(run_cell)), run_cell};
-        continue;
-      }
-      if (Reference::is_datac(v)) {
-        copies[k] = {single(Operation::datac(run_cell)), run_cell};
-        continue;
-      }
-      const path inner = where.cons(Adeqtypes::path_element{Reference::get_name(v), k});
-      // The arguments are the same for every copy: the environment inside
-      // the reference is made once, when the first copy needs it.
-      if (!inner_env) inner_env = Env::enter_ref(env, v);
-      if (!Reference::is_atomic(v) && !Reference::is_abstract(v)) {
-        const transform_ctx nested = next_run(ctx);
-        run_cell = nested.run;
-        pending = k;
-        return def_frame(*inner_env, nested, inner, level, c, Reference::get_def(v), weight * count);
-      }
-      copies[k] = {single(Operation::from_reference(v, inner, level, c, *inner_env)), run_cell};
+    if (i == count) {
+      out = std::move(copies);
+      return nullptr;
     }
-    out = std::move(copies);
-    return nullptr;
+    count_copy(ctx);
+    if (!inner_env) inner_env = Env::enter_ref(env, v);
+    const path inner = where.cons(Adeqtypes::path_element{Reference::get_name(v), rep_id_gen(count, i)});
+    const transform_ctx nested = next_run(ctx);
+    copies.push_back({std::nullopt, nested.run});
+    return instance(g, *inner_env, nested, inner, level, c, Reference::get_def(v), weight * count);
   }
 
-  void receive(result r) override {
-    copies[pending] = {std::get<flat_graph>(std::move(r)), run_cell};
-    ++i;
-  }
+  void receive(result) override { ++i; }
 
   Env::env env;
   transform_ctx ctx;
@@ -201,9 +213,7 @@ struct ref_frame : frame {
   std::int64_t count;
   std::int64_t weight;
   std::int64_t i = 0;
-  std::int64_t run_cell;
   std::optional<Env::env> inner_env;
-  std::optional<std::int64_t> pending;
   copies_map copies;
 };
 
@@ -213,52 +223,44 @@ struct impl_frame : frame {
     vertex v;
     std::int64_t factor = 1;
     copies_map copies;
-    bool included = false;
   };
 
-  impl_frame(const Env::env& env, const transform_ctx& ctx, const piece_factories& xy, const path& p,
+  impl_frame(work_graph& g, const Env::env& env, const transform_ctx& ctx, const piece_factories& xy, const path& p,
              std::int64_t level, const condition_set& c, const Definition::def_body& body, std::int64_t weight)
-      : env(env), ctx(ctx), xy(xy), where(p), level(level), c(c), weight(weight), graph(body.get_graph()) {
+      : frame(g), env(env), ctx(ctx), xy(xy), where(p), level(level), c(c), weight(weight), graph(body.get_graph()) {
     graph.iter_vertex([&](const vertex& v) {
       index.emplace(v, entries.size());
-      entries.push_back(entry{v, 1, {}, false});
+      entries.push_back(entry{v, 1, {}});
     });
   }
 
   std::unique_ptr<frame> step() override {
-    if (next < entries.size()) {
+    for (; next < entries.size(); ++next) {
       entry& e = entries[next];
       e.factor = checked_factor(env, e.v, weight);
-      return std::make_unique<ref_frame>(env, ctx, where, level, c, e.v, e.factor, weight);
+      if (is_composite(e.v)) return std::make_unique<ref_frame>(g, env, ctx, where, level, c, e.v, e.factor, weight);
+      e.copies = single_copies(g, env, ctx, where, level, c, e.v, e.factor);
     }
-    out = connect();
+    connect();
     return nullptr;
   }
 
   void receive(result r) override { entries[next++].copies = std::get<copies_map>(std::move(r)); }
 
-  flat_graph connect() {
-    flat_graph g;
-    auto include = [&](entry& e) {
-      if (e.included) return;
-      e.included = true;
-      for (const auto& [k, copy] : e.copies) g = merge(std::move(g), copy.first);
-    };
-    for (entry& e : entries) {
-      include(e);
+  void connect() {
+    for (const entry& e : entries)
       for (const Basictypes::dependence& dep : graph.pred_e(e.v)) {
-        entry& u = entries[index.at(dep.src)];
-        include(u);
-        g = connect_subgraphs(env, ctx, xy, c, u.copies, u.factor, e.copies, e.factor, dep, g);
+        const entry& u = entries[index.at(dep.src)];
+        detail::connect_subgraphs(env, ctx, xy, c, u.copies, u.factor, e.copies, e.factor, dep, g);
       }
-    }
     // The boundaries of the nested instances are connected now; the body's
     // own boundary vertices carry ctx.run and stay for the enclosing level.
     for (const entry& e : entries)
-      for (const auto& [k, copy] : e.copies)
-        if (copy.second != ctx.run)
-          g = g.remove_vertex(Operation::datap(copy.second)).remove_vertex(Operation::datac(copy.second));
-    return g;
+      for (const detail::copy& cp : e.copies)
+        if (cp.run != ctx.run) {
+          g.remove_vertex(Operation::datap(cp.run));
+          g.remove_vertex(Operation::datac(cp.run));
+        }
   }
 
   Env::env env;
@@ -277,9 +279,10 @@ struct impl_frame : frame {
 // One definition instance: its single body, or its alternatives put
 // between condition operations.
 struct instance_frame : frame {
-  instance_frame(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
+  instance_frame(work_graph& g, const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
                  const condition_set& c, const Definition::definition& d, std::int64_t weight)
-      : env(env),
+      : frame(g),
+        env(env),
         ctx(ctx),
         where(p),
         level(level),
@@ -289,88 +292,70 @@ struct instance_frame : frame {
         conditioned(Definition::is_conditioning(d)),
         inner_level(conditioned ? level + 1 : level),
         explode(Operation::explode_implode_factory_create(Adeqtypes::flat_kind::Explode, inner_level, p)),
-        implode(Operation::explode_implode_factory_create(Adeqtypes::flat_kind::Implode, inner_level, p)) {}
+        implode(Operation::explode_implode_factory_create(Adeqtypes::flat_kind::Implode, inner_level, p)),
+        start(g.mark()) {}
 
   std::unique_ptr<frame> step() override {
     if (!conditioned) {
-      if (started) return nullptr;
-      started = true;
+      if (next > 0) return nullptr;
+      ++next;
       const Definition::def_body& b = Definition::get_impl(std::nullopt, d);
-      return std::make_unique<impl_frame>(env, ctx, piece_factories{&explode, &implode, c}, where, level, c, b, weight);
+      return std::make_unique<impl_frame>(g, env, ctx, piece_factories{&explode, &implode, c}, where, level, c, b,
+                                          weight);
     }
     const auto& alternatives = std::get<Definition::Conditioned>(d.impl).alternatives;
     if (next < alternatives.size()) {
-      const auto& [cond, body] = alternatives[next];
+      const auto& [cond, body] = alternatives[next++];
       const condition_set inner =
           Conditions::more(c, flat_data{Operation::datap(ctx.run), cond.port}, cond.value, inner_level);
-      return std::make_unique<impl_frame>(env, ctx, piece_factories{&explode, &implode, inner}, where, inner_level,
+      return std::make_unique<impl_frame>(g, env, ctx, piece_factories{&explode, &implode, inner}, where, inner_level,
                                           inner, *body, weight);
     }
-    out = finish_conditioned();
+    finish_conditioned();
     return nullptr;
   }
 
-  void receive(result r) override {
-    if (!conditioned) {
-      out = std::move(r);
-      return;
-    }
-    g0 = merge(std::move(g0), std::get<flat_graph>(std::move(r)));
-    ++next;
-  }
+  void receive(result) override {}
 
   // The alternatives' inputs pass through condition-input operations and
   // their outputs through condition-output operations; every operation
   // inside gets a condition edge from the conditioning input.
-  flat_graph finish_conditioned() {
+  void finish_conditioned() {
     const operation dp = Operation::datap(ctx.run), dc = Operation::datac(ctx.run);
     Operation::condi_condo_factory condi =
         Operation::condi_condo_factory_create(Adeqtypes::flat_kind::CondI, inner_level, where, env);
     Operation::condi_condo_factory condo =
         Operation::condi_condo_factory_create(Adeqtypes::flat_kind::CondO, inner_level, where, env);
-    flat_graph g = g0;
-    if (g0.mem_vertex(dp)) {
-      for (const flat_edge& e : out_edges(g0, dp)) {
-        const flat_label& l = e.label;
-        if (l.src->dir == Nport::nport_dir::Out) internal_error("input edge from an output port", "Transform.transform_def");
-        if (Nport::is_precedence(l.src)) continue;
-        const condition_set outer = Conditions::less(l.cdt);
-        const operation ci = condi(l.src, outer);
-        const auto [i, o] = Operation::CondI::get_data_ports(ci);
-        g = g.add_edge(ci, create(l.cls, l.cdt, o, l.dst), e.dst);
-        g = g.remove_edge_e(e);
-        g = g.add_edge(dp, create_data(outer, l.src, i), ci);
-        update_condition_link(ctx, flat_data{dp, l.src}, flat_data{ci, o});
-      }
+    for (work_graph::edge_id id : g.out_edges(dp)) {
+      const flat_edge e = g.edge(id);
+      const flat_label& l = e.label;
+      if (l.src->dir == Nport::nport_dir::Out) internal_error("input edge from an output port", "Transform.transform_def");
+      if (Nport::is_precedence(l.src)) continue;
+      const condition_set outer = Conditions::less(l.cdt);
+      const operation ci = condi(l.src, outer);
+      const auto [i, o] = Operation::CondI::get_data_ports(ci);
+      g.add_edge(ci, create(l.cls, l.cdt, o, l.dst), e.dst);
+      g.remove_edge(id);
+      g.add_edge(dp, create_data(outer, l.src, i), ci);
+      update_condition_link(ctx, flat_data{dp, l.src}, flat_data{ci, o});
     }
-    if (g.mem_vertex(dc)) {
-      for (const flat_edge& e : g.pred_e(dc)) {
-        const flat_label& l = e.label;
-        if (l.dst->dir == Nport::nport_dir::In) internal_error("output edge to an input port", "Transform.transform_def");
-        if (Nport::is_precedence(l.dst)) continue;
-        const condition_set outer = Conditions::less(l.cdt);
-        const operation co = condo(l.dst, outer);
-        const auto [i, o] = Operation::CondO::get_data_ports(co);
-        g = g.add_edge(e.src, create_data(l.cdt, l.src, i), co);
-        g = g.remove_edge_e(e);
-        g = g.add_edge(co, create_data(outer, o, l.dst), dc);
-      }
+    for (work_graph::edge_id id : g.in_edges(dc)) {
+      const flat_edge e = g.edge(id);
+      const flat_label& l = e.label;
+      if (l.dst->dir == Nport::nport_dir::In) internal_error("output edge to an input port", "Transform.transform_def");
+      if (Nport::is_precedence(l.dst)) continue;
+      const condition_set outer = Conditions::less(l.cdt);
+      const operation co = condo(l.dst, outer);
+      const auto [i, o] = Operation::CondO::get_data_ports(co);
+      g.add_edge(e.src, create_data(l.cdt, l.src, i), co);
+      g.remove_edge(id);
+      g.add_edge(co, create_data(outer, o, l.dst), dc);
     }
     const nport p = Definition::get_conditioning_port(d);
     new_condition_link(ctx, flat_data{dp, p});
-    std::vector<operation> users;
-    g.iter_vertex([&](const operation& v) {
-      if (!Operation::is_constant(v)) users.push_back(v);
-    });
-    for (const operation& v : users)
-      g = g.add_edge(dp, create_condition(c, p, Nport::condition_inp(inner_level, 0)), v);
-    return g;
-  }
-
-  static std::vector<flat_edge> out_edges(const flat_graph& g, const operation& v) {
-    std::vector<flat_edge> out;
-    g.iter_succ_e([&](const flat_edge& e) { out.push_back(e); }, v);
-    return out;
+    const flat_label cond = create_condition(c, p, Operation::condition_input(inner_level));
+    for (const operation& v : g.vertices_since(start))
+      if (!Operation::is_constant(v)) g.add_edge(dp, cond, v);
   }
 
   Env::env env;
@@ -384,43 +369,35 @@ struct instance_frame : frame {
   std::int64_t inner_level;
   Operation::piece_factory explode;
   Operation::piece_factory implode;
-  bool started = false;
+  std::size_t start;
   std::size_t next = 0;
-  flat_graph g0;
 };
 
-std::unique_ptr<frame> def_frame(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
-                                 const condition_set& c, const Definition::definition& d, std::int64_t weight) {
-  return std::make_unique<instance_frame>(env, ctx, p, level, c, d, weight);
+std::unique_ptr<frame> instance(work_graph& g, const Env::env& env, const transform_ctx& ctx, const path& p,
+                                std::int64_t level, const condition_set& c, const Definition::definition& d,
+                                std::int64_t weight) {
+  return std::make_unique<instance_frame>(g, env, ctx, p, level, c, d, weight);
 }
 
 }  // namespace
-
-flat_graph transform_def(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
-                         const condition_set& c, const Definition::definition& d) {
-  return std::get<flat_graph>(run(def_frame(env, ctx, p, level, c, d, 1)));
-}
-
-flat_graph transform_impl(const Env::env& env, const transform_ctx& ctx, const piece_factories& xy, const path& p,
-                          std::int64_t level, const condition_set& c, const Definition::def_body& body) {
-  return std::get<flat_graph>(run(std::make_unique<impl_frame>(env, ctx, xy, p, level, c, body, 1)));
-}
-
-copies_map transform_ref(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
-                         const condition_set& c, const vertex& v) {
-  return std::get<copies_map>(run(std::make_unique<ref_frame>(env, ctx, p, level, c, v, checked_factor(env, v, 1), 1)));
-}
 
 flat_graph transform(const vertex& main) {
   const transform_ctx ctx = create_ctx();
   const path p = path().cons({"", std::nullopt}).cons({Reference::get_name(main), std::nullopt});
   const Env::env env = Env::enter_ref(Env::empty(), main);
-  flat_graph g = transform_def(env, ctx, p, -1, Conditions::empty(), Reference::get_def(main));
-  g = g.remove_vertex(Operation::datap(ctx.run)).remove_vertex(Operation::datac(ctx.run));
-  g = remove_unused_vertices(g);
-  finalize_conditions(ctx, g);
-  g = remove_dead_code(g);
-  return remove_unused_vertices(g);
+  flat_graph flat;
+  {
+    // The working graph goes as soon as the flat graph is built.
+    work_graph g;
+    run(instance(g, env, ctx, p, -1, Conditions::empty(), Reference::get_def(main), 1));
+    g.remove_vertex(Operation::datap(ctx.run));
+    g.remove_vertex(Operation::datac(ctx.run));
+    flat = g.to_flat_graph();
+  }
+  flat = remove_unused_vertices(flat);
+  finalize_conditions(ctx, flat);
+  flat = remove_dead_code(flat);
+  return remove_unused_vertices(flat);
 }
 
 }  // namespace Transform

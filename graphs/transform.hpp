@@ -16,14 +16,13 @@
 // the temporary vertex `Datap` run and its output ports `Datac` run. The
 // enclosing body connects through them and then removes them.
 //
-// The flat graph is a persistent graph: each step returns a new graph
-// sharing structure with the old one. Building it costs O(n log^2 n) for n
-// operations whatever the depth of the hierarchy: the graphs of the parts of
-// a body are merged, the smaller into the larger.
+// The instances add their operations and edges to one working graph
+// (graphs/transform_work.hpp); the persistent flat graph is built from it at
+// once, and the clean-up works on that. A flattening of n operations costs
+// O(n log n), whatever the depth of the hierarchy.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,62 +138,12 @@ std::optional<std::int64_t> rep_id_gen(std::int64_t r, std::int64_t i);
 // hierarchy whose repetitions multiply beyond it, fails.
 inline constexpr std::int64_t max_copies = 10'000'000;
 
-// The copies of one body vertex: copy id (none first, then the indexes in
-// increasing order) -> (graph, run id).
-using copies_map = std::map<std::optional<std::int64_t>, std::pair<flat_graph, std::int64_t>>;
-
-// The explode and implode factories of a definition instance, applied to
-// the instance's condition set.
-struct piece_factories {
-  Operation::piece_factory* explode;
-  Operation::piece_factory* implode;
-  condition_set cdt;
-};
-
 // ---------------------------------------------------------------------------
 // Flattening
 
-// The whole flattening of the main reference.
+// The whole flattening of the main reference. A negative repetition factor,
+// or repetitions that would make more than `max_copies` copies, fail.
 flat_graph transform(const vertex& main);
-// One definition instance (its run is ctx.run), its boundary vertices left.
-flat_graph transform_def(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
-                         const condition_set& c, const Definition::definition& d);
-// One body of an instance, connected, the boundaries of the nested instances
-// removed.
-flat_graph transform_impl(const Env::env& env, const transform_ctx& ctx, const piece_factories& xy, const path& p,
-                          std::int64_t level, const condition_set& c, const Definition::def_body& body);
-// The copies of one body vertex. A negative repetition factor, or one above
-// `max_copies`, fails.
-copies_map transform_ref(const Env::env& env, const transform_ctx& ctx, const path& p, std::int64_t level,
-                         const condition_set& c, const vertex& v);
-
-// ---------------------------------------------------------------------------
-// Connections between copies
-
-// The edges of g entering the boundary vertex `Datac` r on `port`: all of
-// them for a precedence port; otherwise the edges whose source is not
-// `Datap` r when there are several (a pass-through from the instance's own
-// input gives way to the real producer). None: an internal error.
-std::vector<flat_edge> find_incoming_dpds_on_port(const flat_graph& g, const nport& port, const operation& datac);
-
-// The edges of one dependence (u, dl, v) of a body between all the copies
-// of u and v; ru and rv are the repetition factors. Not_found when the
-// factors do not fit together (one of them 0, or neither a multiple of the
-// other).
-flat_graph connect_subgraphs(const Env::env& env, const transform_ctx& ctx, const piece_factories& xy,
-                             const condition_set& c, const copies_map& cu, std::int64_t ru, const copies_map& cv,
-                             std::int64_t rv, const Basictypes::dependence& dep, const flat_graph& g);
-
-// The edges from (s, sp) to (w, dp) for a producer side repeated a times
-// and a consumer side repeated b times, with an explode (a < b, different
-// sizes) or an implode (a > b) between them; `pair` names the copy pair.
-// The data returned is where the value now really comes from, when an
-// operation was put between.
-std::pair<flat_graph, std::optional<flat_data>> add_edges(const Env::env& env, const piece_factories& xy,
-                                                          std::int64_t a, std::int64_t b, const operation& s,
-                                                          const operation& w, const nport& sp, const nport& dp,
-                                                          const condition_set& cdt, std::optional<std::int64_t> cls,
-                                                          std::int64_t pair, const flat_graph& g);
 
 // ---------------------------------------------------------------------------
 // Condition links

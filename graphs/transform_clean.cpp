@@ -147,11 +147,29 @@ condition_set normalized_condition(const condition_set& s, const flat_graph& g) 
   return out;
 }
 
+namespace {
+
+// `Conditions::is_satisfiable` of `normalized_condition` (s, g), without
+// building the set: whether two terms want different values of one
+// normalized data does not depend on the order in which they are met.
+bool normalized_satisfiable(const condition_set& s, const flat_graph& g) {
+  std::vector<std::pair<flat_data, std::int64_t>> seen;
+  for (const Adeqtypes::term& t : s) {
+    const flat_data d = normalized_data(t->data, g);
+    for (const auto& [d2, value] : seen)
+      if (d2 == d && value != t->value) return false;
+    seen.emplace_back(d, t->value);
+  }
+  return true;
+}
+
+}  // namespace
+
 flat_graph remove_dead_code(const flat_graph& g) {
   flat_graph out = g;
   g.iter_vertex([&](const operation& v) {
     if (v.is_temporary()) return;
-    if (!Conditions::is_satisfiable(normalized_condition(Operation::get_condition(v), g))) out = out.remove_vertex(v);
+    if (!normalized_satisfiable(Operation::get_condition(v), g)) out = out.remove_vertex(v);
   });
   return out;
 }

@@ -1,11 +1,11 @@
 // The edges of one dependence of a body between the copies of its two ends:
 // which copy feeds which, how a flattened composite copy is entered through
 // its boundary vertices, and where explode and implode operations go.
-#include "graphs/transform.hpp"
+#include "graphs/transform_work.hpp"
 
 #include "graphs/conditions.hpp"
 
-namespace Transform {
+namespace Transform::detail {
 
 using Adeqtypes::internal_error;
 
@@ -67,114 +67,94 @@ copy_pattern repetition_info(std::int64_t ru, std::int64_t rv, const Basictypes:
   return p;
 }
 
-const std::pair<flat_graph, std::int64_t>& copy_at(const copies_map& m, std::int64_t r, std::int64_t i) {
-  const auto it = m.find(rep_id_gen(r, i));
-  if (it == m.end()) throw Not_found();
-  return it->second;
-}
-
-operation only_vertex(const flat_graph& g) {
-  std::optional<operation> v;
-  g.iter_vertex([&](const operation& x) { v = x; });
-  return *v;
+// Copy i; Not_found when there is no such copy.
+const copy& copy_at(const copies_map& m, std::int64_t i) {
+  if (i < 0 || static_cast<std::uint64_t>(i) >= m.size()) throw Not_found();
+  return m[static_cast<std::size_t>(i)];
 }
 
 }  // namespace
 
-std::vector<flat_edge> find_incoming_dpds_on_port(const flat_graph& g, const nport& port, const operation& datac) {
-  if (!Operation::is_datac(datac)) internal_error("not an output boundary", "Transform.find_incoming_dpds_on_port");
-  std::vector<flat_edge> edges;
-  g.iter_pred_e(
-      [&](const flat_edge& e) {
-        if (Nport::compare(e.label.dst, port) == 0) edges.push_back(e);
-      },
-      datac);
-  if (Nport::is_precedence(port) || edges.size() == 1) return edges;
-  if (edges.empty()) internal_error("no producer of " + port->name, "Transform.find_incoming_dpds_on_port");
-  // A pass-through edge from the instance's own input gives way to the
-  // producers inside.
-  std::vector<flat_edge> inner;
-  for (const flat_edge& e : edges)
-    if (!Operation::is_matching_pair(e.src, datac)) inner.push_back(e);
-  return inner;
-}
-
-std::pair<flat_graph, std::optional<flat_data>> add_edges(const Env::env& env, const piece_factories& xy,
-                                                          std::int64_t a, std::int64_t b, const operation& s,
-                                                          const operation& w, const nport& sp, const nport& dp,
-                                                          const condition_set& cdt, std::optional<std::int64_t> cls,
-                                                          std::int64_t pair, const flat_graph& g) {
+std::optional<flat_data> add_edges(const Env::env& s_env, const Env::env& w_env, const piece_factories& xy,
+                                   std::int64_t a, std::int64_t b, const operation& s, const operation& w,
+                                   const nport& sp, const nport& dp, const condition_set& cdt,
+                                   std::optional<std::int64_t> cls, std::int64_t pair, work_graph& g) {
   const std::int64_t k = cls.value_or(1);
-  auto plain = [&] { return std::make_pair(g.add_edge(s, create(k, cdt, sp, dp), w), std::optional<flat_data>()); };
-  if (Nport::is_precedence(sp) || Nport::is_precedence(dp) || a == b) return plain();
+  if (Nport::is_precedence(sp) || Nport::is_precedence(dp) || a == b) {
+    g.add_edge(s, create(k, cdt, sp, dp), w);
+    return std::nullopt;
+  }
   if (a < b) {
-    const std::int64_t size_w = Operation::get_port_size(w, dp);
-    const std::int64_t size_s = Operation::is_datap(s) ? Env::port_size(env, sp) : Operation::get_port_size(s, sp);
-    if (size_w == size_s) return plain();
+    auto size = [](const operation& v, const nport& p, const Env::env& e) {
+      return v.is_temporary() ? Env::port_size(e, p) : Operation::get_port_size(v, p);
+    };
+    if (size(w, dp, w_env) == size(s, sp, s_env)) {
+      g.add_edge(s, create(k, cdt, sp, dp), w);
+      return std::nullopt;
+    }
     if (a <= 0) internal_error("no producer copy", "Transform.add_edges");
-    const Operation::piece_result x = (*xy.explode)(xy.cdt, s, sp, b / a, env);
+    const Operation::piece_result x = (*xy.explode)(xy.cdt, s, sp, b / a, s_env);
     const nport piece = x.distributor->next(pair);
-    flat_graph h = g.add_edge(x.op, create(k, cdt, piece, dp), w);
-    if (x.created) h = h.add_edge(s, create_data(cdt, sp, Operation::Explode::get_input_port(x.op)), x.op);
-    return {h, flat_data{x.op, piece}};
+    g.add_edge(x.op, create(k, cdt, piece, dp), w);
+    if (x.created) g.add_edge(s, create_data(cdt, sp, Operation::Explode::get_input_port(x.op)), x.op);
+    return flat_data{x.op, piece};
   }
   if (b <= 0) internal_error("no consumer copy", "Transform.add_edges");
-  const Operation::piece_result y = (*xy.implode)(xy.cdt, w, dp, a / b, env);
+  const Operation::piece_result y = (*xy.implode)(xy.cdt, w, dp, a / b, w_env);
   const nport piece = y.distributor->next(pair);
-  flat_graph h = g.add_edge(s, create_data(cdt, sp, piece), y.op);
+  g.add_edge(s, create_data(cdt, sp, piece), y.op);
   const nport o = Operation::Implode::get_output_port(y.op);
-  if (y.created) h = h.add_edge(y.op, create(k, cdt, o, dp), w);
-  return {h, flat_data{y.op, o}};
+  if (y.created) g.add_edge(y.op, create(k, cdt, o, dp), w);
+  return flat_data{y.op, o};
 }
 
-flat_graph connect_subgraphs(const Env::env& env, const transform_ctx& ctx, const piece_factories& xy,
-                             const condition_set& c, const copies_map& cu, std::int64_t ru, const copies_map& cv,
-                             std::int64_t rv, const Basictypes::dependence& dep, const flat_graph& g0) {
+void connect_subgraphs(const Env::env& env, const transform_ctx& ctx, const piece_factories& xy,
+                       const condition_set& c, const copies_map& cu, std::int64_t ru, const copies_map& cv,
+                       std::int64_t rv, const Basictypes::dependence& dep, work_graph& g) {
   const nport& sp = dep.label.src;
   const nport& dp = dep.label.dst;
   // A reference repeated 0 times has no operation to order: the precedence
   // edges that the model adds around every reference have nothing to join.
-  if ((ru == 0 || rv == 0) && Nport::is_precedence(sp) && Nport::is_precedence(dp)) return g0;
+  if ((ru == 0 || rv == 0) && Nport::is_precedence(sp) && Nport::is_precedence(dp)) return;
   copy_pattern pat = repetition_info(ru, rv, dep);
-  flat_graph g = g0;
+  // The environments inside u and v, for the ports of their boundary
+  // vertices when a copy is a flattened composite instance.
+  std::optional<Env::env> u_env, v_env;
   for (std::int64_t k = 0; k < pat.count; ++k) {
     // Every piece request of this pair names it, so that all the operations
     // of one composite copy read (or feed) the same piece.
     const std::int64_t pair = ++ctx.state->pairs;
-    const auto& [gv, rv_run] = copy_at(cv, rv, pat.dst);
-    const auto& [gu, ru_run] = copy_at(cu, ru, pat.src);
-    const bool single_u = gu.nb_vertex() == 1, single_v = gv.nb_vertex() == 1;
-    auto add = [&](const operation& s, const operation& w, const nport& from, const nport& to,
-                   const condition_set& cdt, std::optional<std::int64_t> cls) {
-      auto [h, data] = add_edges(env, xy, pat.producer_factor, pat.consumer_factor, s, w, from, to, cdt, cls, pair, g);
-      g = std::move(h);
-      return data;
-    };
+    const copy& cpv = copy_at(cv, pat.dst);
+    const copy& cpu = copy_at(cu, pat.src);
     std::vector<flat_edge> producers;
-    if (!single_u) producers = find_incoming_dpds_on_port(g, sp, Operation::datac(ru_run));
-    if (single_v) {
-      const operation w = only_vertex(gv);
-      if (single_u)
-        add(only_vertex(gu), w, sp, dp, c, std::nullopt);
+    if (!cpu.single) {
+      if (!u_env) u_env = Env::enter_ref(env, dep.src);
+      producers = find_incoming_dpds_on_port(g, sp, Operation::datac(cpu.run));
+    }
+    const Env::env& s_env = cpu.single ? env : *u_env;
+    auto add = [&](const operation& s, const operation& w, const nport& from, const nport& to,
+                   const condition_set& cdt, std::optional<std::int64_t> cls, const Env::env& w_env) {
+      return add_edges(s_env, w_env, xy, pat.producer_factor, pat.consumer_factor, s, w, from, to, cdt, cls, pair, g);
+    };
+    if (cpv.single) {
+      if (cpu.single)
+        add(*cpu.single, *cpv.single, sp, dp, c, std::nullopt, env);
       else
-        for (const flat_edge& e : producers) add(e.src, w, e.label.src, dp, c, std::nullopt);
+        for (const flat_edge& e : producers) add(e.src, *cpv.single, e.label.src, dp, c, std::nullopt, env);
     } else {
-      const operation inputs = Operation::datap(rv_run);
+      if (!v_env) v_env = Env::enter_ref(env, dep.dst);
+      const operation inputs = Operation::datap(cpv.run);
       std::vector<flat_edge> users;
-      g.iter_succ_e(
-          [&](const flat_edge& e) {
-            if (Nport::compare(e.label.src, dp) == 0) users.push_back(e);
-          },
-          inputs);
-      const std::optional<operation> s = single_u ? std::optional<operation>(only_vertex(gu)) : std::nullopt;
+      for (work_graph::edge_id e : g.out_edges(inputs))
+        if (Nport::compare(g.edge(e).label.src, dp) == 0) users.push_back(g.edge(e));
       for (const flat_edge& e : users) {
         const flat_label& l = e.label;
-        if (s) {
-          const std::optional<flat_data> data = add(*s, e.dst, sp, l.dst, l.cdt, l.cls);
-          update_condition_link(ctx, flat_data{inputs, l.src}, data.value_or(flat_data{*s, sp}));
+        if (cpu.single) {
+          const std::optional<flat_data> data = add(*cpu.single, e.dst, sp, l.dst, l.cdt, l.cls, *v_env);
+          update_condition_link(ctx, flat_data{inputs, l.src}, data.value_or(flat_data{*cpu.single, sp}));
         } else {
           for (const flat_edge& pe : producers) {
-            const std::optional<flat_data> data = add(pe.src, e.dst, pe.label.src, l.dst, l.cdt, l.cls);
+            const std::optional<flat_data> data = add(pe.src, e.dst, pe.label.src, l.dst, l.cdt, l.cls, *v_env);
             update_condition_link(ctx, flat_data{inputs, l.src}, data.value_or(flat_data{pe.src, pe.label.src}));
           }
         }
@@ -182,7 +162,6 @@ flat_graph connect_subgraphs(const Env::env& env, const transform_ctx& ctx, cons
     }
     pat.step();
   }
-  return g;
 }
 
-}  // namespace Transform
+}  // namespace Transform::detail

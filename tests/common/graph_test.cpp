@@ -232,3 +232,37 @@ TEST(Graph, VertexOrderAndComponentsComeFromTheParameters) {
   EXPECT_EQ(Dg::E::dst(e), 3);
   EXPECT_LT(Dg::E::compare(Dg::E::create(2, 'z', 1), e), 0);
 }
+
+TEST(Graph, BuiltAtOnceEqualsBuiltOneUpdateAtATime) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> vertices;
+    std::vector<Edge> edges;
+    Gr step;
+    const int n = 1 + round * 5;
+    for (int i = 0; i < n; ++i) {
+      vertices.push_back("v" + std::to_string(rng() % (n + 3)));
+      step = step.add_vertex(vertices.back());
+    }
+    for (int i = 0; i < 3 * n; ++i) {
+      const Edge e{"v" + std::to_string(rng() % (n + 3)), static_cast<int>(rng() % 3),
+                   "v" + std::to_string(rng() % (n + 3))};
+      edges.push_back(e);
+      step = step.add_edge_e(e);
+    }
+    const Gr once = Gr::of_parts(vertices, edges);
+    EXPECT_EQ(once.nb_vertex(), step.nb_vertex());
+    EXPECT_EQ(once.nb_edges(), step.nb_edges());
+    EXPECT_EQ(show(all_edges(once)), show(all_edges(step)));
+    step.iter_vertex([&](const std::string& v) {
+      ASSERT_TRUE(once.mem_vertex(v));
+      EXPECT_EQ(show(once.pred_e(v)), show(step.pred_e(v)));
+      std::vector<std::string> a, b;
+      once.iter_succ([&](const std::string& w) { a.push_back(w); }, v);
+      step.iter_succ([&](const std::string& w) { b.push_back(w); }, v);
+      EXPECT_EQ(a, b);
+    });
+    // Both stay balanced search structures: updates still work on the result.
+    EXPECT_EQ(once.remove_vertex(vertices.front()).nb_vertex(), step.nb_vertex() - 1);
+  }
+}

@@ -134,6 +134,35 @@ TEST(Repeated, AllOperationsOfOneCopyReadTheSamePiece) {
   Transform::check_graph(g);
 }
 
+TEST(Repeated, PiecesThroughARepeatedPassThrough) {
+  // u (12) repeated 2 feeds c repeated 6, which passes x (4) to y (4); q
+  // (4) repeated 6 reads y: the pieces reach q through c.
+  app a;
+  auto& p = a.def("P", Definition::Function{}, {}, {"o"});
+  app::size(p, "o", 12);
+  auto& c = a.def("c", Definition::Function{}, {"x"}, {"y"});
+  app::size(c, "x", 4);
+  app::size(c, "y", 4);
+  a.link(c, a.in(c), "x", a.out(c), "y");
+  auto& q = a.def("Q", Definition::Function{}, {"i"});
+  app::size(q, "i", 4);
+  auto& main = a.def("main", Definition::Function{});
+  const vertex u = a.ref(main, "u", p), rc = a.ref(main, "c", c), rq = a.ref(main, "q", q);
+  app::repeat(u, 2);
+  app::repeat(rc, 6);
+  app::repeat(rq, 6);
+  a.link(main, u, "o", rc, "x");
+  a.link(main, rc, "y", rq, "i");
+  const Transform::flat_graph g = a.flatten(main);
+  Strings expected = {"/main/u__0.o -> /main/Explode0.i", "/main/u__1.o -> /main/Explode1.i"};
+  for (int k = 0; k < 6; ++k)
+    expected.push_back("/main/Explode" + std::to_string(k / 3) + ".o" + std::to_string(k % 3) + " -> /main/q__" +
+                       std::to_string(k) + ".i");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(edges(g), expected);
+  Transform::check_graph(g);
+}
+
 TEST(Repeated, RepeatedCompositeInsideRepeatedComposite) {
   // main holds 2 copies of outer, outer 3 copies of inner, inner one f. The
   // outputs gather: 3 pieces of size 1 in each outer copy (size 3), 2 pieces

@@ -150,6 +150,19 @@ TEST(Flatten, SecondFlatteningContinuesIds) {
   EXPECT_EQ(first2, last1 + 1);
 }
 
+TEST(Flatten, RunIdsRunOut) {
+  const Transform::transform_ctx ctx = Transform::create_ctx();
+  EXPECT_EQ(ctx.run, Utils::min_int + 1);
+  EXPECT_EQ(Transform::next_run(ctx).run, Utils::min_int + 2);
+  ctx.state->counter = Utils::max_int - 1;
+  EXPECT_EQ(Transform::next_run(ctx).run, Utils::max_int);
+  EXPECT_EQ(failure_text([&] { Transform::next_run(ctx); }),
+            "Failure: The graph is too big! Implementation should be changed to use bigger number in "
+            "Transform.next_run");
+  EXPECT_EQ(Transform::rep_id_gen(1, 0), std::nullopt);
+  EXPECT_EQ(Transform::rep_id_gen(3, 2), 2);
+}
+
 TEST(Flatten, LabelsIgnoreTheClass) {
   app a;
   auto& f = a.def("f", Definition::Function{}, {"i"}, {"o"});
@@ -249,6 +262,27 @@ TEST_F(Conditioned, ConditionOperationsAndEdges) {
   EXPECT_TRUE(Operation::get_condition(Flat_fixture::find(g, "/main/sl/CondI0")).is_empty());
   EXPECT_EQ(Flat_fixture::port_names(Flat_fixture::find(g, "/main/sl/a")),
             (Strings{"condition_in_0", "precedence_in", "i", "precedence_out", "o"}));
+  Transform::check_graph(g);
+}
+
+// The conditioned definition repeated more often than the producers of its
+// inputs: the condition edges that reach its own boundary vertices are sized
+// inside the instance, and each copy gets its own condition operations.
+TEST_F(Conditioned, RepeatedConditionedInstance) {
+  app::repeat(build_main(s, "o"), 2);
+  // k takes both copies of y through an implode.
+  app::size(k, "i", 2);
+  const Transform::flat_graph g = a.flatten(main);
+  EXPECT_EQ(sorted_names(g), (Strings{"/main/Implode0", "/main/k", "/main/md", "/main/s", "/main/sl__0/CondI0",
+                                      "/main/sl__0/CondO0", "/main/sl__0/a", "/main/sl__0/b", "/main/sl__1/CondI0",
+                                      "/main/sl__1/CondO0", "/main/sl__1/a", "/main/sl__1/b"}));
+  EXPECT_EQ(edges_of_class(g, 0).size(), 8u);
+  EXPECT_EQ(Conditions::to_string(Operation::get_condition(Flat_fixture::find(g, "/main/sl__1/b"))),
+            "/main/md.m = 1");
+  const Strings data = edges_of_class(g, 1);
+  for (const char* e : {"/main/s.o -> /main/sl__1/CondI0.i", "/main/sl__1/CondO0.o -> /main/Implode0.i1",
+                        "/main/Implode0.o -> /main/k.i"})
+    EXPECT_NE(std::find(data.begin(), data.end(), e), data.end()) << e;
   Transform::check_graph(g);
 }
 
