@@ -25,17 +25,12 @@ Ref find_ref_or_not_found(const std::vector<Ref>& l, const std::string& name) {
   return r;
 }
 
-// Whether the list holds a record of that library and name.
-template <class List>
-bool defined(const List& l, const std::string& library, const std::string& name) {
-  return std::any_of(l.begin(), l.end(), [&](const auto& x) { return x->library == library && x->name == name; });
-}
-
 // Deletes from every architecture the references (the member `refs` of the
 // architecture) whose definition is structurally equal to `def`, then the
-// definitions equal to it.
-template <class DefPtr, class RefPtr>
-void delete_definition(std::deque<DefPtr>& defs, const DefPtr& def, std::vector<RefPtr> Types::architecture::*refs,
+// definitions equal to it (structural equality compares the library and the
+// name, so only definitions of def's key can be equal to it).
+template <class Defs, class DefPtr, class RefPtr>
+void delete_definition(Defs& defs, const DefPtr& def, std::vector<RefPtr> Types::architecture::*refs,
                        void (*delete_ref)(const std::string&, const std::string&, const std::string&)) {
   for (const auto& a : Application::current().architectures) {
     std::vector<std::string> doomed;
@@ -43,7 +38,7 @@ void delete_definition(std::deque<DefPtr>& defs, const DefPtr& def, std::vector<
       if (*r->definition == *def) doomed.push_back(r->name);
     for (const auto& ref : doomed) delete_ref(a->library, a->name, ref);
   }
-  std::erase_if(defs, [&def](const DefPtr& d) { return *d == *def; });
+  defs.remove_if({def->library, def->name}, [&def](const DefPtr& d) { return *d == *def; });
 }
 
 // Renames a reference; `kind` names it in the failure ("Operator
@@ -276,7 +271,7 @@ void operator_definition_create(const std::string& library, const std::string& n
                                 const std::vector<duration_entry>& durations, const std::string& description,
                                 const std::vector<Types::code_generation_phase>& code_phases) {
   auto& defs = Application::current().operator_definitions;
-  if (defined(defs, library, name))
+  if (defs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Operator %s already defined"), name) + ignoring_second());
   auto d = std::make_shared<Types::operator_definition>();
   d->library = library;
@@ -291,7 +286,7 @@ void operator_definition_create(const std::string& library, const std::string& n
 void medium_definition_create(const std::string& library, const std::string& name, Types::bustype bus,
                               const std::vector<duration_entry>& durations, const std::string& description) {
   auto& defs = Application::current().medium_definitions;
-  if (defined(defs, library, name))
+  if (defs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Medium %s defined twice"), name) + ignoring_second());
   auto d = std::make_shared<Types::medium_definition>();
   d->library = library;
@@ -318,7 +313,7 @@ void architecture_create(const std::string& library, const std::string& name,
                          const std::vector<connection_spec>& connections, Types::coord2d dimension,
                          const std::string& description) {
   auto& archs = Application::current().architectures;
-  if (defined(archs, library, name))
+  if (archs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Architecture %s defined twice"), name) + I18n::transl(" ") +
                   ignoring_second());
   auto a = std::make_shared<Types::architecture>();
@@ -346,12 +341,7 @@ void architecture_create(const std::string& library, const std::string& name,
 
 void architecture_delete(const std::string& library, const std::string& name) {
   if (archi_is_main(library, name)) Application::clear_main_archi();
-  auto& archs = Application::current().architectures;
-  std::erase_if(archs, [&](const Types::architecture_ptr& a) {
-    if (a->library != library || a->name != name) return false;
-    Types::clear_links(*a);
-    return true;
-  });
+  for (const auto& a : Application::current().architectures.remove({library, name})) Types::clear_links(*a);
 }
 
 void operator_reference_add(const std::string& library, const std::string& name, const operator_reference_spec& r) {

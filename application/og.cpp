@@ -9,11 +9,7 @@ namespace Og {
 
 namespace {
 
-og_ptr find_group(const std::string& name) {
-  for (const auto& g : Application::current().operation_groups)
-    if (g->name == name) return g;
-  return nullptr;
-}
+og_ptr find_group(const std::string& name) { return Application::current().operation_groups.find(name); }
 
 og_ptr binding(const ref_path& path, attachtype t) { return Application::current().group_index.find({path, t}); }
 
@@ -31,7 +27,7 @@ void create_tmp(const std::string& name) { create_with_tmp_field(true, name); }
 void delete_(const std::string& name) {
   if (!find_group(name)) return;
   auto& a = Application::current();
-  std::erase_if(a.operation_groups, [&name](const og_ptr& g) { return g->name == name; });
+  a.operation_groups.remove(name);
   a.group_index.remove_group(name);
 }
 
