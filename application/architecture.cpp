@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application/application.hpp"
+#include "application/architecture_detail.hpp"
 #include "common/coord.hpp"
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
@@ -332,10 +333,13 @@ void architecture_create(const std::string& library, const std::string& name,
       refused += "\n" + e.msg();
     }
   };
-  for (const auto& r : operators) collect([&] { operator_reference_add(library, name, r); });
-  if (!main_operator.empty()) a->main_operator = find_ref(a->operators, main_operator);
-  for (const auto& r : media) collect([&] { medium_reference_add(library, name, r); });
-  for (const auto& c : connections) collect([&] { connection_add(library, name, c); });
+  // The architecture is new and only these additions change it, so one
+  // index serves them all.
+  detail::arch_index idx(a);
+  for (const auto& r : operators) collect([&] { detail::operator_reference_add(idx, r); });
+  if (!main_operator.empty()) a->main_operator = idx.operator_ref(main_operator);
+  for (const auto& r : media) collect([&] { detail::medium_reference_add(idx, r); });
+  for (const auto& c : connections) collect([&] { detail::connection_add(idx, c); });
   if (!refused.empty()) throw Failure(refused);
 }
 
@@ -344,21 +348,21 @@ void architecture_delete(const std::string& library, const std::string& name) {
   for (const auto& a : Application::current().architectures.remove({library, name})) Types::clear_links(*a);
 }
 
-void operator_reference_add(const std::string& library, const std::string& name, const operator_reference_spec& r) {
-  const auto a = Application::get_architecture(library, name);
-  if (find_ref(a->operators, r.name))
+namespace detail {
+
+void operator_reference_add(arch_index& idx, const operator_reference_spec& r) {
+  if (idx.operator_ref(r.name))
     throw Failure("Operator reference " + r.name + " defined twice : ignoring second definition.");
   auto def = Application::operatordef(r.definition.first, r.definition.second);
   auto ref = std::make_shared<Types::operator_reference>();
   ref->name = r.name;
   ref->definition = std::move(def);
   ref->position = r.position;
-  a->operators.push_back(std::move(ref));
+  idx.add(std::move(ref));
 }
 
-void medium_reference_add(const std::string& library, const std::string& name, const medium_reference_spec& r) {
-  const auto a = Application::get_architecture(library, name);
-  if (find_ref(a->media, r.name))
+void medium_reference_add(arch_index& idx, const medium_reference_spec& r) {
+  if (idx.medium_ref(r.name))
     throw Failure("Medium reference " + r.name + " defined twice : ignoring second definition.");
   auto def = Application::mediadef(r.definition.first, r.definition.second);
   auto ref = std::make_shared<Types::medium_reference>();
@@ -366,7 +370,19 @@ void medium_reference_add(const std::string& library, const std::string& name, c
   ref->definition = std::move(def);
   ref->broadcast = r.broadcast;
   ref->position = r.position;
-  a->media.push_back(std::move(ref));
+  idx.add(std::move(ref));
+}
+
+}  // namespace detail
+
+void operator_reference_add(const std::string& library, const std::string& name, const operator_reference_spec& r) {
+  detail::arch_index idx(Application::get_architecture(library, name));
+  detail::operator_reference_add(idx, r);
+}
+
+void medium_reference_add(const std::string& library, const std::string& name, const medium_reference_spec& r) {
+  detail::arch_index idx(Application::get_architecture(library, name));
+  detail::medium_reference_add(idx, r);
 }
 
 void operator_reference_modify(const std::string& library, const std::string& name, const std::string& old_name,

@@ -99,12 +99,29 @@ void BM_read_groups(benchmark::State& state) {
   read_text(state, text);
 }
 
+// One architecture of n operators, each linked to the next by a
+// point-to-point medium of its own.
+void BM_read_wide_architecture(benchmark::State& state) {
+  std::string text = "def media link : sampp;\ndef operator cpu :\ngate link l0;gate link l1;\n";
+  text += "def architecture a :\noperators:\n";
+  for (int i = 0; i < state.range(0); ++i) text += " cpu P" + std::to_string(i) + ";\n";
+  text += " main operator P0;\nmedias:\n";
+  for (int i = 1; i < state.range(0); ++i) text += " link L" + std::to_string(i) + " no_broadcast;\n";
+  text += "connections:\n";
+  for (int i = 1; i < state.range(0); ++i) {
+    const std::string n = std::to_string(i);
+    text += " P" + std::to_string(i - 1) + ".l1 L" + n + ";\n P" + n + ".l0 L" + n + ";\n";
+  }
+  read_text(state, text);
+}
+
 BENCHMARK(BM_read_definition_chain)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_wide_algorithm)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_durations)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_groups_and_constraints)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_architecture_definitions)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_architectures)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_wide_architecture)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_groups)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 
 }  // namespace
