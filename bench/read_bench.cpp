@@ -115,6 +115,28 @@ void BM_read_wide_architecture(benchmark::State& state) {
   read_text(state, text);
 }
 
+// An algorithm of n input and n output ports, each input fed to the output
+// of the same number through a reference.
+void BM_read_many_ports(benchmark::State& state) {
+  std::string text = "def algorithm f :\n ? int i;\n ! int o;\ndef algorithm top :\n";
+  for (int i = 0; i < state.range(0); ++i) text += " ? int i" + std::to_string(i) + ";\n";
+  for (int i = 0; i < state.range(0); ++i) text += " ! int o" + std::to_string(i) + ";\n";
+  text += "conditions: true;\nreferences:\n f r;\ndependences:\n";
+  for (int i = 0; i < state.range(0); ++i) {
+    const std::string n = std::to_string(i);
+    text += " strong_precedence_data i" + n + " -> o" + n + ";\n";
+  }
+  read_text(state, text);
+}
+
+// Two operation groups of the same n members: the second takes each member
+// from the first.
+void BM_read_moved_members(benchmark::State& state) {
+  std::string members;
+  for (int i = 0; i < state.range(0); ++i) members += "[\\top\\r" + std::to_string(i) + "]\n";
+  read_text(state, "operation_group a :\n" + members + ";\noperation_group b :\n" + members + ";\n");
+}
+
 BENCHMARK(BM_read_definition_chain)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_wide_algorithm)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_durations)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
@@ -122,6 +144,8 @@ BENCHMARK(BM_read_groups_and_constraints)->RangeMultiplier(10)->Range(100, 10000
 BENCHMARK(BM_read_architecture_definitions)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_architectures)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_wide_architecture)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_many_ports)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_read_moved_members)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_read_groups)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 
 }  // namespace
