@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -87,6 +88,7 @@ struct expected_model {
   std::vector<Types::name_pair> architectures;
   std::vector<std::pair<std::string, bool>> groups;
   std::vector<std::pair<Application::og_index::key, std::string>> bindings;
+  std::map<std::string, std::vector<Application::og_index::key>> members;  // of each group
 
   static bool has(const std::vector<Types::name_pair>& l, const Types::name_pair& k) {
     return std::find(l.begin(), l.end(), k) != l.end();
@@ -108,9 +110,18 @@ struct expected_model {
       }
   }
   // Detaching as the groups do: nothing unless the reference is found under
-  // All or under the type; then the latest binding of the type goes.
+  // All or under the type; then its members equal to (path, type) and the
+  // latest binding of the type go.
   void detach(const Types::ref_path& path, attachtype t) {
-    if (binding(path, attachtype::All) || binding(path, t)) remove_latest(path, t);
+    auto g = binding(path, attachtype::All);
+    if (!g) g = binding(path, t);
+    if (!g) return;
+    std::erase(members[*g], Application::og_index::key{path, t});
+    remove_latest(path, t);
+  }
+  void attach(const Types::ref_path& path, attachtype t, const std::string& g) {
+    bindings.push_back({{path, t}, g});
+    members[g].push_back({path, t});
   }
 };
 
@@ -214,17 +225,18 @@ class ModelIndexTest : public App_fixture::Test {
         Og::delete_(g);
         std::erase_if(model.groups, [&](const auto& x) { return x.first == g; });
         std::erase_if(model.bindings, [&](const auto& b) { return b.second == g; });
+        model.members.erase(g);
         break;
       }
-      case 8: {  // a group defined by the file, with two members
+      case 8: {  // a group defined by the file, with a few members
         const std::string g = any_group();
-        const std::vector<std::pair<Types::ref_path, attachtype>> members{{any_path(), any_type()},
-                                                                          {any_path(), any_type()}};
+        std::vector<std::pair<Types::ref_path, attachtype>> members;
+        for (int n = pick(5); n > 0; --n) members.emplace_back(any_path(), any_type());
         Og::xsc_define(g, members);
         if (!model.has_group(g)) model.groups.emplace_back(g, false);
         for (const auto& [path, t] : members) {
           model.detach(path, t);
-          model.bindings.push_back({{path, t}, g});
+          model.attach(path, t, g);
         }
         break;
       }
@@ -234,7 +246,7 @@ class ModelIndexTest : public App_fixture::Test {
         const auto t = any_type();
         if (model.has_group(g)) {
           Application::og_attach_reference(path, t, g);
-          model.bindings.push_back({{path, t}, g});
+          model.attach(path, t, g);
         } else {
           EXPECT_THROW(Application::og_attach_reference(path, t, g), Not_found);
         }
@@ -253,7 +265,7 @@ class ModelIndexTest : public App_fixture::Test {
         if (!model.has_group(g)) break;
         Og::ref_replace_og(path, g);
         for (const attachtype t : Types::all_attachtypes) model.detach(path, t);
-        model.bindings.push_back({{path, attachtype::All}, g});
+        model.attach(path, attachtype::All, g);
         break;
       }
       case 12:
@@ -290,6 +302,7 @@ class ModelIndexTest : public App_fixture::Test {
     for (const auto& [name, tmp] : model.groups) {
       ASSERT_EQ(Application::get_operation_group(name)->name, name);
       ASSERT_EQ(Application::get_operation_group(name)->tmp, tmp);
+      ASSERT_EQ(Og::get_references(name), model.members[name]) << name;
     }
     for (int i = 0; i < 5; ++i) {
       const Types::ref_path path{"main", "r" + std::to_string(i)};
