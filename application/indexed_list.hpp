@@ -30,6 +30,22 @@ class list {
   using container = std::list<Ptr>;
 
  public:
+  list() = default;
+  // A copy indexes its own records (the index holds positions in its list).
+  list(const list& other) {
+    for (const auto& p : other.items_) push_back(p);
+  }
+  list& operator=(const list& other) {
+    if (this != &other) {
+      clear();
+      for (const auto& p : other.items_) push_back(p);
+    }
+    return *this;
+  }
+  // Moving keeps the positions valid: the nodes move with them.
+  list(list&&) noexcept = default;
+  list& operator=(list&&) noexcept = default;
+
   using value_type = Ptr;
   using const_iterator = typename container::const_iterator;
   using const_reverse_iterator = typename container::const_reverse_iterator;

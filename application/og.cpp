@@ -58,7 +58,8 @@ void xsc_define(const std::string& name, const std::vector<std::pair<ref_path, a
     }
     Application::og_attach_reference(path, t, name);
   }
-  for (auto& [ptr, p] : pending) {
+  for (auto& entry : pending) {
+    const pending_erasures& p = entry.second;
     std::size_t position = 0;
     std::erase_if(p.group->references, [&](const member& m) {
       const std::size_t here = position++;

@@ -119,7 +119,9 @@ TEST_F(AlgorithmTest, CreatingWithPortsAnswersAsAddingThemOneByOne) {
       port("b", direction::In),            port("e", direction::Out, "float"),  port("e", direction::Out)};
   const std::vector<std::pair<std::string, Types::algorithm_class>> classes{
       {"operation", Types::Operation{}}, {"delay", Types::Delay{{Symbolic::Float{0}, Symbolic::Float{1}}}}};
-  for (const auto& [what, cls] : classes) {
+  for (const auto& c : classes) {
+    const std::string& what = c.first;
+    const Types::algorithm_class& cls = c.second;
     SCOPED_TRACE(what);
     const std::string at_once = failure_text([&] {
       Algorithm::definition_create("", what + "_at_once", cls, {}, ports, {}, {}, Types::No_coord{}, "", {});

@@ -70,6 +70,21 @@ TEST(IndexedList, FindsTheFirstOfAKeyInListOrder) {
   EXPECT_FALSE(l.contains("a"));
   EXPECT_EQ(serials(l), (std::vector<int>{4, 1}));
   EXPECT_TRUE(l.index_agrees());
+
+  // A copy has its own index; a moved list keeps its index.
+  item_list copy = l;
+  copy.remove("b");
+  EXPECT_TRUE(copy.index_agrees());
+  EXPECT_EQ(serials(copy), (std::vector<int>{4}));
+  EXPECT_EQ(serials(l), (std::vector<int>{4, 1}));
+  EXPECT_TRUE(l.index_agrees());
+  copy = l;
+  item_list moved = std::move(copy);
+  EXPECT_EQ(moved.find("b")->serial, 1);
+  moved.remove("c");
+  EXPECT_TRUE(moved.index_agrees());
+  EXPECT_EQ(serials(moved), (std::vector<int>{1}));
+
   l.clear();
   EXPECT_TRUE(l.empty());
   EXPECT_EQ(l.find("b"), nullptr);
