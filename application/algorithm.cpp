@@ -115,9 +115,11 @@ void create(const std::string& library, const std::string& name, Types::algorith
       errors += "\n" + e.msg();
     }
   };
-  attempt([&] { port_add(d, precedence_out_port()); });
-  attempt([&] { port_add(d, precedence_in_port()); });
-  for (const auto& p : ports) attempt([&] { port_add(d, p); });
+  detail::port_adder adder(d);
+  attempt([&] { adder.add(precedence_out_port()); });
+  attempt([&] { adder.add(precedence_in_port()); });
+  for (const auto& p : ports) attempt([&] { adder.add(p); });
+  adder.finish();
 
   detail::def_index idx(d);
   for (const auto& item : references) {
@@ -226,37 +228,56 @@ void operation_create(const std::string& library, const std::string& name, std::
          std::move(description), std::move(code_phases));
 }
 
-void port_add(const algorithm_definition_ptr& d, const port_ptr& p) {
+namespace detail {
+
+port_adder::port_adder(algorithm_definition_ptr d) : d_(std::move(d)) {
+  for (const auto& q : d_->ports) {
+    names_.emplace(q->name, q->dir);
+    if (q->cls != port_class::Precedence_Port) ++others_[static_cast<std::size_t>(q->dir)];
+    next_order_ = std::max(next_order_, q->order + 1);
+  }
+}
+
+bool port_adder::has(const std::string& name, direction dir) const { return names_.count({name, dir}) != 0; }
+
+void port_adder::add(const port_ptr& p) {
   switch (p->dir) {
     case direction::InOut:
-      if (has_port(d, p->name, direction::In)) throw Failure("An input port named " + p->name + " already exists.");
-      if (!Types::is_atomic(*d)) throw Failure("Input/Output ports are restricted to atomic operations.");
+      if (has(p->name, direction::In)) throw Failure("An input port named " + p->name + " already exists.");
+      if (!Types::is_atomic(*d_)) throw Failure("Input/Output ports are restricted to atomic operations.");
       break;
     case direction::In:
-      if (has_port(d, p->name, direction::InOut))
-        throw Failure("An Input/Output named " + p->name + " already exists.");
+      if (has(p->name, direction::InOut)) throw Failure("An Input/Output named " + p->name + " already exists.");
       break;
     case direction::Out:
       break;
   }
-  if (has_port(d, p->name, p->dir))
+  if (has(p->name, p->dir))
     throw Failure(detail::defined_twice("Port %s defined twice (with the same direction)", p->name));
-  const bool delay = Types::is_delay(d->algo_class);
-  if (delay && std::any_of(d->ports.begin(), d->ports.end(), [&p](const port_ptr& q) {
-        return q->dir == p->dir && q->cls != port_class::Precedence_Port;
-      }))
-    throw Failure("A port with this direction already exists.");
+  const bool delay = Types::is_delay(d_->algo_class);
+  if (delay && others_[static_cast<std::size_t>(p->dir)] != 0) throw Failure("A port with this direction already exists.");
 
   const port_class cls = delay && p->cls == port_class::Data_Port ? port_class::Delay_Port : p->cls;
-  std::int64_t order = 1;
-  if (!d->ports.empty()) {
-    order = d->ports.front()->order;
-    for (const auto& q : d->ports) order = std::max(order, q->order);
-    ++order;
-  }
-  std::vector<port_ptr> ports = d->ports;
-  ports.push_back(Port::create(p->name, p->dir, p->type_name, p->dim, cls, order, p->position, p->period));
-  d->ports = detail::sorted_ports(ports);
+  // After every port there: it goes last among the ports of its direction.
+  added_.push_back(Port::create(p->name, p->dir, p->type_name, p->dim, cls, next_order_++, p->position, p->period));
+  names_.emplace(p->name, p->dir);
+  if (cls != port_class::Precedence_Port) ++others_[static_cast<std::size_t>(p->dir)];
+}
+
+void port_adder::finish() {
+  if (added_.empty()) return;
+  std::vector<port_ptr> ports = d_->ports;
+  ports.insert(ports.end(), added_.begin(), added_.end());
+  d_->ports = sorted_ports(ports);
+  added_.clear();
+}
+
+}  // namespace detail
+
+void port_add(const algorithm_definition_ptr& d, const port_ptr& p) {
+  detail::port_adder adder(d);
+  adder.add(p);
+  adder.finish();
 }
 
 reference_ptr reference_create(const reference_description& r) {
@@ -393,7 +414,7 @@ name_pair get_prt_definition(const std::string& library, const std::string& name
 std::pair<std::string, port_class> detail::prt_info(const def_index& idx, const endpoint& e) {
   const algorithm_definition_ptr& owner =
       e.reference.empty() ? idx.definition() : find_reference(idx, e.reference)->definition;
-  const port_ptr p = own_port(owner, e.port);
+  const port_ptr p = idx.port(owner, e.port);
   if (!p) throw Failure(Printf::sprintf("Reference %s has no port %s.", e.reference, e.port));
   return {p->type_name, p->cls};
 }

@@ -26,13 +26,6 @@ endpoint endpoint_of(const Types::port_type& p) {
   return {rp.reference->name, rp.port->name};
 }
 
-// The port is an InOut port of the definition the reference calls.
-bool inout_port_of(const reference_ptr& r, const std::string& port) {
-  const auto& ports = r->definition->ports;
-  return std::any_of(ports.begin(), ports.end(),
-                     [&port](const port_ptr& p) { return p->dir == direction::InOut && p->name == port; });
-}
-
 std::string arrow(const std::string& s, const std::string& t) {
   return Printf::sprintf(I18n::ftransl("%s -> %s"), s, t);
 }
@@ -48,6 +41,16 @@ std::string cannot_create(const std::string& description) { return "Can not crea
 void check_port_of(const algorithm_definition_ptr& owner, const endpoint& e, const std::string& description) {
   if (e.port.empty() || detail::own_port(owner, e.port)) return;
   throw Failure(cannot_create(description) + "there is no port " + string_of_port(e));
+}
+void check_port_of(const detail::def_index& idx, const algorithm_definition_ptr& owner, const endpoint& e,
+                   const std::string& description) {
+  if (e.port.empty() || idx.port(owner, e.port)) return;
+  throw Failure(cannot_create(description) + "there is no port " + string_of_port(e));
+}
+
+[[noreturn]] void io_ports_refused(const std::pair<endpoint, endpoint>& ends) {
+  throw Failure(
+      get_dpd_error_msg(string_of_port(ends.first), string_of_port(ends.second), I18n::transl("[I/O port(s)]")));
 }
 
 }  // namespace
@@ -77,6 +80,36 @@ reference_ptr def_index::reference(const std::string& name) const {
 
 void def_index::add_reference(const reference_ptr& r) { references_.emplace(r->name, r); }
 
+const def_index::port_table& def_index::ports_of(const algorithm_definition_ptr& owner) const {
+  const auto [it, fresh] = ports_.try_emplace(owner.get());
+  if (fresh)
+    for (const auto& p : owner->ports) {
+      it->second.by_name.emplace(p->name, p);
+      it->second.by_name_and_direction.emplace(std::pair{p->name, p->dir}, p);
+      if (p->dir == direction::InOut) it->second.inout = true;
+    }
+  return it->second;
+}
+
+port_ptr def_index::port(const algorithm_definition_ptr& owner, const std::string& name) const {
+  const auto& t = ports_of(owner).by_name;
+  const auto it = t.find(name);
+  return it == t.end() ? nullptr : it->second;
+}
+
+port_ptr def_index::port_io(const algorithm_definition_ptr& owner, direction dir, const std::string& name) const {
+  const auto& t = ports_of(owner).by_name_and_direction;
+  auto it = t.find({name, dir});
+  if (it == t.end()) it = t.find({name, direction::InOut});
+  return it == t.end() ? nullptr : it->second;
+}
+
+bool def_index::has_port(const algorithm_definition_ptr& owner, const std::string& name, direction dir) const {
+  return ports_of(owner).by_name_and_direction.count({name, dir}) != 0;
+}
+
+bool def_index::has_inout_port() const { return ports_of(d_).inout; }
+
 bool def_index::holds(const std::unordered_map<key, int, key_hash>& m, std::int64_t value, const endpoint& e) {
   return m.count(key{e.reference, e.port, value}) != 0;
 }
@@ -94,7 +127,7 @@ void def_index::add_dependence(const dependence_ptr& dp) {
   if (dp->dpd_class != dependence_class::Iterate) ++into_[key{t.reference, t.port, value}];
   ++from_[key{s.reference, s.port, value}];
   const auto* rp = std::get_if<Types::Ref_port>(&dp->destination);
-  if (rp && inout_port_of(rp->reference, t.port)) ++from_to_io_[key{s.reference, s.port, value}];
+  if (rp && has_port(rp->reference->definition, t.port, direction::InOut)) ++from_to_io_[key{s.reference, s.port, value}];
 }
 
 // ---------------------------------------------------------------------------
@@ -106,11 +139,14 @@ dependence_ptr create(const dependence_description& dd, const def_index& idx) {
   const algorithm_definition_ptr& d = idx.definition();
   auto resolve = [&](const endpoint& e, bool source) -> Types::port_type {
     try {
+      auto found = [](port_ptr p) {
+        if (!p) throw Not_found();
+        return p;
+      };
       if (e.reference.empty())
-        return Types::Def_port{Port::find_port_io(source ? direction::In : direction::Out, e.port, d->ports)};
+        return Types::Def_port{found(idx.port_io(d, source ? direction::In : direction::Out, e.port))};
       reference_ptr r = find_reference(idx, e.reference);
-      return Types::Ref_port{r,
-                             Port::find_port_io(source ? direction::Out : direction::In, e.port, r->definition->ports)};
+      return Types::Ref_port{r, found(idx.port_io(r->definition, source ? direction::Out : direction::In, e.port))};
     } catch (const Not_found&) {
       throw Failure(get_dpd_error_msg(string_of_port(dd.source), string_of_port(dd.destination),
                                       Printf::sprintf(I18n::ftransl("[port %s does not exit]"), e.port)));
@@ -165,7 +201,8 @@ std::pair<bool, std::string> connectable_in(const def_index& idx, std::int64_t v
   if (class_t != port_class::Precedence_Port && idx.destination_conflict(value, t))
     return {false, Printf::sprintf(I18n::ftransl("Error - destination: %s"), l_t)};
   // A source feeding an input/output port of a reference feeds nothing else.
-  const bool t_inout = !t.reference.empty() && inout_port_of(find_reference(idx, t.reference), t.port);
+  const bool t_inout =
+      !t.reference.empty() && idx.has_port(find_reference(idx, t.reference)->definition, t.port, direction::InOut);
   if (idx.source_conflict_with_io(value, s) || (t_inout && idx.source_conflict(value, s)))
     return {false, Printf::sprintf(I18n::ftransl("Error - source: %s"), l_s)};
   if (skip_cycle_test) return {true, ""};
@@ -187,7 +224,7 @@ std::vector<std::string> add_dependence(const std::string& library, const std::s
   const endpoint& t = dd.destination;
   const std::string description = std::string("dependence from ") + string_of_port(s) + " to " + string_of_port(t);
   const algorithm_definition_ptr& d = idx.definition();
-  check_dpd_io_ports({s, t}, d);
+  if (idx.has_inout_port()) io_ports_refused({s, t});
   check_reference_in(library, name, description, s.reference, idx);
   check_reference_in(library, name, description, t.reference, idx);
   // Period changes wait in the plan until the dependence is added, so that
@@ -199,7 +236,7 @@ std::vector<std::string> add_dependence(const std::string& library, const std::s
     check_period_port(s, t, idx, plan);
   }
   for (const endpoint* e : {&s, &t})
-    check_port_of(e->reference.empty() ? d : find_reference(idx, e->reference)->definition, *e, description);
+    check_port_of(idx, e->reference.empty() ? d : find_reference(idx, e->reference)->definition, *e, description);
   give_port_period(s, t, idx, plan);
 
   endpoint s2 = s, t2 = t;
@@ -285,8 +322,7 @@ bool source_conflict_with_io(const std::string& library, const std::string& name
 void check_dpd_io_ports(const std::pair<endpoint, endpoint>& ends, const algorithm_definition_ptr& d) {
   const auto& ports = d->ports;
   if (std::any_of(ports.begin(), ports.end(), [](const port_ptr& p) { return p->dir == direction::InOut; }))
-    throw Failure(
-        get_dpd_error_msg(string_of_port(ends.first), string_of_port(ends.second), I18n::transl("[I/O port(s)]")));
+    io_ports_refused(ends);
 }
 
 void check_reference(const std::string& library, const std::string& name, const std::string& description,

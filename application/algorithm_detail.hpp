@@ -8,12 +8,20 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "application/algorithm.hpp"
 
 namespace Algorithm::detail {
+
+// Hash of a (port name, direction) pair.
+struct port_key_hash {
+  std::size_t operator()(const std::pair<std::string, Types::direction>& k) const {
+    return std::hash<std::string>{}(k.first) ^ static_cast<std::size_t>(k.second);
+  }
+};
 
 // The references of a definition by name and the dependences by end and
 // condition value, so that filling a definition with many references and
@@ -31,6 +39,17 @@ class def_index {
   reference_ptr reference(const std::string& name) const;
   void add_reference(const reference_ptr& r);
 
+  // Ports of `owner`, the indexed definition or a definition it references,
+  // indexed at the first question about them: the port lists must not change
+  // while the index is in use. The first port of that name; null when none.
+  port_ptr port(const algorithm_definition_ptr& owner, const std::string& name) const;
+  // The first port of that name and direction, else the first of that name
+  // and direction InOut; null when none.
+  port_ptr port_io(const algorithm_definition_ptr& owner, Types::direction dir, const std::string& name) const;
+  bool has_port(const algorithm_definition_ptr& owner, const std::string& name, Types::direction dir) const;
+  // Whether the indexed definition has an input/output port.
+  bool has_inout_port() const;
+
   // See `Algorithm::destination_conflict` and the two source tests.
   bool destination_conflict(std::int64_t value, const endpoint& e) const;
   bool source_conflict(std::int64_t value, const endpoint& e) const;
@@ -43,12 +62,41 @@ class def_index {
     std::size_t operator()(const key& k) const;
   };
   static bool holds(const std::unordered_map<key, int, key_hash>& m, std::int64_t value, const endpoint& e);
+  // The ports of one definition: the first of each name and of each (name,
+  // direction).
+  struct port_table {
+    std::unordered_map<std::string, port_ptr> by_name;
+    std::unordered_map<std::pair<std::string, Types::direction>, port_ptr, port_key_hash> by_name_and_direction;
+    bool inout = false;
+  };
+  const port_table& ports_of(const algorithm_definition_ptr& owner) const;
 
   algorithm_definition_ptr d_;
+  mutable std::unordered_map<const Types::algorithm_definition*, port_table> ports_;
   std::unordered_map<std::string, reference_ptr> references_;
   std::unordered_map<key, int, key_hash> into_;        // non-Iterate dependences by destination
   std::unordered_map<key, int, key_hash> from_;        // every dependence by source
   std::unordered_map<key, int, key_hash> from_to_io_;  // by source, those into a reference's InOut port
+};
+
+// Ports added to a definition one after another, each checked against the
+// ports before it as `Algorithm::port_add` checks it; `finish` stores them,
+// sorted, once for all instead of after each port. Until then the
+// definition's list does not show them.
+class port_adder {
+ public:
+  explicit port_adder(algorithm_definition_ptr d);
+  // Fails as `Algorithm::port_add` does, adding nothing.
+  void add(const port_ptr& p);
+  void finish();
+
+ private:
+  bool has(const std::string& name, Types::direction dir) const;
+  algorithm_definition_ptr d_;
+  std::unordered_set<std::pair<std::string, Types::direction>, port_key_hash> names_;  // (name, direction)
+  std::size_t others_[3] = {0, 0, 0};  // ports per direction other than precedence ports
+  std::int64_t next_order_ = 1;
+  std::vector<port_ptr> added_;
 };
 
 // Periods of references and own ports as an edit would leave them: read

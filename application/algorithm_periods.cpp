@@ -115,13 +115,13 @@ std::vector<std::string> check_dpd_periods(const endpoint& s, const endpoint& t,
     ratio = 0;
   } else if (t_own) {
     const reference_ptr sr = find_reference(idx, s.reference);
-    const port_ptr tp = own_port(d, t.port);
+    const port_ptr tp = idx.port(d, t.port);
     if (!tp) return {};
     const std::int64_t ps = plan.period(sr), pp = plan.period(tp);
     if (calls_constant(sr) || calls_delay(sr)) plan.set(sr, pp);
     ratio = ps == 0 ? 0 : Utils::safe_div(pp, ps);
   } else if (s_own) {
-    const port_ptr sp = own_port(d, s.port);
+    const port_ptr sp = idx.port(d, s.port);
     const reference_ptr tr = find_reference(idx, t.reference);
     if (!sp) return {};
     const std::int64_t pp = plan.period(sp), pd = plan.period(tr);
@@ -157,9 +157,9 @@ void check_period_port(const endpoint& s, const endpoint& t, const def_index& id
 void give_port_period(const endpoint& s, const endpoint& t, const def_index& idx, period_plan& plan) {
   const algorithm_definition_ptr& d = idx.definition();
   if (!s.reference.empty() && t.reference.empty()) {
-    if (const port_ptr tp = own_port(d, t.port)) plan.set(tp, plan.period(find_reference(idx, s.reference)));
+    if (const port_ptr tp = idx.port(d, t.port)) plan.set(tp, plan.period(find_reference(idx, s.reference)));
   } else if (s.reference.empty() && !t.reference.empty()) {
-    if (const port_ptr sp = own_port(d, s.port)) plan.set(sp, plan.period(find_reference(idx, t.reference)));
+    if (const port_ptr sp = idx.port(d, s.port)) plan.set(sp, plan.period(find_reference(idx, t.reference)));
   }
 }
 

@@ -70,28 +70,58 @@ Types::og_ptr og_index::find(const key& k) const {
   return it->second.back();
 }
 
-void og_index::add(const key& k, const Types::og_ptr& g) { bindings_[k].push_back(g); }
+void og_index::add(const key& k, const Types::og_ptr& g) {
+  bindings_[k].push_back(g);
+  ++keys_of_group_[g->name][k];
+}
+
+void og_index::forget(const std::string& group, const key& k) {
+  const auto g = keys_of_group_.find(group);
+  if (g == keys_of_group_.end()) return;
+  const auto n = g->second.find(k);
+  if (n == g->second.end()) return;
+  if (--n->second == 0) g->second.erase(n);
+  if (g->second.empty()) keys_of_group_.erase(g);
+}
 
 void og_index::remove_latest(const key& k) {
   const auto it = bindings_.find(k);
   if (it == bindings_.end()) return;
+  forget(it->second.back()->name, k);
   it->second.pop_back();
   if (it->second.empty()) bindings_.erase(it);
 }
 
 void og_index::remove_group(const std::string& name) {
-  for (auto it = bindings_.begin(); it != bindings_.end();) {
-    std::erase_if(it->second, [&name](const Types::og_ptr& g) { return g->name == name; });
-    it = it->second.empty() ? bindings_.erase(it) : std::next(it);
+  const auto g = keys_of_group_.find(name);
+  if (g == keys_of_group_.end()) return;
+  for (const auto& kn : g->second) {
+    const auto it = bindings_.find(kn.first);
+    if (it == bindings_.end()) continue;
+    std::erase_if(it->second, [&name](const Types::og_ptr& x) { return x->name == name; });
+    if (it->second.empty()) bindings_.erase(it);
   }
+  keys_of_group_.erase(g);
 }
 
-void og_index::clear() { bindings_.clear(); }
+void og_index::clear() {
+  bindings_.clear();
+  keys_of_group_.clear();
+}
 
 std::size_t og_index::size() const {
   std::size_t n = 0;
   for (const auto& kv : bindings_) n += kv.second.size();
   return n;
+}
+
+bool og_index::index_agrees() const {
+  std::unordered_map<std::string, std::unordered_map<key, std::size_t, hash>> counted;
+  for (const auto& [k, groups] : bindings_) {
+    if (groups.empty()) return false;
+    for (const auto& g : groups) ++counted[g->name][k];
+  }
+  return counted == keys_of_group_;
 }
 
 // ---------------------------------------------------------------------------
@@ -221,32 +251,20 @@ void algo_definition_rename(const Types::algorithm_definition_ptr& d, const std:
 // ---------------------------------------------------------------------------
 // Architecture side
 
-namespace {
-
-template <class List>
-auto find_named(const List& l, const std::string& library, const std::string& name) ->
-    typename List::value_type {
-  for (const auto& x : l)
-    if (x->library == library && x->name == name) return x;
-  return nullptr;
-}
-
-}  // namespace
-
 Types::architecture_ptr get_architecture(const std::string& library, const std::string& name) {
-  auto a = find_named(current().architectures, library, name);
+  auto a = current().architectures.find({library, name});
   if (!a) throw Failure("Architecture " + Basic::string_of_ref_type(library, name) + " doesn't exist.");
   return a;
 }
 
 Types::operator_definition_ptr operatordef(const std::string& library, const std::string& name) {
-  auto d = find_named(current().operator_definitions, library, name);
+  auto d = current().operator_definitions.find({library, name});
   if (!d) throw Failure("Operator definition " + Basic::string_of_ref_type(library, name) + " doesn't exist.");
   return d;
 }
 
 Types::medium_definition_ptr mediadef(const std::string& library, const std::string& name) {
-  auto d = find_named(current().medium_definitions, library, name);
+  auto d = current().medium_definitions.find({library, name});
   if (!d) throw Failure("Media definition " + Basic::string_of_ref_type(library, name) + " doesn't exist.");
   return d;
 }
@@ -296,9 +314,9 @@ std::vector<std::string> og_get_user_names() {
 }
 
 Types::og_ptr get_operation_group(const std::string& name) {
-  for (const auto& g : current().operation_groups)
-    if (g->name == name) return g;
-  throw Not_found();
+  auto g = current().operation_groups.find(name);
+  if (!g) throw Not_found();
+  return g;
 }
 
 void og_attach_reference(const Types::ref_path& path, Types::attachtype type, const std::string& group) {
@@ -314,14 +332,9 @@ const std::deque<absolute_constraint>& get_absolute_constraints() { return curre
 const std::deque<relative_constraint>& get_relative_constraints() { return current().relative_constraints; }
 
 std::vector<absolute_constraint> get_user_absolute_constraints() {
-  // The first group of each name, found once rather than by a walk over
-  // the groups for every constraint.
-  std::unordered_map<std::string, Types::og_ptr> groups;
-  for (const auto& x : current().operation_groups) groups.emplace(x->name, x);
   std::vector<absolute_constraint> out;
   for (const auto& c : current().absolute_constraints) {
-    const auto it = groups.find(c.first);
-    const Types::og_ptr g = it == groups.end() ? nullptr : it->second;
+    const Types::og_ptr g = current().operation_groups.find(c.first);
     if (!g) {
       std::cerr << "Absolute constraint on non-existing operation group " << c.first << std::endl;
       continue;

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "application/indexed_list.hpp"
 #include "application/ordered_table.hpp"
 #include "application/types.hpp"
 #include "common/basictypes.hpp"
@@ -77,6 +78,27 @@ class algo_definitions {
       index_;
 };
 
+// The keys of the records listed by (library, name) and by name.
+struct library_name_of {
+  template <class Ptr>
+  Types::name_pair operator()(const Ptr& p) const {
+    return {p->library, p->name};
+  }
+};
+struct name_of {
+  template <class Ptr>
+  const std::string& operator()(const Ptr& p) const {
+    return p->name;
+  }
+};
+
+template <class Ptr>
+using library_name_list = Indexed_list::list<Ptr, Types::name_pair, library_name_of, Ordered_table::Pair_hash>;
+using operator_definition_list = library_name_list<Types::operator_definition_ptr>;
+using medium_definition_list = library_name_list<Types::medium_definition_ptr>;
+using architecture_list = library_name_list<Types::architecture_ptr>;
+using og_list = Indexed_list::list<Types::og_ptr, std::string, name_of>;
+
 // Which group a reference is attached to, under which attach type. A key may
 // carry several bindings; the latest one is found first.
 class og_index {
@@ -91,12 +113,19 @@ class og_index {
   void remove_group(const std::string& name);
   void clear();
   std::size_t size() const;
+  // Whether the keys noted per group name are exactly those of the bindings
+  // (a check for tests).
+  bool index_agrees() const;
 
  private:
   struct hash {
     std::size_t operator()(const key& k) const;
   };
+  void forget(const std::string& group, const key& k);
   std::unordered_map<key, std::vector<Types::og_ptr>, hash> bindings_;  // oldest first
+  // Per group name, the keys with bindings to a group of that name and how
+  // many: deleting a group visits its own keys, not every binding.
+  std::unordered_map<std::string, std::unordered_map<key, std::size_t, hash>> keys_of_group_;
 };
 
 // The application record. Optional records are null when absent.
@@ -105,11 +134,11 @@ struct application {
   algo_definitions algorithm_definitions;
   Types::algorithm_definition_ptr main_algorithm;  // shared with algorithm_definitions
   std::vector<Symbolic::expression> main_arguments;
-  std::deque<Types::operator_definition_ptr> operator_definitions;  // newest first
-  std::deque<Types::medium_definition_ptr> medium_definitions;      // newest first
-  std::vector<Types::architecture_ptr> architectures;               // in order of creation
+  operator_definition_list operator_definitions;  // newest first
+  medium_definition_list medium_definitions;      // newest first
+  architecture_list architectures;                // in order of creation
   Types::architecture_ptr main_architecture;
-  std::vector<Types::og_ptr> operation_groups;  // in order of creation
+  og_list operation_groups;  // in order of creation
   og_index group_index;
   std::deque<constraint> constraints;                    // newest first
   std::deque<absolute_constraint> absolute_constraints;  // newest first

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application/application.hpp"
+#include "application/architecture_detail.hpp"
 #include "common/coord.hpp"
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
@@ -25,17 +26,12 @@ Ref find_ref_or_not_found(const std::vector<Ref>& l, const std::string& name) {
   return r;
 }
 
-// Whether the list holds a record of that library and name.
-template <class List>
-bool defined(const List& l, const std::string& library, const std::string& name) {
-  return std::any_of(l.begin(), l.end(), [&](const auto& x) { return x->library == library && x->name == name; });
-}
-
 // Deletes from every architecture the references (the member `refs` of the
 // architecture) whose definition is structurally equal to `def`, then the
-// definitions equal to it.
-template <class DefPtr, class RefPtr>
-void delete_definition(std::deque<DefPtr>& defs, const DefPtr& def, std::vector<RefPtr> Types::architecture::*refs,
+// definitions equal to it (structural equality compares the library and the
+// name, so only definitions of def's key can be equal to it).
+template <class Defs, class DefPtr, class RefPtr>
+void delete_definition(Defs& defs, const DefPtr& def, std::vector<RefPtr> Types::architecture::*refs,
                        void (*delete_ref)(const std::string&, const std::string&, const std::string&)) {
   for (const auto& a : Application::current().architectures) {
     std::vector<std::string> doomed;
@@ -43,7 +39,7 @@ void delete_definition(std::deque<DefPtr>& defs, const DefPtr& def, std::vector<
       if (*r->definition == *def) doomed.push_back(r->name);
     for (const auto& ref : doomed) delete_ref(a->library, a->name, ref);
   }
-  std::erase_if(defs, [&def](const DefPtr& d) { return *d == *def; });
+  defs.remove_if({def->library, def->name}, [&def](const DefPtr& d) { return *d == *def; });
 }
 
 // Renames a reference; `kind` names it in the failure ("Operator
@@ -276,7 +272,7 @@ void operator_definition_create(const std::string& library, const std::string& n
                                 const std::vector<duration_entry>& durations, const std::string& description,
                                 const std::vector<Types::code_generation_phase>& code_phases) {
   auto& defs = Application::current().operator_definitions;
-  if (defined(defs, library, name))
+  if (defs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Operator %s already defined"), name) + ignoring_second());
   auto d = std::make_shared<Types::operator_definition>();
   d->library = library;
@@ -291,7 +287,7 @@ void operator_definition_create(const std::string& library, const std::string& n
 void medium_definition_create(const std::string& library, const std::string& name, Types::bustype bus,
                               const std::vector<duration_entry>& durations, const std::string& description) {
   auto& defs = Application::current().medium_definitions;
-  if (defined(defs, library, name))
+  if (defs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Medium %s defined twice"), name) + ignoring_second());
   auto d = std::make_shared<Types::medium_definition>();
   d->library = library;
@@ -318,7 +314,7 @@ void architecture_create(const std::string& library, const std::string& name,
                          const std::vector<connection_spec>& connections, Types::coord2d dimension,
                          const std::string& description) {
   auto& archs = Application::current().architectures;
-  if (defined(archs, library, name))
+  if (archs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Architecture %s defined twice"), name) + I18n::transl(" ") +
                   ignoring_second());
   auto a = std::make_shared<Types::architecture>();
@@ -337,38 +333,36 @@ void architecture_create(const std::string& library, const std::string& name,
       refused += "\n" + e.msg();
     }
   };
-  for (const auto& r : operators) collect([&] { operator_reference_add(library, name, r); });
-  if (!main_operator.empty()) a->main_operator = find_ref(a->operators, main_operator);
-  for (const auto& r : media) collect([&] { medium_reference_add(library, name, r); });
-  for (const auto& c : connections) collect([&] { connection_add(library, name, c); });
+  // The architecture is new and only these additions change it, so one
+  // index serves them all.
+  detail::arch_index idx(a);
+  for (const auto& r : operators) collect([&] { detail::operator_reference_add(idx, r); });
+  if (!main_operator.empty()) a->main_operator = idx.operator_ref(main_operator);
+  for (const auto& r : media) collect([&] { detail::medium_reference_add(idx, r); });
+  for (const auto& c : connections) collect([&] { detail::connection_add(idx, c); });
   if (!refused.empty()) throw Failure(refused);
 }
 
 void architecture_delete(const std::string& library, const std::string& name) {
   if (archi_is_main(library, name)) Application::clear_main_archi();
-  auto& archs = Application::current().architectures;
-  std::erase_if(archs, [&](const Types::architecture_ptr& a) {
-    if (a->library != library || a->name != name) return false;
-    Types::clear_links(*a);
-    return true;
-  });
+  for (const auto& a : Application::current().architectures.remove({library, name})) Types::clear_links(*a);
 }
 
-void operator_reference_add(const std::string& library, const std::string& name, const operator_reference_spec& r) {
-  const auto a = Application::get_architecture(library, name);
-  if (find_ref(a->operators, r.name))
+namespace detail {
+
+void operator_reference_add(arch_index& idx, const operator_reference_spec& r) {
+  if (idx.operator_ref(r.name))
     throw Failure("Operator reference " + r.name + " defined twice : ignoring second definition.");
   auto def = Application::operatordef(r.definition.first, r.definition.second);
   auto ref = std::make_shared<Types::operator_reference>();
   ref->name = r.name;
   ref->definition = std::move(def);
   ref->position = r.position;
-  a->operators.push_back(std::move(ref));
+  idx.add(std::move(ref));
 }
 
-void medium_reference_add(const std::string& library, const std::string& name, const medium_reference_spec& r) {
-  const auto a = Application::get_architecture(library, name);
-  if (find_ref(a->media, r.name))
+void medium_reference_add(arch_index& idx, const medium_reference_spec& r) {
+  if (idx.medium_ref(r.name))
     throw Failure("Medium reference " + r.name + " defined twice : ignoring second definition.");
   auto def = Application::mediadef(r.definition.first, r.definition.second);
   auto ref = std::make_shared<Types::medium_reference>();
@@ -376,7 +370,19 @@ void medium_reference_add(const std::string& library, const std::string& name, c
   ref->definition = std::move(def);
   ref->broadcast = r.broadcast;
   ref->position = r.position;
-  a->media.push_back(std::move(ref));
+  idx.add(std::move(ref));
+}
+
+}  // namespace detail
+
+void operator_reference_add(const std::string& library, const std::string& name, const operator_reference_spec& r) {
+  detail::arch_index idx(Application::get_architecture(library, name));
+  detail::operator_reference_add(idx, r);
+}
+
+void medium_reference_add(const std::string& library, const std::string& name, const medium_reference_spec& r) {
+  detail::arch_index idx(Application::get_architecture(library, name));
+  detail::medium_reference_add(idx, r);
 }
 
 void operator_reference_modify(const std::string& library, const std::string& name, const std::string& old_name,

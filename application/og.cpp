@@ -1,6 +1,8 @@
 #include "application/og.hpp"
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 
 #include "application/application.hpp"
 #include "common/failure.hpp"
@@ -9,11 +11,7 @@ namespace Og {
 
 namespace {
 
-og_ptr find_group(const std::string& name) {
-  for (const auto& g : Application::current().operation_groups)
-    if (g->name == name) return g;
-  return nullptr;
-}
+og_ptr find_group(const std::string& name) { return Application::current().operation_groups.find(name); }
 
 og_ptr binding(const ref_path& path, attachtype t) { return Application::current().group_index.find({path, t}); }
 
@@ -31,15 +29,43 @@ void create_tmp(const std::string& name) { create_with_tmp_field(true, name); }
 void delete_(const std::string& name) {
   if (!find_group(name)) return;
   auto& a = Application::current();
-  std::erase_if(a.operation_groups, [&name](const og_ptr& g) { return g->name == name; });
+  a.operation_groups.remove(name);
   a.group_index.remove_group(name);
 }
 
 void xsc_define(const std::string& name, const std::vector<std::pair<ref_path, attachtype>>& members) {
   create(name);
+  // Each member is detached (as `remove_ref_xsc` does) and attached in
+  // turn. Detaching erases the member from its group's list; for many
+  // members that is a pass over a long list each, so the erasures wait and
+  // each group's list is compacted once at the end. Meanwhile only the
+  // index is consulted, never the lists. An erasure removes the equal
+  // members present when it was asked for: those before the length the list
+  // had then.
+  using member = std::pair<ref_path, attachtype>;
+  struct pending_erasures {
+    og_ptr group;
+    std::map<member, std::size_t> before;  // member -> erase its copies before this position
+  };
+  std::unordered_map<const Types::og*, pending_erasures> pending;
+  auto& index = Application::current().group_index;
   for (const auto& [path, t] : members) {
-    remove_ref_xsc(path, t);
+    if (const auto g = get_from_type(path, t)) {
+      auto& p = pending[g.get()];
+      p.group = g;
+      p.before[{path, t}] = g->references.size();
+      index.remove_latest({path, t});
+    }
     Application::og_attach_reference(path, t, name);
+  }
+  for (auto& entry : pending) {
+    const pending_erasures& p = entry.second;
+    std::size_t position = 0;
+    std::erase_if(p.group->references, [&](const member& m) {
+      const std::size_t here = position++;
+      const auto it = p.before.find(m);
+      return it != p.before.end() && here < it->second;
+    });
   }
 }
 

@@ -109,6 +109,50 @@ TEST_F(AlgorithmTest, PortAddChecksAndOrdering) {
   EXPECT_NE(Algorithm::find_port("q", def("f")), given);
 }
 
+// A definition created with its ports holds what adding them one by one
+// leaves, and reports the same refusals in the same order.
+TEST_F(AlgorithmTest, CreatingWithPortsAnswersAsAddingThemOneByOne) {
+  const std::vector<Types::port_ptr> ports{
+      port("a", direction::In, "int", 7),  port("b", direction::Out, "int", 3), port("a", direction::In),
+      port("a", direction::InOut),         port("c", direction::InOut),         port("c", direction::In),
+      port("c", direction::Out),           port("precedence_in", direction::In), port("d", direction::In, "int", -2),
+      port("b", direction::In),            port("e", direction::Out, "float"),  port("e", direction::Out)};
+  const std::vector<std::pair<std::string, Types::algorithm_class>> classes{
+      {"operation", Types::Operation{}}, {"delay", Types::Delay{{Symbolic::Float{0}, Symbolic::Float{1}}}}};
+  for (const auto& c : classes) {
+    const std::string& what = c.first;
+    const Types::algorithm_class& cls = c.second;
+    SCOPED_TRACE(what);
+    const std::string at_once = failure_text([&] {
+      Algorithm::definition_create("", what + "_at_once", cls, {}, ports, {}, {}, Types::No_coord{}, "", {});
+    });
+    Algorithm::definition_create("", what + "_one_by_one", cls, {}, {}, {}, {}, Types::No_coord{}, "", {});
+    std::string one_by_one;
+    for (const auto& p : ports) {
+      const std::string text = failure_text([&] { Algorithm::port_add(def(what + "_one_by_one"), p); });
+      if (text != "(no failure)") one_by_one += "\n" + text;
+    }
+    EXPECT_EQ(at_once, one_by_one);
+    EXPECT_EQ(port_list(what + "_at_once"), port_list(what + "_one_by_one"));
+    const auto& a = def(what + "_at_once")->ports;
+    const auto& b = def(what + "_one_by_one")->ports;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i]->cls, b[i]->cls) << a[i]->name;
+      EXPECT_EQ(a[i]->type_name, b[i]->type_name) << a[i]->name;
+    }
+  }
+  EXPECT_EQ(port_list("operation_at_once"),
+            (std::vector<std::string>{"precedence_in:In:0", "a:In:1", "d:In:2", "b:In:3", "precedence_out:Out:0",
+                                      "b:Out:1", "c:Out:2", "e:Out:3", "c:InOut:0"}));
+
+  // Ports set out of order are sorted with the new one.
+  Algorithm::set_ports(def("f"), {port("y", direction::Out, "int", 5), port("x", direction::In, "int", 9),
+                                  port("w", direction::Out, "int", 1)});
+  Algorithm::port_add(def("f"), port("v", direction::In));
+  EXPECT_EQ(port_list("f"), (std::vector<std::string>{"x:In:0", "v:In:1", "w:Out:0", "y:Out:1"}));
+}
+
 TEST_F(AlgorithmTest, ReferenceAddChecksAndThePeriodRule) {
   App_fixture::operation("m", {}, {ref("F", "f")});
   EXPECT_EQ(failure_text([] { Algorithm::reference_add("", "m", ref("F", "g")); }),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_fixture.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
@@ -66,6 +68,50 @@ TEST_F(ConnectionsTest, AddingARefusedConnectionFailsAndChangesNothing) {
   EXPECT_EQ(cs.back().gate, (Types::gate{"l0", "link"}));
   Architecture::connection_delete("", "arch", "P4", "l0", "B");  // matches nothing
   EXPECT_EQ(cs.size(), 7u);
+}
+
+// Creating an architecture with all its items at once answers as adding
+// them one by one does, every rule meeting the items added before it.
+TEST_F(ConnectionsTest, CreatingAtOnceAnswersAsAddingOneByOne) {
+  const std::vector<Architecture::operator_reference_spec> operators{
+      {"A", {"", "cpu"}, Types::No_coord{}}, {"B", {"", "cpu"}, Types::No_coord{}},
+      {"A", {"", "dsp"}, Types::No_coord{}}, {"C", {"", "cpu"}, Types::No_coord{}},
+      {"D", {"", "dsp"}, Types::No_coord{}}, {"E", {"", "none"}, Types::No_coord{}}};
+  const std::vector<Architecture::medium_reference_spec> media{
+      {"L", {"", "link"}, false, Types::No_coord{}}, {"S", {"", "shm"}, false, Types::No_coord{}},
+      {"L", {"", "bus"}, true, Types::No_coord{}}, {"K", {"", "bus"}, true, Types::No_coord{}}};
+  const std::vector<connection_spec> connections{
+      {"A", "l0", "L"}, {"B", "l0", "L"}, {"C", "l0", "L"},  // a third end on a point-to-point link
+      {"A", "l0", "S"},                                      // gate in use
+      {"A", "s0", "S"}, {"A", "b0", "S"},                    // operator already on the medium
+      {"D", "l0", "K"}, {"D", "s0", "K"}, {"E", "b0", "K"},  // no gate, other type, no operator
+      {"C", "b0", "Z"}, {"C", "b0", "K"}, {"D", "b0", "K"}, {"D", "s0", "S"}};
+
+  const std::string at_once = App_fixture::failure_text([&] {
+    Architecture::architecture_create("", "at_once", operators, "C", media, connections, Types::No_coord{}, "");
+  });
+  Architecture::architecture_create("", "one_by_one", {}, "", {}, {}, Types::No_coord{}, "");
+  std::string one_by_one;
+  auto collect = [&one_by_one](const std::function<void()>& f) {
+    const std::string text = App_fixture::failure_text(f);
+    if (text != "(no failure)") one_by_one += "\n" + text;
+  };
+  for (const auto& r : operators) collect([&] { Architecture::operator_reference_add("", "one_by_one", r); });
+  Architecture::operator_main_set({"", "one_by_one"}, "C");
+  for (const auto& r : media) collect([&] { Architecture::medium_reference_add("", "one_by_one", r); });
+  for (const auto& c : connections) collect([&] { Architecture::connection_add("", "one_by_one", c); });
+
+  EXPECT_EQ(at_once, one_by_one);
+  auto a = Architecture::architecturename_content("", "at_once");
+  auto b = Architecture::architecturename_content("", "one_by_one");
+  EXPECT_EQ(a.connections, (std::vector<connection_spec>{{"A", "l0", "L"},
+                                                         {"B", "l0", "L"},
+                                                         {"A", "s0", "S"},
+                                                         {"C", "b0", "K"},
+                                                         {"D", "b0", "K"},
+                                                         {"D", "s0", "S"}}));
+  b.name = a.name;
+  EXPECT_EQ(a, b);
 }
 
 TEST_F(ConnectionsTest, ConnectionCreateFindsItsMembersByName) {
