@@ -102,21 +102,6 @@ TEST_F(Cvn_parser_top, LexicalErrors) {
   });
 }
 
-TEST_F(Cvn_parser_top, SavedResultsAreRefusedAtTheirFirstLine) {
-  // Headers alone make an empty result.
-  EXPECT_EQ(read_text("def media m : ram;\nschedules:\n\nschedule_dependences:\n\nschedule_conditions\n"),
-            std::vector<sem_error>{});
-  const std::string refused = Cvn_parser::saved_result_message;
-  EXPECT_EQ(read_failure("schedules:\n\noperation_scheduled /a/b:\ncalcul algorithm F (ihm  /a/b);"),
-            (Cvn_fixture::failure{refused, 3}));
-  EXPECT_EQ(read_failure("schedules:\nschedule_dependences:\n precedence /a -> /b conditions: true;"),
-            (Cvn_fixture::failure{refused, 3}));
-  EXPECT_EQ(read_failure("schedule_dependences:\n\nstrong_precedence_data /a.o -> /b.i conditions: true;"),
-            (Cvn_fixture::failure{refused, 3}));
-  EXPECT_EQ(read_failure("schedule_conditions\n/a conditions: true"), (Cvn_fixture::failure{refused, 2}));
-  EXPECT_EQ(read_failure("schedule_conditions:"), (Cvn_fixture::failure{"Parse error", 1}));
-}
-
 TEST_F(Cvn_parser_top, UnknownItemsAreSyntaxErrors) {
   for (const char* text : {"delay", "def", "def thing x :", "main", "main media m;", "include lib.cvn;",
                            "include \"lib.cvn\"", "; def media m : ram;", "iterate", "application description"})

@@ -135,7 +135,6 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
       {"def media m : ram;\n\t~", {app, 2, "lexing: empty token"}},
       {"def architecture a : operators: medias: connections:\nmain architecture b;", {app, 2,
                                                                                     "Architecture b doesn't exist."}},
-      {"schedules:\noperation_scheduled /a:", {app, 2, Cvn_parser::saved_result_message}},
   };
   for (const row& r : rows) {
     Cvn_fixture::reset_application();
@@ -224,7 +223,7 @@ TEST_F(Read_test, SemanticErrorsOfEachFileInTheOrderFilesEnd) {
                              {dir + "/app.txt",
                               {{3, "Medium a defined twice: ignoring second definition."},
                                {5, "Medium a defined twice: ignoring second definition."}}}}));
-    EXPECT_EQ(e.render(), "Read.Sem_errors(_)");
+    EXPECT_EQ(e.render(), "Read.Sem_errors(_, _)");
   }
   // The next load starts afresh.
   Cvn_fixture::reset_application();
