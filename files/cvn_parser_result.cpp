@@ -61,11 +61,13 @@ bool is_dependence_word(const Cvn_lexer::token& t) {
 
 }  // namespace
 
-Adequation_spec::adequation_graph& rules::result() {
+Cvn_parser_data::saved_result& rules::saved() {
   Cvn_parser_data::saved_result* r = Cvn_parser_data::result();
   if (r == nullptr) throw Failure("An adequation result cannot be read here");
-  return r->graph;
+  return *r;
 }
+
+Adequation_spec::adequation_graph& rules::result() { return saved().graph; }
 
 // ===========================================================================
 // Names
@@ -413,7 +415,8 @@ void rules::schedule_dependences() {
     expect(K::SCOL);
     read.push_back(std::move(d));
   }
-  auto& sources = Cvn_parser_data::result()->dependence_sources;
+  if (read.empty()) return;
+  auto& sources = saved().dependence_sources;
   for (const auto& d : read) sources.push_back(d.source);
   for (auto it = read.rbegin(); it != read.rend(); ++it) AT::dependence_add(result(), *it);
 }

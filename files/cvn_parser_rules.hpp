@@ -21,6 +21,7 @@
 #include "common/symbolic.hpp"
 #include "files/cvn_lexer.hpp"
 #include "files/cvn_parser.hpp"
+#include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
 #include "graphs/adequationtypes.hpp"
 
@@ -111,6 +112,7 @@ class rules {
   void operation_scheduled();
   void schedule_dependences();
   void schedule_conditions();
+  Cvn_parser_data::saved_result& saved();
   Adequation_spec::adequation_graph& result();
   std::string path_name();
   Adequation_spec::adeq_path opn_id();

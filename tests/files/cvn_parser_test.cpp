@@ -102,6 +102,21 @@ TEST_F(Cvn_parser_top, LexicalErrors) {
   });
 }
 
+// The headers of a saved result alone read nothing; its items need the
+// result the reader gives the grammar.
+TEST_F(Cvn_parser_top, SavedResultOutsideARead) {
+  EXPECT_EQ(read_text("def media m : ram;\nschedules:\n\nschedule_dependences:\n\nschedule_conditions\n"),
+            std::vector<sem_error>{});
+  EXPECT_EQ(read_failure("schedules:\n\noperation_scheduled /a/b:\ncalcul algorithm F (ihm  /a/b);\n"
+                         "scheduled: operator P 0 0 0\nports:\n"),
+            (Cvn_fixture::failure{"Architecture  doesn't exist.", 5}));
+  EXPECT_EQ(read_failure("schedules:\nschedule_dependences:\n precedence /a -> /b conditions: true;"),
+            (Cvn_fixture::failure{"An adequation result cannot be read here", 3}));
+  EXPECT_EQ(read_failure("schedule_conditions\n/a conditions: true"),
+            (Cvn_fixture::failure{"An adequation result cannot be read here", 2}));
+  EXPECT_EQ(read_failure("schedule_conditions:"), (Cvn_fixture::failure{"Parse error", 1}));
+}
+
 TEST_F(Cvn_parser_top, UnknownItemsAreSyntaxErrors) {
   for (const char* text : {"delay", "def", "def thing x :", "main", "main media m;", "include lib.cvn;",
                            "include \"lib.cvn\"", "; def media m : ram;", "iterate", "application description"})
