@@ -113,7 +113,9 @@ void loader::include(open_file& includer, const std::string& clause) {
     throw Error(includer.file, line, Printf::sprintf(I18n::ftransl("Cannot find library: %s"), file_name));
   const Application::library& entry = table().entries[found->second];
   const std::string& directory = entry.source.directory;
-  const std::string path = directory + "/" + file_name;
+  // The file found under that library name: an include names a library,
+  // whatever extension it gives it.
+  const std::string path = directory + "/" + entry.source.file_name;
 
   open_file lib;
   lib.file = path;

@@ -162,6 +162,15 @@ TEST_F(Read_test, IncludeCyclesAreErrors) {
   EXPECT_TRUE(Application::get_app_libraries().empty());
 }
 
+// An include names a library: whatever the path and extension it gives, the
+// library file of that name found in the library directories is read.
+TEST_F(Read_test, IncludeReadsTheLibraryFileOfThatName) {
+  const std::string dir = library_directory("read_by_name", {{"lib.cvn", "def media m : ram;\n"}});
+  write_file(dir + "/app.txt", "include \"elsewhere/lib.txt\";\n");
+  Read::open_corvane_file(dir + "/app.txt");
+  EXPECT_EQ(Architecture::medium_definition_name_content("lib", "m").bus, Types::bustype::Ram);
+}
+
 // Each library of a long chain includes the next; the chain is read with
 // an explicit stack, and each library is recorded once read.
 TEST_F(Read_test, LongIncludeChains) {
