@@ -109,7 +109,10 @@ adeq_path rules::opn_id() {
 // into.
 std::string rules::communication_name(std::string first) {
   std::string text = std::move(first);
-  while (accept(K::COMMA)) text += "," + name();
+  while (accept(K::COMMA)) {
+    text += ',';
+    text += name();
+  }
   expect(K::LPAR);
   text += '(';
   for (std::size_t depth = 1; depth > 0;) {
