@@ -200,7 +200,9 @@ void file_write(const std::string& path, std::string_view text) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+  // The temporary name keeps at most the first 64 bytes of the file's name,
+  // so that a name near the file-system limit still leaves room for ours.
+  std::string tmp = (dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + ".XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) sys_error(path, errno);
 

@@ -2,18 +2,26 @@
 // extensible arrays.
 //
 // - One `send_synchro` per operation of a placed graph: each shifts the
-//   ranks of the operator, which lists the operations on it by a scan of the
-//   whole graph, so the whole pass grows with the square of the graph.
+//   ranks of the later operations on the operator. The graph indexes its
+//   operations by resource, so a call costs the operations on that operator
+//   (the ranks it moves), not the whole graph; a visit of the whole graph
+//   per call made the pass about 85 ns times the square of the graph.
 // - Synchronisations that share a path (the same two operators): each takes
-//   the first free copy index, found by trying 0, 1, 2, ... in the index.
+//   the first free copy index, which the graph remembers per path; trying
+//   0, 1, 2, ... on every call made this quadratic too.
+// - The look-up of the few operations on one resource (a medium) in a large
+//   graph after a change, by the graph's index and, for comparison, by a
+//   visit of every operation as before the index.
 // - A forward walk along an in-out chain, and appends to an extensible array
 //   that grows by one slot at a time (geometric growth underneath).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "application/architecture.hpp"
 #include "application/earray.hpp"
 #include "graphs/adequation_spec.hpp"
 #include "graphs/adequationtypes.hpp"
@@ -79,7 +87,11 @@ void BM_send_synchro_after_every_operation(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_send_synchro_after_every_operation)->RangeMultiplier(4)->Range(256, 4096)->Complexity();
+BENCHMARK(BM_send_synchro_after_every_operation)
+    ->RangeMultiplier(4)
+    ->Range(1024, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);
 
 void BM_synchronisations_sharing_a_path(benchmark::State& state) {
   for (auto _ : state) {
@@ -94,7 +106,58 @@ void BM_synchronisations_sharing_a_path(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_synchronisations_sharing_a_path)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+BENCHMARK(BM_synchronisations_sharing_a_path)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+// n operations on 8 operators and 8 on a medium B0; each round changes the
+// rank of one operation and lists the operations on the medium.
+struct medium_graph {
+  std::vector<Types::operator_reference_ptr> oprs;
+  Types::operator_class bus;
+  adequation_graph g;
+  explicit medium_graph(std::int64_t n) : g(placed(n, oprs)) {
+    auto m = std::make_shared<Types::medium_reference>();
+    m->name = numbered("B", 0);
+    m->definition = std::make_shared<Types::medium_definition>();
+    bus = Types::Medium{m};
+    for (std::int64_t i = 0; i < 8; ++i)
+      Adequation_spec::operation_add(g, operation(numbered("comm", i), {}, bus, i));
+  }
+};
+
+// The operations on a resource by a visit of every operation, as the
+// look-up was made before the graph indexed them.
+std::vector<adeq_id> on_resource_by_full_visit(const adequation_graph& g, const Types::operator_class& r) {
+  std::vector<adeq_id> out;
+  for (const auto [id, op] : g.operations) {
+    if (!op.t_opn_operator) throw Failure("Adequationtypes.operations_on_operator error");
+    if (Architecture::operator_equal(*op.t_opn_operator, r)) out.push_back(id);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// Rounds of one changed rank and one look-up on the medium by `lookup`.
+template <class Lookup>
+void lookup_rounds(benchmark::State& state, Lookup lookup) {
+  medium_graph m(state.range(0));
+  adeq_id id = 0;
+  for (auto _ : state) {
+    AT::set_opn_rank(m.g, id, AT::get_opn_rank(m.g, id));
+    id = (id + 1) % state.range(0);
+    benchmark::DoNotOptimize(lookup(m.g, m.bus).size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_lookup_on_a_medium_indexed(benchmark::State& state) { lookup_rounds(state, AT::operations_on_operator); }
+BENCHMARK(BM_lookup_on_a_medium_indexed)->RangeMultiplier(4)->Range(1024, 65536)->Complexity(benchmark::o1);
+
+void BM_lookup_on_a_medium_by_full_visit(benchmark::State& state) { lookup_rounds(state, on_resource_by_full_visit); }
+BENCHMARK(BM_lookup_on_a_medium_by_full_visit)->RangeMultiplier(4)->Range(1024, 65536)->Complexity(benchmark::oN);
 
 void BM_io_chain_forward(benchmark::State& state) {
   adequation_graph g;

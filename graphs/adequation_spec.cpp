@@ -18,22 +18,32 @@ constexpr std::size_t chunk_of(adeq_id id) { return static_cast<std::size_t>(id)
 constexpr std::size_t slot_of(adeq_id id) { return static_cast<std::size_t>(id) % operation_map::chunk_size; }
 }  // namespace
 
-const adeq_operation* operation_map::find(adeq_id id) const {
+const operation_map::slot* operation_map::find_slot(adeq_id id) const {
   if (id < 0 || chunk_of(id) >= chunks_.size()) return nullptr;
   const auto& c = chunks_[chunk_of(id)];
   return c ? c->slots[slot_of(id)].get() : nullptr;
 }
 
+const adeq_operation* operation_map::find(adeq_id id) const {
+  const slot* s = find_slot(id);
+  return s == nullptr ? nullptr : &s->op;
+}
+
 adeq_operation* operation_map::find_mut(adeq_id id) {
-  if (find(id) == nullptr) return nullptr;
+  if (find_slot(id) == nullptr) return nullptr;
   // Unshare the chunk, then the record: a shared pointer held only by this
   // map (counted once) is this map's own; the program is single-threaded and
   // no record pointer leaves the map.
   auto& c = chunks_[chunk_of(id)];
   if (c.use_count() > 1) c = std::make_shared<chunk>(*c);
-  auto& slot = c->slots[slot_of(id)];
-  if (slot.use_count() > 1) slot = std::make_shared<adeq_operation>(*slot);
-  return slot.get();
+  auto& s = c->slots[slot_of(id)];
+  if (s.use_count() > 1) s = std::make_shared<slot>(*s);
+  // The caller may change the resource: the next look-up checks it.
+  if (!s->marked) {
+    s->marked = true;
+    marked_.push_back(id);
+  }
+  return &s->op;
 }
 
 void operation_map::set(adeq_id id, adeq_operation op) {
@@ -44,16 +54,22 @@ void operation_map::set(adeq_id id, adeq_operation op) {
     c = std::make_shared<chunk>();
   else if (c.use_count() > 1)
     c = std::make_shared<chunk>(*c);
-  auto& slot = c->slots[slot_of(id)];
-  if (!slot) {
+  auto& s = c->slots[slot_of(id)];
+  if (!s) {
     ++c->used;
     ++count_;
+  } else {
+    unfile(id, s->filed);
   }
-  slot = std::make_shared<adeq_operation>(std::move(op));
+  s = std::make_shared<slot>(slot{std::move(op), {}, false});
+  s->filed = key_of(s->op.t_opn_operator);
+  file(id, *s);
 }
 
 bool operation_map::erase(adeq_id id) {
-  if (find(id) == nullptr) return false;
+  const slot* s = find_slot(id);
+  if (s == nullptr) return false;
+  unfile(id, s->filed);
   auto& c = chunks_[chunk_of(id)];
   if (c->used == 1) {
     c.reset();  // the last record of the chunk
@@ -81,6 +97,121 @@ adeq_id operation_map::next_present(adeq_id from) const {
 bool operation_map::shares_record(const operation_map& other, adeq_id id) const {
   const adeq_operation* a = find(id);
   return a != nullptr && a == other.find(id);
+}
+
+// ---------------------------------------------------------------------------
+// The resource index
+
+int operation_map::resource_key_compare::operator()(const resource_key& a, const resource_key& b) const {
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  return a.ref < b.ref ? -1 : (a.ref > b.ref ? 1 : 0);
+}
+
+namespace {
+std::uintptr_t identity_of(const Types::operator_class& r) {
+  if (const auto* o = std::get_if<Types::Operator>(&r)) return reinterpret_cast<std::uintptr_t>(o->ref.get());
+  return reinterpret_cast<std::uintptr_t>(std::get<Types::Medium>(r).ref.get());
+}
+// Appends the ids of the tree in decreasing order (its height is
+// logarithmic, so the recursion stays shallow).
+void append_decreasing(const Pset::pset<adeq_id>::tree& t, std::vector<adeq_id>& out) {
+  for (const auto* n = t.get(); n != nullptr; n = n->l.get()) {
+    append_decreasing(n->r, out);
+    out.push_back(n->v);
+  }
+}
+// The reference's name; null for a resource without reference.
+const std::string* name_of(const Types::operator_class& r) {
+  if (const auto* o = std::get_if<Types::Operator>(&r)) return o->ref ? &o->ref->name : nullptr;
+  const auto& m = std::get<Types::Medium>(r);
+  return m.ref ? &m.ref->name : nullptr;
+}
+}  // namespace
+
+operation_map::resource_key operation_map::key_of(const std::optional<Types::operator_class>& r) {
+  if (!r) return resource_key{};
+  return resource_key{static_cast<int>(r->index()), identity_of(*r)};
+}
+
+void operation_map::file(adeq_id id, const slot& s) const {
+  if (s.filed.kind < 0) {
+    ++unplaced_;
+    return;
+  }
+  by_resource_ = by_resource_.update(s.filed, [&](std::optional<resource_bucket> b) {
+    if (!b) b = resource_bucket{*s.op.t_opn_operator, {}};
+    b->ids = b->ids.add(id);
+    return b;
+  });
+}
+
+void operation_map::unfile(adeq_id id, const resource_key& key) const {
+  if (key.kind < 0) {
+    --unplaced_;
+    return;
+  }
+  by_resource_ = by_resource_.update(key, [&](std::optional<resource_bucket> b) -> std::optional<resource_bucket> {
+    if (!b) return std::nullopt;
+    b->ids = b->ids.remove(id);
+    if (b->ids.is_empty()) return std::nullopt;
+    return b;
+  });
+}
+
+void operation_map::settle() const {
+  for (adeq_id id : marked_) {
+    // A marked record is this map's own (see the header), so it may be
+    // written here although the look-up that settles is const.
+    slot* s = const_cast<slot*>(find_slot(id));
+    if (s == nullptr || !s->marked) continue;  // removed or replaced since
+    s->marked = false;
+    const resource_key now = key_of(s->op.t_opn_operator);
+    if (now == s->filed) continue;
+    unfile(id, s->filed);
+    s->filed = now;
+    file(id, *s);
+  }
+  marked_.clear();
+}
+
+std::int64_t operation_map::unplaced_count() const {
+  settle();
+  return unplaced_;
+}
+
+std::vector<adeq_id> operation_map::placed_on(const Types::operator_class& r) const {
+  settle();
+  std::vector<adeq_id> out;
+  const std::string* name = name_of(r);
+  if (name == nullptr) return out;
+  // Usually one reference bears the name; several (copies of one reference)
+  // are merged by id.
+  int matches = 0;
+  for (const auto& [key, bucket] : by_resource_) {
+    if (key.kind != static_cast<int>(r.index())) continue;
+    const std::string* n = name_of(bucket.resource);
+    if (n == nullptr || *n != *name) continue;
+    ++matches;
+    append_decreasing(bucket.ids.root(), out);
+  }
+  if (matches > 1) std::sort(out.begin(), out.end(), std::greater<>());
+  return out;
+}
+
+operation_map::operation_map(const operation_map& other) {
+  other.settle();
+  chunks_ = other.chunks_;
+  count_ = other.count_;
+  by_resource_ = other.by_resource_;
+  unplaced_ = other.unplaced_;
+}
+
+operation_map& operation_map::operator=(const operation_map& other) {
+  if (this != &other) {
+    operation_map copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
 }
 
 // ===========================================================================
@@ -117,7 +248,10 @@ void index_remove(adequation_graph& g, const path_key& key, adeq_id id) {
     auto it = std::find(ids.rbegin(), ids.rend(), id);
     if (it == ids.rend()) return b;
     ids.erase(std::next(it).base());
-    if (ids.empty()) return std::nullopt;
+    if (ids.empty()) {
+      note_unbound_key(g, key);
+      return std::nullopt;
+    }
     path_bindings out{ids.back(), nullptr};
     ids.pop_back();
     if (!ids.empty()) out.hidden = std::make_shared<const std::vector<adeq_id>>(std::move(ids));
@@ -140,6 +274,11 @@ int path_key_compare::operator()(const path_key& a, const path_key& b) const {
 }
 
 void forget_path_hints(adequation_graph& g) { g.path_hints_ = {}; }
+
+void note_unbound_key(adequation_graph& g, const path_key& key) {
+  const std::int64_t* hint = g.copy_hints_.find_ptr(key.path);
+  if (hint != nullptr && *hint > key.copy_index) g.copy_hints_ = g.copy_hints_.add(key.path, key.copy_index);
+}
 
 // ===========================================================================
 // Creation and ids
@@ -178,6 +317,17 @@ adeq_id get_opn_identifier_from_path(const adequation_graph& g, const adeq_path&
   const path_bindings* b = g.index.find_ptr(path_key{path, copy_index});
   if (b == nullptr) throw Not_found();
   return b->latest;
+}
+
+std::int64_t first_free_copy_index(const adequation_graph& g, const adeq_path& path) {
+  // Every index below the hint is bound: start there.
+  const std::int64_t* hint = g.copy_hints_.find_ptr(path);
+  for (std::int64_t n = hint == nullptr ? 0 : *hint; n >= 0 && n <= Utils::max_int; ++n)
+    if (!g.index.mem(path_key{path, n})) {
+      if (hint == nullptr || *hint != n) g.copy_hints_ = g.copy_hints_.add(path, n);
+      return n;
+    }
+  return -1;
 }
 
 std::int64_t graph_length(const adequation_graph& g) { return g.operations.size(); }
@@ -340,6 +490,7 @@ adequation_graph copy_graph(const adequation_graph& g) {
   c.operations = g.operations;
   c.index = g.index;
   c.path_hints_ = g.path_hints_;
+  c.copy_hints_ = g.copy_hints_;
   return c;
 }
 

@@ -20,6 +20,14 @@
 // that reference stays valid until the next change of the same operation.
 // The path index is a persistent map, shared the same way.
 //
+// Resources. The id map also indexes its operations by resource, so that
+// the operations placed on one operator or medium are found without a scan
+// of the whole graph. The index follows every way a record changes: the
+// setters, `operation_get_mut` and the map's own `find_mut` mark the record,
+// and the next look-up by resource (or copy) re-files the marked records
+// whose resource changed. A reference obtained for change must therefore be
+// written before the next look-up by resource, as before any other change.
+//
 // The graph itself cannot be copied by accident: `copy_graph` makes the
 // copies, moves pass it on.
 #pragma once
@@ -36,6 +44,7 @@
 #include <vector>
 
 #include "common/pmap.hpp"
+#include "common/pset.hpp"
 #include "graphs/adequation_records.hpp"
 
 namespace Adequation_spec {
@@ -102,15 +111,67 @@ class operation_map {
   // True when both maps hold the very same record for the id (tests, bench).
   bool shares_record(const operation_map& other, adeq_id id) const;
 
+  // The number of operations without a resource.
+  std::int64_t unplaced_count() const;
+  // The ids of the operations whose resource equals r (same kind, same
+  // reference name at the time of the call), in DECREASING id order. Costs
+  // the number of distinct resources plus the size of the answer.
+  std::vector<adeq_id> placed_on(const Types::operator_class& r) const;
+
+  operation_map() = default;
+  // A copy shares the chunks, the records and the resource index.
+  operation_map(const operation_map& other);
+  operation_map& operator=(const operation_map& other);
+  operation_map(operation_map&&) noexcept = default;
+  operation_map& operator=(operation_map&&) noexcept = default;
+  ~operation_map() = default;
+
  private:
-  using record_ptr = std::shared_ptr<adeq_operation>;
+  // Where the resource index files a record: the kind of resource (-1 for
+  // none) and the identity of its reference. Names are compared at look-up
+  // time, as a reference may be renamed while the graph lives.
+  struct resource_key {
+    int kind = -1;
+    std::uintptr_t ref = 0;
+    friend bool operator==(const resource_key&, const resource_key&) = default;
+  };
+  struct resource_key_compare {
+    int operator()(const resource_key& a, const resource_key& b) const;
+  };
+  // The operations filed under one key, with the resource itself (which
+  // keeps the reference alive and gives its current name).
+  struct resource_bucket {
+    Types::operator_class resource;
+    Pset::pset<adeq_id> ids;
+  };
+  // A record with the key it is filed under and whether it was handed out
+  // for change since the index was last settled.
+  struct slot {
+    adeq_operation op;
+    resource_key filed;
+    bool marked = false;
+  };
+  using record_ptr = std::shared_ptr<slot>;
   struct chunk {
     record_ptr slots[chunk_size];
     std::size_t used = 0;
   };
 
+  static resource_key key_of(const std::optional<Types::operator_class>& r);
+  const slot* find_slot(adeq_id id) const;
+  void file(adeq_id id, const slot& s) const;
+  void unfile(adeq_id id, const resource_key& key) const;
+  // Re-files the marked records whose resource changed.
+  void settle() const;
+
   std::vector<std::shared_ptr<chunk>> chunks_;
   std::int64_t count_ = 0;
+  // The resource index; mutable because look-ups settle it first. Marked
+  // records are this map's own (a copy settles its source first), so
+  // settling never writes a record another map shares.
+  mutable Pmap::pmap<resource_key, resource_bucket, resource_key_compare> by_resource_;
+  mutable std::int64_t unplaced_ = 0;
+  mutable std::vector<adeq_id> marked_;
 };
 
 // ---------------------------------------------------------------------------
@@ -159,10 +220,16 @@ class adequation_graph {
   friend adequation_graph copy_graph(const adequation_graph& g);
   friend adeq_path unique_path(const adequation_graph& g, const adeq_path& path);
   friend void forget_path_hints(adequation_graph& g);
+  friend std::int64_t first_free_copy_index(const adequation_graph& g, const adeq_path& path);
+  friend void note_unbound_key(adequation_graph& g, const path_key& key);
   // Per path given to `unique_path`, a number below which every suffixed
   // candidate is known to be taken. Adding operations keeps it right;
   // removing any operation empties it.
   mutable Pmap::pmap<adeq_path, std::int64_t, path_compare> path_hints_;
+  // Per path given to `first_free_copy_index`, a copy index below which
+  // every (path, copy index) is known to be bound. Adding operations keeps
+  // it right; a key that loses its last binding lowers it to its index.
+  mutable Pmap::pmap<adeq_path, std::int64_t, path_compare> copy_hints_;
 };
 
 // ---------------------------------------------------------------------------
@@ -183,6 +250,11 @@ const adeq_operation& operation_get(const adequation_graph& g, adeq_id id);
 adeq_operation& operation_get_mut(adequation_graph& g, adeq_id id);
 // The id indexed under (path, copy index); Not_found when absent.
 adeq_id get_opn_identifier_from_path(const adequation_graph& g, const adeq_path& path, std::int64_t copy_index = 0);
+// The smallest copy index n >= 0 such that no operation is indexed under
+// (path, n); -1 when every index up to the largest integer is taken.
+// Repeated calls for one path cost a few look-ups each, not the number of
+// copies already there.
+std::int64_t first_free_copy_index(const adequation_graph& g, const adeq_path& path);
 std::int64_t graph_length(const adequation_graph& g);
 // Every (id, record), in DECREASING id order. The pointers stay valid until
 // the graph changes.

@@ -196,8 +196,8 @@ std::pair<Types::int_port_ptr, std::int64_t> delay_buffer(const adequation_graph
 // Synchronisation operations
 
 std::int64_t get_fresh_copy_index_for_sync_opn(const adequation_graph& g, const adeq_path& path) {
-  for (std::int64_t n = 0; n >= 0 && n <= Utils::max_int; ++n)
-    if (g.index.find_ptr(Adequation_spec::path_key{path, n}) == nullptr) return n;
+  const std::int64_t n = Adequation_spec::first_free_copy_index(g, path);
+  if (n >= 0) return n;
   throw Failure("Internal error [Adequationtypes.get_fresh_copy_index_for_sync_opn] too many copies!");
 }
 

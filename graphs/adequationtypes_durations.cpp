@@ -132,13 +132,10 @@ Types::operator_reference_ptr execution_operator_of_operation(const adequation_g
 }
 
 std::vector<adeq_id> operations_on_operator(const adequation_graph& g, const Types::operator_class& resource) {
-  std::vector<adeq_id> out;
-  for (const auto [id, op] : g.operations) {
-    if (!op.t_opn_operator) throw Failure("Adequationtypes.operations_on_operator error");
-    if (Architecture::operator_equal(*op.t_opn_operator, resource)) out.push_back(id);
-  }
-  std::reverse(out.begin(), out.end());
-  return out;
+  // The graph indexes its operations by resource: an unplaced operation
+  // anywhere fails the call, as a visit of every operation would.
+  if (g.operations.unplaced_count() > 0) throw Failure("Adequationtypes.operations_on_operator error");
+  return g.operations.placed_on(resource);
 }
 
 std::vector<adeq_id> operations_on_medium_for_operator(const adequation_graph& g, const Types::operator_class& opr,

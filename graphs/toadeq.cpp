@@ -1,7 +1,245 @@
 // Conversion of the flat operation graph into the adequation graph.
 #include "graphs/toadeq.hpp"
 
+#include <unordered_set>
+
+#include "common/definition.hpp"
+#include "common/reference.hpp"
+#include "graphs/conditions.hpp"
+#include "graphs/env.hpp"
+#include "graphs/operation.hpp"
+#include "graphs/unroll_flag.hpp"
+
 namespace Toadeq {
+
+namespace AT = Adequationtypes;
+using Adeqtypes::flat_kind;
+using Adeqtypes::operation;
+
+// ===========================================================================
+// The whole conversion
+
+adequation_graph convert_graph(const Transform::flat_graph& g) {
+  conversion_table table;
+  table.reserve(static_cast<std::size_t>(g.nb_vertex()));
+  adequation_graph adeq = Adequation_spec::create_graph();
+  g.iter_vertex([&](const operation& o) {
+    if (!o.is_temporary()) convert_op(adeq, table, o);
+  });
+  g.iter_edges_e([&](const Transform::flat_edge& e) { convert_dpd(adeq, table, e); });
+  to_make_adequation_happy();
+  set_condi_condo_periods(adeq);
+  retrieve_xsc(adeq);
+  return adeq;
+}
+
+// ===========================================================================
+// Operations
+
+namespace {
+
+const char* added_kind_name(flat_kind k) {
+  switch (k) {
+    case flat_kind::CondI: return "CondI";
+    case flat_kind::CondO: return "CondO";
+    case flat_kind::Explode: return "Explode";
+    case flat_kind::Implode: return "Implode";
+    default: return nullptr;
+  }
+}
+
+// The condition of one term, when its operation is converted already.
+std::optional<AT::adeq_condition> condition_of_term(const conversion_table& table, const Adeqtypes::term& t) {
+  const auto it = table.find(t->data.op);
+  if (it == table.end()) return std::nullopt;
+  return AT::adeq_condition{AT::adeq_data{it->second.id, find_port_like(t->data.port, it->second.ports)}, t->value};
+}
+
+// Builds the record of o, adds it to the graph and stores it in the table.
+// A condition naming an operation not yet converted (only in a ring of
+// conditions) leaves the conditions empty for now: returns false then.
+bool add_operation(adequation_graph& g, conversion_table& table, const operation& o) {
+  std::vector<std::string> path = Operation::get_path(o);
+  AT::operation_class cls = convert_op_class(o);
+  std::vector<Symbolic::expression> arguments = get_arguments(o);
+  std::vector<Types::int_port_ptr> ports;
+  Utils::Id_counter counter(0);
+  const bool on_delay = Operation::is_delay(o);
+  for (const Nport::nport& p : Operation::get_ports(o))
+    ports.push_back(convert_port(on_delay, counter, p, Operation::get_port_size(o, p)));
+  const std::int64_t period = operation_period(o);
+  std::vector<AT::adeq_condition> conditions;
+  bool complete = true;
+  for (const Adeqtypes::term& t : Operation::get_condition(o)) {
+    std::optional<AT::adeq_condition> c = condition_of_term(table, t);
+    if (!c) {
+      complete = false;
+      conditions.clear();
+      break;
+    }
+    conditions.push_back(std::move(*c));
+  }
+  AT::origin origin = get_origin(Operation::get_path_of_origin(o), Operation::get_class(o));
+  AT::adeq_operation record =
+      AT::create_operation(std::move(path), std::move(cls), std::move(arguments), ports, period, std::nullopt, {}, {},
+                           std::move(conditions), std::nullopt, 0, 0.0, true, std::move(origin), std::nullopt, "", "",
+                           "", Operation::get_phases(o));
+  const adeq_id id = Adequation_spec::operation_add(g, std::move(record));
+  table.emplace(o, converted_operation{id, std::move(ports)});
+  return complete;
+}
+
+}  // namespace
+
+const converted_operation& convert_op(adequation_graph& g, conversion_table& table, const operation& o) {
+  if (const auto it = table.find(o); it != table.end()) return it->second;
+  // The operations that the conditions name are converted first, depth
+  // first, with an explicit stack: chains of conditioned operations can be
+  // as long as the algorithm is deep. An operation met again while it waits
+  // for its own conditioning operations (a ring, which the cycle check
+  // refuses later) is not waited for: the conditions of the operation that
+  // named it are completed at the end.
+  struct frame {
+    operation op;
+    std::vector<Adeqtypes::term> terms;
+    std::size_t next = 0;
+  };
+  std::vector<frame> stack;
+  std::unordered_set<operation, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> waiting;
+  std::vector<operation> incomplete;
+  const auto push = [&](const operation& x) {
+    frame f{x, {}, 0};
+    if (!x.is_temporary()) f.terms = Operation::get_condition(x).elements();
+    waiting.insert(x);
+    stack.push_back(std::move(f));
+  };
+  push(o);
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    std::optional<operation> first;
+    while (top.next < top.terms.size() && !first) {
+      const operation& c = top.terms[top.next++]->data.op;
+      if (!table.count(c) && !waiting.count(c)) first = c;
+    }
+    if (first) {
+      push(*first);
+      continue;
+    }
+    const operation x = top.op;
+    stack.pop_back();
+    waiting.erase(x);
+    if (!add_operation(g, table, x)) incomplete.push_back(x);
+  }
+  for (const operation& x : incomplete)
+    Adequation_spec::operation_cond_set(g, table.at(x).id, convert_condition(g, table, Operation::get_condition(x)));
+  return table.at(o);
+}
+
+AT::operation_class convert_op_class(const operation& o) {
+  const Adeqtypes::flat_class& cls = Operation::get_class(o);
+  if (const char* name = added_kind_name(cls.kind)) return AT::Calcul{Types::Internal{}, "", name};
+  const Definition::def_header& h = Operation::get_definition(o).header;
+  switch (cls.kind) {
+    case flat_kind::Constant: return AT::Calcul{Types::Constant{}, h.lib, h.name};
+    case flat_kind::Sensor: return AT::Calcul{Types::Sensor{}, h.lib, h.name};
+    case flat_kind::Actuator: return AT::Calcul{Types::Actuator{}, h.lib, h.name};
+    case flat_kind::Delay: return AT::Calcul{Types::Delay{Utils::get_or_fail(cls.delay)}, h.lib, h.name};
+    default: return AT::Calcul{Types::Operation{}, h.lib, h.name};
+  }
+}
+
+AT::origin get_origin(const std::vector<std::string>& path_of_origin, const Adeqtypes::flat_class& cls) {
+  AT::origin_kind kind = AT::origin_kind::Ihm;
+  switch (cls.kind) {
+    case flat_kind::CondI: kind = AT::origin_kind::Condition_In; break;
+    case flat_kind::CondO: kind = AT::origin_kind::Condition_Out; break;
+    case flat_kind::Explode: kind = AT::origin_kind::Explode; break;
+    case flat_kind::Implode: kind = AT::origin_kind::Implode; break;
+    default: break;
+  }
+  return AT::origin{kind, path_of_origin, ""};
+}
+
+namespace {
+
+// The size of the first piece, as a number; Not_found without pieces.
+Symbolic::expression size_argument(const operation& o, const std::vector<Nport::nport>& pieces) {
+  if (pieces.empty()) throw Not_found();
+  return Symbolic::Float{static_cast<double>(Operation::get_port_size(o, pieces.front()))};
+}
+
+// The environment the reference of o was entered from. The operation's own
+// environment also binds the parameters of its definition, which would hide
+// a parameter of the caller with the same name that an argument names.
+Env::env caller_env(const operation& o) {
+  const Env::env& e = Operation::get_env(o);
+  if (!e.levels.empty() && e.levels.front().ref == Operation::get_reference(o)) return Env::parent(e);
+  return e;
+}
+
+}  // namespace
+
+std::vector<Symbolic::expression> get_arguments(const operation& o) {
+  switch (Operation::get_class(o).kind) {
+    case flat_kind::Implode: return {size_argument(o, Operation::Implode::get_input_ports(o))};
+    case flat_kind::Explode: return {size_argument(o, Operation::Explode::get_output_ports(o))};
+    case flat_kind::CondI:
+    case flat_kind::CondO: return {};
+    default: break;
+  }
+  const Env::env e = caller_env(o);
+  std::vector<Symbolic::expression> out;
+  for (const Symbolic::expression& a : Reference::get_args(Operation::get_reference(o))) out.push_back(Env::expr(e, a));
+  return out;
+}
+
+std::int64_t operation_period(const operation& o) {
+  if (!Unroll::multi_period()) return 0;
+  switch (Operation::get_class(o).kind) {
+    case flat_kind::Explode: return Operation::Explode::get_input_port(o)->period;
+    case flat_kind::Implode: return Operation::Implode::get_output_port(o)->period;
+    case flat_kind::CondI:
+    case flat_kind::CondO: return 0;
+    default: return Reference::get_period(Operation::get_reference(o));
+  }
+}
+
+AT::adeq_conditions convert_condition(adequation_graph& g, conversion_table& table, const Adeqtypes::condition_set& s) {
+  std::vector<AT::adeq_condition> out;
+  for (const Adeqtypes::term& t : s) {
+    const converted_operation& c = convert_op(g, table, t->data.op);
+    out.push_back(AT::adeq_condition{AT::adeq_data{c.id, find_port_like(t->data.port, c.ports)}, t->value});
+  }
+  return out;
+}
+
+// ===========================================================================
+// Dependences
+
+AT::adeq_dependence_class convert_dpd_class(std::int64_t n, std::int64_t edge_class) {
+  if (edge_class == 0) return {n, Types::dependence_class::Strong_Precedence_Data};
+  if (edge_class == 1) return {std::nullopt, Types::dependence_class::Strong_Precedence_Data};
+  return {std::nullopt, Types::dependence_class::Precedence};
+}
+
+void convert_dpd(adequation_graph& g, conversion_table& table, const Transform::flat_edge& e) {
+  const auto src = table.find(e.src);
+  const auto dst = table.find(e.dst);
+  if (src == table.end() || dst == table.end()) throw Not_found();
+  const Types::int_port_ptr sp = find_port_like(e.label.src, src->second.ports);
+  const Types::int_port_ptr dp = find_port_like(e.label.dst, dst->second.ports);
+  if (e.label.src->dir == Nport::nport_dir::In || e.label.dst->dir == Nport::nport_dir::Out ||
+      sp->dir == Types::direction::In || dp->dir == Types::direction::Out)
+    Adeqtypes::internal_error(Transform::string_of_dpd(e), "Toadeq.convert_dpd");
+  const std::int64_t n = Conditions::nb_var(e.label.cdt);
+  if (e.label.cls == 0) {
+    // The port record is the one in the destination's port list.
+    const bool full_condo = Operation::is_condo(e.dst) && Conditions::nb_var(Operation::get_condition(e.dst)) == n;
+    dp->order = full_condo ? 0 : -1;
+  }
+  AT::dependence_add(g, AT::new_dependence(src->second.id, sp, dst->second.id, dp, convert_dpd_class(n, e.label.cls),
+                                           convert_condition(g, table, e.label.cdt), true));
+}
 
 // ===========================================================================
 // Ports

@@ -9,18 +9,91 @@
 // group. `consistency_check` then reports the ports left unconnected.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/nport.hpp"
+#include "common/symbolic.hpp"
 #include "common/utils.hpp"
+#include "graphs/adeqtypes.hpp"
 #include "graphs/adequation_spec.hpp"
 #include "graphs/adequationtypes.hpp"
+#include "graphs/transform.hpp"
 
 namespace Toadeq {
 
 using Adequation_spec::adeq_id;
 using Adequation_spec::adequation_graph;
+
+// ---------------------------------------------------------------------------
+// The whole conversion
+
+// The adequation graph of the flat graph: its operations converted in
+// vertex order (an operation's conditioning operations first), then its
+// edges in edge order; then the internal definitions are made to exist,
+// condition operations get their periods and every operation its
+// operation group. A duplicate (path, copy index) fails as in
+// `Adequation_spec::operation_add`; an edge whose end or port has no
+// converted counterpart raises Not_found; an edge leaving an input port or
+// reaching an output port is an internal error. Evaluation failures of
+// sizes and arguments go through.
+adequation_graph convert_graph(const Transform::flat_graph& g);
+
+// ---------------------------------------------------------------------------
+// Operations
+
+// What the conversion remembers of a converted operation: its id and its
+// ports (the record itself lives in the graph).
+struct converted_operation {
+  adeq_id id = 0;
+  Adequationtypes::ports ports;
+};
+// The flat operations converted so far, for one conversion.
+using conversion_table = std::unordered_map<Adeqtypes::operation, converted_operation, Adeqtypes::Operation_hash,
+                                            Adeqtypes::Operation_equal>;
+
+// The operation converted and added to the graph, once: a second call
+// returns what the first one stored. The operations its conditions name are
+// converted before it (they get the smaller ids). Conditions that name each
+// other in a ring are completed once every operation of the ring has its
+// id.
+const converted_operation& convert_op(adequation_graph& g, conversion_table& table, const Adeqtypes::operation& o);
+// A `Calcul`: constants, sensors and actuators keep their class, a function
+// becomes `Operation`, a delay keeps its range (library and name those of
+// the definition); the four added kinds are `Internal` "CondI", "CondO",
+// "Explode" or "Implode" of the empty library.
+Adequationtypes::operation_class convert_op_class(const Adeqtypes::operation& o);
+// `Condition_In`, `Condition_Out`, `Explode`, `Implode` for the added
+// kinds, `Ihm` for the others, with the path of origin.
+Adequationtypes::origin get_origin(const std::vector<std::string>& path_of_origin, const Adeqtypes::flat_class& cls);
+// Explode and implode: the size of their first piece, as a number; the
+// condition operations: none; the others: the arguments of their reference,
+// evaluated where the reference was entered.
+std::vector<Symbolic::expression> get_arguments(const Adeqtypes::operation& o);
+// The period the operation gets: 0 without the multi-period flag; with it
+// the period of the whole port of an explode or implode, 0 for the
+// condition operations and the reference's period for the others.
+std::int64_t operation_period(const Adeqtypes::operation& o);
+// The terms of the set in order, each the condition (conditioning
+// operation's id and converted port, value); their operations are converted
+// when they are not yet.
+Adequationtypes::adeq_conditions convert_condition(adequation_graph& g, conversion_table& table,
+                                                   const Adeqtypes::condition_set& s);
+
+// ---------------------------------------------------------------------------
+// Dependences
+
+// (condition edge n, `Strong_Precedence_Data`) for a condition edge (class
+// 0) of n terms; (none, `Strong_Precedence_Data`) for a data edge (1);
+// (none, `Precedence`) for the others.
+Adequationtypes::adeq_dependence_class convert_dpd_class(std::int64_t n, std::int64_t edge_class);
+// Adds the dependence of the flat edge, whose ends are converted. A
+// condition edge also sets the order of the condition port it reaches: 0
+// on a condition-output operation whose own conditions have as many terms
+// as the edge's, -1 otherwise.
+void convert_dpd(adequation_graph& g, conversion_table& table, const Transform::flat_edge& e);
 
 // ---------------------------------------------------------------------------
 // Ports

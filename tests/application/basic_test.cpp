@@ -143,6 +143,13 @@ TEST_F(BasicFiles, WritingReplacesTheWholeFileAndKeepsItsMode) {
   }
 }
 
+TEST_F(BasicFiles, ANameNearTheFileSystemLimitCanBeSaved) {
+  const std::string name = std::string(250, 'n') + ".cvn";  // 254 bytes, the limit is 255
+  Basic::file_write((dir_ / name).string(), "long name\n");
+  EXPECT_EQ(read_file(dir_ / name), "long name\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{name}));
+}
+
 TEST_F(BasicFiles, AFailedWriteLeavesTheOldFileIntact) {
   const auto file = dir_ / "app.cvn";
   const std::string old_text = "the user's saved application\n";
