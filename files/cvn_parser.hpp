@@ -23,7 +23,7 @@
 // A file may end with a saved adequation result: the header "schedules:",
 // one "operation_scheduled" item per operation, the "schedule_dependences:"
 // section and, optionally, the "schedule_conditions" section. These items
-// rebuild the adequation graph in `Cvn_parser_data::result_graph()`; they
+// rebuild the adequation graph in `Cvn_parser_data::result()`; they
 // are applied unguarded, so a name that the main architecture does not hold,
 // a port an operation does not have, two operations with one name or an
 // operation named before its item end the read. Operator and medium names
