@@ -13,10 +13,6 @@
 
 namespace Cvn_parser {
 
-const char* const saved_result_message =
-    "This file holds a saved adequation result, which cannot be read yet: remove it (from the line "
-    "\"schedules:\" on) and run the adequation again";
-
 std::vector<sem_error>& semantic_errors() {
   static std::vector<sem_error> cell;
   return cell;
@@ -113,10 +109,10 @@ void rules::item() {
     case K::CONSTRAINT: return plain_constraint();
     case K::ABSOLUTE: return absolute_constraint();
     case K::RELATIVE: return relative_constraint();
-    case K::SCHEDULES:
-    case K::OPERATION_SCHEDULED:
-    case K::SCHEDULE_DEPENDENCES:
-    case K::SCHEDULE_CONDITIONS: return saved_result_item(k);
+    case K::SCHEDULES: return schedules_header();
+    case K::OPERATION_SCHEDULED: return operation_scheduled();
+    case K::SCHEDULE_DEPENDENCES: return schedule_dependences();
+    case K::SCHEDULE_CONDITIONS: return schedule_conditions();
     default: syntax_error();
   }
 }
@@ -134,23 +130,6 @@ void rules::version_clause() {
 void rules::application_clause() {
   std::string text = description_opt();
   if (!Application::has_description()) Application::set_appli_description(std::move(text));
-}
-
-// The sections of a saved adequation result. Their headers are accepted
-// (a result with no operation is empty); their first line is refused.
-void rules::saved_result_item(K k) {
-  switch (k) {
-    case K::SCHEDULES: expect(K::COL); return;
-    case K::SCHEDULE_DEPENDENCES:
-      expect(K::COL);
-      if (peek() == K::STRONGPRECEDENCEDATA || peek() == K::PRECEDENCE) break;
-      return;
-    case K::SCHEDULE_CONDITIONS:
-      if (peek() == K::DIV) break;
-      return;
-    default: break;
-  }
-  throw Failure(saved_result_message);
 }
 
 // ===========================================================================

@@ -20,11 +20,15 @@
 // looking at the next token, so that the reader can read the library and
 // then run the grammar again on the same buffer for the rest of the file.
 //
-// The reader hands a file with a saved adequation result to the grammar as
-// it does any other: its sections ("schedules:", "operation_scheduled",
-// "schedule_dependences:", "schedule_conditions") are recognised, and the
-// first operation, dependence or condition line in them fails with
-// `saved_result_message`, since results are not rebuilt by this reader.
+// A file may end with a saved adequation result: the header "schedules:",
+// one "operation_scheduled" item per operation, the "schedule_dependences:"
+// section and, optionally, the "schedule_conditions" section. These items
+// rebuild the adequation graph in `Cvn_parser_data::result()`; they
+// are applied unguarded, so a name that the main architecture does not hold,
+// a port an operation does not have, two operations with one name or an
+// operation named before its item end the read. Operator and medium names
+// are resolved in the main architecture of the application when the
+// "schedules:" header is read (`result_architecture`).
 #pragma once
 
 #include <cstdint>
@@ -32,7 +36,9 @@
 #include <variant>
 #include <vector>
 
+#include "application/types.hpp"
 #include "files/cvn_lexer.hpp"
+#include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
 
 namespace Cvn_parser {
@@ -65,7 +71,16 @@ using file_step = std::variant<Finished, Include>;
 // `Cvn_parser_data::current_library()`.
 file_step file(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer = &Cvn_lexer::lexer);
 
-// The Failure text for a saved adequation result in a file.
-extern const char* const saved_result_message;
+// (library, name) of the architecture whose operators and media the items
+// of a saved result name: the main architecture when the "schedules:"
+// header was read, ("", "") before. The reader empties it before each load.
+Types::name_pair& result_architecture();
+
+// The graph of a saved result as the reader returns it: the operations
+// numbered so that the writer lists them in the order the file does (ids
+// from the number of operations minus one down to 0), with their
+// dependences and conditions. Writing the graph read from a saved result
+// therefore gives that result's text again.
+Adequation_spec::adequation_graph finished_result(const Cvn_parser_data::saved_result& r);
 
 }  // namespace Cvn_parser

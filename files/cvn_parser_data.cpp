@@ -7,6 +7,11 @@ std::string& current_library() {
   return cell;
 }
 
+saved_result*& result() {
+  static saved_result* cell = nullptr;
+  return cell;
+}
+
 editor_setting& editor() {
   static editor_setting cell;
   return cell;

@@ -21,7 +21,9 @@
 #include "common/symbolic.hpp"
 #include "files/cvn_lexer.hpp"
 #include "files/cvn_parser.hpp"
+#include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
+#include "graphs/adequationtypes.hpp"
 
 namespace Cvn_parser::detail {
 
@@ -78,7 +80,6 @@ class rules {
   void item();
   void version_clause();
   void application_clause();
-  void saved_result_item(K k);
 
   // Algorithm side: after "def" and the class keyword; after "main"
   // "algorithm".
@@ -105,6 +106,27 @@ class rules {
   void absolute_constraint();
   void relative_constraint();
   std::vector<std::pair<Types::name_pair, std::string>> architecture_operators();
+
+  // Saved adequation result: the items after their keyword.
+  void schedules_header();
+  void operation_scheduled();
+  void schedule_dependences();
+  void schedule_conditions();
+  Cvn_parser_data::saved_result& saved();
+  Adequation_spec::adequation_graph& result();
+  std::string path_name();
+  Adequation_spec::adeq_path opn_id();
+  std::string communication_name(std::string first);
+  Adequation_spec::adeq_id known_operation(const Adequation_spec::adeq_path& path);
+  Adequationtypes::adeq_data opn_port(bool output);
+  Types::operator_reference_ptr operator_name();
+  std::vector<Types::operator_reference_ptr> operator_set();
+  Adequationtypes::operation_class operation_class_spec();
+  Adequationtypes::communication_class communication_spec();
+  Adequationtypes::origin origin_spec(const Adequation_spec::adeq_path& own);
+  Types::operator_class resource_spec();
+  std::vector<Types::int_port_ptr> result_port_lines();
+  std::vector<Adequationtypes::adeq_condition> conditions_spec();
 
   Cvn_lexer::stream in_;
 };

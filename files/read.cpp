@@ -9,11 +9,13 @@
 #include <utility>
 #include <variant>
 
+#include "adequations/adequation_core.hpp"
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
 #include "common/version.hpp"
 #include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
+#include "graphs/toadeq.hpp"
 
 namespace Read {
 
@@ -48,6 +50,20 @@ struct open_file {
   // Its semantic errors so far, set aside while a library it includes is
   // read.
   std::vector<Cvn_parser::sem_error> set_aside;
+  // Where the items of a saved adequation result go: the graph the read
+  // returns for the application file, `scratch` for a library.
+  Cvn_parser_data::saved_result* result = nullptr;
+  std::unique_ptr<Cvn_parser_data::saved_result> scratch;
+};
+
+// Points the grammar at a file's result for one run, and away from it
+// afterwards.
+class result_scope {
+ public:
+  explicit result_scope(Cvn_parser_data::saved_result* r) { Cvn_parser_data::result() = r; }
+  ~result_scope() { Cvn_parser_data::result() = nullptr; }
+  result_scope(const result_scope&) = delete;
+  result_scope& operator=(const result_scope&) = delete;
 };
 
 class loader {
@@ -55,6 +71,8 @@ class loader {
   // Reads the file and, through its includes, the libraries.
   void run(open_file root, const std::optional<std::string>& first_include);
   std::vector<file_errors> take_errors() { return std::move(finished_); }
+  // The line the first file had reached at its end.
+  std::int64_t end_line() const { return end_line_; }
 
  private:
   Cvn_parser::file_step step(open_file& f);
@@ -64,12 +82,14 @@ class loader {
   std::vector<open_file> stack_;
   std::unordered_set<std::string> reading_;  // libraries on the stack
   std::vector<file_errors> finished_;
+  std::int64_t end_line_ = 0;
 };
 
 // One run of the grammar over the top file, its failures made Read.Error
 // with the file's name and line.
 Cvn_parser::file_step loader::step(open_file& f) {
   Cvn_parser_data::current_library() = f.library;
+  const result_scope scope(f.result);
   try {
     return Cvn_parser::file(*f.buffer);
   } catch (const Parsing::Parse_error&) {
@@ -93,7 +113,9 @@ void loader::include(open_file& includer, const std::string& clause) {
     throw Error(includer.file, line, Printf::sprintf(I18n::ftransl("Cannot find library: %s"), file_name));
   const Application::library& entry = table().entries[found->second];
   const std::string& directory = entry.source.directory;
-  const std::string path = directory + "/" + file_name;
+  // The file found under that library name: an include names a library,
+  // whatever extension it gives it.
+  const std::string path = directory + "/" + entry.source.file_name;
 
   open_file lib;
   lib.file = path;
@@ -101,6 +123,8 @@ void loader::include(open_file& includer, const std::string& clause) {
   lib.buffer = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(path));
   lib.included_as.emplace(name, directory);
   lib.includer_old_format = Version::old_file_format();
+  lib.scratch = std::make_unique<Cvn_parser_data::saved_result>();
+  lib.result = lib.scratch.get();
   includer.set_aside = std::move(Cvn_parser::semantic_errors());
   Cvn_parser::semantic_errors().clear();
   reading_.insert(name);
@@ -117,6 +141,7 @@ void loader::finish(std::vector<Cvn_parser::sem_error> errors) {
     reading_.erase(f.included_as->first);
     Application::add_library(f.included_as->first, f.included_as->second);
   }
+  if (stack_.size() == 1) end_line_ = f.buffer->line();
   stack_.pop_back();
   if (!stack_.empty()) Cvn_parser::semantic_errors() = std::move(stack_.back().set_aside);
 }
@@ -146,12 +171,30 @@ void loader::run(open_file root, const std::optional<std::string>& first_include
   }
 }
 
-void load(open_file root, const std::optional<std::string>& first_include) {
+// Reads the file and its libraries; the semantic errors of every file.
+std::vector<file_errors> load(open_file root, const std::optional<std::string>& first_include,
+                              std::int64_t* end_line = nullptr) {
   Cvn_parser::semantic_errors().clear();
+  Cvn_parser::result_architecture() = {};
   loader l;
   l.run(std::move(root), first_include);
-  std::vector<file_errors> errors = l.take_errors();
-  if (!errors.empty()) throw Sem_errors(std::move(errors));
+  if (end_line != nullptr) *end_line = l.end_line();
+  return l.take_errors();
+}
+
+// A result was read: the routes of the main architecture, which the
+// display and the code generation of the result read, and the internal
+// definitions its condition and repetition operations name. A failure is
+// reported at the end of the file.
+void finish_result(const std::string& file, std::int64_t line) {
+  try {
+    const auto [library, name] = Application::get_main_archi();
+    const Types::architecture_ptr a = Application::get_architecture(library, name);
+    Adequation_core::route(a->operators, a->media);
+    Toadeq::to_make_adequation_happy();
+  } catch (const Failure& e) {
+    throw Error(file, line, e.msg());
+  }
 }
 
 }  // namespace
@@ -186,18 +229,31 @@ void update_libraries() {
   table() = std::move(fresh);
 }
 
-void open_corvane_file(const std::string& file) {
+std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::string& file) {
+  Cvn_parser_data::saved_result read;
   open_file root;
   root.file = file;
   root.buffer = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(file));
-  load(std::move(root), std::nullopt);
+  root.result = &read;
+  std::int64_t end_line = 0;
+  std::vector<file_errors> errors = load(std::move(root), std::nullopt, &end_line);
+  std::optional<Adequation_spec::adequation_graph> result;
+  if (Adequation_spec::graph_length(read.graph) > 0) {
+    finish_result(file, end_line);
+    result = Cvn_parser::finished_result(read);
+  }
+  if (!errors.empty())
+    throw Sem_errors(std::move(errors),
+                     result ? std::make_shared<Adequation_spec::adequation_graph>(std::move(*result)) : nullptr);
+  return result;
 }
 
 void open_corvane_library(const std::string& name) {
   open_file root;
   root.file = "Ihm";
   root.buffer = std::make_unique<Parsing::lexbuf>("");
-  load(std::move(root), name);
+  std::vector<file_errors> errors = load(std::move(root), name);
+  if (!errors.empty()) throw Sem_errors(std::move(errors));
 }
 
 std::string string_of_error_list(const std::vector<Cvn_parser::sem_error>& errors) {

@@ -15,6 +15,13 @@
 // semantic errors; the whole application is read, then `Read::Sem_errors`
 // reports them all. A file that cannot be opened is a Sys_error.
 //
+// A file that ends with a saved adequation result gives back the adequation
+// graph the result describes, with the routes of the main architecture
+// computed and the internal definitions of condition and repetition
+// operations present in the application, ready to be displayed or turned
+// into macro-executives without a new adequation. A result in a library is
+// read (and its errors reported) but not kept.
+//
 // Includes are followed with an explicit stack of open files, so a long
 // chain of libraries, each including the next, does not deepen the call
 // stack. While a library is read, the old-file-format flag that its version
@@ -26,9 +33,13 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include <optional>
+
 #include "application/application.hpp"
 #include "common/failure.hpp"
 #include "files/cvn_parser.hpp"
+#include "graphs/adequation_spec.hpp"
 
 namespace Read {
 
@@ -59,16 +70,21 @@ struct file_errors {
 
 // A read completed, but definitions were refused: the errors of each file
 // that had some, in the order the files were finished (an included library
-// before the file that includes it).
+// before the file that includes it), and the adequation result read all the
+// same (null when the file holds none).
 class Sem_errors : public Exception {
  public:
-  explicit Sem_errors(std::vector<file_errors> files) : files_(std::move(files)) {}
+  explicit Sem_errors(std::vector<file_errors> files,
+                      std::shared_ptr<Adequation_spec::adequation_graph> result = nullptr)
+      : files_(std::move(files)), result_(std::move(result)) {}
   std::string name() const override { return "Read.Sem_errors"; }
-  std::vector<Arg> args() const override { return {Arg::other()}; }
+  std::vector<Arg> args() const override { return {Arg::other(), Arg::other()}; }
   const std::vector<file_errors>& files() const { return files_; }
+  const std::shared_ptr<Adequation_spec::adequation_graph>& result() const { return result_; }
 
  private:
   std::vector<file_errors> files_;
+  std::shared_ptr<Adequation_spec::adequation_graph> result_;
 };
 
 // The directories searched for libraries, in order.
@@ -86,10 +102,11 @@ const std::vector<Application::library>& library_table();
 // listed is a Sys_error.
 void update_libraries();
 
-// Reads the application file into the current application. Error,
-// Sem_errors, Sys_error as above. A saved adequation result in the file is
-// an Error (see `Cvn_parser::saved_result_message`).
-void open_corvane_file(const std::string& file);
+// Reads the application file into the current application and returns the
+// adequation result it holds, none when it holds no operation. Error,
+// Sem_errors, Sys_error as above; an operation, port or resource of the
+// result that cannot be found is an Error at its line.
+std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::string& file);
 
 // Reads one library into the current application, as an include clause of
 // a file named "Ihm" would (`name` is written as in an include clause, with

@@ -524,8 +524,12 @@ std::string application_string() {
   return out;
 }
 
-void application_save(const std::string& file_name) {
-  const std::string text = application_string();
+void application_save(const std::string& file_name) { application_save(file_name, false, nullptr, nullptr); }
+
+void application_save(const std::string& file_name, bool save_result, const Adequation_spec::adequation_graph* graph,
+                      const Schedule::scheduler* schedules) {
+  std::string text = application_string();
+  if (save_result && graph != nullptr && schedules != nullptr) text += string_of_result(*graph, *schedules);
   Basic::file_write(file_name, text);
 }
 

@@ -20,6 +20,14 @@
 //
 // The text ends right after the constraints section, without a line feed of
 // its own, so that the adequation result can be appended to it.
+//
+// The adequation result (`string_of_result`) follows the application text
+// when a result is saved with it: the schedule, as comment lines under
+// "#Schedules:", then the operations, dependences and conditions of the
+// scheduled adequation graph, which the reader rebuilds the graph from.
+// Every form written reads back: the reader takes in every class of
+// operation and communication, origin, port class and dependence class
+// written here.
 #pragma once
 
 #include <string>
@@ -27,6 +35,8 @@
 
 #include "common/symbolic.hpp"
 #include "common/types.hpp"
+#include "graphs/adequation_spec.hpp"
+#include "graphs/schedule.hpp"
 
 namespace Write {
 
@@ -72,10 +82,33 @@ std::string string_of_ref_description(const std::string& text, const std::string
 // "[lo..hi] " (with its trailing blank).
 std::string string_of_range(const Symbolic::expression& low, const Symbolic::expression& high);
 
+// ---------------------------------------------------------------------------
+// The adequation result
+
+// "schedules:\n\n", one block per operation (computations and timers, then
+// communications, each from the highest id down; wait operations are not
+// listed), "schedule_dependences:\n\n" and the leaving dependences of every
+// operation from the highest id down, then, when some listed operation has
+// conditions, "\nschedule_conditions\n" and one line per such operation.
+// Failures (nothing is written): "Error: an operation is not scheduled on
+// any operator: /main/a", "Error: adequation not supported with No
+// Repetition Flatten mode" for the origins of that mode, "Internal error
+// [Write.adeq_string_of_comclass]" and "Internal error
+// [Write.adeq_string_of_dependence]" when a data text cannot be made.
+std::string string_of_adequation(const Adequation_spec::adequation_graph& g);
+// "\n#Schedules:\n", the schedule text of the run, "\n# Adequation
+// result\n\n" and `string_of_adequation`: what follows the application text
+// in a file saved with its result.
+std::string string_of_result(const Adequation_spec::adequation_graph& g, const Schedule::scheduler& schedules);
+
 // Writes the application text to the file, through a temporary file renamed
 // over it, so that a failure leaves the old file as it was. The text is
 // complete before the file is touched: a refused text writes nothing. A
 // Sys_error naming the file when it cannot be written.
 void application_save(const std::string& file_name);
+// The same, followed by the result when `save_result` is true and both the
+// graph and the schedules of its run are given.
+void application_save(const std::string& file_name, bool save_result, const Adequation_spec::adequation_graph* graph,
+                      const Schedule::scheduler* schedules);
 
 }  // namespace Write

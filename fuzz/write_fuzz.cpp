@@ -8,6 +8,10 @@
 // the application is written, the text read again into an empty
 // application and written again.
 //
+// When the input holds a saved adequation result, its text is written after
+// the application and must read back into a result that writes the same
+// text again.
+//
 // Checks, beyond the sanitizers: the writer either writes or refuses with a
 // Failure (a text it cannot store); the written text reads back with no
 // error of its own, and writing it again gives the same text.
@@ -19,7 +23,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "application/application.hpp"
 #include "common/failure.hpp"
@@ -57,17 +63,19 @@ struct scratch {
 
 // Reads the file into an emptied application: false when the read stops
 // before the end. Semantic errors of the file itself are returned in
-// `own_errors`.
-bool load(const std::string& file, bool& own_errors) {
+// `own_errors`, the adequation result it holds in `result`.
+bool load(const std::string& file, bool& own_errors, std::optional<Adequation_spec::adequation_graph>& result) {
   Application::close();
   Version::old_file_format() = false;
   own_errors = false;
+  result.reset();
   try {
-    Read::open_corvane_file(file);
+    result = Read::open_corvane_file(file);
   } catch (const Read::Error&) {
     return false;
   } catch (const Read::Sem_errors& e) {
     for (const auto& f : e.files()) own_errors = own_errors || f.file == file;
+    if (e.result()) result = std::move(*e.result());
   }
   return true;
 }
@@ -87,24 +95,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file(s.libs + "/fz.cvn", nul == std::string::npos ? std::string() : input.substr(nul + 1));
 
   bool errors = false;
+  std::optional<Adequation_spec::adequation_graph> result;
   try {
-    if (load(s.dir + "/app.cvn", errors)) {
-      std::string text;
+    if (load(s.dir + "/app.cvn", errors, result)) {
+      std::string text, result_text;
       try {
         text = Write::application_string();
+        if (result) result_text = Write::string_of_adequation(*result);
       } catch (const Failure&) {
         Application::close();
         return 0;  // a text the format cannot store, refused
       }
-      write_file(s.dir + "/saved.cvn", text);
-      if (!load(s.dir + "/saved.cvn", errors)) fail("the saved text does not read back:", text);
+      write_file(s.dir + "/saved.cvn", text + (result ? "\n# Adequation result\n\n" + result_text : ""));
+      const bool had_result = result.has_value();
+      if (!load(s.dir + "/saved.cvn", errors, result)) fail("the saved text does not read back:", text + result_text);
       if (errors) fail("the saved text reads back with semantic errors:", text);
       const std::string again = Write::application_string();
       if (again != text) fail("the saved text is written differently:", text + "\n----\n" + again);
+      if (had_result != result.has_value()) fail("the saved result does not read back:", result_text);
+      if (result) {
+        const std::string result_again = Write::string_of_adequation(*result);
+        if (result_again != result_text)
+          fail("the saved result is written differently:", result_text + "\n----\n" + result_again);
+      }
     }
   } catch (const Exception& e) {
     fail("unexpected failure:", e.render());
   }
+  result.reset();
   Application::close();
   return 0;
 }

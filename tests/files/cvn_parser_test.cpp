@@ -102,18 +102,18 @@ TEST_F(Cvn_parser_top, LexicalErrors) {
   });
 }
 
-TEST_F(Cvn_parser_top, SavedResultsAreRefusedAtTheirFirstLine) {
-  // Headers alone make an empty result.
+// The headers of a saved result alone read nothing; its items need the
+// result the reader gives the grammar.
+TEST_F(Cvn_parser_top, SavedResultOutsideARead) {
   EXPECT_EQ(read_text("def media m : ram;\nschedules:\n\nschedule_dependences:\n\nschedule_conditions\n"),
             std::vector<sem_error>{});
-  const std::string refused = Cvn_parser::saved_result_message;
-  EXPECT_EQ(read_failure("schedules:\n\noperation_scheduled /a/b:\ncalcul algorithm F (ihm  /a/b);"),
-            (Cvn_fixture::failure{refused, 3}));
+  EXPECT_EQ(read_failure("schedules:\n\noperation_scheduled /a/b:\ncalcul algorithm F (ihm  /a/b);\n"
+                         "scheduled: operator P 0 0 0\nports:\n"),
+            (Cvn_fixture::failure{"Architecture  doesn't exist.", 5}));
   EXPECT_EQ(read_failure("schedules:\nschedule_dependences:\n precedence /a -> /b conditions: true;"),
-            (Cvn_fixture::failure{refused, 3}));
-  EXPECT_EQ(read_failure("schedule_dependences:\n\nstrong_precedence_data /a.o -> /b.i conditions: true;"),
-            (Cvn_fixture::failure{refused, 3}));
-  EXPECT_EQ(read_failure("schedule_conditions\n/a conditions: true"), (Cvn_fixture::failure{refused, 2}));
+            (Cvn_fixture::failure{"An adequation result cannot be read here", 3}));
+  EXPECT_EQ(read_failure("schedule_conditions\n/a conditions: true"),
+            (Cvn_fixture::failure{"An adequation result cannot be read here", 2}));
   EXPECT_EQ(read_failure("schedule_conditions:"), (Cvn_fixture::failure{"Parse error", 1}));
 }
 

@@ -135,7 +135,6 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
       {"def media m : ram;\n\t~", {app, 2, "lexing: empty token"}},
       {"def architecture a : operators: medias: connections:\nmain architecture b;", {app, 2,
                                                                                     "Architecture b doesn't exist."}},
-      {"schedules:\noperation_scheduled /a:", {app, 2, Cvn_parser::saved_result_message}},
   };
   for (const row& r : rows) {
     Cvn_fixture::reset_application();
@@ -161,6 +160,15 @@ TEST_F(Read_test, IncludeCyclesAreErrors) {
             (read_error{dir + "/c.cvn", 3, "Include cycle: library a.cvn includes itself"}));
   // Nothing of a library whose read failed is recorded.
   EXPECT_TRUE(Application::get_app_libraries().empty());
+}
+
+// An include names a library: whatever the path and extension it gives, the
+// library file of that name found in the library directories is read.
+TEST_F(Read_test, IncludeReadsTheLibraryFileOfThatName) {
+  const std::string dir = library_directory("read_by_name", {{"lib.cvn", "def media m : ram;\n"}});
+  write_file(dir + "/app.txt", "include \"elsewhere/lib.txt\";\n");
+  Read::open_corvane_file(dir + "/app.txt");
+  EXPECT_EQ(Architecture::medium_definition_name_content("lib", "m").bus, Types::bustype::Ram);
 }
 
 // Each library of a long chain includes the next; the chain is read with
@@ -224,7 +232,7 @@ TEST_F(Read_test, SemanticErrorsOfEachFileInTheOrderFilesEnd) {
                              {dir + "/app.txt",
                               {{3, "Medium a defined twice: ignoring second definition."},
                                {5, "Medium a defined twice: ignoring second definition."}}}}));
-    EXPECT_EQ(e.render(), "Read.Sem_errors(_)");
+    EXPECT_EQ(e.render(), "Read.Sem_errors(_, _)");
   }
   // The next load starts afresh.
   Cvn_fixture::reset_application();
