@@ -63,7 +63,11 @@ TEST_F(AdeqDurations, Delta) {
   EXPECT_EQ(failure_text([&] { delta(send, p1); }), "Adequationtypes.delta : error 2 (Communication on operator)");
   EXPECT_EQ(failure_text([&] { delta(receive, p1); }), "Adequationtypes.delta : error 2 (Communication on operator)");
   // The medium must know the type, even for a receive that lasts nothing.
-  const operation_class char_receive = Communication{Receive{{0, out("o", "char", 1)}, ref(p1), {}, ref(p2)}};
+  Receive receive_char;
+  receive_char.data = {0, out("o", "char", 1)};
+  receive_char.sender = ref(p1);
+  receive_char.receiver = ref(p2);
+  const operation_class char_receive = Communication{receive_char};
   EXPECT_THROW(delta(char_receive, bus), Architecture::Unable_To_Transfer);
   EXPECT_THROW(delta(Adeq_fixture::calcul("g"), p3), Failure);  // no duration of g on dsp
 }

@@ -190,7 +190,8 @@ TEST(AdeqResourceIndex, TheFirstFreeCopyIndexComesBackWhenABindingGoes) {
   for (int i = 0; i < 5; ++i) {
     const std::int64_t ci = AT::get_fresh_copy_index_for_sync_opn(g, p);
     EXPECT_EQ(ci, i);
-    ids.push_back(operation_add(g, Adeq_fixture::operation(p, Adeq_fixture::calcul("s"), {}, {}, ci)));
+    const auto cls = Adeq_fixture::calcul("s");
+    ids.push_back(operation_add(g, Adeq_fixture::operation(p, cls, {}, {}, ci)));
   }
   // A hidden binding keeps the key bound when the newer one goes.
   const adeq_id dup = operation_add(g, Adeq_fixture::operation(p, Adeq_fixture::calcul("s"), {}, {}, 1), true);
