@@ -104,6 +104,9 @@ TEST_F(Fromalgo_test, ExamplesConvertAndFlatten) {
     // Every algorithm definition of the file, none left out.
     for (const auto& d : Application::get_algo_definitions())
       EXPECT_NO_THROW(Napp_v::find_def(d->library, d->name, *napp)) << d->name;
+    // Converting a definition again gives the one already there.
+    for (const auto& d : Application::get_algo_definitions())
+      EXPECT_EQ(&Fromalgo::convert_def(std::nullopt, d, *napp, coords), &def(d->name, d->library)) << d->name;
     const Transform::flat_graph g = flatten();
     EXPECT_GT(Flat_fixture::names(g).size(), 0u);
   }
@@ -267,6 +270,34 @@ TEST_F(Fromalgo_test, RepetitionPairsThatCannotBeResolved) {
       EXPECT_EQ(e.msg(), c.message);
     }
   }
+}
+
+// References of one name in two definitions, calling one definition: only
+// the one whose repetition carries the pair gets the iterate dependence.
+TEST_F(Fromalgo_test, RepetitionPairGoesToTheReferenceOfItsOwnDefinition) {
+  load_text(R"(corvane_version : "7.0.8"
+def algorithm step :
+ ? int i 0 ;
+ ? int seed 1 ;
+ ! int o 0 ;
+def algorithm p :
+ ? int x 0 ;
+conditions: true;
+references:
+ step [2:o<-i] r 0;
+dependences:
+ strong_precedence_data x -> r.seed;
+def algorithm q :
+ ? int x 0 ;
+conditions: true;
+references:
+ step r 0;
+dependences:
+ strong_precedence_data x -> r.seed;
+)");
+  convert();
+  EXPECT_EQ(deps(def("p")), (std::vector<std::string>{"r.o -Iterate-> r.i", "x -Data-> r.seed"}));
+  EXPECT_EQ(deps(def("q")), (std::vector<std::string>{"x -Data-> r.seed"}));
 }
 
 // A v6 file: an input and an output port of one name are iterated, and every
