@@ -91,9 +91,12 @@ inline void expect_failures(const std::vector<failure_case>& cases) {
   }
 }
 
-// A scratch directory for one test, emptied first.
+// A scratch directory for one test, emptied first. It is named after the
+// running test too, since the tests of one file run in parallel processes.
 inline std::string scratch(const std::string& name) {
-  const std::string dir = std::string(CORVANE_TEST_TMP) + "/" + name;
+  std::string dir = std::string(CORVANE_TEST_TMP) + "/" + name;
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+    dir += std::string("/") + test->test_suite_name() + "." + test->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
