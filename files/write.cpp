@@ -98,17 +98,6 @@ std::string attach_word(Types::attachtype t) {
   return "";
 }
 
-std::string dependence_word(Types::dependence_class c) {
-  switch (c) {
-    case Types::dependence_class::Strong_Precedence_Data: return "strong_precedence_data";
-    case Types::dependence_class::Precedence: return "precedence";
-    case Types::dependence_class::Iterate: return "iterate";
-    case Types::dependence_class::Weak_Precedence_Data: return "weak_precedence_data";
-    case Types::dependence_class::Data: return "data";
-  }
-  return "";
-}
-
 // "\a\b" for the path (a, b).
 std::string string_of_backslash_path(const Types::ref_path& path) {
   std::string out;
@@ -199,7 +188,7 @@ void write_reference(std::string& out, const Algorithm::reference_content& r, co
 
 void write_dependence(std::string& out, const Algorithm::dependence_content& d) {
   out += line_indent;
-  out += dependence_word(d.dpd_class);
+  out += string_of_dependence_class(d.dpd_class);
   out += ' ';
   if (d.dpd_class == Types::dependence_class::Precedence) {
     out += d.source.reference;
@@ -376,6 +365,18 @@ void write_durations(std::string& out, const char* keyword, const std::string& l
 }
 
 }  // namespace
+
+std::string string_of_dependence_class(Types::dependence_class c) {
+  switch (c) {
+    case Types::dependence_class::Strong_Precedence_Data: return "strong_precedence_data";
+    case Types::dependence_class::Precedence: return "precedence";
+    case Types::dependence_class::Iterate: return "iterate";
+    case Types::dependence_class::Weak_Precedence_Data: return "weak_precedence_data";
+    case Types::dependence_class::Data: return "data";
+  }
+  return "";
+}
+
 
 // ===========================================================================
 // Printers

@@ -73,6 +73,8 @@ std::string constraints_string();
 // "code_phases:  initseq loopseq;\n" (two blanks after the colon), also for
 // an empty list ("code_phases:  ;\n").
 std::string string_of_code_phases(const std::vector<Types::code_generation_phase>& phases);
+// The word of a dependence class in files ("strong_precedence_data", ...).
+std::string string_of_dependence_class(Types::dependence_class c);
 // "description : \"text\"\n", or "" for an empty text. `owner` names what
 // the description belongs to ("algorithm definition f"): a text holding a
 // double quote is refused with a Failure naming it.

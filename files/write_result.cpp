@@ -50,17 +50,6 @@ const char* port_class_word(Types::port_class c) {
   return "";
 }
 
-const char* dependence_class_word(Types::dependence_class c) {
-  switch (c) {
-    case Types::dependence_class::Strong_Precedence_Data: return "strong_precedence_data";
-    case Types::dependence_class::Precedence: return "precedence";
-    case Types::dependence_class::Iterate: return "iterate";
-    case Types::dependence_class::Weak_Precedence_Data: return "weak_precedence_data";
-    case Types::dependence_class::Data: return "data";
-  }
-  return "";
-}
-
 // "%.12g". A time the file format has no number for (infinite) is written
 // as a number that reads back as infinite; one that is no number at all is
 // refused, since it would not read back.
@@ -230,7 +219,7 @@ std::string string_of_ends(const adequation_graph& g, const AT::adeq_dependence&
 std::string dependence_line(const adequation_graph& g, const AT::adeq_dependence& d) {
   try {
     std::string out = line_indent;
-    out += dependence_class_word(d.cls.kind);
+    out += string_of_dependence_class(d.cls.kind);
     if (d.cls.condition_edge) out += " cond_level = " + std::to_string(*d.cls.condition_edge);
     out += ' ';
     out += string_of_ends(g, d);
