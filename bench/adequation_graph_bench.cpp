@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 
 namespace {

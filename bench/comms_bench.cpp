@@ -23,7 +23,7 @@
 
 #include "application/architecture.hpp"
 #include "application/earray.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 #include "graphs/adequationtypes_io.hpp"

@@ -9,7 +9,7 @@
 
 #include "common/definition.hpp"
 #include "graphs/adeq_dbg.hpp"
-#include "graphs/adequation_spec_debug.hpp"
+#include "graphs/adequation_graph_debug.hpp"
 #include "graphs/conditions.hpp"
 #include "graphs/dot.hpp"
 #include "graphs/operation.hpp"

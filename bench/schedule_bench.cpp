@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/schedule.hpp"
 

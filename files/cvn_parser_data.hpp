@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 
 namespace Cvn_parser_data {
 

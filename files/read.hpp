@@ -39,7 +39,7 @@
 #include "application/application.hpp"
 #include "common/failure.hpp"
 #include "files/cvn_parser.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 
 namespace Read {
 

@@ -35,7 +35,7 @@
 
 #include "common/symbolic.hpp"
 #include "common/types.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/schedule.hpp"
 
 namespace Write {

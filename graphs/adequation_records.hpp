@@ -3,7 +3,7 @@
 // the dependence (a data or precedence edge between two ports of two
 // operations), with the data items and conditions they carry.
 //
-// The graph container is `Adequation_spec` (graphs/adequation_spec.hpp), the
+// The graph container is `Adequation_spec` (graphs/adequation_graph.hpp), the
 // functions on the records `Adequationtypes` (graphs/adequationtypes.hpp).
 // The two units share these types; this header only declares them.
 //

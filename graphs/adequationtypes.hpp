@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "graphs/adequation_records.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 
 namespace Adequationtypes {
 

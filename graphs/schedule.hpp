@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "application/types.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/persistent.hpp"
 

@@ -18,7 +18,7 @@
 #include "common/symbolic.hpp"
 #include "common/utils.hpp"
 #include "graphs/adeqtypes.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/transform.hpp"
 

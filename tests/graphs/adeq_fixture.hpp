@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "application/app_fixture.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 
 namespace Adeq_fixture {

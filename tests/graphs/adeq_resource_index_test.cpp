@@ -13,7 +13,7 @@
 
 #include "application/architecture.hpp"
 #include "graphs/adeq_fixture.hpp"
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 

@@ -12,7 +12,7 @@
 #include "application/basic.hpp"
 #include "flat_fixture.hpp"
 #include "graphs/adeq_fixture.hpp"
-#include "graphs/adequation_spec_debug.hpp"
+#include "graphs/adequation_graph_debug.hpp"
 #include "graphs/dot.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 
 namespace Adequation_spec_debug {
 

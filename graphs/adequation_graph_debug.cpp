@@ -1,5 +1,5 @@
 // The adequation graph as a Graphviz text.
-#include "graphs/adequation_spec_debug.hpp"
+#include "graphs/adequation_graph_debug.hpp"
 
 #include "application/basic.hpp"
 #include "common/failure.hpp"

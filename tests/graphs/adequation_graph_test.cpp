@@ -1,4 +1,4 @@
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The adequation graph container.
-#include "graphs/adequation_spec.hpp"
+#include "graphs/adequation_graph.hpp"
 
 #include <algorithm>
 #include <unordered_map>
