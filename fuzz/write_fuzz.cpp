@@ -15,14 +15,11 @@
 // Checks, beyond the sanitizers: the writer either writes or refuses with a
 // Failure (a text it cannot store); the written text reads back with no
 // error of its own, and writing it again gives the same text.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,34 +29,22 @@
 #include "common/version.hpp"
 #include "files/read.hpp"
 #include "files/write.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 namespace {
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using Fuzz_scratch::write_file;
 
-struct scratch {
-  std::string dir;
-  std::string libs;
-  scratch() {
-    dir = std::filesystem::temp_directory_path().string() + "/write_fuzz." + std::to_string(::getpid());
-    libs = dir + "/libs";
-    std::filesystem::create_directories(libs);
-    write_file(libs + "/fz.cvn", "");
-    write_file(libs + "/arch.cvn",
-               "def media link : sampp;\n int = 1;\ndef operator cpu : gate link l0;\n f = 2;\n"
-               "def algorithm f :\n ? int i;\n ! int o;\n"
-               "def architecture a : operators: cpu P1; cpu P2; medias: link L; connections: P1.l0 L; P2.l0 L;\n");
-    Read::library_directories() = {libs};
-    Read::update_libraries();
-  }
-  ~scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
+Fuzz_scratch::scratch& scratch_dir() {
+  static Fuzz_scratch::scratch s(
+      "write_fuzz",
+      {{"fz.cvn", ""},
+       {"arch.cvn",
+        "def media link : sampp;\n int = 1;\ndef operator cpu : gate link l0;\n f = 2;\n"
+        "def algorithm f :\n ? int i;\n ! int o;\n"
+        "def architecture a : operators: cpu P1; cpu P2; medias: link L; connections: P1.l0 L; P2.l0 L;\n"}});
+  return s;
+}
 
 // Reads the file into an emptied application: false when the read stops
 // before the end. Semantic errors of the file itself are returned in
@@ -88,16 +73,14 @@ bool load(const std::string& file, bool& own_errors, std::optional<Adequation_sp
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static scratch s;
+  const auto& s = scratch_dir();
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::size_t nul = input.find('\0');
-  write_file(s.dir + "/app.cvn", input.substr(0, nul));
-  write_file(s.libs + "/fz.cvn", nul == std::string::npos ? std::string() : input.substr(nul + 1));
+  const std::string app = s.place_input(input);
 
   bool errors = false;
   std::optional<Adequation_spec::adequation_graph> result;
   try {
-    if (load(s.dir + "/app.cvn", errors, result)) {
+    if (load(app, errors, result)) {
       std::string text, result_text;
       try {
         text = Write::application_string();

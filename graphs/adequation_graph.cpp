@@ -287,6 +287,17 @@ void internal_error_at(std::string_view location, adeq_id id) {
   throw Failure(Printf::sprintf(I18n::ftransl("Internal error [%s #%d]"), location, id));
 }
 
+const adeq_operation& operation_at(const adequation_graph& g, adeq_id id, const char* location) {
+  const adeq_operation* op = g.operations.find(id);
+  if (op == nullptr) internal_error_at(location, id);
+  return *op;
+}
+adeq_operation& operation_at_mut(adequation_graph& g, adeq_id id, const char* location) {
+  adeq_operation* op = g.operations.find_mut(id);
+  if (op == nullptr) internal_error_at(location, id);
+  return *op;
+}
+
 adequation_graph create_graph() { return adequation_graph(); }
 
 adeq_id operation_add(adequation_graph& g, adeq_operation op, bool skip_check) {

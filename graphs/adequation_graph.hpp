@@ -347,5 +347,8 @@ bool dependence_equal(const adeq_dependence& a, const adeq_dependence& b);
 
 // The failure "Internal error [<location> #<id>]", the format translated.
 [[noreturn]] void internal_error_at(std::string_view location, adeq_id id);
+// The record of the operation, or that internal error naming `location`.
+const adeq_operation& operation_at(const adequation_graph& g, adeq_id id, const char* location);
+adeq_operation& operation_at_mut(adequation_graph& g, adeq_id id, const char* location);
 
 }  // namespace Adequation_spec

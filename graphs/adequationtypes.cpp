@@ -10,23 +10,8 @@
 
 namespace Adequationtypes {
 
-using Adequation_spec::internal_error_at;
-
-namespace {
-
-// The record, or the accessor's internal error naming `location` and the id.
-const adeq_operation& fetch(const adequation_graph& g, adeq_id id, const char* location) {
-  const adeq_operation* op = g.operations.find(id);
-  if (op == nullptr) internal_error_at(location, id);
-  return *op;
-}
-adeq_operation& fetch_mut(adequation_graph& g, adeq_id id, const char* location) {
-  adeq_operation* op = g.operations.find_mut(id);
-  if (op == nullptr) internal_error_at(location, id);
-  return *op;
-}
-
-}  // namespace
+using Adequation_spec::operation_at;
+using Adequation_spec::operation_at_mut;
 
 // ===========================================================================
 // Creation
@@ -78,8 +63,8 @@ adeq_dependence new_dependence(adeq_id source, Types::int_port_ptr source_port, 
 }
 
 void dependence_add(adequation_graph& g, const adeq_dependence& d) {
-  fetch(g, d.source, "Adequationtypes.dependence_add source");
-  fetch(g, d.destination, "Adequationtypes.dependence_add destination");
+  operation_at(g, d.source, "Adequationtypes.dependence_add source");
+  operation_at(g, d.destination, "Adequationtypes.dependence_add destination");
   {
     adeq_operation& s = *g.operations.find_mut(d.source);
     s.t_opn_succ_dependences = s.t_opn_succ_dependences.cons(d);
@@ -96,104 +81,104 @@ void dependence_add(adequation_graph& g, const adeq_dependence& d) {
 // Accessors
 
 adeq_path get_opn_path(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_path").t_opn_path;
+  return operation_at(g, id, "Adequationtypes.get_opn_path").t_opn_path;
 }
 void set_opn_path(adequation_graph& g, adeq_id id, adeq_path v) {
-  fetch(g, id, "Adequationtypes.set_opn_path");
+  operation_at(g, id, "Adequationtypes.set_opn_path");
   Adequation_spec::operation_path_set(g, id, std::move(v));
 }
 operation_class get_opn_class(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_class").t_opn_class;
+  return operation_at(g, id, "Adequationtypes.get_opn_class").t_opn_class;
 }
 Persistent::frozen_vector<Symbolic::expression> get_opn_arguments_values(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_arguments_values").t_opn_arguments_values;
+  return operation_at(g, id, "Adequationtypes.get_opn_arguments_values").t_opn_arguments_values;
 }
 ports get_opn_ports(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_ports").t_opn_ports;
+  return operation_at(g, id, "Adequationtypes.get_opn_ports").t_opn_ports;
 }
 dependence_list get_opn_pred_dependences(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_pred_dependences").t_opn_pred_dependences;
+  return operation_at(g, id, "Adequationtypes.get_opn_pred_dependences").t_opn_pred_dependences;
 }
 void set_opn_pred_dependences(adequation_graph& g, adeq_id id, dependence_list v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_pred_dependences").t_opn_pred_dependences = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_pred_dependences").t_opn_pred_dependences = std::move(v);
 }
 dependence_list get_opn_succ_dependences(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_succ_dependences").t_opn_succ_dependences;
+  return operation_at(g, id, "Adequationtypes.get_opn_succ_dependences").t_opn_succ_dependences;
 }
 void set_opn_succ_dependences(adequation_graph& g, adeq_id id, dependence_list v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_succ_dependences").t_opn_succ_dependences = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_succ_dependences").t_opn_succ_dependences = std::move(v);
 }
 id_list predecessors(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.predecessors").t_opn_predecessors;
+  return operation_at(g, id, "Adequationtypes.predecessors").t_opn_predecessors;
 }
 id_list successors(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.successors").t_opn_successors;
+  return operation_at(g, id, "Adequationtypes.successors").t_opn_successors;
 }
 adeq_conditions get_opn_conditions(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_conditions").t_opn_conditions;
+  return operation_at(g, id, "Adequationtypes.get_opn_conditions").t_opn_conditions;
 }
 void set_opn_conditions(adequation_graph& g, adeq_id id, adeq_conditions v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_conditions").t_opn_conditions = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_conditions").t_opn_conditions = std::move(v);
 }
 std::int64_t get_opn_period(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_period").t_opn_period;
+  return operation_at(g, id, "Adequationtypes.get_opn_period").t_opn_period;
 }
 void set_opn_period(adequation_graph& g, adeq_id id, std::int64_t v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_period").t_opn_period = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_period").t_opn_period = std::move(v);
 }
 std::optional<std::int64_t> get_opn_copied(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_copied").t_opn_copied;
+  return operation_at(g, id, "Adequationtypes.get_opn_copied").t_opn_copied;
 }
 void set_opn_copied(adequation_graph& g, adeq_id id, std::int64_t v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_copied").t_opn_copied = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_copied").t_opn_copied = std::move(v);
 }
 std::int64_t get_opn_copy_index(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_copy_index").t_opn_copy_index;
+  return operation_at(g, id, "Adequationtypes.get_opn_copy_index").t_opn_copy_index;
 }
 std::optional<Types::operator_class> get_opn_operator(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_operator").t_opn_operator;
+  return operation_at(g, id, "Adequationtypes.get_opn_operator").t_opn_operator;
 }
 void set_opn_operator(adequation_graph& g, adeq_id id, std::optional<Types::operator_class> v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_operator").t_opn_operator = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_operator").t_opn_operator = std::move(v);
 }
 std::int64_t get_opn_rank(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_rank").t_opn_rank;
+  return operation_at(g, id, "Adequationtypes.get_opn_rank").t_opn_rank;
 }
 void set_opn_rank(adequation_graph& g, adeq_id id, std::int64_t v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_rank").t_opn_rank = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_rank").t_opn_rank = std::move(v);
 }
 double get_opn_esfs(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_esfs").t_opn_esfs;
+  return operation_at(g, id, "Adequationtypes.get_opn_esfs").t_opn_esfs;
 }
 void set_opn_esfs(adequation_graph& g, adeq_id id, double v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_esfs").t_opn_esfs = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_esfs").t_opn_esfs = std::move(v);
 }
 std::optional<double> get_opn_eefs(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_eefs").t_opn_eefs;
+  return operation_at(g, id, "Adequationtypes.get_opn_eefs").t_opn_eefs;
 }
 void set_opn_eefs(adequation_graph& g, adeq_id id, double v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_eefs").t_opn_eefs = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_eefs").t_opn_eefs = std::move(v);
 }
 bool get_opn_status(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_status").t_opn_status;
+  return operation_at(g, id, "Adequationtypes.get_opn_status").t_opn_status;
 }
 void set_opn_status(adequation_graph& g, adeq_id id, bool v) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_status").t_opn_status = std::move(v);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_status").t_opn_status = std::move(v);
 }
 origin get_opn_origin(const adequation_graph& g, adeq_id id) {
-  return fetch(g, id, "Adequationtypes.get_opn_origin").t_opn_origin;
+  return operation_at(g, id, "Adequationtypes.get_opn_origin").t_opn_origin;
 }
 
 void set_opn_code_phases(adequation_graph& g, adeq_id id, std::vector<Types::code_generation_phase> phases) {
-  fetch_mut(g, id, "Adequationtypes.set_opn_code_phases").t_opn_code_phases = std::move(phases);
+  operation_at_mut(g, id, "Adequationtypes.set_opn_code_phases").t_opn_code_phases = std::move(phases);
 }
 
 void make_appear_in_transient_phase(adequation_graph& g, adeq_id id) {
-  fetch_mut(g, id, "Adequationtypes.make_appear_in_transient_phase").t_opn_in_trans = true;
+  operation_at_mut(g, id, "Adequationtypes.make_appear_in_transient_phase").t_opn_in_trans = true;
 }
 
 void make_appear_in_permanent_phase(adequation_graph& g, adeq_id id) {
-  fetch_mut(g, id, "Adequationtypes.make_appear_in_permanent_phase").t_opn_in_trans = false;
+  operation_at_mut(g, id, "Adequationtypes.make_appear_in_permanent_phase").t_opn_in_trans = false;
 }
 
 std::string detail::display_name_or_not_found(const adequation_graph& g, adeq_id id) {
@@ -205,7 +190,7 @@ std::string detail::display_name_or_not_found(const adequation_graph& g, adeq_id
 }
 
 bool appears_in_transient_phase(const adequation_graph& g, adeq_id id) {
-  const auto flag = fetch(g, id, "Adequationtypes.appears_in_transient_phase").t_opn_in_trans;
+  const auto flag = operation_at(g, id, "Adequationtypes.appears_in_transient_phase").t_opn_in_trans;
   if (!flag)
     throw Failure(Printf::sprintf("Internal error [operation %s has flag transient set to None]",
                                   detail::display_name_or_not_found(g, id)));
@@ -213,7 +198,7 @@ bool appears_in_transient_phase(const adequation_graph& g, adeq_id id) {
 }
 
 bool has_copies(const adequation_graph& g, adeq_id id) {
-  const auto& copied = fetch(g, id, "Adequationtypes.has_copies").t_opn_copied;
+  const auto& copied = operation_at(g, id, "Adequationtypes.has_copies").t_opn_copied;
   return copied && *copied != 0;
 }
 
@@ -252,7 +237,7 @@ std::string get_opn_fullname(const adequation_graph& g, adeq_id id) {
 }
 
 std::string build_suffix(const adequation_graph& g, adeq_id id) {
-  const adeq_operation& op = fetch(g, id, "Adequationtypes.build_suffix");
+  const adeq_operation& op = operation_at(g, id, "Adequationtypes.build_suffix");
   const auto* c = std::get_if<Calcul>(&op.t_opn_class);
   const bool periodic_delay = c != nullptr && Types::is_delay(c->algo_class) && op.t_opn_period > 0;
   if (op.t_opn_copy_index != 0) return periodic_delay ? "" : Printf::sprintf("_%d", op.t_opn_copy_index + 1);
@@ -309,7 +294,7 @@ std::string string_of_data(const adequation_graph& g, const adeq_data& d) {
 // Ports
 
 void port_add(adequation_graph& g, const Types::int_port_ptr& port, adeq_id id) {
-  adeq_operation& op = fetch_mut(g, id, "Adequationtypes.port_add");
+  adeq_operation& op = operation_at_mut(g, id, "Adequationtypes.port_add");
   std::vector<Types::int_port_ptr> l = op.t_opn_ports;
   l.push_back(port);
   op.t_opn_ports = std::move(l);
@@ -360,13 +345,13 @@ bool is_constant(const adeq_operation& op) {
 }
 
 bool is_calcul_id(const adequation_graph& g, adeq_id id) {
-  return is_calcul(fetch(g, id, "Adequationtypes.is_calcul_id"));
+  return is_calcul(operation_at(g, id, "Adequationtypes.is_calcul_id"));
 }
 bool is_communication_id(const adequation_graph& g, adeq_id id) {
-  return is_communication(fetch(g, id, "Adequationtypes.is_communication_id"));
+  return is_communication(operation_at(g, id, "Adequationtypes.is_communication_id"));
 }
 bool is_delay_id(const adequation_graph& g, adeq_id id) {
-  return is_delay(fetch(g, id, "Adequationtypes.is_delay_id"));
+  return is_delay(operation_at(g, id, "Adequationtypes.is_delay_id"));
 }
 
 }  // namespace Adequationtypes

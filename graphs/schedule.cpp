@@ -12,24 +12,13 @@
 
 namespace Schedule {
 
-using Adequation_spec::internal_error_at;
+using Adequation_spec::operation_at;
+using Adequation_spec::operation_at_mut;
 using Adequationtypes::adeq_operation;
 
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-// The record, or the internal error naming `location` and the id.
-const adeq_operation& fetch(const adequation_graph& g, adeq_id id, const char* location) {
-  const adeq_operation* op = g.operations.find(id);
-  if (op == nullptr) internal_error_at(location, id);
-  return *op;
-}
-adeq_operation& fetch_mut(adequation_graph& g, adeq_id id, const char* location) {
-  adeq_operation* op = g.operations.find_mut(id);
-  if (op == nullptr) internal_error_at(location, id);
-  return *op;
-}
 
 bool is_medium(const Types::operator_class& r) { return std::holds_alternative<Types::Medium>(r); }
 
@@ -356,7 +345,7 @@ double get_eefs(adequation_graph& g, adeq_id id) {
 }
 
 double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s) {
-  const adeq_operation& op = fetch(g, id, "Schedule.esfs_cond");
+  const adeq_operation& op = operation_at(g, id, "Schedule.esfs_cond");
   // Copies: reading end times below may change records of the graph.
   const adeq_conditions conditions = op.t_opn_conditions;
   const Adequationtypes::operation_class cls = op.t_opn_class;
@@ -365,7 +354,7 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
   double bound = 0.0;
   for (const auto& [key, c] : res.contexts.contexts()) {
     if (!c->last) continue;
-    const adeq_conditions& last_conditions = fetch(g, *c->last, "Schedule.esfs_cond").t_opn_conditions;
+    const adeq_conditions& last_conditions = operation_at(g, *c->last, "Schedule.esfs_cond").t_opn_conditions;
     if (exclusive(last_conditions, conditions)) continue;
     bound = max_of(bound, get_eefs(g, *c->last));
   }
@@ -382,7 +371,7 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
 
 void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, double start, double end,
               scheduler& s) {
-  adeq_operation& op = fetch_mut(g, id, "Schedule.schedule");
+  adeq_operation& op = operation_at_mut(g, id, "Schedule.schedule");
   const adeq_conditions conditions = op.t_opn_conditions;
   op.t_opn_esfs = start;
   op.t_opn_adeq_order = s.order;
@@ -409,7 +398,7 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
 }
 
 void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, scheduler& s) {
-  adeq_operation& op = fetch_mut(g, id, "Schedule.deschedule");
+  adeq_operation& op = operation_at_mut(g, id, "Schedule.deschedule");
   op.t_opn_esfs = 0.0;
   // The end time was computed from the start it no longer has.
   op.t_opn_eefs.reset();
@@ -442,8 +431,8 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
 int compare_mono_prd_operations(const adequation_graph& g, const entry& a, const entry& b) {
   const int by_start = compare_floats(a.start, b.start);
   if (by_start != 0) return by_start;
-  const adeq_operation& oa = fetch(g, a.id, "Schedule.compare_mono_prd_operations");
-  const adeq_operation& ob = fetch(g, b.id, "Schedule.compare_mono_prd_operations");
+  const adeq_operation& oa = operation_at(g, a.id, "Schedule.compare_mono_prd_operations");
+  const adeq_operation& ob = operation_at(g, b.id, "Schedule.compare_mono_prd_operations");
   if (a.start != a.end || b.start != b.end) return compare_floats(a.end, b.end);
   return oa.t_opn_adeq_order < ob.t_opn_adeq_order ? -1 : (oa.t_opn_adeq_order > ob.t_opn_adeq_order ? 1 : 0);
 }
