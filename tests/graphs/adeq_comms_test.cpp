@@ -179,7 +179,8 @@ TEST_F(AdeqComms, DelayBuffer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Types::int_port_ptr> ports{in("i")};
+    std::vector<Types::int_port_ptr> ports;
+    ports.push_back(in("i"));
     if (c.with_delay_port) ports.push_back(delay_port());
     Adequation_spec::adequation_graph g;
     const adeq_id id = Adequation_spec::operation_add(
