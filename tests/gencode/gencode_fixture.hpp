@@ -1,0 +1,172 @@
+// Helpers of the code-generator tests: scheduled graphs read from the saved
+// results of tests/gencode/data, scheduled graphs built operation by
+// operation, and a scope that fixes the implementation of the entity tables.
+//
+// The saved results:
+//   sampp.cvn            P1 (main) -L1- P2 -L2- P3, point-to-point links;
+//                        s on P1 -> c on P2 -> a on P3, one Send/Receive pair
+//                        per link.
+//   sammp_broadcast.cvn  P1 (main), P2, P3 on the broadcasting multipoint bus
+//                        B, P4 linked to P3 by L; s on P1 is sent once to c
+//                        on P2 and d on P3 (two Receives), c's result goes
+//                        back to a on P1.
+//   ram.cvn              P1 (main), P2, P3 on the shared memory M, P1 and P2
+//                        also on the link L; s on P1 is written once into M
+//                        and read by c on P2 and d on P3, c's result goes back
+//                        to a on P1 over L.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "application/algorithm.hpp"
+#include "application/application.hpp"
+#include "files/cvn_fixture.hpp"
+#include "files/read.hpp"
+#include "gencode/tmap.hpp"
+#include "graphs/adequation_graph.hpp"
+#include "graphs/adequationtypes.hpp"
+#include "graphs/adequationtypes_comms.hpp"
+#include "graphs/adeq_fixture.hpp"
+
+namespace Gencode_fixture {
+
+namespace AT = Adequationtypes;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+
+// Sets the implementation of the tables created in its lifetime.
+class Tables {
+ public:
+  explicit Tables(Tmap::implementation impl) : old_(Tmap::selected()) { Tmap::select(impl); }
+  ~Tables() { Tmap::select(old_); }
+  Tables(const Tables&) = delete;
+  Tables& operator=(const Tables&) = delete;
+
+ private:
+  Tmap::implementation old_;
+};
+
+inline std::string data(const std::string& name) { return std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/data/" + name; }
+
+// Reads the application file into an emptied application: its result.
+inline adequation_graph load(const std::string& name) {
+  Cvn_fixture::reset();
+  Algorithm::init();
+  std::optional<adequation_graph> g = Read::open_corvane_file(data(name));
+  if (!g) throw Failure(name + " holds no adequation result");
+  return std::move(*g);
+}
+
+// The main architecture of the current application.
+inline const Types::architecture& main_architecture() {
+  const auto [library, name] = Application::get_main_archi();
+  return *Application::get_architecture(library, name);
+}
+
+// The operation of a computation path ("main/s") or of a communication
+// name ("Send_P1_P2(/main/s.o)").
+inline adeq_id opn(const adequation_graph& g, const std::string& name) {
+  std::vector<std::string> path;
+  if (name.find('(') != std::string::npos) {
+    path.push_back(name);
+  } else {
+    std::size_t from = 0;
+    for (std::size_t slash; (slash = name.find('/', from)) != std::string::npos; from = slash + 1)
+      path.push_back(name.substr(from, slash - from));
+    path.push_back(name.substr(from));
+  }
+  return Adequation_spec::get_opn_identifier_from_path(g, path);
+}
+
+// A test that reads its saved result into an emptied application and
+// empties it again at the end.
+class Saved : public ::testing::Test {
+ protected:
+  void TearDown() override { Cvn_fixture::reset(); }
+};
+
+// ---------------------------------------------------------------------------
+// Graphs built by hand, outside any application
+
+inline Types::int_port_ptr port(const std::string& name, Types::direction dir,
+                                Types::port_class cls = Types::port_class::Data_Port, const std::string& type = "int",
+                                std::int64_t dim = 1) {
+  return Port::create<std::int64_t>(name, dir, type, dim, cls, 0, Types::coord2d{Types::No_coord{}}, 0);
+}
+
+using Adeq_fixture::opr;
+
+// A free-standing medium reference of that bus type.
+inline Types::medium_reference_ptr medium(const std::string& name, Types::bustype bus = Types::bustype::SamPP) {
+  Types::medium_reference_ptr r = Adeq_fixture::medium(name, "link");
+  r->definition->bus = bus;
+  return r;
+}
+
+// The text of the Failure that f raises, "Not_found", or "(no failure)".
+inline std::string failure_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    return e.msg();
+  } catch (const Not_found&) {
+    return "Not_found";
+  }
+  return "(no failure)";
+}
+
+class Graph {
+ public:
+  // An operation with these ports followed by the two precedence ports.
+  adeq_id add(const std::string& name, AT::operation_class cls, std::vector<Types::int_port_ptr> ports = {},
+              std::vector<Symbolic::expression> args = {}, std::vector<AT::adeq_condition> conditions = {},
+              std::int64_t copy_index = 0) {
+    for (auto& p : AT::precedence_ports()) ports.push_back(p);
+    return Adequation_spec::operation_add(
+        g, AT::create_operation({"main", name}, std::move(cls), std::move(args), std::move(ports), std::nullopt,
+                                copy_index, {}, {}, std::move(conditions), std::nullopt, 0, 0.0, true,
+                                AT::origin{AT::origin_kind::Ihm, {"main", name}, ""}, std::nullopt, "", "", "",
+                                {Types::code_generation_phase::Loop}));
+  }
+  adeq_id calcul(const std::string& name, std::vector<Types::int_port_ptr> ports = {},
+                 Types::algorithm_class c = Types::Operation{}) {
+    return add(name, AT::Calcul{std::move(c), "lib", name}, std::move(ports));
+  }
+  adeq_id comm(const std::string& name, AT::communication_class c, std::vector<Types::int_port_ptr> ports = {}) {
+    return add(name, AT::Communication{std::move(c)}, std::move(ports));
+  }
+  AT::adeq_data out(adeq_id id, const std::string& name = "o") {
+    return AT::data_get(g, id, name, Types::direction::Out);
+  }
+  AT::adeq_data in(adeq_id id, const std::string& name = "i") { return AT::data_get(g, id, name, Types::direction::In); }
+
+  // A dependence from the data to the input, listed after the source's
+  // earlier leaving dependences.
+  void link(const AT::adeq_data& from, const AT::adeq_data& to,
+            Types::dependence_class kind = Types::dependence_class::Strong_Precedence_Data,
+            std::optional<std::int64_t> level = std::nullopt, std::vector<AT::adeq_condition> conditions = {}) {
+    AT::adeq_dependence d =
+        AT::new_dependence(from.opn, from.port, to.opn, to.port, {level, kind}, std::move(conditions), true);
+    auto succs = AT::get_opn_succ_dependences(g, from.opn).to_vector();
+    succs.push_back(d);
+    AT::set_opn_succ_dependences(g, from.opn, AT::dependence_list::of(succs));
+    auto preds = AT::get_opn_pred_dependences(g, to.opn).to_vector();
+    preds.push_back(d);
+    AT::set_opn_pred_dependences(g, to.opn, AT::dependence_list::of(preds));
+  }
+  void precede(adeq_id a, adeq_id b) {
+    link({a, AT::find_precedence_port(g, a, Types::direction::Out)},
+         {b, AT::find_precedence_port(g, b, Types::direction::In)}, Types::dependence_class::Precedence);
+  }
+
+  adequation_graph g = Adequation_spec::create_graph();
+};
+
+}  // namespace Gencode_fixture
