@@ -89,9 +89,13 @@ double lefe(adequation_graph& g, adequation_state& s, adeq_id id) {
       return;
     }
     frame f{x, {}, 0};
-    std::unordered_set<adeq_id> seen;
-    for (const adeq_id y : op.t_opn_successors)
-      if (seen.insert(y).second) f.successors.push_back(y);
+    const std::size_t n = op.t_opn_successors.size();
+    std::unordered_set<adeq_id> seen;  // for long lists; short ones are searched
+    for (const adeq_id y : op.t_opn_successors) {
+      const bool repeat = n <= 8 ? std::find(f.successors.begin(), f.successors.end(), y) != f.successors.end()
+                                 : !seen.insert(y).second;
+      if (!repeat) f.successors.push_back(y);
+    }
     open.insert(x);
     stack.push_back(std::move(f));
   };

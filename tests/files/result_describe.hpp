@@ -105,8 +105,14 @@ inline std::string text_of_operation(const adequation_graph& g, adeq_id id) {
   const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
   std::string out = text_of_class(g, op.t_opn_class) + "\nargs:";
   for (const auto& e : op.t_opn_arguments_values) out += " " + Symbolic::string_of_expression(e);
+  // The ports as a set: a file lists an operation's inputs first and its
+  // precedence ports last, whatever the order of the list it was written
+  // from; each port keeps its own order number.
+  std::vector<std::string> ports;
+  for (const auto& p : op.t_opn_ports) ports.push_back(" {" + text_of_port(p) + "}");
+  std::sort(ports.begin(), ports.end());
   out += "\nports:";
-  for (const auto& p : op.t_opn_ports) out += " {" + text_of_port(p) + "}";
+  for (const auto& p : ports) out += p;
   out += "\nconditions: " + text_of_conditions(g, op.t_opn_conditions);
   out += Printf::sprintf("\norigin %d %s", static_cast<int>(op.t_opn_origin.kind),
                          Adequation_spec::string_of_path(op.t_opn_origin.path));
