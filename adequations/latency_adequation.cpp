@@ -64,7 +64,9 @@
 // run both and compare the results.
 #include "adequations/latency_adequation.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -121,7 +123,12 @@ struct trial_outcome {
 class run {
  public:
   run(adequation_graph& g, adequation_state& s, bool memo)
-      : g_(g), s_(s), memo_(memo), versions_(s.identifiers.size(), 0), bounds_(s.identifiers.size()) {}
+      : g_(g),
+        s_(s),
+        memo_(memo),
+        waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
+        versions_(s.identifiers.size(), 0),
+        bounds_(s.identifiers.size()) {}
 
   // `compute_optimal_data`: the candidate of one schedulable operation.
   candidate evaluate(adeq_id x) { return memo_ ? evaluate_remembering(x) : compute_optimal_data(x); }
@@ -169,7 +176,8 @@ class run {
   adequation_graph& g_;
   adequation_state& s_;
   bool memo_;
-  std::unordered_map<adeq_id, waiting_operation> waiting_;
+  // By id: every operation of the set is looked up at every step.
+  std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
   std::vector<std::vector<bound_entry>> bounds_;    // per operator identifier and condition class
   std::unordered_map<adeq_conditions, std::size_t, Schedule::conditions_hash, Schedule::conditions_equal>
@@ -229,7 +237,8 @@ candidate run::compute_optimal_data(adeq_id x) {
 // Trials remembered
 
 run::waiting_operation& run::waiting(adeq_id x) {
-  if (const auto it = waiting_.find(x); it != waiting_.end()) return it->second;
+  const auto slot = static_cast<std::size_t>(x);
+  if (slot < waiting_.size() && waiting_[slot]) return *waiting_[slot];
   // What the plain evaluation checks first, in its order.
   const adeq_operation& op = operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
   waiting_operation w;
@@ -261,7 +270,9 @@ run::waiting_operation& run::waiting(adeq_id x) {
     t.without_transfer = !spread && (!producers_on || Architecture::operator_equal(*producers_on, opr));
     w.trials.push_back(std::move(t));
   }
-  return waiting_.emplace(x, std::move(w)).first->second;
+  if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
+  waiting_[slot] = std::make_unique<waiting_operation>(std::move(w));
+  return *waiting_[slot];
 }
 
 double run::bound(const operator_trial& t, const waiting_operation& w) {
@@ -347,7 +358,7 @@ void run::place(const placement& p) {
   AD::debug_place(g_, x, opr, p.esfs, AD::threshold);
   // What the trials on this operator read has changed; x waits no more.
   ++versions_[static_cast<std::size_t>(p.opr)];
-  waiting_.erase(x);
+  if (static_cast<std::size_t>(x) < waiting_.size()) waiting_[static_cast<std::size_t>(x)].reset();
 }
 
 }  // namespace

@@ -368,6 +368,8 @@ class Memo : public Driver {
     b = builder();
     b.graph() = Adequation_spec::copy_graph(original);
     auto [g, s] = run(memo);
+    // Trials leave the temporary data table empty.
+    EXPECT_TRUE(s.manager.tmp.empty());
     return {Write::string_of_result(g, s.schedules), Result_describe::describe(g), s.operations_log, s.operators_log};
   }
 };
