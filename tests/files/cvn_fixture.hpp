@@ -11,7 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/codemanager.hpp"
+#include "common/definition.hpp"
 #include "common/failure.hpp"
 #include "common/version.hpp"
 #include "files/cvn_parser.hpp"
@@ -41,6 +44,23 @@ class Test : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
+};
+
+// A test that reads applications and converts them into the definition
+// model: `Test`, with the start-up initialisation of the definition and
+// algorithm units done and the user-code table emptied before and after.
+class Model_test : public Test {
+ protected:
+  void SetUp() override {
+    Test::SetUp();
+    Definition::init();
+    Algorithm::init();
+    CodeManager::clear();
+  }
+  void TearDown() override {
+    CodeManager::clear();
+    Test::TearDown();
+  }
 };
 
 // One run of the grammar over the text, in the library given.
