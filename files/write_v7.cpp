@@ -79,8 +79,9 @@ std::string string_of_bodies(const Coord_mgr::coords_manager& coords, const Defi
         for (auto it = refs.rbegin(); it != refs.rend(); ++it) references += string_of_reference(coords, *it);
         std::string dependences;
         b.get_graph().iter_edges_e([&](const Basictypes::dependence& e) { dependences += string_of_dependence(e); });
-        if (!c && references.empty() && dependences.empty()) return out;
-        return out + Write::string_of_body(string_of_condition(c), references, dependences);
+        if (c || !references.empty() || !dependences.empty())
+          out += Write::string_of_body(string_of_condition(c), references, dependences);
+        return out;
       },
       d, std::string());
 }
