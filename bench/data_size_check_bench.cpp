@@ -5,31 +5,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include "application/application.hpp"
-#include "common/codemanager.hpp"
-#include "common/undo_manager.hpp"
 #include "defmodel_texts.hpp"
 #include "files/coord_mgr.hpp"
 #include "files/data_size_check.hpp"
-#include "files/fromalgo.hpp"
 
 namespace {
 
 // Reads and converts the text, then checks its definition model again and
 // again; every size fits.
 void check_text(benchmark::State& state, const std::string& text) {
-  if (!Defmodel_texts::read(text)) {
+  Coord_mgr::coords_manager coords;
+  if (!Defmodel_texts::read_and_convert(text, coords)) {
     state.SkipWithError("the text did not read cleanly");
     return;
   }
-  UndoManager::get() = UndoManager::create();
-  CodeManager::clear();
-  Coord_mgr::coords_manager coords = Coord_mgr::create();
-  Application::current().napp_object = Fromalgo::convert_application(Application::current(), coords);
   for (auto _ : state) Data_size_check::check_sizes_of_application();
-  Application::close();
-  UndoManager::get() = UndoManager::create();
-  CodeManager::clear();
+  Defmodel_texts::clear();
   state.SetComplexityN(state.range(0));
 }
 

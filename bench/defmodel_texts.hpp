@@ -1,7 +1,7 @@
 // Synthetic application texts whose algorithm grows with n, shared by the
 // benchmarks of the conversion into the definition model and of what works
-// on that model; and the reading of such a text into an emptied
-// application.
+// on that model; the reading of such a text into an emptied application,
+// and its conversion.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,13 @@
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/codemanager.hpp"
 #include "common/definition.hpp"
+#include "common/undo_manager.hpp"
 #include "common/version.hpp"
+#include "files/coord_mgr.hpp"
 #include "files/cvn_parser.hpp"
+#include "files/fromalgo.hpp"
 #include "files/parsing.hpp"
 
 namespace Defmodel_texts {
@@ -62,6 +66,24 @@ inline bool read(const std::string& text) {
   Parsing::lexbuf buf(text);
   const Cvn_parser::file_step s = Cvn_parser::file(buf);
   return std::holds_alternative<Cvn_parser::Finished>(s) && std::get<Cvn_parser::Finished>(s).errors.empty();
+}
+
+// Reads the text and converts it into the current application's definition
+// model, filling the coordinates; false when it does not read cleanly.
+inline bool read_and_convert(const std::string& text, Coord_mgr::coords_manager& coords) {
+  if (!read(text)) return false;
+  UndoManager::get() = UndoManager::create();
+  CodeManager::clear();
+  coords = Coord_mgr::create();
+  Application::current().napp_object = Fromalgo::convert_application(Application::current(), coords);
+  return true;
+}
+
+// Empties the application, the undo manager and the user-code table.
+inline void clear() {
+  Application::close();
+  UndoManager::get() = UndoManager::create();
+  CodeManager::clear();
 }
 
 }  // namespace Defmodel_texts

@@ -26,9 +26,7 @@ void convert_text(benchmark::State& state, const std::string& text) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(Fromalgo::convert_application(Application::current(), coords));
   }
-  UndoManager::get() = UndoManager::create();
-  CodeManager::clear();
-  Application::close();
+  Defmodel_texts::clear();
   state.SetComplexityN(state.range(0));
 }
 

@@ -5,11 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "application/application.hpp"
-#include "common/codemanager.hpp"
-#include "common/undo_manager.hpp"
 #include "defmodel_texts.hpp"
 #include "files/coord_mgr.hpp"
-#include "files/fromalgo.hpp"
 #include "files/write_v7.hpp"
 
 namespace {
@@ -17,23 +14,18 @@ namespace {
 // Reads and converts the text, then writes the application from its
 // definition model again and again.
 void write_text(benchmark::State& state, const std::string& text) {
-  if (!Defmodel_texts::read(text)) {
+  Coord_mgr::coords_manager coords;
+  if (!Defmodel_texts::read_and_convert(text, coords)) {
     state.SkipWithError("the text did not read cleanly");
     return;
   }
-  UndoManager::get() = UndoManager::create();
-  CodeManager::clear();
-  Coord_mgr::coords_manager coords = Coord_mgr::create();
-  Application::current().napp_object = Fromalgo::convert_application(Application::current(), coords);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string out = Write_v7::application_string(coords, Application::current());
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  Application::close();
-  UndoManager::get() = UndoManager::create();
-  CodeManager::clear();
+  Defmodel_texts::clear();
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.SetComplexityN(state.range(0));
 }
