@@ -178,7 +178,7 @@ std::string application(int r, int stages, bool two_operators) {
   return text;
 }
 
-class End_to_end : public Cvn_fixture::Model_test {
+class End_to_end : public Cvn_fixture::Defmodel_test {
  protected:
   // Reads the text, converts, flattens and converts again: the graph the
   // driver receives.

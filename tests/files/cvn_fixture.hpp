@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,10 +48,10 @@ class Test : public ::testing::Test {
   void TearDown() override { reset(); }
 };
 
-// A test that reads applications and converts them into the definition
-// model: `Test`, with the start-up initialisation of the definition and
-// algorithm units done and the user-code table emptied before and after.
-class Model_test : public Test {
+// A test that also converts what it reads into the definition model: the
+// hooks of both models are filled, and the user-code table starts and ends
+// empty.
+class Defmodel_test : public Test {
  protected:
   void SetUp() override {
     Test::SetUp();
@@ -126,10 +128,47 @@ inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
 }
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // The directory of the fixture files.
 inline std::string data(const std::string& path = "") {
   return std::string(CORVANE_SOURCE_DIR) + "/tests/files/data" + (path.empty() ? "" : "/" + path);
+}
+
+// An application file of the examples or of the fixtures, with the library
+// directories to read it with.
+struct application_file {
+  std::string path;
+  std::string name;  // the path below examples/ or the fixture directory
+  std::vector<std::string> library_directories;
+};
+// Every one of them, by name within each directory.
+inline std::vector<application_file> every_application_file() {
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  const struct {
+    std::string directory;
+    std::vector<std::string> library_directories;
+  } sources[] = {
+      {examples, {examples + "/libs"}},
+      {data(), {data("libs1"), data("libs2")}},
+  };
+  std::vector<application_file> out;
+  for (const auto& s : sources) {
+    std::vector<application_file> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.directory))
+      if (entry.path().extension() == ".cvn")
+        files.push_back({entry.path().string(), std::filesystem::relative(entry.path(), s.directory).string(),
+                         s.library_directories});
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    out.insert(out.end(), files.begin(), files.end());
+  }
+  return out;
 }
 
 }  // namespace Cvn_fixture

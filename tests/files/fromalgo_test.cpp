@@ -29,7 +29,7 @@ using Basictypes::vertex;
 using Coord_mgr::position;
 using Definition::definition;
 
-class Fromalgo_test : public Cvn_fixture::Model_test {
+class Fromalgo_test : public Cvn_fixture::Defmodel_test {
  protected:
   void load_example(const std::string& name) {
     const std::string dir = std::string(CORVANE_SOURCE_DIR) + "/examples";
