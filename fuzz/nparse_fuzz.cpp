@@ -44,14 +44,16 @@ std::string joined(const std::vector<std::string>& l) {
   return s;
 }
 
-// The printed form of expressions reads back into expressions that print
-// the same (a number prints with 12 digits, which read back print alike).
+// The printed form of expressions reads back into as many expressions, and
+// printing settles after one round: a number prints with 12 digits, which
+// may read back as a whole number that then prints in full.
 void check_expression_list(const std::vector<Symbolic::expression>& l) {
-  const std::string text = Symbolic::string_of_expression_list(l);
+  const auto& read = Nparse_cvn::parsers().expression_list;
   try {
-    const std::vector<Symbolic::expression> again = Nparse_cvn::parsers().expression_list(text);
-    check(again.size() == l.size());
-    check(Symbolic::string_of_expression_list(again) == text);
+    const std::vector<Symbolic::expression> once = read(Symbolic::string_of_expression_list(l));
+    check(once.size() == l.size());
+    const std::string text = Symbolic::string_of_expression_list(once);
+    check(Symbolic::string_of_expression_list(read(text)) == text);
   } catch (const Error::Corvane_error& e) {
     // The printer adds parentheses, so nesting close to the bound may print
     // deeper than it was read.

@@ -1,5 +1,6 @@
 #include "files/nlex.hpp"
 
+#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,29 @@ TEST(Nlex, CharacterClasses) {
   EXPECT_TRUE(Nlex::is_digit('0') && Nlex::is_digit('9') && !Nlex::is_digit('a'));
   EXPECT_TRUE(Nlex::is_alpha('_') && Nlex::is_alpha('7') && !Nlex::is_alpha('-'));
   EXPECT_FALSE(Nlex::is_letter(0xe9) || Nlex::is_alpha(-1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Nlex, NumbersIgnoreTheProcessLocale) {
+  const char* had = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = had ? had : "C";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  Nlex::token_stream s = Nlex::lex_string("2.5");
+  EXPECT_EQ(s.peek().tok, token::numeric(2.5));
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Numbers keep every digit given, not the 12 of their printed form (found
+// by fuzzing, where a printed number read back differently).
+TEST(Nlex, NumbersKeepTheirDigits) {
+  Nlex::token_stream s = Nlex::lex_string("1111111111111.1111111111 1.25e-300");
+  EXPECT_EQ(s.peek().tok, token::numeric(1111111111111.1111111111));
+  s.junk();
+  EXPECT_EQ(s.peek().tok, token::numeric(1.25e-300));
 }
 
 }  // namespace
