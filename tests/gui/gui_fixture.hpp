@@ -37,8 +37,9 @@ void when_found(std::function<std::optional<std::string>()> find, std::function<
 
 // The newest toplevel child of the parent whose class is `cls`.
 std::optional<std::string> newest_toplevel(const std::string& parent, const std::string& cls = "Toplevel");
-// The first descendant of the window (itself included) of that class whose
-// option `option` has the value `value`; for finding a button by its text.
+// The first descendant of the window (itself included) of that class, or of
+// its themed twin ("TButton" for "Button"), whose option `option` has the
+// value `value`; for finding a button by its text.
 std::optional<std::string> find_widget(const std::string& window, const std::string& cls,
                                        const std::string& option = "", const std::string& value = "");
 // `when_found` for the newest toplevel of the parent.

@@ -170,7 +170,8 @@ std::optional<std::string> find_widget(const std::string& window, const std::str
   while (!stack.empty()) {
     std::string w = stack.back();
     stack.pop_back();
-    if (Tcltk::widget_class(w) == cls && (option.empty() || Tcltk::call(w, "cget", option) == value)) return w;
+    std::string c = Tcltk::widget_class(w);
+    if ((c == cls || c == "T" + cls) && (option.empty() || Tcltk::call(w, "cget", option) == value)) return w;
     auto kids = Tcltk::children(w);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
   }
@@ -194,6 +195,8 @@ bool pump_until(const std::function<bool()>& done) {
 // Window manager and screenshots
 
 void wm_close(const std::string& toplevel) {
+  // Only a window that is shown has the frame that receives the request.
+  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));
   x_connection x;
   ASSERT_NE(x.d, nullptr);
   Window frame = static_cast<Window>(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
@@ -280,6 +283,13 @@ std::string capture_stderr(const std::function<void()>& fn) {
 }
 
 }  // namespace Gui_test
+
+// The leak checker of sanitizer builds reads this: the caches that the font
+// libraries under Tk keep for the whole process are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libXft.so\n";
+}
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
