@@ -19,6 +19,7 @@ const std::string hostile = "[exec rm x] [set ::ran 1] $x %W";
 struct box_state {
   std::string top, title, text, wrap, state, grab, focus_top;
   std::int64_t width = 0, height = 0;
+  std::int64_t pixel_width = 0, expected_pixel_width = 0;  // of the text widget
   bool resizable = false;
 };
 
@@ -31,6 +32,12 @@ box_state read_box(const std::string& box) {
   s.wrap = Tcltk::call(text, "cget", "-wrap");
   s.state = Tcltk::call(text, "cget", "-state");
   s.width = Tcltk::call_int(text, "cget", "-width");
+  // Tk sizes a text widget in widths of the digit 0 of its font, plus its
+  // border, highlight ring and padding on both sides.
+  auto opt = [&](const char* o) { return Tcltk::call_int(text, "cget", o); };
+  s.pixel_width = Tcltk::call_int("winfo", "reqwidth", text);
+  s.expected_pixel_width = s.width * Tcltk::call_int("font", "measure", Tcltk::call(text, "cget", "-font"), "0") +
+                           2 * (opt("-borderwidth") + opt("-highlightthickness") + opt("-padx"));
   s.height = Tcltk::call_int(text, "cget", "-height");
   s.grab = Tcltk::call("grab", "current");
   std::string focus = Tcltk::call("focus");
@@ -71,6 +78,7 @@ TEST_F(Message_test, OneLineBoxSizeTitleAndInput) {
   EXPECT_EQ(s.text, "Hello");
   EXPECT_EQ(s.width, 40);
   EXPECT_EQ(s.height, 20);
+  EXPECT_EQ(s.pixel_width, s.expected_pixel_width);
   EXPECT_EQ(s.wrap, "word");
   EXPECT_EQ(s.state, "disabled");
   EXPECT_TRUE(s.resizable);
@@ -96,6 +104,7 @@ TEST_F(Message_test, SizeFollowsTheMessage) {
     }
     box_state s = show("T", message);
     EXPECT_EQ(s.width, c.width) << c.lines << " lines";
+    EXPECT_EQ(s.pixel_width, s.expected_pixel_width) << c.lines << " lines";
     EXPECT_EQ(s.height, c.height) << c.lines << " lines";
     EXPECT_EQ(s.title, "T");
   }
