@@ -1,5 +1,7 @@
 #include "files/syscalls.hpp"
 
+#include <unordered_set>
+
 #include "common/cond.hpp"
 #include "common/reference.hpp"
 #include "common/utils.hpp"
@@ -13,13 +15,19 @@ using detail::checked;
 
 namespace {
 
-// The list without repeats, in the order of first occurrence, keyed by
-// identity.
-std::vector<vertex> distinct(const std::vector<vertex>& l) {
-  return Utils::remove_copies(l, [](const vertex& a, const vertex& b) { return Basictypes::compare(a, b) == 0; });
+// The list without repeats, in the order of first occurrence: vertices by
+// id, ports by record.
+template <class T, class Key>
+std::vector<T> distinct(const std::vector<T>& l, Key key) {
+  std::unordered_set<decltype(key(l.front()))> seen;
+  std::vector<T> kept;
+  for (const T& x : l)
+    if (seen.insert(key(x)).second) kept.push_back(x);
+  return kept;
 }
+std::vector<vertex> distinct(const std::vector<vertex>& l) { return distinct(l, Basictypes::get_id); }
 std::vector<nport> distinct(const std::vector<nport>& l) {
-  return Utils::remove_copies(l, [](const nport& a, const nport& b) { return a.same(b); });
+  return distinct(l, [](const nport& p) { return p.record().get(); });
 }
 
 }  // namespace
