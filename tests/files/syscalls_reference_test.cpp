@@ -35,7 +35,8 @@ const std::string references_list =
     "The list of references you specified cannot be created for the following reasons:\n\n";
 
 // f(n): a -> o; g: a -> o; io with an input-output port; h3 holding a
-// reference of period 3; mid, called with period 4 from top2; top calling f
+// reference of period 3; mid, called with period 4 from top2, and mid2,
+// called by n1, n2 and n3 of periods 4, 9 and 12 from top2; top calling f
 // as r; alt conditioned by c, p in the body c = 1 and q in the body c = 2;
 // a library definition LT holding s; loop, where making R abstract closes a
 // cycle through G.
@@ -50,6 +51,10 @@ struct model {
     auto& mid = t.def("mid", Function{});
     auto& top2 = t.def("top2", Function{});
     t.ref(top2, "m", mid, std::nullopt, 4);
+    auto& mid2 = t.def("mid2", Function{});
+    t.ref(top2, "n1", mid2, std::nullopt, 4);
+    t.ref(top2, "n2", mid2, std::nullopt, 9);
+    t.ref(top2, "n3", mid2, std::nullopt, 12);
     auto& top = t.def("top", Function{}, {"x"}, {"y"});
     const vertex r = t.ref(top, "r", f);
     t.link(top, t.in(top), "x", r, "a");
@@ -101,6 +106,19 @@ TEST(ReferenceEdits, RefusedEditsReportEveryRuleInOrder) {
        {line(references_list, "You are trying to create several references with the same name."),
         line(new_ref("r", "f", "top"), "The definition already contains a reference named r"),
         line(new_ref("r", "f", "top"), "The definition already contains a reference named r")}},
+      {"a list of which one item fails adds none",
+       [](session& s) {
+         Syscalls::add_reference_list({spec("fresh", {num(1)}), spec("r", {num(1)})}, s.def("f"), {}, s.def("top"));
+       },
+       {line(new_ref("r", "f", "top"), "The definition already contains a reference named r")}},
+      {"one message per caller that the period breaks, newest caller first",
+       [](session& s) { Syscalls::add_new_reference("v", s.def("g"), {}, 6, {}, nowhere, s.def("mid2")); },
+       {line(new_ref("v", "g", "mid2"),
+             "Adding these references with these periods will make the hyper period of the definition incompatible "
+             "with the period of one of its caller: reference n2 in definition top2"),
+        line(new_ref("v", "g", "mid2"),
+             "Adding these references with these periods will make the hyper period of the definition incompatible "
+             "with the period of one of its caller: reference n1 in definition top2")}},
       {"a callee that calls the container",
        [](session& s) { Syscalls::add_new_reference("x", s.def("top"), {}, 0, {}, nowhere, s.def("f")); },
        {line(top_f, "Recursive definitions are not allowed")}},
