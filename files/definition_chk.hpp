@@ -65,7 +65,7 @@ void add_reference_common_checks(bool check_callers, const std::string& name, co
                                  const definition& container);
 
 // The common rules, then the argument count against the called
-// definition's parameters, in a `Add_new_reference` context of its own.
+// definition's parameters, in an `Add_new_reference` context of its own.
 void add_new_reference_gen(bool check_callers, const std::string& name, const definition& called,
                            const std::vector<Symbolic::expression>& args, std::int64_t period, const opt_cond& c,
                            const definition& container);
