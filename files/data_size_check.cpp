@@ -69,18 +69,6 @@ void walk(std::vector<visit> stack) {
   }
 }
 
-// Runs a check; whatever ends it, nothing it registered stays in the
-// registry for the next check.
-template <class F>
-void run_check(F f) {
-  try {
-    f();
-  } catch (...) {
-    Error::clear_all();
-    throw;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -162,7 +150,7 @@ void check_sizes_of_implem(const Error::error_ctx& ctx, const Env::env& env, con
 }
 
 void check_sizes_of_definition(const Env::env& env, const Definition::definition& d) {
-  run_check([&] {
+  Error::check([&] {
     check_own_dependences(env, d);
     std::vector<visit> stack;
     push_vertices(stack, env, d, 1);
@@ -171,7 +159,7 @@ void check_sizes_of_definition(const Env::env& env, const Definition::definition
 }
 
 void check_sizes_from_reference(const Env::env& env, const vertex& v) {
-  run_check([&] { walk({visit{env, v, 0}}); });
+  Error::check([&] { walk({visit{env, v, 0}}); });
 }
 
 void check_sizes_of_application(Napp_v::t& napp) {

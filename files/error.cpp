@@ -79,6 +79,8 @@ void register_(const error_ctx& ctx, location_opt loc, message msg) {
   registry().push_back(entry{ctx, std::move(loc), std::move(msg)});
 }
 
+void register_(const error_ctx& ctx, message msg) { register_(ctx, std::nullopt, std::move(msg)); }
+
 void raise_all() {
   std::vector<entry> entries = std::move(registry());
   registry().clear();

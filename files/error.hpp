@@ -215,12 +215,28 @@ error_ctx create_error_ctx(error_desc desc);
 // Adds one message of the context to the registry. (`register` is a C++
 // keyword.)
 void register_(const error_ctx& ctx, location_opt loc, message msg);
+// The same without location, as the checks of the edits register.
+void register_(const error_ctx& ctx, message msg);
 // Nothing registered: returns. Otherwise empties the registry and raises
 // Corvane_error with one report per run of neighbouring entries of one
 // context (contexts A, B, A give three reports), in registration order.
 void raise_all();
 void clear_all();
 bool errors_ocurred();
+
+// Runs a check f that registers messages, then `raise_all`. Whatever
+// exception ends f, the registry is emptied before it goes on, so that
+// nothing of a check that failed otherwise shows in the next report.
+template <class F>
+void check(F&& f) {
+  try {
+    std::forward<F>(f)();
+  } catch (...) {
+    clear_all();
+    throw;
+  }
+  raise_all();
+}
 
 // ---------------------------------------------------------------------------
 // Printing (one `print` call per piece)
