@@ -166,7 +166,43 @@ class Graph {
          {b, AT::find_precedence_port(g, b, Types::direction::In)}, Types::dependence_class::Precedence);
   }
 
+  // Places the operation on the resource at that rank, with a start and an
+  // end time (none when the end is negative).
+  void place(adeq_id id, const Types::operator_class& r, std::int64_t rank, double start = 0.0, double end = -1.0) {
+    AT::set_opn_operator(g, id, r);
+    AT::set_opn_rank(g, id, rank);
+    AT::set_opn_esfs(g, id, start);
+    if (end >= 0.0) AT::set_opn_eefs(g, id, end);
+  }
+
   adequation_graph g = Adequation_spec::create_graph();
 };
+
+// An architecture made in code: the first operator added is the main one.
+class Arch_builder {
+ public:
+  Arch_builder() { a.name = "arch"; }
+  Types::operator_reference_ptr add_opr(const std::string& name, const std::string& definition = "cpu",
+                                        const std::string& library = "") {
+    Types::operator_reference_ptr r = opr(name, definition);
+    r->definition->library = library;
+    a.operators.push_back(r);
+    if (!a.main_operator) a.main_operator = r;
+    return r;
+  }
+  Types::medium_reference_ptr add_medium(const std::string& name, Types::bustype bus = Types::bustype::SamPP) {
+    Types::medium_reference_ptr r = medium(name, bus);
+    a.media.push_back(r);
+    return r;
+  }
+  void connect(const Types::operator_reference_ptr& o, const std::string& gate, const Types::medium_reference_ptr& m) {
+    a.connections.push_back({o, {gate, m->definition->name}, m});
+  }
+
+  Types::architecture a;
+};
+
+inline Types::operator_class on(const Types::operator_reference_ptr& r) { return Types::Operator{r}; }
+inline Types::operator_class on(const Types::medium_reference_ptr& r) { return Types::Medium{r}; }
 
 }  // namespace Gencode_fixture
