@@ -25,13 +25,6 @@ using Types::port_class;
 using Keys = std::vector<key>;
 using Texts = std::vector<std::string>;
 
-Types::int_port_ptr in_port(const std::string& name, std::int64_t order = 0, std::int64_t dim = 1) {
-  return Adeq_fixture::port(name, direction::In, "int", dim, order);
-}
-Types::int_port_ptr out_port(const std::string& name, std::int64_t order = 0, std::int64_t dim = 1) {
-  return Adeq_fixture::port(name, direction::Out, "int", dim, order);
-}
-
 // "name prod/org [opn kind port rank, ...]" of each data, by id.
 Texts datas_of(const Gen_in::datas_table& t) {
   Texts out;
@@ -50,43 +43,7 @@ Texts datas_of(const Gen_in::datas_table& t) {
   return out;
 }
 
-// Two operators joined by a point-to-point link, the graph's operations
-// placed on them as they are added.
-class Scene : public ::testing::Test, protected Gencode_fixture::Graph {
- protected:
-  Arch_builder arch;
-  Types::operator_reference_ptr P1 = arch.add_opr("P1"), P2 = arch.add_opr("P2");
-  Types::medium_reference_ptr L = arch.add_medium("L");
-  Scene() {
-    arch.connect(P1, "g0", L);
-    arch.connect(P2, "g0", L);
-  }
-
-  // A computation of class c on the operator at that rank.
-  adeq_id comp(const std::string& name, const Types::operator_reference_ptr& where, std::int64_t rank,
-               std::vector<Types::int_port_ptr> ports, Types::algorithm_class c = Types::Operation{},
-               const std::string& library = "") {
-    const adeq_id id = add(name, AT::Calcul{std::move(c), library, name}, std::move(ports));
-    place(id, on(where), rank, static_cast<double>(rank));
-    return id;
-  }
-  // A Send of the data from one operator to the other on L, and its Receive.
-  std::pair<adeq_id, adeq_id> transfer(const AT::adeq_data& d, const Types::operator_reference_ptr& from,
-                                       const Types::operator_reference_ptr& to, std::int64_t rank) {
-    const adeq_id s = comm("send_" + std::to_string(rank), AT::Send{d, from, {to}},
-                           {in_port("in"), out_port("out")});
-    const adeq_id r = comm("recv_" + std::to_string(rank), AT::Receive{d, from, {to}, to},
-                           {in_port("in"), out_port("out")});
-    place(s, on(L), rank);
-    place(r, on(L), rank + 1);
-    link(d, in(s, "in"));
-    link(out(s, "out"), in(r, "in"));
-    return {s, r};
-  }
-
-  Gen_archi::archi model() const { return Gen_archi::create_archi(arch.a); }
-  Gen_in::gencode_in input() const { return Gen_in::create_gencode_in("/tmp/app.cvn", {}, model(), g); }
-};
+using Scene = Gencode_fixture::Scene;
 
 // ---------------------------------------------------------------------------
 // Data and consumers

@@ -29,6 +29,8 @@
 #include "application/application.hpp"
 #include "files/cvn_fixture.hpp"
 #include "files/read.hpp"
+#include "gencode/gen_archi.hpp"
+#include "gencode/gen_in.hpp"
 #include "gencode/tmap.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
@@ -204,5 +206,53 @@ class Arch_builder {
 
 inline Types::operator_class on(const Types::operator_reference_ptr& r) { return Types::Operator{r}; }
 inline Types::operator_class on(const Types::medium_reference_ptr& r) { return Types::Medium{r}; }
+
+// Data ports of order `order`.
+inline Types::int_port_ptr in_port(const std::string& name, std::int64_t order = 0, std::int64_t dim = 1) {
+  return Adeq_fixture::port(name, Types::direction::In, "int", dim, order);
+}
+inline Types::int_port_ptr out_port(const std::string& name, std::int64_t order = 0, std::int64_t dim = 1) {
+  return Adeq_fixture::port(name, Types::direction::Out, "int", dim, order);
+}
+
+// Two operators joined by a point-to-point link, the graph's operations
+// placed on them as they are added.
+class Scene : public ::testing::Test, protected Graph {
+ protected:
+  Arch_builder arch;
+  Types::operator_reference_ptr P1 = arch.add_opr("P1"), P2 = arch.add_opr("P2");
+  Types::medium_reference_ptr L = arch.add_medium("L");
+  Scene() {
+    arch.connect(P1, "g0", L);
+    arch.connect(P2, "g0", L);
+  }
+
+  // A computation of class c on the operator at that rank.
+  adeq_id comp(const std::string& name, const Types::operator_reference_ptr& where, std::int64_t rank,
+               std::vector<Types::int_port_ptr> ports, Types::algorithm_class c = Types::Operation{},
+               const std::string& library = "") {
+    const adeq_id id = add(name, AT::Calcul{std::move(c), library, name}, std::move(ports));
+    place(id, on(where), rank, static_cast<double>(rank));
+    return id;
+  }
+  // A Send of the data from one operator to the other on the medium (L by
+  // default), and its Receive, at that rank and the next.
+  std::pair<adeq_id, adeq_id> transfer(const AT::adeq_data& d, const Types::operator_reference_ptr& from,
+                                       const Types::operator_reference_ptr& to, std::int64_t rank,
+                                       Types::medium_reference_ptr via = nullptr) {
+    if (!via) via = L;
+    const std::string suffix = via->name + "_" + std::to_string(rank);
+    const adeq_id s = comm("send_" + suffix, AT::Send{d, from, {to}}, {in_port("in"), out_port("out")});
+    const adeq_id r = comm("recv_" + suffix, AT::Receive{d, from, {to}, to}, {in_port("in"), out_port("out")});
+    place(s, on(via), rank);
+    place(r, on(via), rank + 1);
+    link(d, in(s, "in"));
+    link(out(s, "out"), in(r, "in"));
+    return {s, r};
+  }
+
+  Gen_archi::archi model() const { return Gen_archi::create_archi(arch.a); }
+  Gen_in::gencode_in input() const { return Gen_in::create_gencode_in("/tmp/app.cvn", {}, model(), g); }
+};
 
 }  // namespace Gencode_fixture
