@@ -25,6 +25,8 @@
 
 #include "gencode/gen_adeq.hpp"
 #include "gencode/gen_archi.hpp"
+#include "gencode/gen_in.hpp"
+#include "gencode/gen_out.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
@@ -213,5 +215,28 @@ BENCHMARK(BM_gencode_view_and_architecture_model)
     ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// The input model of the graph: data, in-operations and the waits of the
+// transient phase.
+void BM_gencode_input_model(benchmark::State& state) {
+  const scheduled s = graph_of(state.range(0));
+  const Gen_archi::archi a = Gen_archi::create_archi(s.archi);
+  for (auto _ : state) benchmark::DoNotOptimize(Gen_in::create_gencode_in("/tmp/bench.cvn", {}, a, s.g));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_input_model)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The output model from the input model, as a generation builds it (the
+// optimised sequences on, the chronometers on).
+void BM_gencode_output_model(benchmark::State& state) {
+  const scheduled s = graph_of(state.range(0));
+  const Gen_archi::archi a = Gen_archi::create_archi(s.archi);
+  const Gen_in::gencode_in m = Gen_in::create_gencode_in("/tmp/bench.cvn", {}, a, s.g);
+  const std::vector<std::pair<Gen_options::option_kind, bool>> settings{
+      {Gen_options::option_kind::Chronos, true}, {Gen_options::option_kind::Optim_seq, true}};
+  for (auto _ : state) benchmark::DoNotOptimize(Gen_out::create_gencode_out(a, m, settings));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_output_model)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

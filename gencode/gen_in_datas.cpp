@@ -14,9 +14,6 @@ using Gen_common::string_adeq_id;
 
 namespace {
 
-// The record given to the empty table; never returned.
-const data dummy_data{-1, -1, {}, "dummy", "dummy", "dummy", -1, -1, std::nullopt};
-
 // What `equal_data` compares.
 struct data_key {
   adeq_id prod;
@@ -49,11 +46,7 @@ class staging {
     for (consumer& c : d.cons)
       if (seen.insert({c.opn, static_cast<int>(c.kind)}).second) kept.cons.push_back(std::move(c));
   }
-  datas_table table() && {
-    datas_table t = Tmap::create(dummy_data);
-    for (data& d : records_) t = add_data(t, std::move(d));
-    return t;
-  }
+  datas_table table() && { return Tmap::of_list(std::move(records_)); }
 
  private:
   struct seen_hash {

@@ -15,9 +15,6 @@ using Gen_archi::support;
 
 namespace {
 
-// The record given to the empty table; never returned.
-const in_opn dummy_in_opn{};
-
 party party_of(const Gen_archi::archi& a, const adequation_graph& g, adeq_id id) {
   return {Gen_archi::create_support(a, g, id), id};
 }
@@ -350,11 +347,10 @@ in_opn in_opn_of_operation(const Gen_archi::archi& a, const data_index& datas, c
 }
 
 in_opns_table in_opns_of(const Gen_archi::archi& a, const data_index& datas, const adequation_graph& g) {
-  return Gen_adeq::fold(
-      [&](adeq_id id, const AT::adeq_operation&, in_opns_table t) {
-        return add_in_opn(t, in_opn_of_operation(a, datas, g, id));
-      },
-      g, Tmap::create(dummy_in_opn));
+  std::vector<in_opn> opns;
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation&) { opns.push_back(in_opn_of_operation(a, datas, g, id)); }, g);
+  return Tmap::of_list(std::move(opns));
 }
 
 std::vector<key> consumed_datas_of(const data_index& datas, adeq_id id) {

@@ -11,9 +11,6 @@ namespace Gen_out {
 
 namespace {
 
-// The record given to the empty table; never returned.
-const proc dummy_proc{-1, {}, {}, {}, {}, {}, {}, 0, {}, -1, "dummy"};
-
 // A library file name without its extension (from the last dot of its last
 // component on); a name without extension whole.
 std::string without_extension(const std::string& name) {
@@ -49,11 +46,7 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
   o.thrs = detail::threads_of(a, m, o.opns, opn_idx);
   o.opns = update_opns_calls(a, m, o.bufs, o.sems, o.opns, o.thrs);
   detail::memory_index mem_idx(m, o.bufs, o.sems);
-  o.prcs = Tmap::fold(
-      [&](key r, const Gen_archi::opr&, procs_table acc) {
-        return add_proc(acc, detail::processor_of(a, m, o.bufs, mem_idx, o.thrs, r));
-      },
-      a.oprs, Tmap::create(dummy_proc));
+  o.prcs = detail::processors_of(a, m, o.bufs, mem_idx, o.thrs);
   if (Gen_options::get_gen_option_status(o.opts, Gen_options::option_kind::Optim_seq))
     o.thrs = set_thr_optim_tree(m, o.opns, o.thrs);
   if (Gen_options::get_gen_option_status(o.opts, Gen_options::option_kind::Chronos)) {
@@ -70,12 +63,7 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
 
 procs_table create_processors(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
                               const sems_table& sems, const threads_table& thrs, const out_opns_table&) {
-  const detail::memory_index x(m, bufs, sems);
-  return Tmap::fold(
-      [&](key r, const Gen_archi::opr&, procs_table acc) {
-        return add_proc(acc, detail::processor_of(a, m, bufs, x, thrs, r));
-      },
-      a.oprs, Tmap::create(dummy_proc));
+  return detail::processors_of(a, m, bufs, detail::memory_index(m, bufs, sems), thrs);
 }
 
 proc create_processor(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const sems_table& sems,
@@ -124,6 +112,7 @@ out_opns_table set_opns_chrono(const Gen_archi::archi&, const gencode_in& m, con
   return Tmap::fold(
       [&](key p, const proc&, out_opns_table acc) {
         std::int64_t counter = 0;
+        std::vector<std::pair<key, out_opn>> timed;
         for (const key x : get_proc_opns(thrs, prcs, p)) {
           if (!in_phase(phase_kind::Loop, m, acc, x) && !in_phase(phase_kind::Trans, m, acc, x)) continue;
           const std::string label = Printf::sprintf("%s_%d", get_out_opn_name(m, acc, x), Tmap::int_(x));
@@ -131,26 +120,33 @@ out_opns_table set_opns_chrono(const Gen_archi::archi&, const gencode_in& m, con
           o.chrono.clear();
           for (const phase_kind ph : get_out_opn_phase(m, acc, x))
             if (ph == phase_kind::Trans || ph == phase_kind::Loop) o.chrono.push_back({counter++, label, ph});
-          acc = Tmap::modify(acc, x, std::move(o));
+          timed.emplace_back(x, std::move(o));
         }
-        return acc;
+        return Tmap::modify_all(acc, std::move(timed));
       },
       prcs, opns);
 }
 
 procs_table set_prcs_chrono_size(const out_opns_table& opns, const threads_table& thrs, const procs_table& prcs) {
-  return Tmap::fold(
-      [&](key p, const proc& x, procs_table acc) {
-        proc counted = x;
-        counted.chrono_size = 0;
-        for (const key o : get_proc_opns(thrs, prcs, p))
-          counted.chrono_size += static_cast<std::int64_t>(get_out_opn_chrono(opns, o).size());
-        return Tmap::modify(acc, p, std::move(counted));
-      },
-      prcs, prcs);
+  std::vector<std::pair<key, proc>> counted;
+  prcs.fold_visit([&](key p, const proc& x) {
+    proc c = x;
+    c.chrono_size = 0;
+    for (const key o : get_proc_opns(thrs, prcs, p))
+      c.chrono_size += static_cast<std::int64_t>(get_out_opn_chrono(opns, o).size());
+    counted.emplace_back(p, std::move(c));
+  });
+  return Tmap::modify_all(prcs, std::move(counted));
 }
 
 namespace detail {
+
+procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+                          const memory_index& x, const threads_table& thrs) {
+  std::vector<proc> prcs;
+  a.oprs.fold_visit([&](key r, const Gen_archi::opr&) { prcs.push_back(processor_of(a, m, bufs, x, thrs, r)); });
+  return Tmap::of_list(std::move(prcs));
+}
 
 proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const memory_index& x,
                   const threads_table& thrs, key opr) {

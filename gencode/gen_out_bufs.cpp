@@ -11,9 +11,6 @@ namespace Gen_out {
 
 namespace {
 
-// The record given to the empty table; never returned.
-const buf dummy_buf{-1, "dummy", -1, -1, {}};
-
 const Gen_in::data& data_of(const gencode_in& m, const bufs_table& t, key id) {
   return Gen_in::get_data(m.datas, get_buf_data(t, id));
 }
@@ -21,8 +18,9 @@ const Gen_in::data& data_of(const gencode_in& m, const bufs_table& t, key id) {
 }  // namespace
 
 bufs_table create_bufs(const Gen_archi::archi& a, const gencode_in& m) {
-  return Tmap::fold([&](key d, const Gen_in::data&, bufs_table t) { return add_buf(t, create_buf(a, m, d)); },
-                    m.datas, Tmap::create(dummy_buf));
+  std::vector<buf> bufs;
+  m.datas.fold_visit([&](key d, const Gen_in::data&) { bufs.push_back(create_buf(a, m, d)); });
+  return Tmap::of_list(std::move(bufs));
 }
 
 buf create_buf(const Gen_archi::archi& a, const gencode_in& m, key d) {

@@ -144,6 +144,8 @@ std::vector<key> init_delay_opns_of(const out_view& v, key id);
 std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs, phase_kind p, key id);
 threads_table threads_of(const Gen_archi::archi& a, const gencode_in& m, const out_opns_table& opns,
                          const out_opn_index& x);
+procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+                          const memory_index& x, const threads_table& thrs);
 proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const memory_index& x,
                   const threads_table& thrs, key opr);
 

@@ -11,9 +11,6 @@ namespace Gen_out {
 
 namespace {
 
-// The record given to the empty table; never returned.
-const out_opn dummy_out_opn{};
-
 key in_opn_of(const out_opns_table& t, key id) { return get_out_opn_in_opn(t, id); }
 
 }  // namespace
@@ -195,8 +192,9 @@ void no_out_opn(key in_opn) {
 }
 
 out_opns_table out_opns_of(const tables& t) {
-  return Tmap::fold([&](key i, const Gen_in::in_opn&, out_opns_table acc) { return add_out_opn(acc, out_opn_of(t, i)); },
-                    t.m.opns, Tmap::create(dummy_out_opn));
+  std::vector<out_opn> opns;
+  t.m.opns.fold_visit([&](key i, const Gen_in::in_opn&) { opns.push_back(out_opn_of(t, i)); });
+  return Tmap::of_list(std::move(opns));
 }
 
 out_opn out_opn_of(const tables& t, key i) {

@@ -71,6 +71,7 @@ out_opns_table update_opns_calls(const Gen_archi::archi& a, const gencode_in& m,
         const auto loop_unlocks = calls_by_opn(update_seq_calls(phase_kind::Loop, acc, true, t.opns));
         const auto trans_locks = calls_by_opn(update_seq_calls(phase_kind::Trans, acc, false, t.opns));
         const auto trans_unlocks = calls_by_opn(update_seq_calls(phase_kind::Trans, acc, true, t.opns));
+        std::vector<std::pair<key, out_opn>> pruned;
         for (const key x : t.opns) {
           out_opn o = get_out_opn(acc, x);
           o.lock = calls_of(loop_locks, x);
@@ -81,9 +82,9 @@ out_opns_table update_opns_calls(const Gen_archi::archi& a, const gencode_in& m,
           o.unlock.insert(o.unlock.end(), released.begin(), released.end());
           for (const sem_call& c : o.lock)
             for (sem_call& i : init_sem_call(a, m, bufs, sems, c)) o.unlock.push_back(std::move(i));
-          acc = Tmap::modify(acc, x, std::move(o));
+          pruned.emplace_back(x, std::move(o));
         }
-        return acc;
+        return Tmap::modify_all(acc, std::move(pruned));
       },
       thrs, opns);
 }

@@ -12,9 +12,6 @@ namespace Gen_out {
 
 namespace {
 
-// The record given to the empty table; never returned.
-const sem dummy_sem{-1, "dummy", -1, -1, {}};
-
 // The conditions of an in-operation as conditions on buffers.
 std::vector<out_cond> out_conds_of(const detail::buf_index& x, const gencode_in& m, key in_opn) {
   std::vector<out_cond> out;
@@ -24,16 +21,13 @@ std::vector<out_cond> out_conds_of(const detail::buf_index& x, const gencode_in&
 
 }  // namespace
 
+// The semaphores take the ids 1, 2, ... in order, each named after its id.
 sems_table create_sems(const gencode_in& m, const bufs_table& bufs) {
-  return Tmap::fold(
-      [&](key b, const buf&, sems_table t) {
-        for (const sem& s : create_sem(m, bufs, b)) {
-          auto [id, added] = Tmap::add(t, s);
-          t = Tmap::modify(added, id, create_sem_name(s, id));
-        }
-        return t;
-      },
-      bufs, Tmap::create(dummy_sem));
+  std::vector<sem> sems;
+  bufs.fold_visit([&](key b, const buf&) {
+    for (const sem& s : create_sem(m, bufs, b)) sems.push_back(create_sem_name(s, static_cast<key>(sems.size()) + 1));
+  });
+  return Tmap::of_list(std::move(sems));
 }
 
 std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) {

@@ -13,10 +13,6 @@ namespace Gen_out {
 
 namespace {
 
-// The records given to the empty tables; never returned.
-const thread dummy_thread{};
-const optim_node dummy_node{};
-
 bool has_phase(const std::vector<phase_kind>& phases, phase_kind p) {
   return std::find(phases.begin(), phases.end(), p) != phases.end();
 }
@@ -128,10 +124,20 @@ std::vector<out_cond> get_optim_cond(const out_opns_table& opns, const optim_opn
   return get_out_opn_conds(opns, std::get<Opn>(item).id);
 }
 
-optim_nodes_table create_optim_tree_ground(phase_kind, const out_opns_table& opns, const std::vector<optim_opn>& items) {
-  optim_nodes_table nodes = Tmap::create(dummy_node);
-  for (const optim_opn& item : items) nodes = Tmap::add(nodes, optim_node{get_optim_cond(opns, item), -1, -1, item}).second;
+namespace {
+
+// One leaf per item, in order.
+std::vector<optim_node> leaves_of(const out_opns_table& opns, const std::vector<optim_opn>& items) {
+  std::vector<optim_node> nodes;
+  nodes.reserve(items.size());
+  for (const optim_opn& item : items) nodes.push_back(optim_node{get_optim_cond(opns, item), -1, -1, item});
   return nodes;
+}
+
+}  // namespace
+
+optim_nodes_table create_optim_tree_ground(phase_kind, const out_opns_table& opns, const std::vector<optim_opn>& items) {
+  return Tmap::of_list(leaves_of(opns, items));
 }
 
 std::optional<key> find_optim_right_node(const optim_nodes_table& nodes, key id) {
@@ -143,13 +149,17 @@ optim_tree create_optim_tree(phase_kind p, const gencode_in& m, const out_opns_t
   for (const key x : ids)
     if (in_phase(p, m, opns, x))
       for (optim_opn& item : create_optim_operation(p, opns, x)) items.push_back(std::move(item));
-  optim_tree tree{p, {}, create_optim_tree_ground(p, opns, items)};
+  // The node table is made in a vector (node k at index k - 1) while the
+  // passes add nodes and clear right children, then stored as a table with
+  // the same ids.
+  std::vector<optim_node> nodes = leaves_of(opns, items);
+  optim_tree tree{p, {}, {}};
   for (key k = 1; k <= static_cast<key>(items.size()); ++k) tree.root.push_back(k);
   // The node whose right child each node is (one at most: a node is the
   // right child of the node that groups it, until the next grouping takes
   // it as a left child and clears that right).
   std::unordered_map<key, key> right_of;
-  const auto conds_of = [&](key n) -> const std::vector<out_cond>& { return Tmap::get(tree.nodes, n).conds; };
+  const auto node = [&](key n) -> optim_node& { return nodes[static_cast<std::size_t>(n - 1)]; };
   for (;;) {
     const std::vector<key>& d = tree.root;
     std::vector<key> c;
@@ -159,16 +169,14 @@ optim_tree create_optim_tree(phase_kind p, const gencode_in& m, const out_opns_t
       const key e1 = d[i];
       if (i + 1 < d.size()) {
         const key e2 = d[i + 1];
-        std::vector<out_cond> both = Gen_common::intersection_list(conds_of(e1), conds_of(e2), equal_out_cond);
+        std::vector<out_cond> both = Gen_common::intersection_list(node(e1).conds, node(e2).conds, equal_out_cond);
         if (!both.empty() && Gen_common::are_member(shared, both, equal_out_cond)) {
           if (const auto parent = right_of.find(e1); parent != right_of.end()) {
-            optim_node n = Tmap::get(tree.nodes, parent->second);
-            n.right = -1;
-            tree.nodes = Tmap::modify(tree.nodes, parent->second, std::move(n));
+            node(parent->second).right = -1;
             right_of.erase(parent);
           }
-          auto [g, nodes] = Tmap::add(tree.nodes, optim_node{both, e1, e2, std::nullopt});
-          tree.nodes = std::move(nodes);
+          nodes.push_back(optim_node{both, e1, e2, std::nullopt});
+          const key g = static_cast<key>(nodes.size());
           right_of[e2] = g;
           c.push_back(g);
           consumed.insert(e1);
@@ -183,19 +191,22 @@ optim_tree create_optim_tree(phase_kind p, const gencode_in& m, const out_opns_t
     // A pass that groups nothing gives the same list back.
     const std::unordered_set<key> before(d.begin(), d.end()), after(c.begin(), c.end());
     tree.root = std::move(c);
-    if (before == after) return tree;
+    if (before == after) {
+      tree.nodes = Tmap::of_list(std::move(nodes));
+      return tree;
+    }
   }
 }
 
 threads_table set_thr_optim_tree(const gencode_in& m, const out_opns_table& opns, const threads_table& thrs) {
-  return Tmap::fold(
-      [&](key k, const thread& x, threads_table acc) {
-        thread t = x;
-        t.optim_seq = {create_optim_tree(phase_kind::Trans, m, opns, x.opns),
-                       create_optim_tree(phase_kind::Loop, m, opns, x.opns)};
-        return Tmap::modify(acc, k, std::move(t));
-      },
-      thrs, thrs);
+  std::vector<std::pair<key, thread>> with_trees;
+  thrs.fold_visit([&](key k, const thread& x) {
+    thread t = x;
+    t.optim_seq = {create_optim_tree(phase_kind::Trans, m, opns, x.opns),
+                   create_optim_tree(phase_kind::Loop, m, opns, x.opns)};
+    with_trees.emplace_back(k, std::move(t));
+  });
+  return Tmap::modify_all(thrs, std::move(with_trees));
 }
 
 const optim_tree& get_thr_kind_optim_seq(phase_kind p, const threads_table& t, key id) {
@@ -228,17 +239,16 @@ namespace detail {
 
 threads_table threads_of(const Gen_archi::archi& a, const gencode_in& m, const out_opns_table& opns,
                          const out_opn_index& x) {
-  return Tmap::fold(
-      [&](key r, const Gen_archi::opr&, threads_table acc) {
-        std::vector<thread> comms;
-        for (const Gen_archi::support& s : Gen_archi::get_archi_opr_sprts(a, r))
-          comms.push_back(create_thread(a, m, opns, s, x.on_support(s)));
-        const Gen_archi::support main = Gen_archi::Opr{r};
-        acc = add_thread(acc, create_thread(a, m, opns, main, x.on_support(main)));
-        for (const thread& t : comms) acc = add_thread(acc, t);
-        return acc;
-      },
-      a.oprs, Tmap::create(dummy_thread));
+  std::vector<thread> thrs;
+  a.oprs.fold_visit([&](key r, const Gen_archi::opr&) {
+    std::vector<thread> comms;
+    for (const Gen_archi::support& s : Gen_archi::get_archi_opr_sprts(a, r))
+      comms.push_back(create_thread(a, m, opns, s, x.on_support(s)));
+    const Gen_archi::support main = Gen_archi::Opr{r};
+    thrs.push_back(create_thread(a, m, opns, main, x.on_support(main)));
+    for (thread& t : comms) thrs.push_back(std::move(t));
+  });
+  return Tmap::of_list(std::move(thrs));
 }
 
 std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs, phase_kind p, key id) {
