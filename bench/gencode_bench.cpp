@@ -239,4 +239,41 @@ void BM_gencode_output_model(benchmark::State& state) {
 }
 BENCHMARK(BM_gencode_output_model)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The optimisation tree of the loop sequence of one processor whose n
+// computations all run under one condition. Each grouping pass of the tree
+// adds one node per remaining pair of neighbours and the passes go on until
+// one node is left: the tree holds about n^2/2 nodes, and this benchmark
+// shows that growth (it is the tree's definition, not a look-up).
+void BM_gencode_optim_tree_of_one_conditioned_run(benchmark::State& state) {
+  scheduled s;
+  s.archi = architecture();
+  adequation_graph& g = s.g;
+  const Types::operator_class here = Types::Operator{s.archi.operators[0]};
+  const auto add = [&](const std::string& name, AT::operation_class cls, std::vector<Types::int_port_ptr> ports,
+                       std::vector<AT::adeq_condition> conds, std::int64_t rank) {
+    for (auto& p : AT::precedence_ports()) ports.push_back(p);
+    return Adequation_spec::operation_add(
+        g, AT::create_operation({name}, std::move(cls), {}, std::move(ports), std::nullopt, std::nullopt, {}, {},
+                                std::move(conds), here, rank, static_cast<double>(rank), true,
+                                AT::origin{AT::origin_kind::Ihm, {name}, ""}, std::nullopt, "", "", "",
+                                {Types::code_generation_phase::Loop}));
+  };
+  const adeq_id k = add("main/k", AT::Calcul{Types::Constant{}, "", "k"}, {port("o", Types::direction::Out)}, {}, 0);
+  const AT::adeq_data v{k, AT::port_get(g, k, "o", Types::direction::Out)};
+  for (std::int64_t i = 1; i <= state.range(0); ++i)
+    add(numbered("main/c", i), AT::Calcul{Types::Operation{}, "", "f"}, {}, {AT::adeq_condition{v, 1}}, i);
+  const Gen_archi::archi a = Gen_archi::create_archi(s.archi);
+  const Gen_in::gencode_in m = Gen_in::create_gencode_in("/tmp/bench.cvn", {}, a, g);
+  const Gen_out::gencode_out o = Gen_out::create_gencode_out(a, m, {});
+  const std::vector<Tmap::key>& seq = Gen_out::get_gcout_thr_opns(o, Gen_out::find_gcout_thr_main(a, o, 1));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Gen_out::create_optim_tree(Gen_in::phase_kind::Loop, m, o.opns, seq));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_optim_tree_of_one_conditioned_run)
+    ->RangeMultiplier(2)
+    ->Range(250, 2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 }  // namespace

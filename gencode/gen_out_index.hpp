@@ -142,6 +142,10 @@ std::vector<std::pair<std::vector<out_cond>, key>> cond_cons_of(const gencode_in
 std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const out_opns_table& opns, key id);
 std::vector<key> init_delay_opns_of(const out_view& v, key id);
 std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs, phase_kind p, key id);
+// The grouping passes of an optimisation tree over the nodes (node k at
+// index k - 1; new nodes are appended) from the top-level list `root`: the
+// top-level list once a pass groups nothing.
+std::vector<key> group_passes(std::vector<optim_node>& nodes, std::vector<key> root);
 threads_table threads_of(const Gen_archi::archi& a, const gencode_in& m, const out_opns_table& opns,
                          const out_opn_index& x);
 procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,

@@ -1,6 +1,5 @@
 // Threads and optimisation trees of the output model.
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "common/failure.hpp"
@@ -155,47 +154,9 @@ optim_tree create_optim_tree(phase_kind p, const gencode_in& m, const out_opns_t
   std::vector<optim_node> nodes = leaves_of(opns, items);
   optim_tree tree{p, {}, {}};
   for (key k = 1; k <= static_cast<key>(items.size()); ++k) tree.root.push_back(k);
-  // The node whose right child each node is (one at most: a node is the
-  // right child of the node that groups it, until the next grouping takes
-  // it as a left child and clears that right).
-  std::unordered_map<key, key> right_of;
-  const auto node = [&](key n) -> optim_node& { return nodes[static_cast<std::size_t>(n - 1)]; };
-  for (;;) {
-    const std::vector<key>& d = tree.root;
-    std::vector<key> c;
-    std::unordered_set<key> consumed;
-    std::vector<out_cond> shared;  // the conditions of the grouping just made
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      const key e1 = d[i];
-      if (i + 1 < d.size()) {
-        const key e2 = d[i + 1];
-        std::vector<out_cond> both = Gen_common::intersection_list(node(e1).conds, node(e2).conds, equal_out_cond);
-        if (!both.empty() && Gen_common::are_member(shared, both, equal_out_cond)) {
-          if (const auto parent = right_of.find(e1); parent != right_of.end()) {
-            node(parent->second).right = -1;
-            right_of.erase(parent);
-          }
-          nodes.push_back(optim_node{both, e1, e2, std::nullopt});
-          const key g = static_cast<key>(nodes.size());
-          right_of[e2] = g;
-          c.push_back(g);
-          consumed.insert(e1);
-          consumed.insert(e2);
-          shared = std::move(both);
-          continue;
-        }
-      }
-      if (consumed.insert(e1).second) c.push_back(e1);
-      shared.clear();
-    }
-    // A pass that groups nothing gives the same list back.
-    const std::unordered_set<key> before(d.begin(), d.end()), after(c.begin(), c.end());
-    tree.root = std::move(c);
-    if (before == after) {
-      tree.nodes = Tmap::of_list(std::move(nodes));
-      return tree;
-    }
-  }
+  tree.root = detail::group_passes(nodes, std::move(tree.root));
+  tree.nodes = Tmap::of_list(std::move(nodes));
+  return tree;
 }
 
 threads_table set_thr_optim_tree(const gencode_in& m, const out_opns_table& opns, const threads_table& thrs) {
@@ -250,6 +211,49 @@ threads_table threads_of(const Gen_archi::archi& a, const gencode_in& m, const o
   });
   return Tmap::of_list(std::move(thrs));
 }
+
+std::vector<key> group_passes(std::vector<optim_node>& nodes, std::vector<key> root) {
+  const auto node = [&](key n) -> optim_node& { return nodes[static_cast<std::size_t>(n - 1)]; };
+  // A pass visits each element of the top-level list once as e1. An element
+  // is already consumed (taken by a grouping) only when the step just before
+  // grouped it as its e2, and then the node made at that step is the one
+  // node whose right child it is: so the pass needs, instead of the set of
+  // consumed elements and a search for the right child, the node made at the
+  // previous step, if that step grouped.
+  for (;;) {
+    const std::vector<key>& d = root;
+    std::vector<key> c;
+    c.reserve(d.size());
+    bool grouped = false;
+    key made = -1;                 // the node made at the previous step, -1 when none
+    std::vector<out_cond> shared;  // its conditions
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      const key e1 = d[i];
+      if (i + 1 < d.size()) {
+        const key e2 = d[i + 1];
+        std::vector<out_cond> both = Gen_common::intersection_list(node(e1).conds, node(e2).conds, equal_out_cond);
+        if (!both.empty() && Gen_common::are_member(shared, both, equal_out_cond)) {
+          if (made != -1) node(made).right = -1;
+          nodes.push_back(optim_node{both, e1, e2, std::nullopt});
+          made = static_cast<key>(nodes.size());
+          c.push_back(made);
+          shared = std::move(both);
+          grouped = true;
+          continue;
+        }
+      }
+      if (made == -1) c.push_back(e1);
+      made = -1;
+      shared.clear();
+    }
+    root = std::move(c);
+    // A pass that groups nothing gives the same list back; one that groups
+    // gives a list holding a new node: the lists are equal as sets exactly
+    // when nothing was grouped.
+    if (!grouped) return root;
+  }
+}
+
 
 std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs, phase_kind p, key id) {
   const thread& t = get_thread(thrs, id);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "gencode/gen_archi.hpp"
 #include "gencode/gen_in.hpp"
 #include "gencode/gen_out.hpp"
+#include "gencode/gen_out_index.hpp"
 #include "gencode_fixture.hpp"
 
 namespace {
@@ -505,6 +508,87 @@ TEST_F(Trees, ItemsThatShareNoCondition) {
     // Without the option no tree is built.
     const built b = scene({1, 1}, {});
     EXPECT_EQ(failure_of([&] { loop_tree(b); }), "Not_found");
+  }
+}
+
+// The grouping passes, word for word: the set of consumed elements, the
+// search of the node whose right child an element is, the comparison of the
+// lists as sets. The model's passes must build the same nodes and list.
+std::vector<key> literal_passes(std::vector<Gen_out::optim_node>& nodes, std::vector<key> d) {
+  for (;;) {
+    std::vector<key> c, b;
+    std::vector<Gen_out::out_cond> a;
+    std::vector<key> e = d;
+    const auto conds = [&](key n) { return nodes[static_cast<std::size_t>(n - 1)].conds; };
+    const auto in_b = [&](key x) { return std::find(b.begin(), b.end(), x) != b.end(); };
+    while (!e.empty()) {
+      const key e1 = e.front();
+      if (e.size() > 1) {
+        const key e2 = e[1];
+        const auto i = Gen_common::intersection_list(conds(e1), conds(e2), Gen_out::equal_out_cond);
+        if (!i.empty() && Gen_common::are_member(a, i, Gen_out::equal_out_cond)) {
+          for (auto& n : nodes)
+            if (n.right == e1) {
+              n.right = -1;
+              break;
+            }
+          nodes.push_back({i, e1, e2, std::nullopt});
+          c.push_back(static_cast<key>(nodes.size()));
+          b.push_back(e1);
+          b.push_back(e2);
+          a = i;
+          e.erase(e.begin());
+          continue;
+        }
+        if (!in_b(e1)) {
+          c.push_back(e1);
+          b.push_back(e1);
+        }
+        a.clear();
+        e.erase(e.begin());
+      } else {
+        if (!in_b(e1)) {
+          c.push_back(e1);
+          b.push_back(e1);
+        }
+        a.clear();
+        e.clear();
+      }
+    }
+    if (std::set<key>(c.begin(), c.end()) == std::set<key>(d.begin(), d.end())) return c;
+    d = c;
+  }
+}
+
+TEST(Gen_out_trees, PassesAsTheRuleWords) {
+  std::mt19937 random(7);
+  const std::vector<Gen_out::out_cond> alphabet{{1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 1}};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Gen_out::optim_node> leaves;
+    const int n = static_cast<int>(random() % 14);
+    for (int i = 0; i < n; ++i) {
+      std::vector<Gen_out::out_cond> conds;
+      for (const auto& c : alphabet)
+        if (random() % 3 == 0) conds.push_back(c);
+      if (random() % 2) std::shuffle(conds.begin(), conds.end(), random);
+      // Built field by field: GCC 12 misreads the copy of a variant made in
+      // one expression as uninitialised.
+      Gen_out::optim_node leaf;
+      leaf.conds = conds;
+      leaf.opn.emplace(std::in_place_type<Gen_out::Opn>, Gen_out::Opn{i + 1});
+      leaves.push_back(std::move(leaf));
+    }
+    std::vector<key> top;
+    for (key k = 1; k <= n; ++k) top.push_back(k);
+    std::vector<Gen_out::optim_node> expected = leaves, got = leaves;
+    const std::vector<key> expected_root = literal_passes(expected, top);
+    EXPECT_EQ(Gen_out::detail::group_passes(got, top), expected_root) << round;
+    ASSERT_EQ(got.size(), expected.size()) << round;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].conds, expected[i].conds) << round << " " << i;
+      EXPECT_EQ(got[i].left, expected[i].left) << round << " " << i;
+      EXPECT_EQ(got[i].right, expected[i].right) << round << " " << i;
+    }
   }
 }
 
