@@ -54,6 +54,29 @@ std::size_t hash_values(const T&... values) {
   return h;
 }
 
+// The records of a table by key, for look-ups in constant time where the
+// table's own look-up walks its tree. It points into the table, which must
+// outlive it (the indexes keep a copy of their table: copies share the
+// records). An absent key raises the table's Not_found.
+template <class V>
+class records_by_key {
+ public:
+  explicit records_by_key(const Tmap::table<V>& t) : by_key_(static_cast<std::size_t>(t.last_id()) + 1, nullptr) {
+    t.iter_until([&](Tmap::key k, const V& v) {
+      by_key_[static_cast<std::size_t>(k)] = &v;
+      return false;
+    });
+  }
+  const V& at(Tmap::key k) const {
+    if (k < 0 || static_cast<std::size_t>(k) >= by_key_.size() || by_key_[static_cast<std::size_t>(k)] == nullptr)
+      throw Not_found();
+    return *by_key_[static_cast<std::size_t>(k)];
+  }
+
+ private:
+  std::vector<const V*> by_key_;
+};
+
 // The value bound to the key in a map of an index, if any.
 template <class Map, class Key>
 std::optional<typename Map::mapped_type> find_value(const Map& map, const Key& k) {

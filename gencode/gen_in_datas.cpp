@@ -222,7 +222,7 @@ data_index::data_index(const datas_table& t) : table_(t) {
 const consumer* data_index::record(key d, adeq_id opn, cons_kind kind) const {
   const auto it = records_.find(record_key{d, opn, kind});
   if (it == records_.end()) return nullptr;
-  return &get_data(table_, d).cons[it->second];
+  return &get(d).cons[it->second];
 }
 
 const std::vector<key>& data_index::of_origin(adeq_id org, const std::string& port) const {
@@ -231,7 +231,7 @@ const std::vector<key>& data_index::of_origin(adeq_id org, const std::string& po
 
 key adeq_data_of(const data_index& x, adeq_id id, const adeq_data& org) {
   for (const key d : x.of_origin(org.opn, org.port->name))
-    if (get_data_prod(x.table(), d) == id || x.record(d, id, cons_kind::Data) != nullptr ||
+    if (x.get(d).prod == id || x.record(d, id, cons_kind::Data) != nullptr ||
         x.record(d, id, cons_kind::Cond) != nullptr)
       return d;
   throw Failure(Printf::sprintf(
@@ -241,7 +241,7 @@ key adeq_data_of(const data_index& x, adeq_id id, const adeq_data& org) {
 
 key sync_data_of(const data_index& x, const adeq_data& org) {
   for (const key d : x.of_origin(org.opn, org.port->name))
-    if (get_data_prod(x.table(), d) == org.opn) return d;
+    if (x.get(d).prod == org.opn) return d;
   throw Failure(Printf::sprintf("There is no data id correspends to (adeq) data (%s, %s)", string_adeq_id(org.opn),
                                 org.port->name));
 }
@@ -251,7 +251,7 @@ std::vector<key> sort_consumed(const data_index& x, adeq_id id, std::vector<key>
   ranked.reserve(ids.size());
   for (const key d : ids) {
     const consumer* c = x.record(d, id, cons_kind::Data);
-    ranked.emplace_back(c != nullptr ? c->rank : find_adeq_data_consumer(get_data_cons(x.table(), d), id).rank, d);
+    ranked.emplace_back(c != nullptr ? c->rank : find_adeq_data_consumer(x.get(d).cons, id).rank, d);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < ranked.size(); ++i) ids[i] = ranked[i].second;

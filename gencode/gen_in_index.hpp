@@ -27,6 +27,8 @@ class data_index {
   explicit data_index(const datas_table& t);
 
   const datas_table& table() const { return table_; }
+  // The data of the id (Not_found when absent), in constant time.
+  const data& get(key d) const { return by_key_.at(d); }
   // Fold order, one entry per data; empty when none.
   const std::vector<key>& consumed(adeq_id id) const { return Gen_common::list_at(consumed_, id); }
   const std::vector<key>& cond_consumed(adeq_id id) const { return Gen_common::list_at(cond_consumed_, id); }
@@ -60,6 +62,7 @@ class data_index {
   using lists = std::unordered_map<adeq_id, std::vector<key>>;
 
   datas_table table_;
+  Gen_common::records_by_key<data> by_key_{table_};
   lists consumed_, cond_consumed_, produced_;
   std::unordered_map<record_key, std::size_t, record_hash> records_;  // position in `cons`
   std::unordered_map<origin_key, std::vector<key>, origin_hash> origins_;
@@ -72,6 +75,8 @@ class opn_index {
   explicit opn_index(const in_opns_table& t);
 
   const in_opns_table& table() const { return table_; }
+  // The in-operation of the id (Not_found when absent), in constant time.
+  const in_opn& get(key id) const { return by_key_.at(id); }
   // First in iteration order.
   std::optional<key> by_adeq(adeq_id id) const { return Gen_common::find_value(by_adeq_, id); }
   std::optional<key> by_loop(adeq_id id) const { return Gen_common::find_value(by_loop_, id); }
@@ -82,6 +87,7 @@ class opn_index {
 
  private:
   in_opns_table table_;
+  Gen_common::records_by_key<in_opn> by_key_{table_};
   std::unordered_map<adeq_id, key> by_adeq_, by_loop_;
   std::unordered_map<Gen_archi::support, std::vector<key>, Gen_archi::support_hash, Gen_archi::support_equal>
       by_support_;

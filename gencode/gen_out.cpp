@@ -44,9 +44,9 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
   o.opns = detail::out_opns_of({m, o.bufs, buf_idx, o.sems, sem_idx});
   detail::out_opn_index opn_idx(m, o.opns);
   o.thrs = detail::threads_of(a, m, o.opns, opn_idx);
-  o.opns = update_opns_calls(a, m, o.bufs, o.sems, o.opns, o.thrs);
+  o.opns = detail::prune(a, m, buf_idx, sem_idx, o.opns, o.thrs);
   detail::memory_index mem_idx(m, o.bufs, o.sems);
-  o.prcs = detail::processors_of(a, m, o.bufs, mem_idx, o.thrs);
+  o.prcs = detail::processors_of(a, m, buf_idx, mem_idx, o.thrs);
   if (Gen_options::get_gen_option_status(o.opts, Gen_options::option_kind::Optim_seq))
     o.thrs = set_thr_optim_tree(m, o.opns, o.thrs);
   if (Gen_options::get_gen_option_status(o.opts, Gen_options::option_kind::Chronos)) {
@@ -63,12 +63,12 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
 
 procs_table create_processors(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
                               const sems_table& sems, const threads_table& thrs, const out_opns_table&) {
-  return detail::processors_of(a, m, bufs, detail::memory_index(m, bufs, sems), thrs);
+  return detail::processors_of(a, m, detail::buf_index(bufs), detail::memory_index(m, bufs, sems), thrs);
 }
 
 proc create_processor(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const sems_table& sems,
                       const threads_table& thrs, const out_opns_table&, key opr) {
-  return detail::processor_of(a, m, bufs, detail::memory_index(m, bufs, sems), thrs, opr);
+  return detail::processor_of(a, m, detail::buf_index(bufs), detail::memory_index(m, bufs, sems), thrs, opr);
 }
 
 std::vector<Gen_in::lib> get_app_opr_libs(const gencode_in& m, const std::string& n) {
@@ -114,11 +114,14 @@ out_opns_table set_opns_chrono(const Gen_archi::archi&, const gencode_in& m, con
         std::int64_t counter = 0;
         std::vector<std::pair<key, out_opn>> timed;
         for (const key x : get_proc_opns(thrs, prcs, p)) {
-          if (!in_phase(phase_kind::Loop, m, acc, x) && !in_phase(phase_kind::Trans, m, acc, x)) continue;
-          const std::string label = Printf::sprintf("%s_%d", get_out_opn_name(m, acc, x), Tmap::int_(x));
-          out_opn o = get_out_opn(acc, x);
+          const out_opn& record = get_out_opn(acc, x);
+          if (!Gen_in::in_gcin_phase(phase_kind::Loop, m, record.in_opn) &&
+              !Gen_in::in_gcin_phase(phase_kind::Trans, m, record.in_opn))
+            continue;
+          const std::string label = Printf::sprintf("%s_%d", Gen_in::get_gcin_opn_name(m, record.in_opn), Tmap::int_(x));
+          out_opn o = record;
           o.chrono.clear();
-          for (const phase_kind ph : get_out_opn_phase(m, acc, x))
+          for (const phase_kind ph : Gen_in::get_gcin_opn_phase(m, o.in_opn))
             if (ph == phase_kind::Trans || ph == phase_kind::Loop) o.chrono.push_back({counter++, label, ph});
           timed.emplace_back(x, std::move(o));
         }
@@ -141,14 +144,14 @@ procs_table set_prcs_chrono_size(const out_opns_table& opns, const threads_table
 
 namespace detail {
 
-procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,
                           const memory_index& x, const threads_table& thrs) {
   std::vector<proc> prcs;
   a.oprs.fold_visit([&](key r, const Gen_archi::opr&) { prcs.push_back(processor_of(a, m, bufs, x, thrs, r)); });
   return Tmap::of_list(std::move(prcs));
 }
 
-proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const memory_index& x,
+proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs, const memory_index& x,
                   const threads_table& thrs, key opr) {
   proc p;
   p.opr = opr;
@@ -161,7 +164,7 @@ proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_tab
   }
   for (const auto* l : {&p.private_buf, &p.shared_buf})
     for (const key b : *l)
-      if (get_buf_alias(m, bufs, b)) p.alias.push_back(b);
+      if (Gen_in::get_gcin_data_alias(m, bufs.get(b).data)) p.alias.push_back(b);
   p.corvane_times = Basic::corvane_timestamp();
   p.thr_main = find_thr_main(a, thrs, opr);
   p.thr_comm = find_thr_comm(a, thrs, opr);

@@ -12,7 +12,7 @@ namespace Gen_out {
 namespace {
 
 const Gen_in::data& data_of(const gencode_in& m, const bufs_table& t, key id) {
-  return Gen_in::get_data(m.datas, get_buf_data(t, id));
+  return Gen_in::get_gcin_data(m, get_buf_data(t, id));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ bool equal_org_out_cond(const gencode_in& m, const bufs_table& t, const out_cond
 
 namespace detail {
 
-buf_index::buf_index(const bufs_table& t) {
+buf_index::buf_index(const bufs_table& t) : table_(t) {
   t.iter_until([&](key k, const buf& b) {
     by_data_.emplace(b.data, k);
     return false;
@@ -95,6 +95,10 @@ key buf_of(const buf_index& x, key d) {
 }
 
 out_cond out_cond_of(const buf_index& x, const Gen_in::in_cond& c) { return {buf_of(x, c.first), c.second}; }
+
+key buf_org_of(const gencode_in& m, const buf_index& bufs, key b) {
+  return Gen_in::get_gcin_adeq_in_opn(m, Gen_in::get_gcin_data_org(m, bufs.get(b).data));
+}
 
 memory_index::lists memory_index::bufs_by_memory(const gencode_in& m, const bufs_table& bufs) {
   // What `Gen_in::equal_data_org` compares: the origin of a buffer's value.
@@ -112,7 +116,7 @@ memory_index::lists memory_index::bufs_by_memory(const gencode_in& m, const bufs
   lists out;
   std::unordered_map<key, std::unordered_set<origin, origin_hash>> listed;
   bufs.fold_visit([&](key k, const buf& b) {
-    const Gen_in::data& d = Gen_in::get_data(m.datas, b.data);
+    const Gen_in::data& d = Gen_in::get_gcin_data(m, b.data);
     if (listed[b.mem].insert(origin{d.org, d.name, d.port, d.typ, d.size, d.rank}).second) out[b.mem].push_back(k);
   });
   return out;

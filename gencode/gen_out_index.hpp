@@ -44,13 +44,17 @@ struct call_key_hash {
   }
 };
 
-// The buffer of each data (first in iteration order).
+// The buffer of each data (first in iteration order), and the buffers by id
+// in constant time.
 class buf_index {
  public:
   explicit buf_index(const bufs_table& t);
   std::optional<key> of_data(key d) const { return Gen_common::find_value(by_data_, d); }
+  const buf& get(key b) const { return by_key_.at(b); }
 
  private:
+  bufs_table table_;
+  Gen_common::records_by_key<buf> by_key_{table_};
   std::unordered_map<key, key> by_data_;
 };
 
@@ -59,8 +63,11 @@ class sem_index {
  public:
   explicit sem_index(const sems_table& t);
   const std::vector<key>& of(key b, key opn) const { return Gen_common::list_at(by_buf_opn_, std::make_pair(b, opn)); }
+  const sem& get(key s) const { return by_key_.at(s); }
 
  private:
+  sems_table table_;
+  Gen_common::records_by_key<sem> by_key_{table_};
   std::unordered_map<std::pair<key, key>, std::vector<key>, key_pair_hash> by_buf_opn_;
 };
 
@@ -141,6 +148,12 @@ struct out_view {
 std::vector<std::pair<std::vector<out_cond>, key>> cond_cons_of(const gencode_in& m, const buf_index& x, key in_opn);
 std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const out_opns_table& opns, key id);
 std::vector<key> init_delay_opns_of(const out_view& v, key id);
+// The in-operation of the origin of a buffer's value.
+key buf_org_of(const gencode_in& m, const buf_index& bufs, key b);
+std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,
+                                    const sem_index& sems, const sem_call& c);
+out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs, const sem_index& sems,
+                     const out_opns_table& opns, const threads_table& thrs);
 std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs, phase_kind p, key id);
 // The grouping passes of an optimisation tree over the nodes (node k at
 // index k - 1; new nodes are appended) from the top-level list `root`: the
@@ -148,9 +161,9 @@ std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs,
 std::vector<key> group_passes(std::vector<optim_node>& nodes, std::vector<key> root);
 threads_table threads_of(const Gen_archi::archi& a, const gencode_in& m, const out_opns_table& opns,
                          const out_opn_index& x);
-procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+procs_table processors_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,
                           const memory_index& x, const threads_table& thrs);
-proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const memory_index& x,
+proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs, const memory_index& x,
                   const threads_table& thrs, key opr);
 
 }  // namespace Gen_out::detail

@@ -61,49 +61,38 @@ const std::vector<sem_call>& calls_of(const std::unordered_map<key, std::vector<
   return it == l.end() ? none : it->second;
 }
 
-}  // namespace
-
-out_opns_table update_opns_calls(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
-                                 const sems_table& sems, const out_opns_table& opns, const threads_table& thrs) {
-  return Tmap::fold(
-      [&](key, const thread& t, out_opns_table acc) {
-        const auto loop_locks = calls_by_opn(update_seq_calls(phase_kind::Loop, acc, false, t.opns));
-        const auto loop_unlocks = calls_by_opn(update_seq_calls(phase_kind::Loop, acc, true, t.opns));
-        const auto trans_locks = calls_by_opn(update_seq_calls(phase_kind::Trans, acc, false, t.opns));
-        const auto trans_unlocks = calls_by_opn(update_seq_calls(phase_kind::Trans, acc, true, t.opns));
-        std::vector<std::pair<key, out_opn>> pruned;
-        for (const key x : t.opns) {
-          out_opn o = get_out_opn(acc, x);
-          o.lock = calls_of(loop_locks, x);
-          const std::vector<sem_call>& trans = calls_of(trans_locks, x);
-          o.lock.insert(o.lock.end(), trans.begin(), trans.end());
-          o.unlock = calls_of(loop_unlocks, x);
-          const std::vector<sem_call>& released = calls_of(trans_unlocks, x);
-          o.unlock.insert(o.unlock.end(), released.begin(), released.end());
-          for (const sem_call& c : o.lock)
-            for (sem_call& i : init_sem_call(a, m, bufs, sems, c)) o.unlock.push_back(std::move(i));
-          pruned.emplace_back(x, std::move(o));
-        }
-        return Tmap::modify_all(acc, std::move(pruned));
-      },
-      thrs, opns);
-}
-
-decisions update_seq_calls(phase_kind p, const out_opns_table& opns, bool unlocks, const std::vector<key>& seq) {
+// The decisions of one phase and direction along a sequence whose records
+// are given beside it.
+decisions decisions_of(phase_kind p, bool unlocks, const std::vector<key>& seq,
+                       const std::vector<const out_opn*>& records) {
   decider d;
   if (!unlocks) {
-    for (const key x : seq)
-      for (const sem_call& c : get_sem_calls_phase(p, get_out_opn_lock(opns, x))) d.decide(c, x);
+    for (std::size_t i = 0; i < seq.size(); ++i)
+      for (const sem_call& c : get_sem_calls_phase(p, records[i]->lock)) d.decide(c, seq[i]);
     return std::move(d).result();
   }
   // From the end: the last release of a semaphore stays.
-  for (auto x = seq.rbegin(); x != seq.rend(); ++x) {
-    const std::vector<sem_call> calls = get_sem_calls_phase(p, get_out_opn_unlock(opns, *x));
-    for (auto c = calls.rbegin(); c != calls.rend(); ++c) d.decide(*c, *x);
+  for (std::size_t i = seq.size(); i-- > 0;) {
+    const std::vector<sem_call> calls = get_sem_calls_phase(p, records[i]->unlock);
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c) d.decide(*c, seq[i]);
   }
   decisions r = std::move(d).result();
   std::reverse(r.begin(), r.end());
   return r;
+}
+
+}  // namespace
+
+out_opns_table update_opns_calls(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+                                 const sems_table& sems, const out_opns_table& opns, const threads_table& thrs) {
+  return detail::prune(a, m, detail::buf_index(bufs), detail::sem_index(sems), opns, thrs);
+}
+
+decisions update_seq_calls(phase_kind p, const out_opns_table& opns, bool unlocks, const std::vector<key>& seq) {
+  std::vector<const out_opn*> records;
+  records.reserve(seq.size());
+  for (const key x : seq) records.push_back(&get_out_opn(opns, x));
+  return decisions_of(p, unlocks, seq, records);
 }
 
 decisions enable_disable_calls(decisions r, const std::vector<std::pair<sem_call, key>>& pairs) {
@@ -115,5 +104,41 @@ decisions enable_disable_calls(decisions r, const std::vector<std::pair<sem_call
 decisions enable_disable_call(decisions r, const std::pair<sem_call, key>& pair) {
   return enable_disable_calls(std::move(r), {pair});
 }
+
+namespace detail {
+
+out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs, const sem_index& sems,
+                     const out_opns_table& opns, const threads_table& thrs) {
+  return Tmap::fold(
+      [&](key, const thread& t, out_opns_table acc) {
+        // The records of the thread's operations, read once from the
+        // accumulator as it stands at the start of the thread.
+        std::vector<const out_opn*> records;
+        records.reserve(t.opns.size());
+        for (const key x : t.opns) records.push_back(&get_out_opn(acc, x));
+        const auto loop_locks = calls_by_opn(decisions_of(phase_kind::Loop, false, t.opns, records));
+        const auto loop_unlocks = calls_by_opn(decisions_of(phase_kind::Loop, true, t.opns, records));
+        const auto trans_locks = calls_by_opn(decisions_of(phase_kind::Trans, false, t.opns, records));
+        const auto trans_unlocks = calls_by_opn(decisions_of(phase_kind::Trans, true, t.opns, records));
+        std::vector<std::pair<key, out_opn>> pruned;
+        for (std::size_t i = 0; i < t.opns.size(); ++i) {
+          const key x = t.opns[i];
+          out_opn o = *records[i];
+          o.lock = calls_of(loop_locks, x);
+          const std::vector<sem_call>& trans = calls_of(trans_locks, x);
+          o.lock.insert(o.lock.end(), trans.begin(), trans.end());
+          o.unlock = calls_of(loop_unlocks, x);
+          const std::vector<sem_call>& released = calls_of(trans_unlocks, x);
+          o.unlock.insert(o.unlock.end(), released.begin(), released.end());
+          for (const sem_call& c : o.lock)
+            for (sem_call& init : init_calls_of(a, m, bufs, sems, c)) o.unlock.push_back(std::move(init));
+          pruned.emplace_back(x, std::move(o));
+        }
+        return Tmap::modify_all(acc, std::move(pruned));
+      },
+      thrs, opns);
+}
+
+}  // namespace detail
 
 }  // namespace Gen_out

@@ -104,16 +104,7 @@ std::pair<std::vector<sem_call>, std::vector<sem_call>> create_lock_unlock(const
 
 std::vector<sem_call> init_sem_call(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
                                     const sems_table& sems, const sem_call& c) {
-  if (!c.status || (c.phase != phase_kind::Trans && c.phase != phase_kind::Loop)) return {};
-  const sem& s = get_sem(sems, c.sem_id);
-  const key origin = get_buf_org(m, bufs, s.buf);
-  const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
-  const bool delay = Gen_in::is_gcin_delay(m, origin);
-  // A Delay's value kept in a private memory by another operation than the
-  // Delay (a received copy) starts full; every other buffer starts empty.
-  const bool starts_full = !shared && delay && origin != s.prod;
-  if ((c.flag == buf_flag::full) != starts_full) return {};
-  return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
+  return detail::init_calls_of(a, m, detail::buf_index(bufs), detail::sem_index(sems), c);
 }
 
 bool equal_sem_call(const sem_call& a, const sem_call& b) {
@@ -152,7 +143,7 @@ bool get_lock_wait(const gencode_in& m, key opn) { return Gen_in::is_gcin_comm(m
 
 namespace detail {
 
-sem_index::sem_index(const sems_table& t) {
+sem_index::sem_index(const sems_table& t) : table_(t) {
   t.fold_visit([&](key k, const sem& s) {
     const auto note = [&](key opn) {
       std::vector<key>& l = by_buf_opn_[{s.buf, opn}];
@@ -182,7 +173,7 @@ std::pair<std::vector<sem_call>, std::vector<sem_call>> lock_unlock_of(const tab
   std::pair<std::vector<sem_call>, std::vector<sem_call>> out;
   auto& [locks, unlocks] = out;
   for (const sem_call& c : sem_calls_of(t.m, t.sem_idx, opn, conds, sem_opn::Suc, flag, b)) {
-    const sem& s = get_sem(t.sems, c.sem_id);
+    const sem& s = t.sem_idx.get(c.sem_id);
     // The conditions of the other side: of each consumer for the producer,
     // of the producer for a consumer.
     std::vector<std::vector<out_cond>> sides;
@@ -212,6 +203,20 @@ std::pair<std::vector<sem_call>, std::vector<sem_call>> lock_unlock_of(const tab
     }
   }
   return out;
+}
+
+std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,
+                                    const sem_index& sems, const sem_call& c) {
+  if (!c.status || (c.phase != phase_kind::Trans && c.phase != phase_kind::Loop)) return {};
+  const sem& s = sems.get(c.sem_id);
+  const key origin = buf_org_of(m, bufs, s.buf);
+  const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
+  const bool delay = Gen_in::is_gcin_delay(m, origin);
+  // A Delay's value kept in a private memory by another operation than the
+  // Delay (a received copy) starts full; every other buffer starts empty.
+  const bool starts_full = !shared && delay && origin != s.prod;
+  if ((c.flag == buf_flag::full) != starts_full) return {};
+  return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }
 
 }  // namespace detail

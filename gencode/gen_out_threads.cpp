@@ -146,7 +146,7 @@ std::optional<key> find_optim_right_node(const optim_nodes_table& nodes, key id)
 optim_tree create_optim_tree(phase_kind p, const gencode_in& m, const out_opns_table& opns, const std::vector<key>& ids) {
   std::vector<optim_opn> items;
   for (const key x : ids)
-    if (in_phase(p, m, opns, x))
+    if (Gen_in::in_gcin_phase(p, m, get_out_opn_in_opn(opns, x)))
       for (optim_opn& item : create_optim_operation(p, opns, x)) items.push_back(std::move(item));
   // The node table is made in a vector (node k at index k - 1) while the
   // passes add nodes and clear right children, then stored as a table with

@@ -361,16 +361,21 @@ class table {
   // for one key wins): what `modify` of each pair in turn gives, with each
   // node of the tree copied at most once.
   table modify_all(std::vector<std::pair<key, V>> changes) const {
-    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The positions of the pairs sorted by key, a later pair after an
+    // earlier one of the same key (the records themselves are not moved).
+    std::vector<std::size_t> order(changes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return changes[a].first < changes[b].first; });
     std::vector<detail::entry<V>> entries;
     entries.reserve(changes.size());
     bool all_present = true;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      const key k = changes[i].first;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      const key k = changes[order[j]].first;
       if (k < 1 || k > *counter_) throw Invalid_argument("Tmap.modify: the key was not allocated by this table");
-      if (i + 1 < changes.size() && changes[i + 1].first == k) continue;  // a later pair wins
+      if (j + 1 < order.size() && changes[order[j + 1]].first == k) continue;  // a later pair wins
       all_present = all_present && find_ptr(k) != nullptr;
-      entries.emplace_back(static_cast<std::uint64_t>(k), std::move(changes[i].second));
+      entries.emplace_back(static_cast<std::uint64_t>(k), std::move(changes[order[j]].second));
     }
     if (!all_present) {
       table t = *this;

@@ -647,6 +647,11 @@ TEST_F(Pruning, TwoReadsOfOneBuffer) {
   EXPECT_EQ(locks(b, receive), (Texts{"Suc empty " + sem + " w1 Loop", "(off) Suc empty " + sem + " w1 Loop"}));
   EXPECT_EQ(unlocks(b, receive), (Texts{"(off) Pre full " + sem + " w0 Loop", "Pre full " + sem + " w0 Loop",
                                         "Pre empty " + sem + " w1 Init"}));
+  // The pass on its own, from the out-operations before it, gives the same.
+  const Gen_out::out_opns_table again = Gen_out::update_opns_calls(
+      b.a, b.m, b.o.bufs, b.o.sems, Gen_out::create_out_opns(b.a, b.m, b.o.bufs, b.o.sems), b.o.thrs);
+  for (const adeq_id id : {readers[0], readers[1], receive})
+    EXPECT_EQ(calls_text(b.o.bufs, b.o.sems, Gen_out::get_out_opn_unlock(again, out_of(b, id))), unlocks(b, id));
   // An out-operation of no thread keeps its calls: the decision lists.
   const Gen_out::decisions r = Gen_out::update_seq_calls(
       phase_kind::Loop, b.o.opns, false,
