@@ -1,6 +1,7 @@
-// The first steps of a macro-executive generation on a large scheduled
-// graph: the generator's view of every operation, and the architecture model
-// with the support, memory and downloader of every operation.
+// The steps of a macro-executive generation on a large scheduled graph: the
+// generator's view of every operation, the architecture model with the
+// support, memory and downloader of every operation, the input model and the
+// output model.
 //
 // The graph is made in code: a chain of computations spread round-robin over
 // 16 operators, each value crossing to the next operator by a Send and a
@@ -16,6 +17,15 @@
 // of the small graph stay in the processor's caches, those of the larger
 // ones do not. A bare read of one field of every record (the rank) shows the
 // same step, so it is the memory, not the work per operation.
+//
+// The two models answer every "first record such that" and "records such
+// that" of their rules from indexes built once per table, and build their
+// tables in one pass, so their work grows as n log n at most (the log is the
+// depth of the entity tables); counted in instructions (callgrind) it grows
+// tenfold from 10^3 to 10^4 and from 10^4 to 10^5 operations. Their time
+// per operation rises more than that with the size, for the same reason as
+// above: the tables of the large graphs leave the caches, and each look-up
+// by id in a table walks a tree of separately allocated nodes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
