@@ -281,8 +281,10 @@ void BM_gencode_optim_tree_of_one_conditioned_run(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_gencode_optim_tree_of_one_conditioned_run)
-    ->RangeMultiplier(2)
-    ->Range(250, 2000)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
