@@ -1,6 +1,7 @@
-// The first steps of a macro-executive generation on a large scheduled
-// graph: the generator's view of every operation, and the architecture model
-// with the support, memory and downloader of every operation.
+// The steps of a macro-executive generation on a large scheduled graph: the
+// generator's view of every operation, the architecture model with the
+// support, memory and downloader of every operation, the input model and the
+// output model.
 //
 // The graph is made in code: a chain of computations spread round-robin over
 // 16 operators, each value crossing to the next operator by a Send and a
@@ -16,6 +17,15 @@
 // of the small graph stay in the processor's caches, those of the larger
 // ones do not. A bare read of one field of every record (the rank) shows the
 // same step, so it is the memory, not the work per operation.
+//
+// The two models answer every "first record such that" and "records such
+// that" of their rules from indexes built once per table, and build their
+// tables in one pass, so their work grows as n log n at most (the log is the
+// depth of the entity tables); counted in instructions (callgrind) it grows
+// tenfold from 10^3 to 10^4 and from 10^4 to 10^5 operations. Their time
+// per operation rises more than that with the size, for the same reason as
+// above: the tables of the large graphs leave the caches, and each look-up
+// by id in a table walks a tree of separately allocated nodes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,6 +35,8 @@
 
 #include "gencode/gen_adeq.hpp"
 #include "gencode/gen_archi.hpp"
+#include "gencode/gen_in.hpp"
+#include "gencode/gen_out.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
@@ -211,6 +223,68 @@ void BM_gencode_view_and_architecture_model(benchmark::State& state) {
 BENCHMARK(BM_gencode_view_and_architecture_model)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// The input model of the graph: data, in-operations and the waits of the
+// transient phase.
+void BM_gencode_input_model(benchmark::State& state) {
+  const scheduled s = graph_of(state.range(0));
+  const Gen_archi::archi a = Gen_archi::create_archi(s.archi);
+  for (auto _ : state) benchmark::DoNotOptimize(Gen_in::create_gencode_in("/tmp/bench.cvn", {}, a, s.g));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_input_model)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The output model from the input model, as a generation builds it (the
+// optimised sequences on, the chronometers on).
+void BM_gencode_output_model(benchmark::State& state) {
+  const scheduled s = graph_of(state.range(0));
+  const Gen_archi::archi a = Gen_archi::create_archi(s.archi);
+  const Gen_in::gencode_in m = Gen_in::create_gencode_in("/tmp/bench.cvn", {}, a, s.g);
+  const std::vector<std::pair<Gen_options::option_kind, bool>> settings{
+      {Gen_options::option_kind::Chronos, true}, {Gen_options::option_kind::Optim_seq, true}};
+  for (auto _ : state) benchmark::DoNotOptimize(Gen_out::create_gencode_out(a, m, settings));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_output_model)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The optimisation tree of the loop sequence of one processor whose n
+// computations all run under one condition. Each grouping pass of the tree
+// adds one node per remaining pair of neighbours and the passes go on until
+// one node is left: the tree holds about n^2/2 nodes, and this benchmark
+// shows that growth (it is the tree's definition, not a look-up).
+void BM_gencode_optim_tree_of_one_conditioned_run(benchmark::State& state) {
+  scheduled s;
+  s.archi = architecture();
+  adequation_graph& g = s.g;
+  const Types::operator_class here = Types::Operator{s.archi.operators[0]};
+  const auto add = [&](const std::string& name, AT::operation_class cls, std::vector<Types::int_port_ptr> ports,
+                       std::vector<AT::adeq_condition> conds, std::int64_t rank) {
+    for (auto& p : AT::precedence_ports()) ports.push_back(p);
+    return Adequation_spec::operation_add(
+        g, AT::create_operation({name}, std::move(cls), {}, std::move(ports), std::nullopt, std::nullopt, {}, {},
+                                std::move(conds), here, rank, static_cast<double>(rank), true,
+                                AT::origin{AT::origin_kind::Ihm, {name}, ""}, std::nullopt, "", "", "",
+                                {Types::code_generation_phase::Loop}));
+  };
+  const adeq_id k = add("main/k", AT::Calcul{Types::Constant{}, "", "k"}, {port("o", Types::direction::Out)}, {}, 0);
+  const AT::adeq_data v{k, AT::port_get(g, k, "o", Types::direction::Out)};
+  for (std::int64_t i = 1; i <= state.range(0); ++i)
+    add(numbered("main/c", i), AT::Calcul{Types::Operation{}, "", "f"}, {}, {AT::adeq_condition{v, 1}}, i);
+  const Gen_archi::archi a = Gen_archi::create_archi(s.archi);
+  const Gen_in::gencode_in m = Gen_in::create_gencode_in("/tmp/bench.cvn", {}, a, g);
+  const Gen_out::gencode_out o = Gen_out::create_gencode_out(a, m, {});
+  const std::vector<Tmap::key>& seq = Gen_out::get_gcout_thr_opns(o, Gen_out::find_gcout_thr_main(a, o, 1));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Gen_out::create_optim_tree(Gen_in::phase_kind::Loop, m, o.opns, seq));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_optim_tree_of_one_conditioned_run)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

@@ -290,6 +290,10 @@ bool equal_support(const support& a, const support& b) {
   return std::visit([](const auto& x) { return x.id; }, a) == std::visit([](const auto& x) { return x.id; }, b);
 }
 
+std::size_t support_hash::operator()(const support& s) const {
+  return Gen_common::hash_values(s.index(), std::visit([](const auto& x) { return x.id; }, s));
+}
+
 support create_support(const archi& a, const Adequation_spec::adequation_graph& g, Adequation_spec::adeq_id id) {
   const Types::operator_class r = Gen_adeq::get_operator_class(g, id);
   if (const auto* o = std::get_if<Types::Operator>(&r)) return Opr{get_adeq_opr(a.oprs, *o->ref)};

@@ -321,6 +321,13 @@ key find_archi_cover_node(const archi& a, key med);
 
 // Same constructor and id.
 bool equal_support(const support& a, const support& b);
+// Hash and equality of supports, for look-up indexes keyed by support.
+struct support_hash {
+  std::size_t operator()(const support& s) const;
+};
+struct support_equal {
+  bool operator()(const support& a, const support& b) const { return equal_support(a, b); }
+};
 // The support of a scheduled operation: `Opr` of its operator, or for an
 // operation on a medium `Cnx` of the first connexion of the operator that
 // executes the communication to that medium. Fails as

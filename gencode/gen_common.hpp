@@ -10,7 +10,9 @@
 // the generator (conditions, consumers, operators of a medium).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -42,6 +44,54 @@ std::string string_adeq_ids(const std::vector<std::int64_t>& ids);
 bool equal_key(Tmap::key a, Tmap::key b);
 // Both present and equal; false when either is absent, both included.
 bool equal_opt_key(const std::optional<Tmap::key>& a, const std::optional<Tmap::key>& b);
+
+// A hash of several values combined in order, for the keys of the look-up
+// indexes the models keep beside their tables.
+template <class... T>
+std::size_t hash_values(const T&... values) {
+  std::size_t h = 0;
+  ((h ^= std::hash<T>{}(values) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)), ...);
+  return h;
+}
+
+// The records of a table by key, for look-ups in constant time where the
+// table's own look-up walks its tree. It points into the table, which must
+// outlive it (the indexes keep a copy of their table: copies share the
+// records). An absent key raises the table's Not_found.
+template <class V>
+class records_by_key {
+ public:
+  explicit records_by_key(const Tmap::table<V>& t) : by_key_(static_cast<std::size_t>(t.last_id()) + 1, nullptr) {
+    t.iter_until([&](Tmap::key k, const V& v) {
+      by_key_[static_cast<std::size_t>(k)] = &v;
+      return false;
+    });
+  }
+  const V& at(Tmap::key k) const {
+    if (k < 0 || static_cast<std::size_t>(k) >= by_key_.size() || by_key_[static_cast<std::size_t>(k)] == nullptr)
+      throw Not_found();
+    return *by_key_[static_cast<std::size_t>(k)];
+  }
+
+ private:
+  std::vector<const V*> by_key_;
+};
+
+// The value bound to the key in a map of an index, if any.
+template <class Map, class Key>
+std::optional<typename Map::mapped_type> find_value(const Map& map, const Key& k) {
+  const auto it = map.find(k);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+// The list bound to the key in a map of an index; an empty list when none.
+template <class Map, class Key>
+const typename Map::mapped_type& list_at(const Map& map, const Key& k) {
+  static const typename Map::mapped_type none;
+  const auto it = map.find(k);
+  return it == map.end() ? none : it->second;
+}
 
 // ---------------------------------------------------------------------------
 // Lists as sets

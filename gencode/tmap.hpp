@@ -35,6 +35,7 @@
 // order.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,14 +75,25 @@ namespace detail {
 // --- Patricia tree ---------------------------------------------------------
 // Keys are handled as unsigned 64-bit words, so that every bit operation is
 // defined for every key.
+// A branch, or (bit 0) the head of a leaf, which holds the value after it:
+// branches stay small whatever the size of the records, so that the path
+// an insertion copies costs a few words per level.
 template <class V>
 struct pnode {
   std::uint64_t prefix = 0;  // the key of a leaf
   std::uint64_t bit = 0;     // the branching bit; 0 for a leaf
   std::shared_ptr<const pnode> zero, one;
-  std::optional<V> value;    // leaves only
   std::int64_t count = 1;
 };
+template <class V>
+struct pleaf : pnode<V> {
+  explicit pleaf(V v) : value(std::move(v)) {}
+  V value;
+};
+template <class V>
+const V& value_of(const pnode<V>* leaf) {
+  return static_cast<const pleaf<V>*>(leaf)->value;
+}
 
 inline std::uint64_t lowest_bit(std::uint64_t x) { return x & (~x + 1); }
 inline std::uint64_t branching_bit(std::uint64_t p0, std::uint64_t p1) { return lowest_bit(p0 ^ p1); }
@@ -94,9 +106,8 @@ using pptr = std::shared_ptr<const pnode<V>>;
 
 template <class V>
 pptr<V> leaf(std::uint64_t k, V v) {
-  auto n = std::make_shared<pnode<V>>();
+  auto n = std::make_shared<pleaf<V>>(std::move(v));
   n->prefix = k;
-  n->value.emplace(std::move(v));
   return n;
 }
 
@@ -118,9 +129,10 @@ pptr<V> join(std::uint64_t p0, pptr<V> t0, std::uint64_t p1, pptr<V> t1) {
   return branch<V>(mask(p0, m), m, std::move(t1), std::move(t0));
 }
 
-// Depth is bounded by the 64 bits of a key.
+// Depth is bounded by the 64 bits of a key. The value is moved once, into
+// its leaf.
 template <class V>
-pptr<V> insert(const pptr<V>& t, std::uint64_t k, V v) {
+pptr<V> insert(const pptr<V>& t, std::uint64_t k, V&& v) {
   if (!t) return leaf<V>(k, std::move(v));
   if (t->bit == 0) {
     if (t->prefix == k) return leaf<V>(k, std::move(v));
@@ -129,6 +141,37 @@ pptr<V> insert(const pptr<V>& t, std::uint64_t k, V v) {
   if (!match_prefix(k, t->prefix, t->bit)) return join<V>(k, leaf<V>(k, std::move(v)), t->prefix, t);
   if (zero_bit(k, t->bit)) return branch<V>(t->prefix, t->bit, insert<V>(t->zero, k, std::move(v)), t->one);
   return branch<V>(t->prefix, t->bit, t->zero, insert<V>(t->one, k, std::move(v)));
+}
+
+// Several records at once, as (key, value) pairs with distinct keys. The
+// builders below partition pointers to the entries, not the entries.
+template <class V>
+using entry = std::pair<std::uint64_t, V>;
+template <class V>
+using entry_ref = entry<V>*;
+
+// The tree of the keys of the range (not empty). A Patricia tree depends
+// only on its set of keys, so this is the tree that inserting them one by one
+// gives; it is built with one node per leaf and per branch.
+template <class V>
+pptr<V> pbuild(entry_ref<V>* first, entry_ref<V>* last) {
+  if (last - first == 1) return leaf<V>((*first)->first, std::move((*first)->second));
+  std::uint64_t differ = 0;
+  for (const entry_ref<V>* e = first + 1; e != last; ++e) differ |= (*e)->first ^ (*first)->first;
+  const std::uint64_t m = lowest_bit(differ);
+  entry_ref<V>* mid = std::partition(first, last, [m](entry_ref<V> e) { return zero_bit(e->first, m); });
+  return branch<V>(mask((*first)->first, m), m, pbuild<V>(first, mid), pbuild<V>(mid, last));
+}
+
+// The tree with the values of the range's keys, all present in it, replaced;
+// each node on the way to them is copied once.
+template <class V>
+pptr<V> preplace(const pptr<V>& t, entry_ref<V>* first, entry_ref<V>* last) {
+  if (first == last) return t;
+  if (t->bit == 0) return leaf<V>(t->prefix, std::move((*first)->second));
+  const std::uint64_t m = t->bit;
+  entry_ref<V>* mid = std::partition(first, last, [m](entry_ref<V> e) { return zero_bit(e->first, m); });
+  return branch<V>(t->prefix, m, preplace<V>(t->zero, first, mid), preplace<V>(t->one, mid, last));
 }
 
 template <class V>
@@ -153,14 +196,14 @@ template <class V>
 const V* pfind(const pnode<V>* t, std::uint64_t k) {
   while (t != nullptr && t->bit != 0) t = (zero_bit(k, t->bit) ? t->zero : t->one).get();
   if (t == nullptr || t->prefix != k) return nullptr;
-  return &*t->value;
+  return &value_of<V>(t);
 }
 
 // Zero side, then one side. `f` returns true to stop.
 template <class V, class F>
 bool piter(const pnode<V>* t, F& f) {
   if (t == nullptr) return false;
-  if (t->bit == 0) return f(static_cast<key>(t->prefix), *t->value);
+  if (t->bit == 0) return f(static_cast<key>(t->prefix), value_of<V>(t));
   return piter<V>(t->zero.get(), f) || piter<V>(t->one.get(), f);
 }
 
@@ -169,7 +212,7 @@ template <class V, class F>
 void pfold(const pnode<V>* t, F& f) {
   if (t == nullptr) return;
   if (t->bit == 0) {
-    f(static_cast<key>(t->prefix), *t->value);
+    f(static_cast<key>(t->prefix), value_of<V>(t));
     return;
   }
   pfold<V>(t->one.get(), f);
@@ -216,6 +259,25 @@ aptr<V> aset(const anode<V>* t, int level, std::uint64_t k, std::shared_ptr<cons
     n->vals[s] = std::move(v);
   else
     n->kids[s] = aset<V>(n->kids[s].get(), level - 1, k, std::move(v));
+  return n;
+}
+
+// The tree with the slots of the range's keys (ascending, below the
+// capacity of `level`) holding their values; each node on the way to them is
+// copied (or made) once.
+template <class V>
+aptr<V> aplace(const anode<V>* t, int level, entry<V>* first, entry<V>* last) {
+  auto n = t != nullptr ? std::make_shared<anode<V>>(*t) : std::make_shared<anode<V>>();
+  while (first != last) {
+    const std::size_t s = slot_of(first->first, level);
+    entry<V>* run = first;
+    while (run != last && slot_of(run->first, level) == s) ++run;
+    if (level == 0)
+      n->vals[s] = std::make_shared<const V>(std::move(first->second));
+    else
+      n->kids[s] = aplace<V>(n->kids[s].get(), level - 1, first, run);
+    first = run;
+  }
   return n;
 }
 
@@ -281,6 +343,50 @@ class table {
     return store(k, std::move(v));
   }
 
+  // The records under the ids 1, 2, ... in order, in a fresh table: what
+  // adding them one by one to an empty table gives.
+  static table of_values(std::vector<V> values) {
+    table t;
+    if (values.size() >= static_cast<std::size_t>(Utils::max_int)) throw Failure("Tmap.add: no id left");
+    std::vector<detail::entry<V>> entries;
+    entries.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) entries.emplace_back(i + 1, std::move(values[i]));
+    *t.counter_ = static_cast<std::int64_t>(entries.size());
+    t.count_ = static_cast<std::int64_t>(entries.size());
+    t.place(std::move(entries), false);
+    return t;
+  }
+
+  // The table in which each key of `changes` holds its value (a later pair
+  // for one key wins): what `modify` of each pair in turn gives, with each
+  // node of the tree copied at most once.
+  table modify_all(std::vector<std::pair<key, V>> changes) const {
+    // The positions of the pairs sorted by key, a later pair after an
+    // earlier one of the same key (the records themselves are not moved).
+    std::vector<std::size_t> order(changes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return changes[a].first < changes[b].first; });
+    std::vector<detail::entry<V>> entries;
+    entries.reserve(changes.size());
+    bool all_present = true;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      const key k = changes[order[j]].first;
+      if (k < 1 || k > *counter_) throw Invalid_argument("Tmap.modify: the key was not allocated by this table");
+      if (j + 1 < order.size() && changes[order[j + 1]].first == k) continue;  // a later pair wins
+      all_present = all_present && find_ptr(k) != nullptr;
+      entries.emplace_back(static_cast<std::uint64_t>(k), std::move(changes[order[j]].second));
+    }
+    if (!all_present) {
+      table t = *this;
+      for (auto& [k, v] : entries) t = t.store(static_cast<key>(k), std::move(v));
+      return t;
+    }
+    table t = *this;
+    t.place(std::move(entries), true);
+    return t;
+  }
+
   // f(k, v) in iteration order; f returns true to stop. True when stopped.
   template <class F>
   bool iter_until(F f) const {
@@ -302,6 +408,27 @@ class table {
   }
 
  private:
+  // Stores the entries (ascending keys, none absent when `present`) into this
+  // table's tree; the count is the caller's.
+  void place(std::vector<detail::entry<V>> entries, bool present) {
+    if (entries.empty()) return;
+    if (impl_ == implementation::patricia) {
+      std::vector<detail::entry_ref<V>> refs;
+      refs.reserve(entries.size());
+      for (auto& e : entries) refs.push_back(&e);
+      proot_ = present ? detail::preplace<V>(proot_, refs.data(), refs.data() + refs.size())
+                       : detail::pbuild<V>(refs.data(), refs.data() + refs.size());
+      return;
+    }
+    while (entries.back().first >= detail::capacity(levels_)) {
+      auto up = std::make_shared<detail::anode<V>>();
+      up->kids[0] = aroot_;
+      aroot_ = std::move(up);
+      ++levels_;
+    }
+    aroot_ = detail::aplace<V>(aroot_.get(), levels_, entries.data(), entries.data() + entries.size());
+  }
+
   table store(key k, V v) const {
     table t = *this;
     const auto u = static_cast<std::uint64_t>(k);
@@ -388,6 +515,23 @@ key find(const table<V>& t, P pred) {
   const std::optional<key> k = find_opt(t, pred);
   if (!k) throw Not_found();
   return *k;
+}
+
+// A fresh table holding the values under the ids 1, 2, ... in order: the
+// table that adding them one by one to an empty table gives, built with one
+// node per record.
+template <class V>
+table<V> of_list(std::vector<V> values) {
+  return table<V>::of_values(std::move(values));
+}
+
+// The table in which each key of `changes` holds its value, a later pair for
+// one key winning: the table that `modify` of each pair in turn gives, each
+// node copied at most once. Invalid_argument for a key the table never
+// allocated.
+template <class V>
+table<V> modify_all(const table<V>& t, std::vector<std::pair<key, V>> changes) {
+  return t.modify_all(std::move(changes));
 }
 
 // The table without k (itself when k is absent).

@@ -29,6 +29,8 @@
 #include "application/application.hpp"
 #include "files/cvn_fixture.hpp"
 #include "files/read.hpp"
+#include "gencode/gen_archi.hpp"
+#include "gencode/gen_in.hpp"
 #include "gencode/tmap.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
@@ -166,7 +168,91 @@ class Graph {
          {b, AT::find_precedence_port(g, b, Types::direction::In)}, Types::dependence_class::Precedence);
   }
 
+  // Places the operation on the resource at that rank, with a start and an
+  // end time (none when the end is negative).
+  void place(adeq_id id, const Types::operator_class& r, std::int64_t rank, double start = 0.0, double end = -1.0) {
+    AT::set_opn_operator(g, id, r);
+    AT::set_opn_rank(g, id, rank);
+    AT::set_opn_esfs(g, id, start);
+    if (end >= 0.0) AT::set_opn_eefs(g, id, end);
+  }
+
   adequation_graph g = Adequation_spec::create_graph();
+};
+
+// An architecture made in code: the first operator added is the main one.
+class Arch_builder {
+ public:
+  Arch_builder() { a.name = "arch"; }
+  Types::operator_reference_ptr add_opr(const std::string& name, const std::string& definition = "cpu",
+                                        const std::string& library = "") {
+    Types::operator_reference_ptr r = opr(name, definition);
+    r->definition->library = library;
+    a.operators.push_back(r);
+    if (!a.main_operator) a.main_operator = r;
+    return r;
+  }
+  Types::medium_reference_ptr add_medium(const std::string& name, Types::bustype bus = Types::bustype::SamPP) {
+    Types::medium_reference_ptr r = medium(name, bus);
+    a.media.push_back(r);
+    return r;
+  }
+  void connect(const Types::operator_reference_ptr& o, const std::string& gate, const Types::medium_reference_ptr& m) {
+    a.connections.push_back({o, {gate, m->definition->name}, m});
+  }
+
+  Types::architecture a;
+};
+
+inline Types::operator_class on(const Types::operator_reference_ptr& r) { return Types::Operator{r}; }
+inline Types::operator_class on(const Types::medium_reference_ptr& r) { return Types::Medium{r}; }
+
+// Data ports of order `order`.
+inline Types::int_port_ptr in_port(const std::string& name, std::int64_t order = 0, std::int64_t dim = 1) {
+  return Adeq_fixture::port(name, Types::direction::In, "int", dim, order);
+}
+inline Types::int_port_ptr out_port(const std::string& name, std::int64_t order = 0, std::int64_t dim = 1) {
+  return Adeq_fixture::port(name, Types::direction::Out, "int", dim, order);
+}
+
+// Two operators joined by a point-to-point link, the graph's operations
+// placed on them as they are added.
+class Scene : public ::testing::Test, protected Graph {
+ protected:
+  Arch_builder arch;
+  Types::operator_reference_ptr P1 = arch.add_opr("P1"), P2 = arch.add_opr("P2");
+  Types::medium_reference_ptr L = arch.add_medium("L");
+  Scene() {
+    arch.connect(P1, "g0", L);
+    arch.connect(P2, "g0", L);
+  }
+
+  // A computation of class c on the operator at that rank.
+  adeq_id comp(const std::string& name, const Types::operator_reference_ptr& where, std::int64_t rank,
+               std::vector<Types::int_port_ptr> ports, Types::algorithm_class c = Types::Operation{},
+               const std::string& library = "") {
+    const adeq_id id = add(name, AT::Calcul{std::move(c), library, name}, std::move(ports));
+    place(id, on(where), rank, static_cast<double>(rank));
+    return id;
+  }
+  // A Send of the data from one operator to the other on the medium (L by
+  // default), and its Receive, at that rank and the next.
+  std::pair<adeq_id, adeq_id> transfer(const AT::adeq_data& d, const Types::operator_reference_ptr& from,
+                                       const Types::operator_reference_ptr& to, std::int64_t rank,
+                                       Types::medium_reference_ptr via = nullptr) {
+    if (!via) via = L;
+    const std::string suffix = via->name + "_" + std::to_string(rank);
+    const adeq_id s = comm("send_" + suffix, AT::Send{d, from, {to}}, {in_port("in"), out_port("out")});
+    const adeq_id r = comm("recv_" + suffix, AT::Receive{d, from, {to}, to}, {in_port("in"), out_port("out")});
+    place(s, on(via), rank);
+    place(r, on(via), rank + 1);
+    link(d, in(s, "in"));
+    link(out(s, "out"), in(r, "in"));
+    return {s, r};
+  }
+
+  Gen_archi::archi model() const { return Gen_archi::create_archi(arch.a); }
+  Gen_in::gencode_in input() const { return Gen_in::create_gencode_in("/tmp/app.cvn", {}, model(), g); }
 };
 
 }  // namespace Gencode_fixture

@@ -175,6 +175,45 @@ TEST_P(Both, LargeTables) {
   EXPECT_EQ(Tmap::card(t), n);
 }
 
+// A table made in one pass is the table the same adds or modifies make, and
+// shares the id counter semantics of the other tables.
+TEST_P(Both, TablesMadeInOnePass) {
+  for (const std::int64_t n : {std::int64_t{0}, std::int64_t{1}, std::int64_t{7}, std::int64_t{1200}}) {
+    std::vector<std::string> values;
+    for (std::int64_t i = 1; i <= n; ++i) values.push_back("v" + std::to_string(i));
+    const table made = Tmap::of_list(values);
+    const table added = filled(n);
+    EXPECT_EQ(iter_order(made), iter_order(added)) << n;
+    EXPECT_EQ(fold_order(made), fold_order(added)) << n;
+    EXPECT_EQ(Tmap::card(made), n);
+    EXPECT_EQ(Tmap::add(made, std::string("next")).first, n + 1);
+  }
+  // Modifying several keys at once: a later pair for one key wins; the old
+  // version is unchanged; a removed key comes back; keys never allocated are
+  // refused.
+  const table t = Tmap::remove(filled(40), 9);
+  const table changed = Tmap::modify_all(t, {{33, "a"}, {2, "b"}, {33, "c"}, {40, "d"}});
+  table one_by_one = t;
+  for (const auto& [k, v] : std::vector<std::pair<key, std::string>>{{33, "a"}, {2, "b"}, {33, "c"}, {40, "d"}})
+    one_by_one = Tmap::modify(one_by_one, k, v);
+  const auto contents = [](const table& x) {
+    std::vector<std::string> out;
+    Tmap::iter([&](key k, const std::string& v) { out.push_back(std::to_string(k) + "=" + v); }, x);
+    return out;
+  };
+  EXPECT_EQ(contents(changed), contents(one_by_one));
+  EXPECT_EQ(Tmap::get(changed, 33), "c");
+  EXPECT_EQ(Tmap::get(t, 33), "v33");
+  EXPECT_EQ(Tmap::card(changed), 39);
+  const table back = Tmap::modify_all(t, {{9, "nine"}, {1, "one"}});
+  EXPECT_EQ(Tmap::get(back, 9), "nine");
+  EXPECT_EQ(Tmap::card(back), 40);
+  EXPECT_EQ(iter_order(Tmap::modify_all(t, {})), iter_order(t));
+  EXPECT_THROW(Tmap::modify_all(t, {{41, "x"}}), Invalid_argument);
+  EXPECT_THROW(Tmap::modify_all(t, {{0, "x"}}), Invalid_argument);
+  EXPECT_EQ(Tmap::add(changed, std::string("v41")).first, 41);
+}
+
 // ---------------------------------------------------------------------------
 
 class Environment : public ::testing::Test {
