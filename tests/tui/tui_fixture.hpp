@@ -117,6 +117,17 @@ inline std::string with_warnings() { return edit(single(), " ! int sample 0 ;\n"
 // An input that nothing feeds: an error of the definition.
 inline std::string with_errors() { return edit(single(), " strong_precedence_data g.k -> s.k;\n", ""); }
 
+// The scaling taken from the library "ops" (file ops.cvn).
+inline std::string library_ops() {
+  return "corvane_version : \"7.0.8\"\n\ndef algorithm scale :\n ? int x 0 ;\n ? int k 1 ;\n ! int y 0 ;\n";
+}
+inline std::string with_library() {
+  std::string t = edit(single(), "def algorithm scale :\n ? int x 0 ;\n ? int k 1 ;\n ! int y 0 ;\n", "");
+  t = edit(t, "# Algorithms\n", "include \"ops.cvn\";\n\n# Algorithms\n");
+  t = edit(t, " scale s 0;\n", " ops/scale s 0;\n");
+  return edit(t, " scale = 3;\n", " ops/scale = 3;\n");
+}
+
 // A test with its own scratch directory.
 class Test : public ::testing::Test {
  protected:
