@@ -197,9 +197,10 @@ placed place_com_with_conds(const Types::operator_reference_ptr& sender, const T
   if (placement)
     Adequation_spec::operation_at_mut(g, p.operation, "Adequation_core.place_com_with_conds").t_opn_cnd_opns =
         communications;
-  if (final) {
+  if (placement && final) {
     // A Delay is placed after the operations that read its value: it will
-    // bring its value to this communication then.
+    // bring its value to this communication then. (A dry run made no
+    // communication: it registers nothing.)
     for (const AT::adeq_condition& c : conditions) {
       if (!c.variable) continue;
       if (!AT::is_delay(operation_at(g, c.variable->opn, "Adequation_core.place_com_with_conds"))) continue;
@@ -229,7 +230,12 @@ void synchronize_com_with_conds(adequation_graph& g, adeq_id id, const Data_mgr:
     const Data_mgr::data_availability* here = copy_on(copies, executing->name);
     if (here == nullptr) throw Failure("synchronize_cond error: cond not found");
     const adeq_operation& holder = operation_at(g, here->operation, "Adequation_core.synchronize_com_with_conds");
-    if (is_predecessor(operation_at(g, id, "Adequation_core.synchronize_com_with_conds"), here->operation)) continue;
+    // A communication that carries the value itself (its copy is the
+    // newest there) needs no tie to it: a dependence on itself would be a
+    // cycle.
+    if (here->operation == id ||
+        is_predecessor(operation_at(g, id, "Adequation_core.synchronize_com_with_conds"), here->operation))
+      continue;
     std::string name;
     if (AT::is_communication(holder)) {
       const adeq_data carried = AT::data_of_communication(g, here->operation);
@@ -384,7 +390,8 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
           g, key, Types::Operator{executing},
           AT::adeq_dependence_class{1, Types::dependence_class::Strong_Precedence_Data}, conditions, final,
           Schedule::get_eefs(g, id), s);
-    if (is_predecessor(operation_at(g, c, "Adequation_core.build_cnd_communications"), holder.first)) continue;
+    if (holder.first == c || is_predecessor(operation_at(g, c, "Adequation_core.build_cnd_communications"), holder.first))
+      continue;
     const std::string name = AT::is_communication_id(g, holder.first)
                                  ? AT::string_of_data(g, AT::data_of_communication(g, holder.first))
                                  : AT::get_opn_name(g, holder.first) + "_" + holder.second->name;
