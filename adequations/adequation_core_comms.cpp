@@ -435,7 +435,9 @@ void delete_communication(adequation_graph& g, const Types::operator_reference_p
   if (!AT::is_communication(op)) return;
   const std::size_t count = op.t_opn_succ_dependences.size() + (g.operations.contains(d.destination) ? 0 : 1);
   const auto* comm = &std::get<AT::Communication>(op.t_opn_class).comm;
-  if (count >= 2) {
+  // A communication placed for good (status true) is never taken out by a
+  // rollback: it serves the consumers it was placed for.
+  if (count >= 2 || op.t_opn_status) {
     // c serves other consumers: it stays scheduled and only loses this
     // chain; a shared Send stops naming the receivers on the consumer side.
     // (Only its place in the time line is seen after the rollback; the
@@ -456,9 +458,12 @@ void delete_communication(adequation_graph& g, const Types::operator_reference_p
   const Types::operator_reference_ptr next_side =
       std::holds_alternative<AT::Send>(*comm) ? std::get<AT::Send>(*comm).sender : opr;
   Schedule::deschedule(g, c, resource, s.schedules);
+  // Its condition transfers go first: one of them may start from the
+  // holder of c's data (the value carried by the previous hop), which then
+  // serves c alone and goes with it.
+  deschedule_condition(g, c, s);
   const AT::dependence_list arriving = operation_at(g, c, "Adequation_core.delete_communication").t_opn_pred_dependences;
   for (const adeq_dependence& e : arriving) delete_communication(g, next_side, s, e);
-  deschedule_condition(g, c, s);
   Adequation_spec::set_operation_operator(g, c, std::nullopt);
   Adequation_spec::operation_remove(g, c);
 }

@@ -553,24 +553,31 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
     const char* what;
     network_kind kind;
     int operators;
-    bool conditioned;  // c reads a's data under m's value, which is on P1
+    int conditioned;  // c reads a's data under m's value, which is on P1 (1), or m's value itself (2)
     std::function<void(Comms&)> before;  // final placements before the trial
     std::string tried_on;
     std::vector<std::string> during;  // communications of the trial's copy
   };
   const std::vector<row> rows{
-      {"a two-hop route", network_kind::chain, 3, false, [](Comms&) {}, "P3",
+      {"a two-hop route", network_kind::chain, 3, 0, [](Comms&) {}, "P3",
        {"Receive_P1_P2(/main/a.o)", "Receive_P2_P3(/main/a.o)", "Send_P1_P2(/main/a.o)", "Send_P2_P3(/main/a.o)"}},
-      {"a Receive already there and feeding another consumer", network_kind::chain, 2, false,
+      {"a Receive already there and feeding another consumer", network_kind::chain, 2, 0,
        [](Comms& t) { t.place("b", "P2"); }, "P2", {"Receive_P1_P2(/main/a.o)", "Send_P1_P2(/main/a.o)"}},
-      {"a receiver added to a broadcast Send", network_kind::bus, 3, false, [](Comms& t) { t.place("b", "P2"); },
+      {"a receiver added to a broadcast Send", network_kind::bus, 3, 0, [](Comms& t) { t.place("b", "P2"); },
        "P3", {"Receive_P1_P2(/main/a.o)", "Receive_P1_P3(/main/a.o)", "Send_P1_P2,P3(/main/a.o)"}},
-      {"condition transfers", network_kind::ram, 2, true, [](Comms&) {}, "P2",
+      {"condition transfers", network_kind::ram, 2, 1, [](Comms&) {}, "P2",
        {"Read_P2(/main/a.o)", "Read_P2(/main/m.mode)", "Write_P1(/main/a.o)", "Write_P1(/main/m.mode)"}},
-      {"condition transfers on a two-hop route", network_kind::chain, 3, true, [](Comms&) {}, "P3",
+      {"condition transfers on a two-hop route", network_kind::chain, 3, 1, [](Comms&) {}, "P3",
        {"Receive_P1_P2(/main/a.o)", "Receive_P1_P2(/main/m.mode)", "Receive_P2_P3(/main/a.o)",
         "Receive_P2_P3(/main/m.mode)", "Send_P1_P2(/main/a.o)", "Send_P1_P2(/main/m.mode)", "Send_P2_P3(/main/a.o)",
         "Send_P2_P3(/main/m.mode)"}},
+      // On P2 the value reaches the second hop's condition transfer from the
+      // data Receive of the first hop, whose only other reader is the
+      // second hop's data Send.
+      {"a value sent under a condition on itself over two hops", network_kind::chain, 3, 2, [](Comms&) {}, "P3",
+       {"Receive_P1_P2(/main/m.mode)", "Receive_P1_P2(/main/m.mode)_1", "Receive_P2_P3(/main/m.mode)",
+        "Receive_P2_P3(/main/m.mode)_1", "Send_P1_P2(/main/m.mode)", "Send_P1_P2(/main/m.mode)_1",
+        "Send_P2_P3(/main/m.mode)", "Send_P2_P3(/main/m.mode)_1"}},
   };
   // The time lines that hold something.
   const auto busy = [&] {
@@ -583,9 +590,13 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
     b = Adeq_fixture::builder();
     op("a", "p", {out("o")}).op("m", "n", {out("mode")}).op("b", "f", {in("i")});
     const std::vector<AT::adeq_condition> under =
-        r.conditioned ? std::vector<AT::adeq_condition>{when("m", "mode", 1)} : std::vector<AT::adeq_condition>{};
+        r.conditioned > 0 ? std::vector<AT::adeq_condition>{when("m", "mode", 1)} : std::vector<AT::adeq_condition>{};
     op("c", "f", {in("i")}, under);
-    dep("a", "o", "b", "i").dep("a", "o", "c", "i", under);
+    dep("a", "o", "b", "i");
+    if (r.conditioned == 2)
+      dep("m", "mode", "c", "i", under);
+    else
+      dep("a", "o", "c", "i", under);
     start(r.kind, r.operators);
     produce("a", "P1", 0.0);
     produce("m", "P1", 10.0);
@@ -615,7 +626,7 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
     for (auto& name : kept)
       if (name == "Send_P1_P2,P3(/main/a.o)") name = "Send_P1_P2(/main/a.o)";
     EXPECT_EQ(kept, before_trial) << r.what;
-    EXPECT_EQ(sources(copy, id("c")), std::vector<std::string>{"a"}) << r.what;
+    EXPECT_EQ(sources(copy, id("c")), std::vector<std::string>{r.conditioned == 2 ? "m" : "a"}) << r.what;
   }
 }
 

@@ -48,11 +48,12 @@ inline void architecture(const std::vector<std::pair<std::string, std::string>>&
 //  - chain: P1 -L1- P2 -L2- P3 ... on SAM point-to-point links;
 //  - ring: the chain closed by Ln between Pn and P1.
 // Every medium transfers an int in `transfer` and a float in twice that;
-// cpu runs the algorithms in the given durations.
+// cpu runs the algorithms in the given durations. With `others`, P2, P4,
+// ... are of the definition "cpu2", which runs them in those.
 enum class network_kind { ram, bus, chain, ring };
 
 inline void network(network_kind kind, int n, const durations& algorithms, double transfer = 1.0,
-                    bool broadcast = true) {
+                    bool broadcast = true, const durations* others = nullptr) {
   App_fixture::builder b;
   const std::vector<Architecture::duration_entry> transfers{{{"", "int"}, transfer}, {{"", "float"}, 2 * transfer}};
   b.medium("ram", Types::bustype::Ram, transfers)
@@ -60,12 +61,19 @@ inline void network(network_kind kind, int n, const durations& algorithms, doubl
       .medium("link", Types::bustype::SamPP, transfers);
   std::vector<Architecture::duration_entry> entries;
   for (const auto& [algorithm, d] : algorithms) entries.push_back({{"", algorithm}, d});
-  b.processor("cpu", {{"ram", "r0"}, {"bus", "b0"}, {"link", "l0"}, {"link", "l1"}}, entries);
+  const std::vector<Types::gate_spec> gates{{"ram", "r0"}, {"bus", "b0"}, {"link", "l0"}, {"link", "l1"}};
+  b.processor("cpu", gates, entries);
+  if (others != nullptr) {
+    std::vector<Architecture::duration_entry> second;
+    for (const auto& [algorithm, d] : *others) second.push_back({{"", algorithm}, d});
+    b.processor("cpu2", gates, second);
+  }
   std::vector<Architecture::operator_reference_spec> operators;
   std::vector<Architecture::medium_reference_spec> media;
   std::vector<Architecture::connection_spec> connections;
   const auto p = [](int i) { return "P" + std::to_string(i); };
-  for (int i = 1; i <= n; ++i) operators.push_back({p(i), {"", "cpu"}, Types::No_coord{}});
+  for (int i = 1; i <= n; ++i)
+    operators.push_back({p(i), {"", others != nullptr && i % 2 == 0 ? "cpu2" : "cpu"}, Types::No_coord{}});
   switch (kind) {
     case network_kind::ram:
       media.push_back({"M", {"", "ram"}, false, Types::No_coord{}});
