@@ -107,7 +107,15 @@ struct trial_reads {
     double to = 0.0;
   };
   std::vector<gap_search> searches;
-  std::vector<adeq_data> data;
+  // A look-up of the copies of a data item: by a route to `to` that
+  // started from a copy at `distance` from it, or (no `to`) by a condition
+  // check.
+  struct data_read {
+    adeq_data key;
+    Types::operator_reference_ptr to;
+    std::int64_t distance = -1;
+  };
+  std::vector<data_read> data;
   // The time lines it scheduled on (and took its transfers out of again):
   // their last operation is found again from their entries.
   std::vector<Schedule::cond_schedule*> timelines;
@@ -278,6 +286,10 @@ std::pair<std::vector<adeq_dependence>, std::vector<adeq_dependence>> partition_
 // on the trial's copy of the graph, records its copies in the temporary
 // layer and is rolled back by `delete_coms`; a final placement records in
 // the main layer and ties each transfer to its condition values.
+
+// The hop distance from the resource to the operator; -1 when the resource
+// cannot reach it (or knows no distance to it).
+std::int64_t distance(const Types::operator_class& resource, const Types::operator_reference_ptr& to);
 
 // One hop. From an operator: (operator end, medium end, [far operator
 // end]); from a medium the data already lies on (no `from_operator`):

@@ -126,7 +126,7 @@ std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
       ++progress.count;
       continue;
     }
-    if (s.reads != nullptr) s.reads->data.push_back(variable);
+    if (s.reads != nullptr) s.reads->data.push_back({variable, nullptr, -1});
     std::vector<Data_mgr::data_availability> copies;
     try {
       copies = Data_mgr::find_data(variable, s.manager);

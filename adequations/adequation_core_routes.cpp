@@ -34,13 +34,6 @@ const std::vector<Types::link>& links_of(const Types::operator_class& r) {
   return std::visit([](const auto& x) -> const std::vector<Types::link>& { return x.ref->links; }, r);
 }
 
-// The hop distance from the resource to the operator; -1 when the resource
-// cannot reach it (or knows no distance to it).
-std::int64_t distance(const Types::operator_class& r, const Types::operator_reference_ptr& to) {
-  const std::vector<std::int64_t>& d = distances_of(r);
-  return to->id >= 0 && static_cast<std::size_t>(to->id) < d.size() ? d[static_cast<std::size_t>(to->id)] : -1;
-}
-
 [[noreturn]] void no_connection(const Types::operator_class& from, const Types::operator_reference_ptr& to) {
   throw Failure(Printf::sprintf(I18n::ftransl("No connection between %s and Operator %s"),
                                 Types_debug::string_of_operator_class(from), to->name));
@@ -119,6 +112,14 @@ record_place record_place_of(const AT::communication_class& c, const Types::medi
   return std::visit(visitor{m}, c);
 }
 
+// "Write", "Read", "Send", "Receive", ...: the name of a trial's
+// communication.
+const char* class_word(const AT::communication_class& c) {
+  static const char* const words[] = {"Write", "Read", "Transfer", "Send", "Receive", "Send_Synchro", "Receive_Synchro",
+                                      "Sync"};
+  return words[c.index()];
+}
+
 const Types::operator_reference_ptr* operator_of_endpoint(const Types::endpoint& e) {
   const auto* o = std::get_if<Types::Operator>(&e.resource);
   return o == nullptr ? nullptr : &o->ref;
@@ -173,6 +174,11 @@ void print_data_on(const adequation_graph& g, const adeq_data& data, const adeq_
 // ===========================================================================
 // Routes
 
+std::int64_t distance(const Types::operator_class& r, const Types::operator_reference_ptr& to) {
+  const std::vector<std::int64_t>& d = distances_of(r);
+  return to->id >= 0 && static_cast<std::size_t>(to->id) < d.size() ? d[static_cast<std::size_t>(to->id)] : -1;
+}
+
 std::vector<Types::link> shortest_links(const Types::operator_class& resource,
                                         const Types::operator_reference_ptr& destination) {
   const std::vector<Types::link>& links = links_of(resource);
@@ -226,9 +232,24 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route_from_src(
     if (same_resource(here, destination)) return {at.operation, at.port};
     if (start_distance >= 0 && hops > start_distance) no_connection(here, to);
     const std::vector<Types::link> candidates = shortest_links(here, to);
+    // A trial with one candidate link from an operator takes it without its
+    // dry run: the dry run would only tell whether the hop ends before
+    // infinity, which the placement tells as well, and what it leaves
+    // behind (an operation id used up, in the trial's copy of the graph,
+    // and the empty time lines the placement makes too) is not seen once
+    // the trial is undone. A final placement makes its dry runs: the ids
+    // they use up show in later operations.
+    const bool undecided = !final && candidates.size() == 1 &&
+                           !std::holds_alternative<Types::Medium>(candidates.front().first.resource);
     const std::optional<route_step> step =
-        find_best_link(g, candidates, at.operation, at.port, at.end, data, conditions, final, cls, to, s);
+        undecided ? std::optional<route_step>(route_step{candidates.front().first, candidates.front().second,
+                                                         {shortest_links(candidates.front().second.resource, to)
+                                                              .front()
+                                                              .second}})
+                  : find_best_link(g, candidates, at.operation, at.port, at.end, data, conditions, final, cls, to, s);
     auto [reached, opr] = place_link(g, step, true, at.operation, at.port, at.end, data, conditions, final, cls, s);
+    // The hop the dry run would have refused.
+    if (undecided && !(reached.end < infinity)) missing_connection();
     at = std::move(reached);
     here = std::move(opr);
   }
@@ -239,7 +260,6 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route(
     const AT::adeq_dependence_class& cls, const adeq_conditions& conditions, bool final, double ready,
     adequation_state& s) {
   debug_choose_com_route(g, data, destination);
-  if (s.reads != nullptr) s.reads->data.push_back(data);
   std::vector<Data_mgr::data_availability> copies;
   try {
     copies = Data_mgr::find_data(data, s.manager);
@@ -266,6 +286,7 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route(
       best = d;
     }
   }
+  if (s.reads != nullptr) s.reads->data.push_back({data, chosen != nullptr ? to : nullptr, best});
   if (chosen == nullptr) {
     if (unreachable != nullptr) no_connection(unreachable->resource, to);
     throw Failure("Adequation_core.choose_communication_route: no copy of " + detail::data_text(g, data) +
@@ -338,13 +359,18 @@ placed place_com_media(adequation_graph& g, const Types::medium_reference_ptr& m
   }
 
   std::vector<Types::int_port_ptr> ports = communication_ports(data);
+  // A trial's communication lives in the trial's copy of the graph until
+  // the rollback removes it: nobody looks it up by path or shows it, so it
+  // bears the bare name of its class and its path is not indexed.
   const std::vector<std::string> path =
-      Adequation_spec::unique_path(g, std::vector<std::string>{AT::name_of_comclass(g, cls)}).get();
-  const adeq_id id = Adequation_spec::operation_add(
-      g, AT::create_operation(path, opclass, {}, ports, 0, 0, {}, {}, conditions.get(), std::nullopt, 0, 0.0,
-                              final, AT::origin{AT::origin_kind::Ihm, path, ""}, std::nullopt, "", "", "",
-                              {Types::code_generation_phase::Init, Types::code_generation_phase::Loop,
-                               Types::code_generation_phase::End}));
+      final ? Adequation_spec::unique_path(g, std::vector<std::string>{AT::name_of_comclass(g, cls)}).get()
+            : std::vector<std::string>{class_word(cls)};
+  AT::adeq_operation record = AT::create_operation(
+      path, opclass, {}, ports, 0, 0, {}, {}, conditions.get(), std::nullopt, 0, 0.0, final,
+      AT::origin{AT::origin_kind::Ihm, path, ""}, std::nullopt, "", "", "",
+      {Types::code_generation_phase::Init, Types::code_generation_phase::Loop, Types::code_generation_phase::End});
+  const adeq_id id = final ? Adequation_spec::operation_add(g, std::move(record))
+                           : Adequation_spec::operation_add_unindexed(g, std::move(record));
   Adequation_spec::set_operation_operator(g, id, resource);
   const double start = start_from(g);
   const double end = start + duration;

@@ -146,11 +146,20 @@ class run {
     double from = 0.0;
     double to = 0.0;
   };
+  // A data item whose copies a trial looked up, with the number of copies
+  // the main layer held then; for a route, its destination and the
+  // distance of the copy it started from.
+  struct data_read {
+    adeq_data key;
+    std::size_t count = 0;
+    Types::operator_reference_ptr to;
+    std::int64_t distance = -1;
+  };
   struct transfer_trial {
     double ready = 0.0;  // x's ready time once its transfers are placed
     std::int64_t orders = 0;  // scheduling numbers its transfers took
     std::vector<gap_read> searches;
-    std::vector<std::pair<adeq_data, std::size_t>> data;
+    std::vector<data_read> data;
     std::vector<Schedule::cond_schedule*> timelines;
     std::size_t checked = 0;  // busy intervals of the log checked against it
   };
@@ -219,9 +228,11 @@ class run {
 
 trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record) {
   try {
-    Adequation_spec::set_operation_operator(g_, x, opr);
+    // The operation is put on the operator in the copy only: the graph
+    // keeps it unplaced, as it is again after the trial.
     Schedule::create_gaps_backups(s_.schedules);
     adequation_graph copy = Adequation_spec::copy_graph(g_);
+    Adequation_spec::set_operation_operator(copy, x, opr);
     Data_mgr::clear_tmp(s_.manager);
     AD::debug_status(false, AD::threshold);
     AC::trial_reads reads;
@@ -241,7 +252,8 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
       for (const AC::trial_reads::gap_search& r : reads.searches)
         record->searches.push_back({s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
       record->data.clear();
-      for (const adeq_data& d : reads.data) record->data.emplace_back(d, Data_mgr::main_count(s_.manager, d));
+      for (const AC::trial_reads::data_read& d : reads.data)
+        record->data.push_back({d.key, Data_mgr::main_count(s_.manager, d.key), d.to, d.distance});
       record->timelines = std::move(reads.timelines);
       record->checked = busy_.size();
       esfs = Schedule::start_on_operator(
@@ -258,7 +270,6 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
     }
     Data_mgr::clear_tmp(s_.manager);
     Schedule::restore_gaps(s_.schedules);
-    Adequation_spec::set_operation_operator(g_, x, std::nullopt);
     return {esfs, eefs};
   } catch (const Not_found& e) {
     s_.reads = nullptr;
@@ -394,8 +405,21 @@ candidate run::evaluate_remembering(adeq_id x) {
 }
 
 bool run::still_holds(transfer_trial& t) const {
-  for (const auto& [data, count] : t.data)
-    if (Data_mgr::main_count(s_.manager, data) != count) return false;
+  // Copies are only added. A route starts from the nearest copy, the
+  // earliest recorded among equals: a new copy changes it only when it is
+  // strictly nearer. Any new copy of a condition value may change what a
+  // condition check finds (the newest copy on an operator).
+  for (data_read& d : t.data) {
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.key);
+    const std::size_t now = records == nullptr ? 0 : records->size();
+    if (now == d.count) continue;
+    if (!d.to) return false;
+    for (std::size_t i = d.count; i < now; ++i) {
+      const std::int64_t distance = AC::distance((*records)[i].resource, d.to);
+      if (distance >= 0 && distance < d.distance) return false;
+    }
+    d.count = now;
+  }
   // A transfer placed since on a medium the trial searched changes what it
   // finds only if its busy interval meets the window the search looked at
   // (from the ready time to the end it found); an interval that is not a

@@ -17,6 +17,7 @@
 #include "files/read.hpp"
 #include "files/result_describe.hpp"
 #include "files/write.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 #include "run_fixture.hpp"
@@ -402,13 +403,22 @@ TEST_F(End_to_end, Networks) {
     // Transfers were needed, over two hops on a ring.
     std::map<std::string, int> kinds;
     std::set<std::string> used;
+    int relayed = 0;  // data Sends fed by a Receive: data relayed by an operator
     for (const auto& [id, op] : Adequation_spec::operations(placed)) {
       used.insert(Run_fixture::where(placed, id));
-      if (const auto* c = std::get_if<AT::Communication>(&op->t_opn_class)) ++kinds[c->comm.index() == 0 ? "write" : c->comm.index() == 3 ? "send" : "other"];
+      if (const auto* c = std::get_if<AT::Communication>(&op->t_opn_class)) {
+        ++kinds[c->comm.index() == 0 ? "write" : c->comm.index() == 3 ? "send" : "other"];
+        if (AT::is_send_communication(*op))
+          for (const AT::adeq_dependence& d : op->t_opn_pred_dependences)
+            if (!d.cls.condition_edge && AT::is_receive_communication(Adequation_spec::operation_get(placed, d.source)))
+              ++relayed;
+      }
     }
     EXPECT_GT(kinds["write"] + kinds["send"], 0);
     if (r.kind == network::ring) {
       EXPECT_TRUE(used.count("L1") > 0 && used.count("L2") > 0);
+      // On four operators P1 to P3 crosses two links, through P2 or P4.
+      if (r.operators == 4) EXPECT_GT(relayed, 0);
     }
     schedule_save_and_read(Adequation_spec::copy_graph(original));
     TearDown();

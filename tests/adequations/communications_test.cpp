@@ -170,11 +170,13 @@ class Comms : public Run_fixture::Test {
     Adequation_spec::set_operation_operator(g(), x, std::nullopt);
     return copy;
   }
-  // The communications of a graph, by name.
+  // The communications of a graph, by the name of their class (a trial's
+  // communications are not named).
   static std::vector<std::string> communications(const adequation_graph& graph) {
     std::vector<std::string> out;
     for (const auto& [x, op] : Adequation_spec::operations(graph))
-      if (AT::is_communication(*op)) out.push_back(AT::get_opn_name(graph, x));
+      if (const auto* c = std::get_if<AT::Communication>(&op->t_opn_class))
+        out.push_back(AT::name_of_comclass(graph, c->comm));
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -344,7 +346,10 @@ TEST_F(Comms, ConditionValueAlreadyOnTheReceiver) {
   produce("m", "P2", 0.0);
   produce("a", "P1", 0.0);
   trial("b", "P2", [&](adequation_graph& copy) {
-    const adeq_id snd = Adequation_spec::get_opn_identifier_from_path(copy, std::vector<std::string>{"Send_P1_P2(/main/a.o)"});
+    adeq_id snd = -1;
+    for (const auto& [x, op] : Adequation_spec::operations(copy))
+      if (AT::is_send_communication(*op)) snd = x;
+    ASSERT_GE(snd, 0);
     EXPECT_EQ(AT::get_opn_esfs(copy, snd), 30.0);
     EXPECT_TRUE(Adequation_spec::operation_get(copy, snd).t_opn_cnd_opns.empty());
     EXPECT_EQ(communications(copy), (std::vector<std::string>{"Receive_P1_P2(/main/a.o)", "Send_P1_P2(/main/a.o)"}));
@@ -575,9 +580,9 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
       // data Receive of the first hop, whose only other reader is the
       // second hop's data Send.
       {"a value sent under a condition on itself over two hops", network_kind::chain, 3, 2, [](Comms&) {}, "P3",
-       {"Receive_P1_P2(/main/m.mode)", "Receive_P1_P2(/main/m.mode)_1", "Receive_P2_P3(/main/m.mode)",
-        "Receive_P2_P3(/main/m.mode)_1", "Send_P1_P2(/main/m.mode)", "Send_P1_P2(/main/m.mode)_1",
-        "Send_P2_P3(/main/m.mode)", "Send_P2_P3(/main/m.mode)_1"}},
+       {"Receive_P1_P2(/main/m.mode)", "Receive_P1_P2(/main/m.mode)", "Receive_P2_P3(/main/m.mode)",
+        "Receive_P2_P3(/main/m.mode)", "Send_P1_P2(/main/m.mode)", "Send_P1_P2(/main/m.mode)",
+        "Send_P2_P3(/main/m.mode)", "Send_P2_P3(/main/m.mode)"}},
   };
   // The time lines that hold something.
   const auto busy = [&] {
@@ -619,12 +624,11 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
     EXPECT_EQ(Result_describe::describe(g()), described) << r.what;
     EXPECT_EQ(s->manager.main.size(), main_keys) << r.what;
     EXPECT_TRUE(s->manager.tmp.empty()) << r.what;
-    std::vector<std::string> kept = communications(copy);
-    std::vector<std::string> before_trial = communications(g());
+    const std::vector<std::string> kept = communications(copy);
+    const std::vector<std::string> before_trial = communications(g());
     EXPECT_EQ(s->schedules.order - order, static_cast<std::int64_t>(during.size() - before_trial.size())) << r.what;
-    // The copy lost the trial's communications and kept the others.
-    for (auto& name : kept)
-      if (name == "Send_P1_P2,P3(/main/a.o)") name = "Send_P1_P2(/main/a.o)";
+    // The copy lost the trial's communications and kept the others (a
+    // shared Send names its receivers again).
     EXPECT_EQ(kept, before_trial) << r.what;
     EXPECT_EQ(sources(copy, id("c")), std::vector<std::string>{r.conditioned == 2 ? "m" : "a"}) << r.what;
   }
@@ -660,8 +664,12 @@ TEST_F(Comms, SourceCopy) {
     const adeq_id next = g().next_id;
     AC::choose_communication_route(g(), data("a"), opr("P2"), {std::nullopt, spd}, r.served, !r.second_in_trial, 0.0,
                                    *s);
-    // The dry run of the hop, then the Send.
-    EXPECT_EQ(AT::get_opn_name(g(), next + 2), r.first) << r.what;
+    // The first communication made (after the ids of the dry run of the
+    // hop, for good).
+    adeq_id first = next;
+    while (!Adequation_spec::exists(g(), first)) ++first;
+    EXPECT_EQ(AT::name_of_comclass(g(), std::get<AT::Communication>(AT::get_opn_class(g(), first)).comm), r.first)
+        << r.what;
   }
   // Under the condition of its holder, the copy on P2 is used as it is.
   const auto [holder, port] = AC::choose_communication_route(g(), data("a"), opr("P2"), {std::nullopt, spd},

@@ -122,7 +122,9 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
           if (*from.source != *m.source || from.value != m.value) continue;
           carried = conditions;
         } else if (from.source) {
+          // Out of the alternative: the reader knows the condition value.
           carried = condition_of(from);
+          if (m.reads.insert(*from.source).second) depend(ops[*from.source].name, "o0", name, "cnd", {}, 0);
         } else if (m.source && (p == *m.source || from.reads.count(*m.source) > 0)) {
           carried = conditions;
         }
@@ -222,7 +224,6 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
     EXPECT_EQ(remembered.operators, plain.operators) << round;
     EXPECT_EQ(remembered.order, plain.order) << round;
     if (plain.failure.empty()) ++scheduled;
-    if (std::getenv("SHOW_FAILURES") && !plain.failure.empty()) std::cerr << "FAIL " << round << ": " << plain.failure << "\n";
     if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
   // Most cases schedule, and most of those need transfers.
