@@ -47,18 +47,31 @@
 // undo nothing, and its start is `start_on_operator(bound, ready)` with the
 // ready time of x (kept while x waits, see (a)) and the bound of Q for x's
 // conditions (`last_end_bound`, kept per (Q, condition list) and version of
-// Q). Trials with transfers are made the plain way and not remembered yet.
+// Q).
 //
-// To remember trials with transfers, the entry must also hold what the
-// trial read besides Q, as (token, version) pairs: one token per medium
-// whose time lines or gaps it looked at and one per data item whose copies
-// it looked up; a final placement then increases the versions of the media
-// it placed communications on and of the data items it recorded as
-// available, and an entry holds while all its pairs are current. A hit must
-// then replay what the trial leaves behind: its media time lines exist
-// already (made by the first trial), but the scheduling numbers it took
-// must be taken again (`scheduler::order` += their count), so that the
-// scheduling order of later operations is the plain algorithm's.
+// A trial with transfers is made the plain way the first time, and its
+// entry keeps, apart from the operator's time line: x's ready time once its
+// transfers are placed, the scheduling numbers they took, the gap searches
+// it made on media (medium, from the time searched to the end found), the
+// data items whose copies it looked up (how many copies the main layer
+// held; for a route, its destination and the distance of the copy it
+// started from) and the time lines it scheduled on. Only final placements
+// change what it read, and only by adding: busy intervals on media (logged
+// in order) and copies in the main layer. The entry holds while
+//  - no busy interval placed since on a medium it searched meets a window
+//    it searched (an interval outside the window leaves the earliest
+//    fitting gap where it was);
+//  - no copy of a routed data item appeared strictly nearer its
+//    destination (a route starts from the nearest copy, the earliest
+//    recorded among equals, so a new copy at the same distance or farther
+//    changes nothing), and no copy of a condition value it checked
+//    appeared at all.
+// A hit replays what the trial leaves behind: the scheduling numbers it
+// took (`scheduler::order` += their count) and the last operation of the
+// time lines it scheduled on; the start is then `start_on_operator` with
+// the kept ready time and the operator's current bound. The time lines of
+// the media exist already, made by the first trial where the plain
+// algorithm makes them.
 //
 // `Make::set_trial_memo(false)` makes every trial the plain way; the tests
 // run both and compare the results.
