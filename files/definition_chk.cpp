@@ -454,12 +454,13 @@ void build_dependence(const Syscalls::dependence_end_spec& src, const Syscalls::
   end(dst, Syscalls::dst_dirs);
 }
 
-dependence_outcome add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d) {
+dependence_outcome add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d,
+                                  bool search_cycle) {
   const Error::error_ctx ctx = Error::create_error_ctx(Error::Add_dependence{dep, d});
   dependence_outcome out;
   const std::optional<Error::message> warning = check_simple(ctx, dep, c, d, out.alignment);
   Error::raise_all();
-  check_dpd_cycle(ctx, dep, c, d);
+  if (search_cycle) check_dpd_cycle(ctx, dep, c, d);
   if (warning) out.warnings.push_back(*warning);
   return out;
 }

@@ -175,7 +175,10 @@ void add_condition_list(const std::vector<Syscalls::condition_spec>& specs, cons
 // before it runs the cycle rule.
 void build_dependence(const Syscalls::dependence_end_spec& src, const Syscalls::dependence_end_spec& dst,
                       const opt_cond& c, const definition& d);
-dependence_outcome add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d);
+// `search_cycle` false leaves the cycle rule out, for a caller that knows
+// the dependence closes no cycle.
+dependence_outcome add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d,
+                                  bool search_cycle = true);
 // The cycle search on all of them first (`Cycle_check::Cycle` goes on as
 // it is), then the six rules of each in a context of its own.
 dependence_outcome add_dependence_list(const std::vector<Basictypes::dependence>& deps, const opt_cond& c,

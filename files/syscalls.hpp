@@ -346,6 +346,12 @@ auto checked(Pre&& pre, Op&& op, Post&& post) -> std::invoke_result_t<Op&&> {
   }
 }
 
+// `add_dependence`, with the cycle rule left out when `search_cycle` is
+// false: for the inside of a new superblock, which no reference calls yet
+// and whose dependences copy those of an acyclic body.
+std::vector<Error::message> add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d,
+                                           bool search_cycle);
+
 }  // namespace detail
 
 }  // namespace Syscalls

@@ -39,7 +39,7 @@ std::string free_copy_name(name_set& taken, const std::string& name) {
 // per given dependence, joining the copies of its ends (D's own boundary
 // vertices standing for the copied ports). Every step is a checked edit.
 void add_subgraph_to_def(const copy_maps& maps, const std::vector<dependence>& deps, const opt_cond& c,
-                         definition& d) {
+                         definition& d, bool search_cycles = true) {
   maps.refs.iter([&](const vertex&, const vertex& copy) { Syscalls::add_reference(copy, c, d); });
   maps.ports.iter([&](const nport&, const nport& copy) { Syscalls::add_port(copy, d); });
   Definition::def_body& b = Definition::select_body(c, d);
@@ -48,7 +48,7 @@ void add_subgraph_to_def(const copy_maps& maps, const std::vector<dependence>& d
                                                : end{maps.refs.find(e.src), e.label.src};
     const end dst = Reference::is_datac(e.dst) ? end{Reference::datac(b), maps.ports.find(e.label.dst)}
                                                : end{maps.refs.find(e.dst), e.label.dst};
-    Syscalls::add_dependence(Dependency::create(src, e.label.cls, dst), c, d);
+    detail::add_dependence(Dependency::create(src, e.label.cls, dst), c, d, search_cycles);
   }
 }
 
@@ -101,30 +101,48 @@ std::shared_ptr<definition> copy_def(definition& d) {
   return std::shared_ptr<definition>(copy, &copy->defs.find(d.header.lib, d.header.name));
 }
 
-copy_maps copy_subgraph(const std::vector<nport>& ports, const std::vector<vertex>& refs,
-                        const std::vector<dependence>& deps, const opt_cond& c, definition& target) {
+namespace {
+
+// The copies of the references and ports under free names of the target;
+// each reference copy is entered among the callers of the definition it
+// calls, as a new reference is.
+copy_maps make_copies(const std::vector<nport>& ports, const std::vector<vertex>& refs, const definition& target) {
   copy_maps maps;
   name_set ref_names = reference_names(target);
   for (const vertex& v : refs) {
     if (maps.refs.mem(v)) continue;
     const vertex copy = Reference::create_with({.name = free_copy_name(ref_names, Reference::get_name(v))}, v);
-    // A new reference is one of the callers of the definition it calls.
     Definition::add_caller(copy, Reference::get_def(copy));
     maps.refs = maps.refs.add(v, copy);
   }
   name_set prt_names = port_names(target);
   for (const nport& p : ports)
     if (!maps.ports.mem(p)) maps.ports = maps.ports.add(p, Nport::create_with({.name = free_copy_name(prt_names, p->name)}, p));
-  // The trial on a copy raises a broken rule before the target changes; the
-  // copy lives until the references have gone into the target, since they
-  // point at its body until then.
-  const std::shared_ptr<definition> trial = copy_def(target);
+  return maps;
+}
+
+// Runs the insertion; when it fails, the copies leave the callers lists
+// before the failure goes on.
+template <class Insert>
+void inserting(const copy_maps& maps, Insert insert) {
   try {
-    add_subgraph_to_def(maps, deps, c, *trial);
+    insert();
   } catch (...) {
     unregister(maps);
     throw;
   }
+}
+
+}  // namespace
+
+copy_maps copy_subgraph(const std::vector<nport>& ports, const std::vector<vertex>& refs,
+                        const std::vector<dependence>& deps, const opt_cond& c, definition& target) {
+  const copy_maps maps = make_copies(ports, refs, target);
+  // The trial on a copy raises a broken rule before the target changes; the
+  // copy lives until the references have gone into the target, since they
+  // point at its body until then.
+  const std::shared_ptr<definition> trial = copy_def(target);
+  inserting(maps, [&] { add_subgraph_to_def(maps, deps, c, *trial); });
   add_subgraph_to_def(maps, deps, c, target);
   return maps;
 }
@@ -178,7 +196,7 @@ namespace {
 
 // One direction of the boundary of the superblock d.
 boundary eta_convert_selection_aux(definition& d, const copy_maps& maps, const crossing_fn& crossing, direction dir,
-                                   name_set& taken) {
+                                   name_set& taken, bool search_cycles) {
   Definition::def_body& b = Definition::get_impl(std::nullopt, d);
   boundary out{end_map(), crossing(dir)};
   for (const dependence& e : out.crossing) {
@@ -195,7 +213,7 @@ boundary eta_convert_selection_aux(definition& d, const copy_maps& maps, const c
     const dependence edge = dir == direction::Pred
                                 ? Dependency::create({Reference::datap(b), port}, e.label.cls, image)
                                 : Dependency::create(image, e.label.cls, {Reference::datac(b), port});
-    Syscalls::add_dependence(edge, std::nullopt, d);
+    detail::add_dependence(edge, std::nullopt, d, search_cycles);
     out.ends = out.ends.add(inner, port);
   }
   return out;
@@ -225,11 +243,27 @@ class extraction_rollback {
 
 }  // namespace
 
-std::pair<boundary, boundary> eta_convert_selection(definition& d, const copy_maps& maps, const crossing_fn& crossing) {
+namespace {
+
+std::pair<boundary, boundary> eta_convert(definition& d, const copy_maps& maps, const crossing_fn& crossing,
+                                          bool search_cycles) {
   name_set taken = port_names(d);
-  boundary pred = eta_convert_selection_aux(d, maps, crossing, direction::Pred, taken);
-  boundary succ = eta_convert_selection_aux(d, maps, crossing, direction::Succ, taken);
+  boundary pred = eta_convert_selection_aux(d, maps, crossing, direction::Pred, taken, search_cycles);
+  boundary succ = eta_convert_selection_aux(d, maps, crossing, direction::Succ, taken, search_cycles);
   return {std::move(pred), std::move(succ)};
+}
+
+// Every given dependence is one of the body's own.
+bool all_in_body(const std::vector<dependence>& deps, const opt_cond& c, const definition& d) {
+  for (const dependence& e : deps)
+    if (!Definition::mem_dependence(e, c, d)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::pair<boundary, boundary> eta_convert_selection(definition& d, const copy_maps& maps, const crossing_fn& crossing) {
+  return eta_convert(d, maps, crossing, true);
 }
 
 superblock make_super_bloc(const std::vector<nport>& ports, const std::vector<vertex>& refs,
@@ -242,9 +276,16 @@ superblock make_super_bloc(const std::vector<nport>& ports, const std::vector<ve
     definition& d = add_new_definition("", def_name, Definition::Function{}, {}, app);
     rollback.created(d);
     superblock out;
-    out.maps = copy_subgraph(ports, refs, deps, std::nullopt, d);
-    const auto [in, leaving] = eta_convert_selection(
-        d, out.maps, [&](direction dir) { return external_edges(refs, ports, c, container, dir); });
+    // The copy goes into the new definition without a trial: a failure
+    // takes the whole definition away. No reference calls the superblock
+    // yet, so a cycle inside it could only be one among the copies, which
+    // copy dependences of the container: when all of them are, no search
+    // is needed (it would cost a pass over the superblock per dependence).
+    const bool search_cycles = !all_in_body(deps, c, container);
+    out.maps = make_copies(ports, refs, d);
+    inserting(out.maps, [&] { add_subgraph_to_def(out.maps, deps, std::nullopt, d, search_cycles); });
+    const auto [in, leaving] = eta_convert(
+        d, out.maps, [&](direction dir) { return external_edges(refs, ports, c, container, dir); }, false);
     const name_set taken = reference_names(container);
     const std::string ref_name = propose_new_name_gen(
         false, "", [&](const std::string& n) { return !taken.contains(n); }, "superblock");

@@ -39,8 +39,13 @@ Basictypes::dependence build_dependence(const dependence_end_spec& src, const de
 }
 
 std::vector<Error::message> add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d) {
+  return detail::add_dependence(dep, c, d, true);
+}
+
+std::vector<Error::message> detail::add_dependence(const Basictypes::dependence& dep, const opt_cond& c,
+                                                   definition& d, bool search_cycle) {
   Definition_chk::dependence_outcome out;
-  checked([&] { out = Definition_chk::Pre::add_dependence(dep, c, d); },
+  checked([&] { out = Definition_chk::Pre::add_dependence(dep, c, d, search_cycle); },
           [&] {
             out.alignment.apply();
             Definition::add_dependence(dep, c, d);
