@@ -62,6 +62,17 @@ reference_facts read_facts(const definition& called, const definition& container
                          is_called(container, called), Definition::get_hyper_period(called)};
 }
 
+// The same for one reference: of the names, only whether its own is taken
+// (one scan that stops at the first match, no set built), and not even that
+// when the caller chose the name free.
+reference_facts read_facts(const std::string& name, const definition& called, const definition& container,
+                           bool name_free = false) {
+  reference_facts f{{}, Definition::has_io_ports(container), is_called(container, called),
+                    Definition::get_hyper_period(called)};
+  if (!name_free && reference_name_exists(name, std::nullopt, container)) f.names.insert(name);
+  return f;
+}
+
 void common_checks(const reference_facts& f, bool check_callers, const std::string& name, std::int64_t period,
                    const Error::error_ctx& ctx, const definition& container) {
   if (f.names.contains(name)) Error::register_(ctx, "The definition already contains a reference named " + name);
@@ -121,10 +132,16 @@ bool is_called(const definition& a, const definition& b) {
 }
 
 void check_add_respects_callers_period(const Error::error_ctx& ctx, std::int64_t period, const definition& container) {
+  // Only callers held by a body are checked: without any, the hyper-period
+  // is not worth its pass over the container.
+  const std::vector<vertex> callers = Definition::get_callers(container);
+  if (std::none_of(callers.begin(), callers.end(),
+                   [](const vertex& r) { return Reference::get_parent_def(r) != nullptr; }))
+    return;
   const std::optional<std::int64_t> hyper = Definition::get_hyper_period(container);
   const std::int64_t combined = hyper ? Utils::ppcm(*hyper, period) : period;
   if (combined == 0) return;
-  for (const vertex& r : Definition::get_callers(container)) {
+  for (const vertex& r : callers) {
     const definition* parent = Reference::get_parent_def(r);
     if (parent == nullptr || is_multiple(Reference::get_period(r), combined)) continue;
     Error::register_(ctx,
@@ -137,16 +154,16 @@ void check_add_respects_callers_period(const Error::error_ctx& ctx, std::int64_t
 
 void add_reference_common_checks(bool check_callers, const std::string& name, const definition& called,
                                  std::int64_t period, const Error::error_ctx& ctx, const opt_cond& c,
-                                 const definition& container) {
+                                 const definition& container, bool name_free = false) {
   (void)c;  // names are unique across every body, whatever the condition
-  common_checks(read_facts(called, container), check_callers, name, period, ctx, container);
+  common_checks(read_facts(name, called, container, name_free), check_callers, name, period, ctx, container);
 }
 
 void add_new_reference_gen(bool check_callers, const std::string& name, const definition& called,
                            const std::vector<Symbolic::expression>& args, std::int64_t period, const opt_cond& c,
                            const definition& container) {
   (void)c;
-  new_reference_checks(read_facts(called, container), check_callers, name, called, args, period, container);
+  new_reference_checks(read_facts(name, called, container), check_callers, name, called, args, period, container);
 }
 
 bool is_int_input(const nport& p, const std::string& name) {
@@ -337,10 +354,10 @@ std::optional<Error::message> add_dpd(const dependence& dep, const opt_cond& c, 
 
 namespace Pre {
 
-void add_reference(const vertex& v, const opt_cond& c, const definition& container) {
+void add_reference(const vertex& v, const opt_cond& c, const definition& container, bool name_free) {
   const Error::error_ctx ctx = Error::create_error_ctx(Error::Add_reference{v, container});
   add_reference_common_checks(true, Reference::get_name(v), Reference::get_def(v), Reference::get_period(v), ctx, c,
-                              container);
+                              container, name_free);
 }
 
 void add_new_reference(const std::string& name, const definition& called, const std::vector<Symbolic::expression>& args,

@@ -149,8 +149,9 @@ std::optional<Error::message> add_dpd(const Basictypes::dependence& dep, const o
 
 namespace Pre {
 
-// References.
-void add_reference(const vertex& v, const opt_cond& c, const definition& container);
+// References. `name_free` skips the name rule, for a caller that chose the
+// name among the free ones.
+void add_reference(const vertex& v, const opt_cond& c, const definition& container, bool name_free = false);
 void add_new_reference(const std::string& name, const definition& called, const std::vector<Symbolic::expression>& args,
                        std::int64_t period, const opt_cond& c, const definition& container);
 void add_reference_list(const std::vector<Syscalls::reference_spec>& specs, const definition& called, const opt_cond& c,

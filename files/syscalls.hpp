@@ -346,6 +346,9 @@ auto checked(Pre&& pre, Op&& op, Post&& post) -> std::invoke_result_t<Op&&> {
   }
 }
 
+// `add_reference`, with the name rule left out when `name_free` holds: for
+// copies named among the free names of the container.
+void add_reference(const vertex& v, const opt_cond& c, definition& container, bool name_free);
 // `add_dependence`, with the cycle rule left out when `search_cycle` is
 // false: for the inside of a new superblock, which no reference calls yet
 // and whose dependences copy those of an acyclic body.

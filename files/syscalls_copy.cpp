@@ -40,7 +40,8 @@ std::string free_copy_name(name_set& taken, const std::string& name) {
 // vertices standing for the copied ports). Every step is a checked edit.
 void add_subgraph_to_def(const copy_maps& maps, const std::vector<dependence>& deps, const opt_cond& c,
                          definition& d, bool search_cycles = true) {
-  maps.refs.iter([&](const vertex&, const vertex& copy) { Syscalls::add_reference(copy, c, d); });
+  // The copies' names were chosen free in D.
+  maps.refs.iter([&](const vertex&, const vertex& copy) { detail::add_reference(copy, c, d, true); });
   maps.ports.iter([&](const nport&, const nport& copy) { Syscalls::add_port(copy, d); });
   Definition::def_body& b = Definition::select_body(c, d);
   for (const dependence& e : deps) {

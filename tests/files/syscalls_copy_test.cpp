@@ -344,4 +344,14 @@ TEST(Superblock, AFailedExtractionLeavesTheModelAsItWas) {
   }),
             std::vector<std::string>{"Error on dependence X.o -> superblock1.i in definition ext\n||[bad periods]"});
   EXPECT_TRUE(Syscalls::is_valid_def_name(*s.app, "superblock_def1"));
+  // Dependences that are not the container's own are searched for cycles
+  // inside the superblock.
+  testing::internal::CaptureStdout();  // the cycle is printed
+  EXPECT_EQ(s.refused([&] {
+    Syscalls::make_super_bloc({}, {s.ref("ext", "B"), s.ref("ext", "C")},
+                              {dep(s, "ext", "B", "o", "C", "i"), dep(s, "ext", "C", "o", "B", "i")}, std::nullopt,
+                              s.def("ext"), nowhere, *s.app);
+  }),
+            std::vector<std::string>{"Error on dependence C.o -> B.i in definition superblock_def1\n||[cycle]"});
+  testing::internal::GetCapturedStdout();
 }
