@@ -2,7 +2,9 @@
 // container once, so adding or removing m references in a body of n costs
 // about (n + m) log n, not n * m; the recursion check visits every
 // definition below the called one once, however many paths lead to it; a
-// port rename touches only the dependences that use the port.
+// port rename touches only the dependences that use the port; extracting a
+// selection of m references into a superblock checks each copied reference
+// and dependence against the superblock built so far.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/definition.hpp"
+#include "common/napp_v.hpp"
 #include "files/definition_chk.hpp"
 #include "files/syscalls.hpp"
 
@@ -108,6 +111,51 @@ BENCHMARK(BM_rename_a_port_used_by_n_dependences)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+// Extracting a chain of m references (each feeding the next), fed by a
+// reference outside the selection and feeding another, into a superblock;
+// the caller then removes the selection.
+void BM_extract_a_chain_as_a_superblock(benchmark::State& state) {
+  const std::int64_t m = state.range(0);
+  const Nport::nport in =
+      Nport::create("i", Nport::nport_dir::In, Nport::nport_class::Data, "int", Symbolic::Float{1}, 0);
+  const Nport::nport out =
+      Nport::create("o", Nport::nport_dir::Out, Nport::nport_class::Data, "int", Symbolic::Float{1}, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = function("f");
+    Definition::add_port(in, *f);
+    Definition::add_port(out, *f);
+    auto top = function("top");
+    const auto app = Napp_v::create();
+    Napp_v::add_def(f, *app);
+    Napp_v::add_def(top, *app);
+    const vertex first = Definition::add_new_reference("before", *f, {}, 0, std::nullopt, *top);
+    std::vector<vertex> refs;
+    std::vector<Basictypes::dependence> deps;
+    vertex prev = first;
+    for (std::int64_t i = 0; i < m; ++i) {
+      refs.push_back(Definition::add_new_reference("r" + std::to_string(i), *f, {}, 0, std::nullopt, *top));
+      const Basictypes::dependence d = Dependency::create({prev, out}, Nport::nport_class::Data, {refs.back(), in});
+      Definition::add_dependence(d, std::nullopt, *top);
+      if (i > 0) deps.push_back(d);
+      prev = refs.back();
+    }
+    const vertex last = Definition::add_new_reference("after", *f, {}, 0, std::nullopt, *top);
+    Definition::add_dependence(Dependency::create({prev, out}, Nport::nport_class::Data, {last, in}), std::nullopt,
+                               *top);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        Syscalls::make_super_bloc({}, refs, deps, std::nullopt, *top, Types::No_coord{}, *app).reference);
+    Syscalls::remove_reference_list(refs, std::nullopt, *top);
+  }
+  state.SetComplexityN(m);
+}
+BENCHMARK(BM_extract_a_chain_as_a_superblock)
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 

@@ -93,7 +93,11 @@ void remove_reference(const vertex& v, def_body& b) {
   body_access::update(b, body_access::raw(b).remove_vertex(v));
 }
 
-bool mem_dependence(const dependence& d, const def_body& b) { return b.get_graph().mem_edge_e(d); }
+bool mem_dependence(const dependence& d, const def_body& b) {
+  // Only an automatic edge can differ between the stored graph and the
+  // recomputed one: any other is looked up without recomputing.
+  return (Dependency::is_automatic(d) ? b.get_graph() : body_access::raw(b)).mem_edge_e(d);
+}
 
 dependence find_dependence(const vertex& u, const nport& p, const vertex& w, const nport& q, const def_body& b) {
   for (const dependence& e : b.get_graph().find_edges(u, w))
@@ -244,7 +248,10 @@ void remove_dependence_list(const std::vector<dependence>& l, const opt_cond& c,
 }
 
 std::int64_t nb_predecessors(const vertex& v, const nport& p, const opt_cond& c, const definition& d) {
-  return select_body(c, d).get_graph().fold_pred_e(
+  // The automatic edges end at precedence ports only: the dependences into
+  // any other port are counted without recomputing them.
+  const def_body& b = select_body(c, d);
+  return (Nport::is_precedence(p) ? b.get_graph() : body_access::raw(b)).fold_pred_e(
       [&](const dependence& e, std::int64_t n) { return n + (Nport::equal(e.label.dst, p) ? 1 : 0); }, v,
       std::int64_t{0});
 }

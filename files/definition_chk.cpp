@@ -1,11 +1,17 @@
 #include "files/definition_chk.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
+#include "application/application.hpp"
 #include "common/cond.hpp"
+#include "common/cycle_check.hpp"
+#include "common/i18n.hpp"
+#include "common/printf.hpp"
 #include "common/reference.hpp"
 #include "common/utils.hpp"
 
@@ -54,6 +60,17 @@ struct reference_facts {
 reference_facts read_facts(const definition& called, const definition& container) {
   return reference_facts{body_reference_names(std::nullopt, container), Definition::has_io_ports(container),
                          is_called(container, called), Definition::get_hyper_period(called)};
+}
+
+// The same for one reference: of the names, only whether its own is taken
+// (one scan that stops at the first match, no set built), and not even that
+// when the caller chose the name free.
+reference_facts read_facts(const std::string& name, const definition& called, const definition& container,
+                           bool name_free = false) {
+  reference_facts f{{}, Definition::has_io_ports(container), is_called(container, called),
+                    Definition::get_hyper_period(called)};
+  if (!name_free && reference_name_exists(name, std::nullopt, container)) f.names.insert(name);
+  return f;
 }
 
 void common_checks(const reference_facts& f, bool check_callers, const std::string& name, std::int64_t period,
@@ -115,10 +132,16 @@ bool is_called(const definition& a, const definition& b) {
 }
 
 void check_add_respects_callers_period(const Error::error_ctx& ctx, std::int64_t period, const definition& container) {
+  // Only callers held by a body are checked: without any, the hyper-period
+  // is not worth its pass over the container.
+  const std::vector<vertex> callers = Definition::get_callers(container);
+  if (std::none_of(callers.begin(), callers.end(),
+                   [](const vertex& r) { return Reference::get_parent_def(r) != nullptr; }))
+    return;
   const std::optional<std::int64_t> hyper = Definition::get_hyper_period(container);
   const std::int64_t combined = hyper ? Utils::ppcm(*hyper, period) : period;
   if (combined == 0) return;
-  for (const vertex& r : Definition::get_callers(container)) {
+  for (const vertex& r : callers) {
     const definition* parent = Reference::get_parent_def(r);
     if (parent == nullptr || is_multiple(Reference::get_period(r), combined)) continue;
     Error::register_(ctx,
@@ -131,16 +154,16 @@ void check_add_respects_callers_period(const Error::error_ctx& ctx, std::int64_t
 
 void add_reference_common_checks(bool check_callers, const std::string& name, const definition& called,
                                  std::int64_t period, const Error::error_ctx& ctx, const opt_cond& c,
-                                 const definition& container) {
+                                 const definition& container, bool name_free = false) {
   (void)c;  // names are unique across every body, whatever the condition
-  common_checks(read_facts(called, container), check_callers, name, period, ctx, container);
+  common_checks(read_facts(name, called, container, name_free), check_callers, name, period, ctx, container);
 }
 
 void add_new_reference_gen(bool check_callers, const std::string& name, const definition& called,
                            const std::vector<Symbolic::expression>& args, std::int64_t period, const opt_cond& c,
                            const definition& container) {
   (void)c;
-  new_reference_checks(read_facts(called, container), check_callers, name, called, args, period, container);
+  new_reference_checks(read_facts(name, called, container), check_callers, name, called, args, period, container);
 }
 
 bool is_int_input(const nport& p, const std::string& name) {
@@ -160,14 +183,181 @@ bool conflicting_dirs_when_same_name(nport_dir added, nport_dir existing) {
 }
 
 // ---------------------------------------------------------------------------
+// Dependences
+
+std::int64_t period_alignment::period(const vertex& v) const {
+  const auto it = latest_.find(v);
+  return it != latest_.end() ? it->second : Reference::get_period(v);
+}
+
+void period_alignment::set(const vertex& v, std::int64_t period) {
+  if (this->period(v) == period) return;
+  changes_.emplace_back(v, period);
+  latest_[v] = period;
+}
+
+void period_alignment::apply() const {
+  for (const auto& [v, p] : changes_) Reference::set_period(v, p);
+}
+
+std::string string_of_dirs(const std::vector<nport_dir>& dirs) {
+  std::string s;
+  for (const nport_dir dir : dirs) {
+    if (!s.empty()) s += " nor ";
+    switch (dir) {
+      case nport_dir::In:
+        s += "Input";
+        break;
+      case nport_dir::Out:
+        s += "Output";
+        break;
+      case nport_dir::InOut:
+        s += "Input/Ouput";
+        break;
+    }
+  }
+  return s;
+}
+
+bool exists_reference_with_name(const Error::error_ctx& ctx, const std::string& name, const opt_cond& c,
+                                const definition& d) {
+  if (reference_name_exists(name, c, d)) return true;
+  Error::register_(ctx, "The definition does not contain any reference named " + name);
+  return false;
+}
+
+bool exists_port_with_name_and_legal_dir(const Error::error_ctx& ctx, const std::string& name,
+                                         const std::vector<nport_dir>& dirs, const definition& d) {
+  if (Definition::exists_port(
+          [&](const nport& p) { return p->name == name && std::find(dirs.begin(), dirs.end(), p->dir) != dirs.end(); },
+          d))
+    return true;
+  Error::register_(ctx, "The definition has no " + string_of_dirs(dirs) + " port named " + name);
+  return false;
+}
+
+bool prds_are_mult(std::int64_t p1, std::int64_t p2) { return is_multiple(p1, p2) || is_multiple(p2, p1); }
+
+std::int64_t cmpt(std::int64_t dst, std::int64_t src) {
+  // (-1 divides without overflowing the smallest integer.)
+  if (src == -1) return dst == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max() : -dst;
+  return dst / src;
+}
+
+namespace {
+
+using Basictypes::dependence;
+using Nport::nport_class;
+
+bool is_iterate(nport_class c) { return c == nport_class::Iterate; }
+
+void check_dpd_io_ports(const Error::error_ctx& ctx, const definition& d) {
+  if (Definition::has_io_ports(d)) Error::register_(ctx, I18n::transl("[I/O port(s)]"));
+}
+
+void check_dpd_src_port(const Error::error_ctx& ctx, const dependence& dep) {
+  const nport_dir dir = dep.label.src->dir;
+  if ((dir == nport_dir::In && !Reference::is_datap(dep.src)) || (dir == nport_dir::Out && Reference::is_datac(dep.src)))
+    Error::register_(ctx, I18n::transl("[bad source]"));
+}
+
+void check_dpd_dst_port(const Error::error_ctx& ctx, const dependence& dep) {
+  const nport_dir dir = dep.label.dst->dir;
+  if ((dir == nport_dir::Out && !Reference::is_datac(dep.dst)) || (dir == nport_dir::In && Reference::is_datap(dep.dst)))
+    Error::register_(ctx, I18n::transl("[bad destination]"));
+}
+
+// At most one dependence into a port, or two when exactly one of the new
+// dependence and the port is of class Iterate (an iteration feeds the port
+// back).
+void check_dpd_destination(const Error::error_ctx& ctx, const dependence& dep, const opt_cond& c,
+                           const definition& d) {
+  if (Nport::is_precedence(dep.label.dst)) return;
+  const std::int64_t n = Definition::nb_predecessors(dep.dst, dep.label.dst, c, d);
+  const bool one_iterate = is_iterate(dep.label.cls) != is_iterate(dep.label.dst->cls);
+  if (n >= 2 || (n == 1 && !one_iterate)) Error::register_(ctx, I18n::transl("[destination connected]"));
+}
+
+void check_dpd_prt_types(const Error::error_ctx& ctx, const dependence& dep) {
+  const nport& src = dep.label.src;
+  const nport& dst = dep.label.dst;
+  if (Nport::is_precedence(src) != Nport::is_precedence(dst)) {
+    Error::register_(ctx, I18n::transl("[only one precedence port]"));
+  } else if (src->typ != dst->typ) {
+    Error::register_(ctx, Printf::sprintf(I18n::ftransl("[different types %s VS %s]"), src->typ, dst->typ));
+  }
+}
+
+bool is_constant_or_delay(const vertex& v) { return Reference::is_constant(v) || Reference::is_delay(v); }
+
+}  // namespace
+
+std::optional<Error::message> check_dpd_periods(const Error::error_ctx& ctx, const dependence& dep,
+                                                const definition& d, period_alignment& alignment) {
+  const vertex& src = dep.src;
+  const vertex& dst = dep.dst;
+  std::optional<std::int64_t> ratio;
+  if (src.is_call() && dst.is_call()) {
+    const std::int64_t p1 = alignment.period(src);
+    const std::int64_t p2 = alignment.period(dst);
+    if (p1 != 0 && p2 != 0) {
+      if (prds_are_mult(p1, p2))
+        ratio = cmpt(p2, p1);
+      else
+        Error::register_(ctx, I18n::transl("[bad periods]"));
+    }
+    if (is_constant_or_delay(src)) alignment.set(src, p2);
+    if (Reference::is_delay(dst)) alignment.set(dst, p1);
+  } else if (src.is_call()) {
+    const std::int64_t ps = alignment.period(src);
+    const std::int64_t pp = dep.label.dst->period;
+    if (is_constant_or_delay(src)) alignment.set(src, pp);
+    if (ps != 0) ratio = cmpt(pp, ps);
+  } else if (dst.is_call()) {
+    const std::int64_t pd = alignment.period(dst);
+    const std::int64_t pp = dep.label.src->period;
+    if (Reference::is_delay(dst)) alignment.set(dst, pp);
+    if (pp != 0) ratio = cmpt(pd, pp);
+  }
+  if (!ratio || *ratio == 0 || *ratio == 1) return std::nullopt;
+  return Error::get_dpd_warning_msg(
+      dep, d,
+      Printf::sprintf(I18n::ftransl("[destination %s increases to %s the original size]"),
+                      Error::string_of_data(dst, dep.label.dst), std::to_string(*ratio)));
+}
+
+std::optional<Error::message> check_simple(const Error::error_ctx& ctx, const dependence& dep, const opt_cond& c,
+                                           const definition& d, period_alignment& alignment) {
+  check_dpd_io_ports(ctx, d);
+  check_dpd_src_port(ctx, dep);
+  check_dpd_dst_port(ctx, dep);
+  check_dpd_destination(ctx, dep, c, d);
+  check_dpd_prt_types(ctx, dep);
+  return check_dpd_periods(ctx, dep, d, alignment);
+}
+
+void check_dpd_cycle(const Error::error_ctx& ctx, const dependence& dep, const opt_cond& c, definition& d) {
+  try {
+    Cycle_check::try_add_edge(dep, c, d);
+  } catch (const Cycle_check::Cycle&) {
+    Error::register_(ctx, I18n::transl("[cycle]"));
+  }
+}
+
+std::optional<Error::message> add_dpd(const dependence& dep, const opt_cond& c, const definition& d,
+                                      period_alignment& alignment) {
+  return check_simple(Error::create_error_ctx(Error::Add_dependence{dep, d}), dep, c, d, alignment);
+}
+
+// ---------------------------------------------------------------------------
 // Pre-checks
 
 namespace Pre {
 
-void add_reference(const vertex& v, const opt_cond& c, const definition& container) {
+void add_reference(const vertex& v, const opt_cond& c, const definition& container, bool name_free) {
   const Error::error_ctx ctx = Error::create_error_ctx(Error::Add_reference{v, container});
   add_reference_common_checks(true, Reference::get_name(v), Reference::get_def(v), Reference::get_period(v), ctx, c,
-                              container);
+                              container, name_free);
 }
 
 void add_new_reference(const std::string& name, const definition& called, const std::vector<Symbolic::expression>& args,
@@ -260,6 +450,70 @@ void add_condition_list(const std::vector<Syscalls::condition_spec>& specs, cons
   for (const Syscalls::condition_spec& s : specs) add_condition(s, d);
 }
 
+void build_dependence(const Syscalls::dependence_end_spec& src, const Syscalls::dependence_end_spec& dst,
+                      const opt_cond& c, const definition& d) {
+  const Error::error_ctx ctx =
+      Error::create_error_ctx(Error::Build_dependence{{src.reference, src.port}, {dst.reference, dst.port}, d});
+  // One end: the reference must exist before its called definition's ports
+  // can be looked at.
+  const auto end = [&](const Syscalls::dependence_end_spec& e, const Syscalls::end_dirs& dirs) {
+    if (e.reference) {
+      if (!exists_reference_with_name(ctx, *e.reference, c, d)) Error::raise_all();
+      const vertex r = Definition::find_reference(
+          [&](const vertex& v) { return Reference::get_name(v) == *e.reference; }, c, d);
+      exists_port_with_name_and_legal_dir(ctx, e.port, {dirs.at_reference.begin(), dirs.at_reference.end()},
+                                          Reference::get_def(r));
+    } else {
+      exists_port_with_name_and_legal_dir(ctx, e.port, {dirs.at_own_port}, d);
+    }
+  };
+  end(src, Syscalls::src_dirs);
+  end(dst, Syscalls::dst_dirs);
+}
+
+dependence_outcome add_dependence(const Basictypes::dependence& dep, const opt_cond& c, definition& d,
+                                  bool search_cycle) {
+  const Error::error_ctx ctx = Error::create_error_ctx(Error::Add_dependence{dep, d});
+  dependence_outcome out;
+  const std::optional<Error::message> warning = check_simple(ctx, dep, c, d, out.alignment);
+  Error::raise_all();
+  if (search_cycle) check_dpd_cycle(ctx, dep, c, d);
+  if (warning) out.warnings.push_back(*warning);
+  return out;
+}
+
+dependence_outcome add_dependence_list(const std::vector<Basictypes::dependence>& deps, const opt_cond& c,
+                                       definition& d) {
+  Cycle_check::try_add_edges(deps, c, d);
+  dependence_outcome out;
+  for (const Basictypes::dependence& dep : deps)
+    if (std::optional<Error::message> w = add_dpd(dep, c, d, out.alignment)) out.warnings.push_back(std::move(*w));
+  return out;
+}
+
+void set_def_params(const std::vector<std::string>& names, const definition& d) {
+  const Error::error_ctx ctx = Error::create_error_ctx(Error::Set_def_params{names, d});
+  if (Utils::has_duplicates([](const std::string& n) { return n; }, names))
+    Error::register_(ctx, "Parameters of a given definition must have distinct names");
+}
+
+void set_duration_for_def(const definition& d, const Syscalls::duration_spec& entry) {
+  const auto& [lib, name] = entry.opr;
+  const Error::error_ctx ctx = Error::create_error_ctx(Error::Set_duration_for_def{lib, name, d});
+  try {
+    Application::operatordef(lib, name);
+  } catch (const Failure&) {
+    Error::register_(ctx, "Operator " + (lib.empty() ? name : lib + "/" + name) + " doesn't exists");
+  }
+}
+
+void set_durations_for_def(const definition& d, const std::vector<Syscalls::duration_spec>& durations) {
+  const Error::error_ctx ctx = Error::create_error_ctx(Error::Set_durations_for_def{d});
+  if (Utils::has_duplicates([](const Syscalls::duration_spec& e) { return e.opr; }, durations))
+    Error::register_(ctx, "The list of durations must not contains several durations for a given operator");
+  for (const Syscalls::duration_spec& e : durations) set_duration_for_def(d, e);
+}
+
 }  // namespace Pre
 
 // ---------------------------------------------------------------------------
@@ -327,6 +581,16 @@ void add_condition(const Syscalls::condition_spec& spec, const definition& d) {
 
 void add_condition_list(const std::vector<Syscalls::condition_spec>& specs, const definition& d) {
   for (const Syscalls::condition_spec& s : specs) add_condition(s, d);
+}
+
+void add_dependence(const Basictypes::dependence& dep, const opt_cond& c, const definition& d) {
+  const Error::error_ctx ctx = Error::create_error_ctx(Error::Add_dependence{dep, d});
+  if (!Definition::mem_dependence(dep, c, d)) Error::register_(ctx, "Internal error [Definition.Post.add_dependence]");
+}
+
+void set_def_params(const std::vector<std::string>& names, const definition& d) {
+  const Error::error_ctx ctx = Error::create_error_ctx(Error::Set_def_params{names, d});
+  if (d.header.params != names) Error::register_(ctx, "There is probably a bug");
 }
 
 }  // namespace Post

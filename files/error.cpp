@@ -148,6 +148,9 @@ std::string string_of_desc(const error_desc& desc) {
                  "' cannot be set as the main definition for the following reasons:\n\n";
         } else if constexpr (std::is_same_v<D, Set_def_name>) {
           return "The name of definition '" + d.definition.fq_name + "' cannot be set to '" + d.new_name + reasons;
+        } else if constexpr (std::is_same_v<D, Set_def_description>) {
+          return "The description of definition '" + d.definition.fq_name +
+                 "' cannot be changed for the following reasons:\n\n";
         } else if constexpr (std::is_same_v<D, Set_def_params>) {
           return "The params of definition '" + d.definition.fq_name +
                  "' cannot be changed for the following reasons:\n\n";

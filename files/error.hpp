@@ -114,6 +114,11 @@ struct Set_def_name {
   std::string new_name;
   def_name definition;
 };
+// A new description of a definition.
+struct Set_def_description {
+  std::string description;
+  def_name definition;
+};
 struct Set_def_params {
   std::vector<std::string> params;
   def_name definition;
@@ -145,14 +150,14 @@ struct Set_port_name {
   Nport::nport port;
 };
 
-// What a context checks: seven kinds without values, twenty with the values
-// their headlines print.
+// What a context checks: seven kinds without values, twenty-one with the
+// values their headlines print.
 using error_desc =
     std::variant<Add_reference_list, Add_port_list, Add_condition_list, Add_definition_list, Legacy_action, Parse,
                  Lexing, Add_reference, Add_new_reference, Remove_reference, Add_new_port, Remove_port, Add_dependence,
                  Build_dependence, Add_condition, Add_new_definition, Set_as_main, Set_as_main_by_name, Set_def_name,
-                 Set_def_params, Set_duration_for_def, Set_durations_for_def, Check_definition, Set_reference_name,
-                 Set_reference_args, Set_reference_abstract, Set_port_name>;
+                 Set_def_description, Set_def_params, Set_duration_for_def, Set_durations_for_def, Check_definition,
+                 Set_reference_name, Set_reference_args, Set_reference_abstract, Set_port_name>;
 
 // ---------------------------------------------------------------------------
 // Contexts, locations, reports

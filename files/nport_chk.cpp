@@ -11,6 +11,11 @@ namespace Pre {
 
 void set_port_name(const std::string& name, const Nport::nport& p, const Definition::definition& d) {
   const Error::error_ctx ctx = Error::create_error_ctx(Error::Set_port_name{name, p});
+  // Every definition holds the very same two precedence port records: a new
+  // name would show in all of them at once.
+  if (Nport::is_precedence(p))
+    Error::register_(ctx, "The precedence ports " + std::string(Nport::precedence_in_name) + " and " +
+                              Nport::precedence_out_name + " belong to every definition and cannot be renamed");
   if (Definition::exists_port(
           [&](const Nport::nport& q) {
             return q->name == name && Definition_chk::conflicting_dirs_when_same_name(p->dir, q->dir);

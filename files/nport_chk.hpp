@@ -1,6 +1,6 @@
-// The rule that the checked renaming of a port enforces: the new name may
-// not clash with a port of a conflicting direction
-// (`Definition_chk::conflicting_dirs_when_same_name`).
+// The rules that the checked renaming of a port enforces: the precedence
+// ports keep their names, and the new name may not clash with a port of a
+// conflicting direction (`Definition_chk::conflicting_dirs_when_same_name`).
 //
 // As in `Definition_chk`, a check opens its error context, registers the
 // broken rule and leaves the raising to `Syscalls::set_port_name`.
@@ -15,8 +15,9 @@ namespace Nport_chk {
 
 namespace Pre {
 
-// No port of d named `name` has a direction that conflicts with p's; p
-// itself counts, so renaming a port to its own name is refused.
+// p is not one of the two precedence ports, which every definition shares;
+// no port of d named `name` has a direction that conflicts with p's (p
+// itself counts, so renaming a port to its own name is refused).
 void set_port_name(const std::string& name, const Nport::nport& p, const Definition::definition& d);
 
 }  // namespace Pre

@@ -36,7 +36,11 @@ std::vector<nport> distinct(const std::vector<nport>& l) {
 // References
 
 void add_reference(const vertex& v, const opt_cond& c, definition& container) {
-  checked([&] { Definition_chk::Pre::add_reference(v, c, container); },
+  detail::add_reference(v, c, container, false);
+}
+
+void detail::add_reference(const vertex& v, const opt_cond& c, definition& container, bool name_free) {
+  checked([&] { Definition_chk::Pre::add_reference(v, c, container, name_free); },
           [&] { Definition::add_reference(v, c, container); },
           [&] { Definition_chk::Post::add_reference(v, c, container); });
 }

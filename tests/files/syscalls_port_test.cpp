@@ -114,6 +114,24 @@ TEST(PortEdits, RefusedEditsReportEveryRuleInOrder) {
       {"renaming a port to its own name",
        [](session& s) { Syscalls::set_port_name("a", s.port("f", "a", In), s.def("f")); },
        {line("You cannot change the name of port 'a' to 'a' for the following reasons:\n\n", conflict_a)}},
+      // Every definition shares the two precedence port records, so a new
+      // name would show everywhere at once.
+      {"renaming a precedence port",
+       [](session& s) { Syscalls::set_port_name("start", s.port("f", "precedence_in", In), s.def("f")); },
+       {line("You cannot change the name of port 'precedence_in' to 'start' for the following reasons:\n\n",
+             "The precedence ports precedence_in and precedence_out belong to every definition and cannot be "
+             "renamed")}},
+      {"renaming a precedence port to its own name",
+       [](session& s) {
+         Syscalls::set_port_name("precedence_out", s.port("f", "precedence_out", Nport::nport_dir::Out), s.def("f"));
+       },
+       {line("You cannot change the name of port 'precedence_out' to 'precedence_out' for the following "
+             "reasons:\n\n",
+             "The precedence ports precedence_in and precedence_out belong to every definition and cannot be "
+             "renamed"),
+        line("You cannot change the name of port 'precedence_out' to 'precedence_out' for the following "
+             "reasons:\n\n",
+             "The definition already contains a port named precedence_out with a conflicting direction")}},
       {"renaming an input to the name of another input",
        [](session& s) { Syscalls::set_port_name("c", s.port("alt", "e", In), s.def("alt")); },
        {line("You cannot change the name of port 'e' to 'c' for the following reasons:\n\n",
