@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
 #include "files/read.hpp"
+#include "support/scratch.hpp"
 
 namespace Cvn_fixture {
 
@@ -58,8 +60,9 @@ inline std::vector<Cvn_parser::sem_error> read_text(const std::string& text, con
   return std::get<Cvn_parser::Finished>(s).errors;
 }
 
-// How reading the text fails: "Parse error" or the Failure's text, and the
-// line reached; "(no failure)" at line 0 when it does not.
+// How reading the text fails: "Parse error" (with its reason, if any) or
+// the Failure's text, and the line reached; "(no failure)" at line 0 when
+// it does not.
 struct failure {
   std::string message;
   std::int64_t line = 0;
@@ -71,8 +74,8 @@ inline failure read_failure(const std::string& text) {
   Parsing::lexbuf buf(text);
   try {
     run(buf);
-  } catch (const Parsing::Parse_error&) {
-    return {"Parse error", buf.line()};
+  } catch (const Parsing::Parse_error& e) {
+    return {e.message(), buf.line()};
   } catch (const Failure& e) {
     return {e.msg(), buf.line()};
   }
@@ -91,20 +94,20 @@ inline void expect_failures(const std::vector<failure_case>& cases) {
   }
 }
 
-// A scratch directory for one test, emptied first. It is named after the
-// running test too, since the tests of one file run in parallel processes.
-inline std::string scratch(const std::string& name) {
-  std::string dir = std::string(CORVANE_TEST_TMP) + "/" + name;
-  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
-    dir += std::string("/") + test->test_suite_name() + "." + test->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A scratch directory for one test, emptied first and removed when the
+// test ends.
+inline std::string scratch(const std::string& name) { return Test_support::scratch_dir(name); }
 
 inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // The directory of the fixture files.

@@ -36,12 +36,7 @@ using Types::port_class;
 using O = AT::origin_kind;
 using D = Types::dependence_class;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Cvn_fixture::read_file;
 
 Types::int_port_ptr port(const std::string& name, direction dir, const std::string& type = "int", std::int64_t dim = 1,
                          port_class cls = port_class::Data_Port, std::int64_t order = 0, std::int64_t period = 0) {
