@@ -95,7 +95,8 @@ inline std::string differences(const model_snapshot& a, const model_snapshot& b)
 // the duration tables sorted, and no description as the empty one. The
 // snapshot lists them so. An internal definition is saved without code
 // phases (the file format has no place for them), so the snapshot leaves
-// them out.
+// them out; an old file's repetition without port pairs is saved as the
+// plain factor, the same repetition, and the snapshot lists it so.
 inline model_snapshot snapshot() {
   const auto& app = Application::current();
   model_snapshot m;
@@ -108,6 +109,10 @@ inline model_snapshot snapshot() {
     for (const auto& p : c.ports)
       s.ports.emplace_back(p->name, p->dir, p->type_name, p->dim, p->cls, p->order, p->position, p->period);
     if (std::holds_alternative<Types::Internal>(c.algo_class)) s.code_phases.clear();
+    for (auto& r : s.references) {
+      const auto* old_form = r.repetition ? std::get_if<Types::Factor_with_iterations>(&*r.repetition) : nullptr;
+      if (old_form != nullptr && old_form->iterations.empty()) r.repetition = Types::Factor{old_form->factor};
+    }
     m.algorithms.push_back(std::move(s));
   }
   std::sort(m.algorithms.begin(), m.algorithms.end(), [](const auto& a, const auto& b) {

@@ -151,11 +151,17 @@ TEST_F(Write_test, RepetitionWithoutPairsOfAnOldFile) {
   load(dir + "/old.cvn");
   const auto r = Algorithm::get_rfc_content_from_id("", "g", "r");
   ASSERT_TRUE(r.repetition && std::holds_alternative<Types::Factor_with_iterations>(*r.repetition));
+  const model_snapshot first = snapshot();
   const std::string text = Write::application_string();
   EXPECT_NE(text.find("\n f [4] r  0;\n"), std::string::npos) << text;
   Write::application_save(dir + "/new.cvn");
   load(dir + "/new.cvn");
   EXPECT_EQ(Write::application_string(), text);
+  // The same repetition: four times, no pair.
+  const auto again = Algorithm::get_rfc_content_from_id("", "g", "r");
+  ASSERT_TRUE(again.repetition && std::holds_alternative<Types::Factor>(*again.repetition));
+  EXPECT_EQ(std::get<Types::Factor>(*again.repetition).factor, Symbolic::expression(Symbolic::Float{4}));
+  EXPECT_EQ(differences(snapshot(), first), "");
 }
 
 // Numbers are saved with every digit they need to read back the same, and
