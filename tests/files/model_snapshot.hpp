@@ -131,7 +131,12 @@ inline model_snapshot snapshot() {
   m.main_architecture = Application::get_main_archi();
   for (const auto& g : app.operation_groups) m.groups.push_back({g->name, g->references, g->tmp});
   m.constraints.assign(app.constraints.begin(), app.constraints.end());
-  m.absolute_constraints.assign(app.absolute_constraints.begin(), app.absolute_constraints.end());
+  // An absolute constraint on a group that does not exist, or on a
+  // temporary one, constrains nothing, and is not saved.
+  for (const auto& c : app.absolute_constraints) {
+    const Types::og_ptr g = app.operation_groups.find(c.first);
+    if (g && !g->tmp) m.absolute_constraints.push_back(c);
+  }
   m.relative_constraints.assign(app.relative_constraints.begin(), app.relative_constraints.end());
   return m;
 }

@@ -186,6 +186,29 @@ TEST_F(Write_test, NumbersReadBackWithTheirValues) {
   EXPECT_EQ(Write::application_string(), text);
 }
 
+// An absolute constraint on an operation group that does not exist
+// constrains nothing and is not saved; the saved file means the same.
+TEST_F(Write_test, AnAbsoluteConstraintOnNoGroupIsNotSaved) {
+  const std::string dir = scratch("write_constraints");
+  write_file(dir + "/app.cvn",
+             "def operator cpu : gate bus b0;\n"
+             "def media bus : ram;\n"
+             "def architecture board : operators: cpu P1; medias: bus B; connections: P1.b0 B;\n"
+             "operation_group g :\n[\\top\\a,attach_all]\n;\n"
+             "absolute constraint : g on board.P1 ;\n"
+             "absolute constraint : nowhere on board.P1 ;\n");
+  load(dir + "/app.cvn");
+  ASSERT_EQ(Application::get_absolute_constraints().size(), 2u);
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find("absolute constraint : g on board.P1 ;\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("nowhere"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(Application::get_absolute_constraints().size(), 1u);
+  EXPECT_EQ(differences(snapshot(), first), "");
+}
+
 // The file format has no escape for a double quote: a text holding one is
 // refused, with a message that says where it is, and nothing is written.
 TEST_F(Write_test, DoubleQuotesAreRefused) {
