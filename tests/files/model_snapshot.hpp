@@ -79,15 +79,41 @@ inline std::string differences(const model_snapshot& a, const model_snapshot& b)
     part(x.code_phases == y.code_phases, (n + "code phases").c_str());
   }
   part(a.main_algorithm == b.main_algorithm, "main algorithm");
-  part(a.operators == b.operators, "operator definitions");
-  part(a.media == b.media, "medium definitions");
-  part(a.architectures == b.architectures, "architectures");
+  // For the architecture side, the names in order and the first that
+  // differs.
+  auto items = [&part](const auto& x, const auto& y, const std::string& what) {
+    if (x == y) return;
+    std::string names = what + " (";
+    for (const auto* l : {&x, &y}) {
+      for (const auto& d : *l) names += d.library + "/" + d.name + " ";
+      names += l == &x ? "| " : "";
+    }
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+      if (!(x[i] == y[i])) {
+        names += "; first difference: " + x[i].library + "/" + x[i].name;
+        break;
+      }
+    part(false, (names + ")").c_str());
+  };
+  items(a.operators, b.operators, "operator definitions");
+  items(a.media, b.media, "medium definitions");
+  items(a.architectures, b.architectures, "architectures");
   part(a.main_architecture == b.main_architecture, "main architecture");
   part(a.groups == b.groups, "operation groups");
   part(a.constraints == b.constraints, "constraints");
   part(a.absolute_constraints == b.absolute_constraints, "absolute constraints");
   part(a.relative_constraints == b.relative_constraints, "relative constraints");
   return out;
+}
+
+// The definitions of libraries come from the library files, in the order
+// their includes are read, which a saved file changes (it includes every
+// library first): they are listed apart, by library and name; the file's
+// own keep their order.
+template <class T>
+void library_ones_apart(std::vector<T>& l) {
+  const auto own = std::stable_partition(l.begin(), l.end(), [](const T& d) { return !d.library.empty(); });
+  std::sort(l.begin(), own, [](const T& a, const T& b) { return std::tie(a.library, a.name) < std::tie(b.library, b.name); });
 }
 
 // Saving writes the parts of the model that keep no meaningful order in an
@@ -128,6 +154,9 @@ inline model_snapshot snapshot() {
     std::sort(m.media.back().durations.begin(), m.media.back().durations.end());
   }
   for (const auto& a : app.architectures) m.architectures.push_back(Architecture::architecture_content(*a));
+  library_ones_apart(m.operators);
+  library_ones_apart(m.media);
+  library_ones_apart(m.architectures);
   m.main_architecture = Application::get_main_archi();
   for (const auto& g : app.operation_groups) m.groups.push_back({g->name, g->references, g->tmp});
   m.constraints.assign(app.constraints.begin(), app.constraints.end());

@@ -209,6 +209,29 @@ TEST_F(Write_test, AnAbsoluteConstraintOnNoGroupIsNotSaved) {
   EXPECT_EQ(differences(snapshot(), first), "");
 }
 
+// A library included after the file's own definitions is included first in
+// the saved file: the library's definitions come before the file's own when
+// it is read back, which changes no definition.
+TEST_F(Write_test, ALibraryIncludedLateReadsBack) {
+  libraries({data("libs1")});
+  const std::string dir = scratch("write_late_include");
+  write_file(dir + "/app.cvn",
+             "def media own : ram;\n"
+             "def operator first : gate own o0;\n"
+             "include \"lib.cvn\";\n"
+             "def operator second : gate own o0;\n"
+             "def architecture board : operators: first P1; second P2; medias: own M; connections: P1.o0 M; "
+             "P2.o0 M;\n");
+  load(dir + "/app.cvn");
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_LT(text.find("include \"lib.cvn\";"), text.find("def operator first"));
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "");
+  EXPECT_EQ(Write::application_string(), text);
+}
+
 // The file format has no escape for a double quote: a text holding one is
 // refused, with a message that says where it is, and nothing is written.
 TEST_F(Write_test, DoubleQuotesAreRefused) {
