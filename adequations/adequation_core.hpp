@@ -1,4 +1,8 @@
-// The core of the adequation heuristic.
+// The core of the adequation heuristic: the state of a run and the operator
+// constraints, the start times, pressure and schedulable set on which the
+// list-scheduling drivers decide, the placement of constants, the
+// communications of a placed operation, and the routes of the main
+// architecture.
 //
 // Routes: before a run, and after an application file holding an adequation
 // result has been read, the operators and media of the main architecture are
@@ -17,11 +21,293 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "adequations/data_mgr.hpp"
+#include "application/application.hpp"
 #include "application/types.hpp"
+#include "common/failure.hpp"
+#include "graphs/adequation_graph.hpp"
+#include "graphs/adequationtypes.hpp"
+#include "graphs/schedule.hpp"
 
 namespace Adequation_core {
+
+using Adequation_spec::adeq_data;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using Adequationtypes::adeq_conditions;
+using Adequationtypes::adeq_dependence;
+
+// ===========================================================================
+// State of a run and operator constraints
+
+// No allowed operator has a duration for the operation: (operation id,
+// library and name of its algorithm definition).
+class Unable_To_Execute : public Exception {
+ public:
+  Unable_To_Execute(adeq_id operation, std::string library, std::string definition)
+      : operation(operation), library(std::move(library)), definition(std::move(definition)) {}
+  std::string name() const override { return "Adequation_core.Unable_To_Execute"; }
+  std::vector<Arg> args() const override {
+    return {Arg::number(operation), Arg::text(library), Arg::text(definition)};
+  }
+  adeq_id operation;
+  std::string library;
+  std::string definition;
+};
+
+// Operators as keys: same kind and same reference name.
+struct operator_class_hash {
+  std::size_t operator()(const Types::operator_class& r) const;
+};
+struct operator_class_equal {
+  bool operator()(const Types::operator_class& a, const Types::operator_class& b) const;
+};
+
+// The state of one run of a driver, returned with the scheduled graph.
+struct adequation_state {
+  // Every operator and medium of the main architecture is registered.
+  Schedule::scheduler schedules;
+  Data_mgr::t manager;
+  // `lefe` of the operations asked so far.
+  std::unordered_map<adeq_id, double> lefe;
+  // Operator identifier (0, 1, 2, ... in architecture order) <-> operator.
+  std::unordered_map<std::int64_t, Types::operator_class> identifiers;
+  std::unordered_map<Types::operator_class, std::int64_t, operator_class_hash, operator_class_equal> operators;
+  // One entry per final placement, newest first until reversed.
+  std::deque<std::int64_t> operators_log;
+  std::deque<adeq_id> operations_log;
+  // Whether the result has a transient phase; none until a driver says.
+  std::optional<bool> transient_phase;
+};
+
+// A fresh state: prepares the main architecture (`architecture_init`) in a
+// new schedule and numbers its operators.
+adequation_state create(adequation_graph& g);
+Schedule::scheduler& get_schedules(adequation_state& s);
+std::unordered_map<adeq_id, double>& get_lefe(adequation_state& s);
+Data_mgr::t& get_manager(adequation_state& s);
+// The identifier of the operator; Not_found for an operator that is not in
+// the main architecture.
+std::int64_t get_opr_identifier(const adequation_state& s, const Types::operator_class& opr);
+void add_operator(adequation_state& s, std::int64_t identifier);
+void reverse_operators(adequation_state& s);
+void add_operation(adequation_state& s, adeq_id id);
+void reverse_operations(adequation_state& s);
+void set_transient_phase(adequation_state& s, bool flag);
+// Fails "Internal error [do not know if there is a transient phase]" while
+// no driver has set it.
+bool exists_transient_phase(const adequation_state& s);
+
+// Prepares the main architecture of the current application for a run:
+// remembers it, registers its operators then its media in the schedule,
+// computes its routes, resets the times the multi-period driver keeps in
+// its operator references, and rebuilds the constraint table. Fails with
+// the architecture lookup failure when there is no main architecture.
+void architecture_init(adequation_graph& g, Schedule::scheduler& s);
+// The main architecture of the last run, ("", "") before the first.
+const Types::name_pair& main_architecture();
+// The constraint table of the last run: operation-group name -> operators
+// allowed to its operations, groups in the order of the application.
+const std::vector<std::pair<std::string, std::vector<Types::operator_class>>>& constraint_table();
+
+// The operators allowed by a list of matching constraints (each given by
+// its operator list): all operators of the main architecture for none;
+// otherwise only the first counts: its entries of the main architecture,
+// each the operator of that name when the architecture has one, in the
+// constraint's order (all operators when no entry names the main
+// architecture).
+std::vector<Types::operator_class> operators_of_constraints(
+    const std::vector<std::vector<Application::operator_spec>>& constraints);
+// The operators the constraints on this reference path allow.
+std::vector<Types::operator_class> constraints(const Types::ref_path& key);
+// The operators the absolute constraints on this group allow.
+std::vector<Types::operator_class> absoluteconstraints(const std::string& group);
+// Adds the group and its allowed operators to the constraint table: the
+// operators allowed to every member (all for a group without member) that
+// the group's absolute constraints allow too. The list may be empty.
+void init_absolute(const std::string& group);
+// Rebuilds the constraint table from the groups of the current application.
+void operators_constraints_init(const adequation_graph& g);
+// Relative constraints have no effect.
+void relative_constraints_update();
+// The operators the operation may be placed on: all operators of the main
+// architecture for an operation without group, else its group's list.
+// Fails "Adequation.operators_constraint error" for a group missing from
+// the table and "Constraints : impossible to find an operator for <full
+// name>" for a group that allows no operator.
+std::vector<Types::operator_class> operators_constraint(const adequation_graph& g, adeq_id id);
+// The operators of the main architecture with a duration for the
+// operation's definition; Unable_To_Execute when there is none.
+std::vector<Types::operator_class> operators_able_to_execute(const adequation_graph& g, adeq_id id);
+// The operator or medium the operation is placed on; an internal error
+// "... not scheduled on an operator yet" when it has none.
+Types::operator_class get_sched_operator(const adequation_graph& g, adeq_id id);
+
+// ===========================================================================
+// Start times, pressure and the schedulable set
+
+// The end time of the dependence's source: 0.0 for a Constant or a Delay.
+double get_eefs(adequation_graph& g, const adeq_dependence& d);
+// The ready time of the operation: the latest `get_eefs` over its arriving
+// dependences, 0.0 for none.
+double ready_time(adequation_graph& g, adeq_id id);
+// The earliest start of the operation on the resource it is placed on.
+double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
+// The length of the longest path after the operation, in average
+// durations, its own left out: 0.0 for a Delay or an operation without
+// leaving dependence, else the greatest `lefe` M of its successors plus the
+// average duration of the last successor (in successor order, repeats
+// dropped) whose `lefe` is M. Memoised in the state; computed without
+// recursion. A cycle without a Delay among the operations after it fails
+// with a message naming the operations of the cycle.
+double lefe(adequation_graph& g, adequation_state& s, adeq_id id);
+
+namespace detail {
+// The full display names of the operations joined by ", " for a failure
+// text: at most 20, then " and <n> more".
+std::string operation_names(const adequation_graph& g, const std::vector<adeq_id>& ids);
+}  // namespace detail
+
+// A Constant, or an operation placed on a resource.
+bool is_scheduled(const adequation_graph& g, adeq_id id);
+
+// Remembers, per operation, how much of its predecessor (and, for a Delay,
+// successor) list is known to be scheduled, so that testing an operation
+// again after each placement of one of its neighbours costs what changed
+// rather than its whole list (an implode with 10^4 inputs is tested once
+// per input). A scheduled operation stays scheduled and a Delay stays a
+// Delay during a run, so a known prefix stays known while the list is the
+// same; a list replaced since is walked again from its start.
+class schedulability_cache {
+ public:
+  // Where the walk of one list stopped: the list (held, so that its cells
+  // stay alive and the test "same list" stays sound) and the first element
+  // not known to pass.
+  struct cursor {
+    Adequationtypes::id_list held;
+    Adequationtypes::id_list::const_iterator pos;
+  };
+  std::unordered_map<adeq_id, cursor> predecessors, successors;
+};
+
+// Not scheduled, every predecessor scheduled or a Delay, and for a Delay
+// every successor scheduled too.
+bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache = nullptr);
+// The schedulable operations, in DECREASING id order.
+std::vector<adeq_id> get_schedulables(const adequation_graph& g, schedulability_cache* cache = nullptr);
+// After the operation was placed: drops its occurrences from the set, then
+// appends its successor ids followed by its predecessor ids (repeats kept)
+// that are schedulable and not communications.
+void update_schedulables(const adequation_graph& g, adeq_id id, std::vector<adeq_id>& set,
+                         schedulability_cache* cache = nullptr);
+
+// After the loop, for every Constant in decreasing id order: one copy per
+// operator of its consumers, named after the constant, "_" and the
+// operator under the constant's parent path (a free variant of that name
+// when an operation already bears it), placed there from 0.0 to 0.0, its
+// data available there at 0.0, and put in place of the constant in the
+// conditions of the operations that operator executes; every consumer reads
+// the copy on its operator; the constant is removed; `step` is called.
+void place_constant(adequation_graph& g, const std::function<void()>& step, Schedule::scheduler& schedules,
+                    Data_mgr::t& manager);
+
+// The ids of the operation's direct predecessors (resp. successors).
+std::set<adeq_id> get_predecessors(const adequation_graph& g, adeq_id id);
+std::set<adeq_id> get_successors(const adequation_graph& g, adeq_id id);
+// The computations, timers and Writes or Sends reached walking backwards
+// (resp. forwards) from the operation, through Writes, Sends, Reads and
+// Receives, stopping at computations and timers. Any other communication
+// or a wait fails with "bad op".
+std::set<adeq_id> transitive_predecessors(const adequation_graph& g, adeq_id start);
+std::set<adeq_id> transitive_successors(const adequation_graph& g, adeq_id start);
+// A dependence without condition order.
+bool is_data_dependence(const adeq_dependence& d);
+// (data dependences, the others), order kept.
+std::pair<std::vector<adeq_dependence>, std::vector<adeq_dependence>> partition_dependences(
+    const std::vector<adeq_dependence>& l);
+
+// ===========================================================================
+// Communications of a placed operation
+//
+// An operation placed on an operator reads every value it consumes there;
+// these functions bring the values that are elsewhere and redraw the
+// dependences from the operations that hold them on the operator. Values
+// produced by a Delay or a Constant, or on the same operator, need nothing.
+// Routing a value between operators (the choice of a route and the
+// transfers on media) is not built yet: where one would be needed, these
+// functions fail with an internal error naming the value and the operators,
+// so that a run never looks successful without its transfers.
+
+// Brings every value the operation consumes to its operator and adds the
+// redrawn arriving dependences (with `final`, removing those they replace).
+void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adequation_state& s);
+// After the final placement of a Delay ending at `ready`: brings its
+// outputs to the operators of its successors.
+void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final);
+// After the final placement of a Delay: delivers its value to the
+// communications conditioned on it (its requiring communications).
+void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state& s, bool final);
+// Builds the condition dependences level by level (smallest condition
+// order first), each with the level's base time as ready time; the next
+// base time is the latest of the base and the ends of the level's sources.
+// Returns the last base time (0.0 for none).
+double build_cnd_dependences(adequation_graph& g, const std::function<void(const adeq_dependence&, double)>& build,
+                             const std::vector<adeq_dependence>& dependences, adequation_state& s);
+void build_data_dependences(const std::function<void(const adeq_dependence&)>& build,
+                            const std::vector<adeq_dependence>& dependences);
+// The conditions with every variable (old, port) replaced by (new, port).
+adeq_conditions update_condition(adeq_id old_id, adeq_id new_id, const adeq_conditions& conditions);
+// Undoes a trial on its copy of the graph: takes the communications built
+// for the operation's arriving dependences out of the schedules and the
+// copy. Dependences from a Delay, a Constant or the same operator are
+// skipped.
+void delete_coms(adequation_graph& g, adeq_id id, adequation_state& s);
+// Removes the chain of communications ending with the dependence's source,
+// walking back to the producer.
+void delete_communication(adequation_graph& g, const Types::operator_reference_ptr& opr, adequation_state& s,
+                          const adeq_dependence& d);
+
+// ===========================================================================
+// Traces
+//
+// The trace points of this unit print through `Utils::debug_message` when
+// the threshold reaches their level. The threshold is -1, below every
+// level, so the test is made here and the text is never built.
+
+inline constexpr int trace_threshold = -1;
+
+namespace detail {
+void print_max_eefs(double ready);
+void print_pred_dpds(const adequation_graph& g, adeq_id id);
+void print_dpd(const char* prefix, const adequation_graph& g, const adeq_dependence& d);
+}  // namespace detail
+
+// Level 2: "\tMax eefs of predecessors: " and the ready time.
+inline void debug_max_eefs(double ready) {
+  if (trace_threshold >= 2) detail::print_max_eefs(ready);
+}
+// Level 3: "\tDependences with predecessors for \"<name>\": " and the
+// arriving dependences.
+inline void debug_pred_dpds(const adequation_graph& g, adeq_id id) {
+  if (trace_threshold >= 3) detail::print_pred_dpds(g, id);
+}
+// Level 3: the prefix ("\tBuild dependence: ", "\tAdd dependence: ",
+// "\tRemove dependence: ") and the dependence.
+inline void debug_dpd(const char* prefix, const adequation_graph& g, const adeq_dependence& d) {
+  if (trace_threshold >= 3) detail::print_dpd(prefix, g, d);
+}
+
+// ===========================================================================
+// Routes
 
 // Numbers the operators and stores the links and hop distances of all the
 // operators and media, for the main architecture of the current

@@ -203,37 +203,77 @@ bool is_constant(const definition& d) { return std::holds_alternative<Constant>(
 
 void add_port(const nport& p, definition& d) { ports_of(p->dir, d).push_back(p); }
 
-void remove_port(const nport& p, definition& d) {
-  // Only the end of a dependence that lies on the vertex losing the port is
-  // matched: a dependence whose other end merely carries a port of the same
-  // name and direction belongs to another reference and stays.
-  auto cut = [&](def_body& b, const vertex& v) {
-    const graph& g = body_access::raw(b);
-    if (!g.mem_vertex(v)) return;
-    graph out = g;
-    g.iter_pred_e(
-        [&](const dependence& e) {
-          if (Nport::equal(e.label.dst, p)) out = out.remove_edge_e(e);
-        },
-        v);
-    g.iter_succ_e(
-        [&](const dependence& e) {
-          if (Nport::equal(e.label.src, p)) out = out.remove_edge_e(e);
-        },
-        v);
-    if (!out.identical(g)) body_access::update(b, out);
-  };
+namespace {
+
+// f(body, vertex) at every place where a dependence can use one of d's own
+// ports: each caller of d in the body holding it, and the two boundary
+// vertices of each body of d.
+void iter_port_places(const definition& d, const std::function<void(def_body&, const vertex&)>& f) {
   for (const vertex& v : get_callers(d))
-    if (def_body* b = Reference::get_container(v)) cut(*b, v);
+    if (def_body* b = Reference::get_container(v)) f(*b, v);
   iter_impl(
       [&](def_body& b) {
-        cut(b, Reference::datap(b));
-        cut(b, Reference::datac(b));
+        f(b, Reference::datap(b));
+        f(b, Reference::datac(b));
       },
       d);
+}
+
+// The dependences of g at v whose port at v's end satisfies the test: the
+// destination port of those arriving, the source port of those leaving.
+// Only that end is looked at: a dependence whose other end merely carries a
+// matching port belongs to another vertex.
+std::vector<dependence> dependences_at(const graph& g, const vertex& v, const port_filter& at_v) {
+  std::vector<dependence> out;
+  if (!g.mem_vertex(v)) return out;
+  g.iter_pred_e(
+      [&](const dependence& e) {
+        if (at_v(e.label.dst)) out.push_back(e);
+      },
+      v);
+  g.iter_succ_e(
+      [&](const dependence& e) {
+        if (at_v(e.label.src)) out.push_back(e);
+      },
+      v);
+  return out;
+}
+
+}  // namespace
+
+void remove_port(const nport& p, definition& d) {
+  iter_port_places(d, [&](def_body& b, const vertex& v) {
+    const std::vector<dependence> cut =
+        dependences_at(body_access::raw(b), v, [&](const nport& q) { return Nport::equal(q, p); });
+    if (cut.empty()) return;
+    graph g = body_access::raw(b);
+    for (const dependence& e : cut) g = g.remove_edge_e(e);
+    body_access::update(b, g);
+  });
   std::vector<nport>& l = ports_of(p->dir, d);
   const auto it = std::find_if(l.begin(), l.end(), [&](const nport& q) { return q->id == p->id; });
   if (it != l.end()) l.erase(it);
+}
+
+void set_port_name(const std::string& name, const nport& p, definition& d) {
+  // The graphs order the labels of parallel dependences by port name: the
+  // dependences that use p are taken out under the old name and put back
+  // under the new one.
+  std::vector<std::pair<def_body*, std::vector<dependence>>> moved;
+  iter_port_places(d, [&](def_body& b, const vertex& v) {
+    std::vector<dependence> deps = dependences_at(body_access::raw(b), v, [&](const nport& q) { return q.same(p); });
+    if (deps.empty()) return;
+    graph g = body_access::raw(b);
+    for (const dependence& e : deps) g = g.remove_edge_e(e);
+    body_access::update(b, g);
+    moved.emplace_back(&b, std::move(deps));
+  });
+  Nport::set_name(name, p);
+  for (const auto& [b, deps] : moved) {
+    graph g = body_access::raw(*b);
+    for (const dependence& e : deps) g = g.add_edge_e(e);
+    body_access::update(*b, g);
+  }
 }
 
 void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d) { ports_of(dir, d) = std::move(ports); }

@@ -208,6 +208,10 @@ void add_port(const nport& p, definition& d);
 // vertex's end); the automatic precedences of the bodies touched are
 // recomputed.
 void remove_port(const nport& p, definition& d);
+// Renames the port record in place, which every list, dependence label and
+// condition holding it sees; the dependences that use it, at d's callers and
+// in d's own bodies, are filed again under the new name.
+void set_port_name(const std::string& name, const nport& p, definition& d);
 void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d);
 const std::vector<nport>& get_ports_by_dir(nport_dir dir, const definition& d);
 // (inputs, outputs, input-outputs), each in list order, keeping only the

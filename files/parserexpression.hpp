@@ -41,9 +41,9 @@ using lexer_function = Lexerexpression::token (*)(Parsing::lexbuf&);
 // deeper text is the parse error "expression nested too deeply".
 inline constexpr std::size_t max_depth = 1000;
 // The most terms (names, numbers, texts, operations, lists, cardinals) one
-// expression may hold; more is the parse error "expression too large". No
-// application needs a millionth of it; the bound stops a file from
-// exhausting memory with one expression.
+// expression may hold; more is the parse error "expression of more than
+// 1000000 terms". No application needs a thousandth of it; the bound stops
+// a file from exhausting memory with one expression.
 inline constexpr std::size_t max_terms = 1'000'000;
 
 // The expression read from the buffer's read position with `lexer`

@@ -126,28 +126,11 @@ std::string string_of_operators(const std::vector<Application::operator_spec>& o
 // of a port stands after its ";".
 void write_ports(std::string& out, const std::vector<Types::port_ptr>& ports) {
   const auto [ins, outs, inouts] = Port::partition_ports(ports);
-  for (const auto* group : {&ins, &outs, &inouts}) {
-    for (const auto& p : *group) {
-      if (Port::is_precedence_port(p)) continue;
-      out += line_indent;
-      out += Port::symbol_of_direction(p->dir);
-      out += ' ';
-      out += p->type_name;
-      out += Basic::string_of_dimension(p->dim);
-      out += ' ';
-      out += p->name;
-      out += ' ';
-      out += std::to_string(p->order);
-      out += ' ';
-      out += string_of_position(p->position);
-      out += ';';
-      if (p->period != 0) {
-        out += ' ';
-        out += std::to_string(p->period);
-      }
-      out += '\n';
-    }
-  }
+  for (const auto* group : {&ins, &outs, &inouts})
+    for (const auto& p : *group)
+      if (!Port::is_precedence_port(p))
+        out += string_of_port_line(Port::symbol_of_direction(p->dir), p->type_name, p->dim, p->name, p->order,
+                                   string_of_position(p->position), p->period);
 }
 
 // "c = 2;\n", "true;\n" or "false;\n". A value other than true or false on
@@ -160,44 +143,25 @@ std::string string_of_condition(const Algorithm::condition_content& c, const std
 }
 
 void write_reference(std::string& out, const Algorithm::reference_content& r, const std::string& owner) {
-  out += line_indent;
-  out += qualified(r.library, r.definition);
-  out += Basic::string_of_argsvalues(r.arguments_values);
-  out += ' ';
+  std::string repetition;
   if (r.repetition) {
-    out += '[';
     // A repetition whose port pairs are all gone (an old file gives one to
     // a definition without input-output ports) is a plain factor: "n:" with
     // no pair would not read back.
     const auto* fi = std::get_if<Types::Factor_with_iterations>(&*r.repetition);
-    out += fi && fi->iterations.empty() ? Symbolic::string_of_expression(fi->factor)
-                                        : Algorithm::string_of_repetition(*r.repetition);
-    out += "] ";
+    repetition = fi && fi->iterations.empty() ? Symbolic::string_of_expression(fi->factor)
+                                              : Algorithm::string_of_repetition(*r.repetition);
   }
-  out += r.name;
-  out += ' ';
-  out += string_of_position(r.position);
-  out += string_of_ref_description(r.description, "reference " + r.name + " of " + owner);
-  out += ' ';
-  out += std::to_string(r.period);
-  if (r.abstract) out += " true";
-  out += ";\n";
+  out += string_of_reference_line({qualified(r.library, r.definition), r.arguments_values, repetition, r.name,
+                                   string_of_position(r.position), r.description, r.period, r.abstract},
+                                  owner);
 }
 
 void write_dependence(std::string& out, const Algorithm::dependence_content& d) {
-  out += line_indent;
-  out += string_of_dependence_class(d.dpd_class);
-  out += ' ';
-  if (d.dpd_class == Types::dependence_class::Precedence) {
-    out += d.source.reference;
-    out += " -> ";
-    out += d.destination.reference;
-  } else {
-    out += Algorithm::string_of_port(d.source);
-    out += " -> ";
-    out += Algorithm::string_of_port(d.destination);
-  }
-  out += ";\n";
+  const bool precedence = d.dpd_class == Types::dependence_class::Precedence;
+  out += string_of_dependence_line(string_of_dependence_class(d.dpd_class),
+                                   precedence ? d.source.reference : Algorithm::string_of_port(d.source),
+                                   precedence ? d.destination.reference : Algorithm::string_of_port(d.destination));
 }
 
 // One block per condition: the conditions in the order their first
@@ -223,12 +187,10 @@ void write_bodies(std::string& out, const Algorithm::definition_content& c, cons
     if (d.dpd_class != Types::dependence_class::Iterate) block_of(d.condition).dependences.push_back(&d);
 
   for (const block& b : blocks) {
-    out += "conditions: ";
-    out += string_of_condition(b.condition, owner);
-    out += "references:\n";
-    for (const auto* r : b.references) write_reference(out, *r, owner);
-    out += "dependences:\n";
-    for (const auto* d : b.dependences) write_dependence(out, *d);
+    std::string references, dependences;
+    for (const auto* r : b.references) write_reference(references, *r, owner);
+    for (const auto* d : b.dependences) write_dependence(dependences, *d);
+    out += string_of_body(string_of_condition(b.condition, owner), references, dependences);
   }
 }
 
@@ -236,16 +198,8 @@ void write_algorithm_definition(std::string& out, const Algorithm::definition_co
   const std::string owner = "algorithm definition " + qualified(c.library, c.name);
   const std::string params = Basic::string_of_argsnames(c.arguments_names, ";");
   const std::string dimension = string_of_dimension(c.dimension);
-  auto header = [&](const char* word) {
-    out += "def ";
-    out += word;
-    out += ' ';
-    out += c.name;
-    out += ' ';
-    out += params;
-    out += ' ';
-    out += dimension;
-    out += ":\n";
+  auto header = [&](const char* word, const std::string& range = "") {
+    out += string_of_def_header(word, c.name, range, params, dimension);
   };
   std::visit(
       [&](const auto& k) {
@@ -256,8 +210,7 @@ void write_algorithm_definition(std::string& out, const Algorithm::definition_co
           out += '\n';
           return;
         } else if constexpr (std::is_same_v<K, Types::Delay>) {
-          out += "def memory " + c.name + " " + string_of_range(k.range.first, k.range.second) + params + " " +
-                 dimension + ":\n";
+          header("memory", string_of_range(k.range.first, k.range.second));
         } else if constexpr (std::is_same_v<K, Types::Constant>) {
           header("constant");
         } else if constexpr (std::is_same_v<K, Types::Sensor>) {
@@ -402,6 +355,70 @@ std::string string_of_range(const Symbolic::expression& low, const Symbolic::exp
   return "[" + Symbolic::string_of_expression(low) + ".." + Symbolic::string_of_expression(high) + "] ";
 }
 
+std::string string_of_def_header(const std::string& word, const std::string& name, const std::string& range,
+                                 const std::string& params, const std::string& dimension) {
+  return "def " + word + " " + name + " " + range + params + " " + dimension + ":\n";
+}
+
+std::string string_of_port_line(const std::string& symbol, const std::string& type_name,
+                                const Symbolic::expression& size, const std::string& name, std::int64_t number,
+                                const std::string& position, std::int64_t period) {
+  std::string out = line_indent;
+  out += symbol;
+  out += ' ';
+  out += type_name;
+  out += Basic::string_of_dimension(size);
+  out += ' ';
+  out += name;
+  out += ' ';
+  out += std::to_string(number);
+  out += ' ';
+  out += position;
+  out += ';';
+  if (period != 0) {
+    out += ' ';
+    out += std::to_string(period);
+  }
+  out += '\n';
+  return out;
+}
+
+std::string string_of_reference_line(const reference_line& r, const std::string& owner) {
+  std::string out = line_indent;
+  out += r.definition;
+  out += Basic::string_of_argsvalues(r.args);
+  out += ' ';
+  if (!r.repetition.empty()) {
+    out += '[';
+    out += r.repetition;
+    out += "] ";
+  }
+  out += r.name;
+  out += ' ';
+  out += r.position;
+  out += string_of_ref_description(r.description, "reference " + r.name + " of " + owner);
+  out += ' ';
+  out += std::to_string(r.period);
+  if (r.abstract) out += " true";
+  out += ";\n";
+  return out;
+}
+
+std::string string_of_dependence_line(const std::string& word, const std::string& source,
+                                      const std::string& destination) {
+  return line_indent + word + " " + source + " -> " + destination + ";\n";
+}
+
+std::string string_of_body(const std::string& condition, const std::string& references,
+                           const std::string& dependences) {
+  return "conditions: " + condition + "references:\n" + references + "dependences:\n" + dependences;
+}
+
+std::string string_of_main_algo(const std::string& library, const std::string& name,
+                                const std::vector<Symbolic::expression>& args) {
+  return "main algorithm " + qualified(library, name) + " " + Basic::string_of_argsvalues(args) + ";\n";
+}
+
 // ===========================================================================
 // Sections
 
@@ -440,7 +457,7 @@ std::string archi_string() {
 std::string main_algo_string() {
   const auto m = Application::algo_main_get_strings();
   if (m.library.empty() && m.name.empty() && m.arguments.empty()) return "";
-  return "main algorithm " + qualified(m.library, m.name) + " " + Basic::string_of_argsvalues(m.arguments) + ";\n";
+  return string_of_main_algo(m.library, m.name, m.arguments);
 }
 
 std::string main_archi_string() {
@@ -500,7 +517,9 @@ std::string constraints_string() {
   return out;
 }
 
-std::string application_string() {
+std::string application_string() { return application_text(string_of_algorithm_definitions(), main_algo_string()); }
+
+std::string application_text(const std::string& algorithms, const std::string& main_algo) {
   std::string out = "corvane_version : \"";
   out += Version::version;
   out += "\"\napplication description : ";
@@ -508,11 +527,11 @@ std::string application_string() {
   out += "\n\n# Libraries\n";
   out += included_libs_string();
   out += "\n# Algorithms\n";
-  out += string_of_algorithm_definitions();
+  out += algorithms;
   out += "\n# Architectures\n";
   out += archi_string();
   out += "\n# Main Algorithm / Main Architecture\n";
-  out += main_algo_string();
+  out += main_algo;
   out += main_archi_string();
   out += "\n# Extra durations\n";
   out += string_of_extradurations();

@@ -30,6 +30,7 @@
 // written here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ inline constexpr const char* line_indent = " ";
 
 // The whole application text.
 std::string application_string();
+// The same with the algorithm section and the main-algorithm line given:
+// the writer of the definition model writes these two itself.
+std::string application_text(const std::string& algorithms, const std::string& main_algo);
 
 // The sections, each as it stands in `application_string`.
 // "include \"lib.cvn\";\n" per included library, in the application's order.
@@ -83,6 +87,40 @@ std::string string_of_def_description(const std::string& text, const std::string
 std::string string_of_ref_description(const std::string& text, const std::string& owner);
 // "[lo..hi] " (with its trailing blank).
 std::string string_of_range(const Symbolic::expression& low, const Symbolic::expression& high);
+// "def algorithm f <n> 10,20:\n": the word, the name, the range of a memory
+// ("" for the others), the parameter names, the dimension.
+std::string string_of_def_header(const std::string& word, const std::string& name, const std::string& range,
+                                 const std::string& params, const std::string& dimension);
+// " ? int[3] x 1 @10,20; 2\n": the direction symbol, the type, the size, the
+// name, the number, the position ("@x,y" or ""), then the period after the
+// ";" when it is not 0.
+std::string string_of_port_line(const std::string& symbol, const std::string& type_name,
+                                const Symbolic::expression& size, const std::string& name, std::int64_t number,
+                                const std::string& position, std::int64_t period);
+// One reference of a body.
+struct reference_line {
+  std::string definition;  // the qualified name of the called definition
+  std::vector<Symbolic::expression> args;
+  std::string repetition;  // what stands between the brackets; "" for none
+  std::string name;
+  std::string position;  // "@x,y" or ""
+  std::string description;
+  std::int64_t period;
+  bool abstract;
+};
+// " lib/F<2;n> [4:o<-i] r1 @10,20 \"doc\" 0 true;\n": the period is always
+// written. `owner` names the definition, for the refusal of a description.
+std::string string_of_reference_line(const reference_line& r, const std::string& owner);
+// " strong_precedence_data a.o -> b.i;\n" from the class word and the ends.
+std::string string_of_dependence_line(const std::string& word, const std::string& source,
+                                      const std::string& destination);
+// "conditions: c = 1;\nreferences:\n...dependences:\n..." from the condition
+// text and the reference and dependence lines.
+std::string string_of_body(const std::string& condition, const std::string& references,
+                           const std::string& dependences);
+// "main algorithm lib/f <1;n>;\n".
+std::string string_of_main_algo(const std::string& library, const std::string& name,
+                                const std::vector<Symbolic::expression>& args);
 
 // ---------------------------------------------------------------------------
 // The adequation result

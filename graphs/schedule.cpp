@@ -344,13 +344,9 @@ double get_eefs(adequation_graph& g, adeq_id id) {
   return end;
 }
 
-double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s) {
-  const adeq_operation& op = operation_at(g, id, "Schedule.esfs_cond");
-  // Copies: reading end times below may change records of the graph.
-  const adeq_conditions conditions = op.t_opn_conditions;
-  const Adequationtypes::operation_class cls = op.t_opn_class;
-  resource& res = find_resource(s, r);
+namespace {
 
+double last_end_bound_of(adequation_graph& g, resource& res, const adeq_conditions& conditions) {
   double bound = 0.0;
   for (const auto& [key, c] : res.contexts.contexts()) {
     if (!c->last) continue;
@@ -358,10 +354,30 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
     if (exclusive(last_conditions, conditions)) continue;
     bound = max_of(bound, get_eefs(g, *c->last));
   }
+  return bound;
+}
+
+}  // namespace
+
+double last_end_bound(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
+                      scheduler& s) {
+  return last_end_bound_of(g, find_resource(s, r), conditions);
+}
+
+double start_on_operator(double bound, double ready) { return max_of(bound, ready); }
+
+double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s) {
+  const adeq_operation& op = operation_at(g, id, "Schedule.esfs_cond");
+  // Copies: reading end times below may change records of the graph.
+  const adeq_conditions conditions = op.t_opn_conditions;
+  const Adequationtypes::operation_class cls = op.t_opn_class;
+  resource& res = find_resource(s, r);
+
+  const double bound = last_end_bound_of(g, res, conditions);
   const double duration = Adequationtypes::delta(cls, r);
   cond_schedule* own = res.contexts.find(conditions);
   if (own == nullptr) throw Not_found();
-  if (!is_medium(r)) return max_of(bound, ready);
+  if (!is_medium(r)) return start_on_operator(bound, ready);
   const gap_list& gaps = own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
   return gap_start(gaps, infinity, ready, duration);
 }

@@ -208,6 +208,15 @@ void initialize_cond_schedule(const Types::operator_class& r, const adeq_conditi
 // "Schedule.esfs_cond" for an absent operation; Not_found for an
 // unregistered resource or a missing context; the failures of the duration.
 double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s);
+// The operator part of `esfs_cond`, in two steps that a caller may keep
+// apart (the adequation remembers the first per resource and conditions
+// until the resource's time lines change): the latest end of the last
+// operations of the contexts whose last operation's conditions are not
+// exclusive with these, 0.0 when none (Not_found for an unregistered
+// resource); then the start on an operator at or after the ready time.
+double last_end_bound(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
+                      scheduler& s);
+double start_on_operator(double bound, double ready);
 
 // Records the operation from start to end in the context of its conditions:
 // sets its start time and scheduling order (the order then grows by one),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/codemanager.hpp"
+#include "common/definition.hpp"
 #include "common/failure.hpp"
 #include "common/version.hpp"
 #include "files/cvn_parser.hpp"
@@ -43,6 +47,23 @@ class Test : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
+};
+
+// A test that also converts what it reads into the definition model: the
+// hooks of both models are filled, and the user-code table starts and ends
+// empty.
+class Defmodel_test : public Test {
+ protected:
+  void SetUp() override {
+    Test::SetUp();
+    Definition::init();
+    Algorithm::init();
+    CodeManager::clear();
+  }
+  void TearDown() override {
+    CodeManager::clear();
+    Test::TearDown();
+  }
 };
 
 // One run of the grammar over the text, in the library given.
@@ -102,6 +123,13 @@ inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
 }
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -113,6 +141,36 @@ inline std::string read_file(const std::string& path) {
 // The directory of the fixture files.
 inline std::string data(const std::string& path = "") {
   return std::string(CORVANE_SOURCE_DIR) + "/tests/files/data" + (path.empty() ? "" : "/" + path);
+}
+
+// An application file of the examples or of the fixtures, with the library
+// directories to read it with.
+struct application_file {
+  std::string path;
+  std::string name;  // the path below examples/ or the fixture directory
+  std::vector<std::string> library_directories;
+};
+// Every one of them, by name within each directory.
+inline std::vector<application_file> every_application_file() {
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  const struct {
+    std::string directory;
+    std::vector<std::string> library_directories;
+  } sources[] = {
+      {examples, {examples + "/libs"}},
+      {data(), {data("libs1"), data("libs2")}},
+  };
+  std::vector<application_file> out;
+  for (const auto& s : sources) {
+    std::vector<application_file> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.directory))
+      if (entry.path().extension() == ".cvn")
+        files.push_back({entry.path().string(), std::filesystem::relative(entry.path(), s.directory).string(),
+                         s.library_directories});
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    out.insert(out.end(), files.begin(), files.end());
+  }
+  return out;
 }
 
 }  // namespace Cvn_fixture

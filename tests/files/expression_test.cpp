@@ -13,27 +13,14 @@
 #include "files/parserexpression.hpp"
 #include "files/parsing.hpp"
 #include "support/small_stack.hpp"
+#include "expression_tree.hpp"
 
 using namespace Symbolic;
 using Lexerexpression::token_kind;
 
 namespace {
 
-// The tree of an expression written out in full, so that a test states the
-// grouping the grammar built: (+ a b), (neg a), (ceil a), {a b}, |a|, "s".
-std::string tree(const expression& e) {
-  if (auto* p = e.get_if<Var>()) return p->name;
-  if (auto* p = e.get_if<Float>()) return string_of_float(p->value);
-  if (auto* p = e.get_if<String>()) return "\"" + p->text + "\"";
-  if (auto* p = e.get_if<Binop>()) return "(" + std::string(p->op.symbol) + " " + tree(p->left) + " " + tree(p->right) + ")";
-  if (auto* p = e.get_if<Unop>()) return std::string(p->op.kind == 0 ? "(neg " : "(ceil ") + tree(p->operand) + ")";
-  if (auto* p = e.get_if<List>()) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < p->elements.size(); ++i) out += (i ? " " : "") + tree(p->elements[i]);
-    return out + "}";
-  }
-  return "|" + tree(e.get_if<Card>()->operand) + "|";
-}
+using Expression_tree::tree;
 
 expression parse(Parsing::lexbuf& b) { return Parserexpression::expression(&Lexerexpression::lexer, b); }
 

@@ -36,19 +36,8 @@ using Basictypes::vertex;
 using Coord_mgr::position;
 using Definition::definition;
 
-class Fromalgo_test : public Cvn_fixture::Test {
+class Fromalgo_test : public Cvn_fixture::Defmodel_test {
  protected:
-  void SetUp() override {
-    Cvn_fixture::Test::SetUp();
-    Definition::init();
-    Algorithm::init();
-    CodeManager::clear();
-  }
-  void TearDown() override {
-    CodeManager::clear();
-    Cvn_fixture::Test::TearDown();
-  }
-
   void load_example(const std::string& name) {
     const std::string dir = std::string(CORVANE_SOURCE_DIR) + "/examples";
     Read::library_directories() = {dir + "/libs"};

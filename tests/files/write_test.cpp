@@ -30,9 +30,8 @@ namespace {
 
 using Cvn_fixture::data;
 using Cvn_fixture::scratch;
-using Cvn_fixture::write_file;
-
 using Cvn_fixture::read_file;
+using Cvn_fixture::write_file;
 
 using Model_snapshot::differences;
 using Model_snapshot::model_snapshot;
@@ -77,35 +76,22 @@ TEST_F(Write_test, EmptyApplication) {
 // Read, write, read, write: both texts are the same, and so are the models
 // read from the original file and from its saved text.
 TEST_F(Write_test, EveryExampleAndFixtureReadsBack) {
-  struct source {
-    std::string directory;
-    std::vector<std::string> library_directories;
-  };
-  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
-  const source sources[] = {
-      {examples, {examples + "/libs"}},
-      {data(), {data("libs1"), data("libs2")}},
-  };
   const std::string out = scratch("write_round_trip");
   int files = 0;
-  for (const source& s : sources) {
-    libraries(s.library_directories);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.directory)) {
-      if (entry.path().extension() != ".cvn") continue;
-      const std::string file = entry.path().string();
-      SCOPED_TRACE(file);
-      ++files;
-      load(file, true);
-      const model_snapshot first = snapshot();
-      const std::string text = Write::application_string();
-      const std::string saved = out + "/saved.cvn";
-      Write::application_save(saved);
-      EXPECT_EQ(read_file(saved), text);
+  for (const auto& f : Cvn_fixture::every_application_file()) {
+    SCOPED_TRACE(f.path);
+    ++files;
+    libraries(f.library_directories);
+    load(f.path, true);
+    const model_snapshot first = snapshot();
+    const std::string text = Write::application_string();
+    const std::string saved = out + "/saved.cvn";
+    Write::application_save(saved);
+    EXPECT_EQ(read_file(saved), text);
 
-      load(saved);
-      EXPECT_EQ(differences(snapshot(), first), "") << text;
-      EXPECT_EQ(Write::application_string(), text);
-    }
+    load(saved);
+    EXPECT_EQ(differences(snapshot(), first), "") << text;
+    EXPECT_EQ(Write::application_string(), text);
   }
   EXPECT_GE(files, 8);
 }

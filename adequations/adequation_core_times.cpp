@@ -1,0 +1,416 @@
+// Start times, pressure and the schedulable set of the list-scheduling
+// drivers; the placement of constants after the loop; traversals.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "adequations/adequation_core.hpp"
+#include "application/port.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
+
+namespace Adequation_core {
+
+namespace AT = Adequationtypes;
+using AT::adeq_operation;
+using Adequation_spec::operation_at;
+
+namespace {
+
+// The order of `lefe` values: NaN (an operation without duration anywhere)
+// below every number and equal to itself, so that the greatest value and
+// the successors reaching it are well defined.
+bool lefe_less(double a, double b) {
+  if (std::isnan(b)) return false;
+  if (std::isnan(a)) return true;
+  return a < b;
+}
+bool lefe_equal(double a, double b) { return !lefe_less(a, b) && !lefe_less(b, a); }
+
+}  // namespace
+
+std::string detail::operation_names(const adequation_graph& g, const std::vector<adeq_id>& ids) {
+  std::string out;
+  const std::size_t shown = std::min<std::size_t>(ids.size(), 20);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += ", ";
+    try {
+      out += AT::get_opn_full_display_name(g, ids[i]);
+    } catch (const Exception&) {
+      out += "Operation_not_found";
+    }
+  }
+  if (ids.size() > shown) out += Printf::sprintf(" and %d more", static_cast<std::int64_t>(ids.size() - shown));
+  return out;
+}
+
+// ===========================================================================
+// Start times and pressure
+
+double get_eefs(adequation_graph& g, const adeq_dependence& d) {
+  const adeq_operation& source = operation_at(g, d.source, "Adequation_core.get_eefs");
+  if (AT::is_constant(source) || AT::is_delay(source)) return 0.0;
+  return Schedule::get_eefs(g, d.source);
+}
+
+double ready_time(adequation_graph& g, adeq_id id) {
+  // The list is held: reading end times may change records of the graph.
+  const AT::dependence_list arriving = operation_at(g, id, "Adequation_core.compute_esfs").t_opn_pred_dependences;
+  double ready = 0.0;
+  for (const adeq_dependence& d : arriving) {
+    const double end = get_eefs(g, d);
+    if (end > ready) ready = end;
+  }
+  return ready;
+}
+
+double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) {
+  const Types::operator_class opr = get_sched_operator(g, id);
+  const double ready = ready_time(g, id);
+  debug_max_eefs(ready);
+  return Schedule::esfs_cond(g, id, opr, ready, s.schedules);
+}
+
+double lefe(adequation_graph& g, adequation_state& s, adeq_id id) {
+  if (const auto it = s.lefe.find(id); it != s.lefe.end()) return it->second;
+  // A depth-first walk with its own stack (chains of 10^5 operations): an
+  // operation is finished once all its successors are.
+  struct frame {
+    adeq_id id;
+    std::vector<adeq_id> successors;  // repeats dropped, first occurrences in order
+    std::size_t next = 0;
+  };
+  std::vector<frame> stack;
+  std::unordered_set<adeq_id> open;  // the operations on the stack
+  const auto push = [&](adeq_id x) {
+    const adeq_operation& op = operation_at(g, x, "Adequation_core.lefe");
+    if (AT::is_delay(op) || op.t_opn_succ_dependences.empty()) {
+      s.lefe.emplace(x, 0.0);
+      return;
+    }
+    frame f{x, {}, 0};
+    const std::size_t n = op.t_opn_successors.size();
+    std::unordered_set<adeq_id> seen;  // for long lists; short ones are searched
+    for (const adeq_id y : op.t_opn_successors) {
+      const bool repeat = n <= 8 ? std::find(f.successors.begin(), f.successors.end(), y) != f.successors.end()
+                                 : !seen.insert(y).second;
+      if (!repeat) f.successors.push_back(y);
+    }
+    open.insert(x);
+    stack.push_back(std::move(f));
+  };
+  push(id);
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    while (top.next < top.successors.size() && s.lefe.count(top.successors[top.next]) > 0) ++top.next;
+    if (top.next < top.successors.size()) {
+      const adeq_id y = top.successors[top.next];
+      if (open.count(y) > 0) {
+        // y is on the stack below: the operations from y up to the top
+        // depend on one another, and no Delay among them breaks the loop.
+        std::vector<adeq_id> cycle;
+        bool in = false;
+        for (const frame& f : stack) {
+          if (f.id == y) in = true;
+          if (in) cycle.push_back(f.id);
+        }
+        throw Failure("The operations " + detail::operation_names(g, cycle) +
+                      " depend on one another without a Delay between them: they cannot be scheduled.");
+      }
+      push(y);  // `top` may move: go round again
+      continue;
+    }
+    // Every successor is known: the greatest value M, and the last
+    // successor reaching it supplies its average duration.
+    double m = s.lefe.at(top.successors.front());
+    for (const adeq_id y : top.successors)
+      if (lefe_less(m, s.lefe.at(y))) m = s.lefe.at(y);
+    adeq_id last = top.successors.front();
+    for (const adeq_id y : top.successors)
+      if (lefe_equal(s.lefe.at(y), m)) last = y;
+    const double value = AT::delta_average(operation_at(g, last, "Adequation_core.lefe").t_opn_class) + m;
+    s.lefe.emplace(top.id, value);
+    open.erase(top.id);
+    stack.pop_back();
+  }
+  return s.lefe.at(id);
+}
+
+// ===========================================================================
+// The schedulable set
+
+bool is_scheduled(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.is_scheduled");
+  return AT::is_constant(op) || op.t_opn_operator.has_value();
+}
+
+namespace {
+
+// Whether every element of the list passes; with a cursor, the elements
+// known to pass are not tested again.
+template <class Pass>
+bool all_pass(schedulability_cache::cursor* c, const AT::id_list& l, Pass pass) {
+  if (c == nullptr) {
+    for (const adeq_id x : l)
+      if (!pass(x)) return false;
+    return true;
+  }
+  if (!c->held.identical(l)) {
+    c->held = l;
+    c->pos = c->held.begin();
+  }
+  while (c->pos != c->held.end() && pass(*c->pos)) ++c->pos;
+  return c->pos == c->held.end();
+}
+
+}  // namespace
+
+bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache) {
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.is_scheduled");
+  if (AT::is_constant(op) || op.t_opn_operator) return false;
+  const auto placed_or_delay = [&](adeq_id p) { return is_scheduled(g, p) || AT::is_delay(operation_at(g, p, "Adequation_core.is_scheduled")); };
+  if (!all_pass(cache ? &cache->predecessors[id] : nullptr, op.t_opn_predecessors, placed_or_delay)) return false;
+  if (!AT::is_delay(op)) return true;
+  const auto placed = [&](adeq_id x) { return is_scheduled(g, x); };
+  return all_pass(cache ? &cache->successors[id] : nullptr, op.t_opn_successors, placed);
+}
+
+std::vector<adeq_id> get_schedulables(const adequation_graph& g, schedulability_cache* cache) {
+  std::vector<adeq_id> out;
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const adeq_operation&) {
+        if (is_schedulable(g, id, cache)) out.push_back(id);
+      },
+      g);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void update_schedulables(const adequation_graph& g, adeq_id id, std::vector<adeq_id>& set,
+                         schedulability_cache* cache) {
+  std::erase(set, id);
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.update_schedulables");
+  const AT::id_list successors = op.t_opn_successors;
+  const AT::id_list predecessors = op.t_opn_predecessors;
+  for (const AT::id_list* l : {&successors, &predecessors})
+    for (const adeq_id x : *l)
+      if (is_schedulable(g, x, cache) && !AT::is_communication_id(g, x)) set.push_back(x);
+}
+
+// ===========================================================================
+// Constants
+
+namespace {
+
+bool mentions(const adeq_conditions& conditions, adeq_id id) {
+  for (const AT::adeq_condition& c : conditions)
+    if (c.variable && c.variable->opn == id) return true;
+  return false;
+}
+
+// Puts the copy in place of the constant in the operation's conditions and
+// in those of its arriving dependences, in both lists that hold each such
+// dependence (the destination's and the source's), so that the graph stays
+// consistent for the removal of the constant and for the writers.
+void replace_in_operation(adequation_graph& g, adeq_id z, adeq_id old_id, adeq_id new_id) {
+  const adeq_operation& op = operation_at(g, z, "Adequation_core.place_constant");
+  if (mentions(op.t_opn_conditions, old_id))
+    AT::set_opn_conditions(g, z, update_condition(old_id, new_id, op.t_opn_conditions));
+  const AT::dependence_list arriving = operation_at(g, z, "Adequation_core.place_constant").t_opn_pred_dependences;
+  std::vector<adeq_dependence> changed;  // the dependences as they were
+  std::vector<adeq_dependence> l;
+  for (const adeq_dependence& d : arriving) {
+    l.push_back(d);
+    if (!mentions(d.conditions, old_id)) continue;
+    changed.push_back(d);
+    l.back().conditions = update_condition(old_id, new_id, d.conditions);
+  }
+  if (changed.empty()) return;
+  AT::set_opn_pred_dependences(g, z, AT::dependence_list::of(l));
+  for (const adeq_dependence& before : changed) {
+    const AT::dependence_list leaving = operation_at(g, before.source, "Adequation_core.place_constant").t_opn_succ_dependences;
+    std::vector<adeq_dependence> out;
+    bool any = false;
+    for (const adeq_dependence& d : leaving) {
+      out.push_back(d);
+      if (Adequation_spec::dependence_equal(d, before)) {
+        out.back().conditions = update_condition(old_id, new_id, d.conditions);
+        any = true;
+      }
+    }
+    if (any) AT::set_opn_succ_dependences(g, before.source, AT::dependence_list::of(out));
+  }
+}
+
+// The path of the copy of the constant on the operator: the constant's
+// parent path and "<name>_<operator>", or its first free variant ("_1",
+// "_2", ... appended) when an operation of the same copy index bears it.
+Adequation_spec::adeq_path copy_path(const adequation_graph& g, const adeq_operation& constant, const std::string& opr) {
+  std::vector<std::string> path = AT::parent_path(constant.t_opn_path);
+  path.push_back(constant.t_opn_path.back() + "_" + opr);
+  const Adequation_spec::adeq_path wanted(path);
+  const std::int64_t copy_index = constant.t_opn_copy_index;
+  if (!g.index.mem(Adequation_spec::path_key{wanted, copy_index})) return wanted;
+  if (copy_index == 0) return Adequation_spec::unique_path(g, wanted);
+  const std::string last = path.back();
+  for (std::int64_t n = 1;; ++n) {
+    path.back() = last + Printf::sprintf("_%d", n);
+    Adequation_spec::adeq_path p(path);
+    if (!g.index.mem(Adequation_spec::path_key{p, copy_index})) return p;
+  }
+}
+
+}  // namespace
+
+void place_constant(adequation_graph& g, const std::function<void()>& step, Schedule::scheduler& schedules,
+                    Data_mgr::t& manager) {
+  // The constants, and per constant the other operations whose conditions,
+  // or the conditions of an arriving dependence, name it: only those can
+  // change when a copy takes the constant's place.
+  std::vector<adeq_id> constants;
+  std::unordered_map<adeq_id, std::vector<adeq_id>> named_by;
+  {
+    std::unordered_set<adeq_id> is_constant;
+    Adequation_spec::iteri_graph(
+        [&](adeq_id id, const adeq_operation& op) {
+          if (AT::is_constant(op)) {
+            constants.push_back(id);
+            is_constant.insert(id);
+          }
+        },
+        g);
+    Adequation_spec::iteri_graph(
+        [&](adeq_id id, const adeq_operation& op) {
+          if (AT::is_constant(op)) return;
+          std::unordered_set<adeq_id> named;
+          const auto note = [&](const adeq_conditions& conditions) {
+            for (const AT::adeq_condition& c : conditions)
+              if (c.variable && is_constant.count(c.variable->opn) > 0 && named.insert(c.variable->opn).second)
+                named_by[c.variable->opn].push_back(id);
+          };
+          note(op.t_opn_conditions);
+          for (const adeq_dependence& d : op.t_opn_pred_dependences) note(d.conditions);
+        },
+        g);
+  }
+  std::reverse(constants.begin(), constants.end());
+
+  for (const adeq_id c : constants) {
+    const adeq_operation constant = operation_at(g, c, "Adequation_core.place_constant");
+    std::unordered_map<std::string, adeq_id> copies;  // operator name -> copy
+    for (const adeq_dependence& d : constant.t_opn_succ_dependences) {
+      const Types::operator_class resource = get_sched_operator(g, d.destination);
+      const auto* opr = std::get_if<Types::Operator>(&resource);
+      if (opr == nullptr) Adequation_spec::internal_error_at("Adequation_core.place_constant", d.destination);
+      auto it = copies.find(opr->ref->name);
+      if (it == copies.end()) {
+        adeq_operation copy = constant;
+        copy.t_opn_path = copy_path(g, constant, opr->ref->name);
+        copy.t_opn_pred_dependences = {};
+        copy.t_opn_succ_dependences = {};
+        copy.t_opn_predecessors = {};
+        copy.t_opn_successors = {};
+        copy.t_opn_operator = resource;
+        copy.t_opn_esfs = 0.0;
+        copy.t_opn_status = true;
+        const adeq_id k = Adequation_spec::operation_add(g, std::move(copy));
+        const adeq_operation& added = operation_at(g, k, "Adequation_core.place_constant");
+        const AT::ports ports = added.t_opn_ports;
+        const adeq_conditions conditions = added.t_opn_conditions;
+        for (const Types::int_port_ptr& p : ports)
+          if (p->dir == Types::direction::Out && p->cls == Types::port_class::Data_Port)
+            Data_mgr::update_datas(manager, resource, adeq_data{k, p}, k, p, 0.0);
+        Schedule::initialize_cond_schedule(resource, conditions, schedules);
+        Schedule::schedule(g, k, resource, 0.0, 0.0, schedules);
+        if (const auto named = named_by.find(c); named != named_by.end())
+          for (const adeq_id z : named->second)
+            if (AT::execution_operator_of_operation(g, z)->name == opr->ref->name) replace_in_operation(g, z, c, k);
+        it = copies.emplace(opr->ref->name, k).first;
+      }
+      const adeq_id k = it->second;
+      const Types::int_port_ptr source_port =
+          Port::find_port(std::nullopt, d.source_port->name, operation_at(g, k, "Adequation_core.place_constant").t_opn_ports.get());
+      AT::dependence_add(g, adeq_dependence{k, source_port, d.destination, d.destination_port, d.cls,
+                                            d.conditions, d.to_be_kept});
+    }
+    Adequation_spec::operation_remove(g, c);
+    step();
+  }
+}
+
+// ===========================================================================
+// Neighbours and traversals
+
+std::set<adeq_id> get_predecessors(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.get_predecessors");
+  return {op.t_opn_predecessors.begin(), op.t_opn_predecessors.end()};
+}
+
+std::set<adeq_id> get_successors(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.get_successors");
+  return {op.t_opn_successors.begin(), op.t_opn_successors.end()};
+}
+
+namespace {
+
+// The walk of `transitive_predecessors` (backwards) or
+// `transitive_successors` (forwards), with its own stack.
+std::set<adeq_id> transitive(const adequation_graph& g, adeq_id start, bool backwards) {
+  std::set<adeq_id> result;
+  std::unordered_set<adeq_id> visited;
+  std::vector<adeq_id> stack{start};
+  const char* location = backwards ? "Adequation_core.transitive_predecessors" : "Adequation_core.transitive_successors";
+  while (!stack.empty()) {
+    const adeq_id x = stack.back();
+    stack.pop_back();
+    if (!visited.insert(x).second) continue;
+    const adeq_operation& op = operation_at(g, x, location);
+    bool go_on = false;
+    if (std::holds_alternative<AT::Calcul>(op.t_opn_class)) {
+      if (x == start)
+        go_on = true;
+      else
+        result.insert(x);
+    } else if (std::holds_alternative<AT::Timer>(op.t_opn_class)) {
+      result.insert(x);
+    } else if (const auto* c = std::get_if<AT::Communication>(&op.t_opn_class)) {
+      if (std::holds_alternative<AT::Write>(c->comm) || std::holds_alternative<AT::Send>(c->comm)) {
+        result.insert(x);
+        go_on = true;
+      } else if (std::holds_alternative<AT::Read>(c->comm) || std::holds_alternative<AT::Receive>(c->comm)) {
+        go_on = true;
+      } else {
+        throw Failure("bad op");
+      }
+    } else {
+      throw Failure("bad op");
+    }
+    if (!go_on) continue;
+    const AT::id_list& next = backwards ? op.t_opn_predecessors : op.t_opn_successors;
+    std::vector<adeq_id> l = next.to_vector();
+    for (auto it = l.rbegin(); it != l.rend(); ++it)
+      if (visited.count(*it) == 0) stack.push_back(*it);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::set<adeq_id> transitive_predecessors(const adequation_graph& g, adeq_id start) {
+  return transitive(g, start, true);
+}
+
+std::set<adeq_id> transitive_successors(const adequation_graph& g, adeq_id start) {
+  return transitive(g, start, false);
+}
+
+bool is_data_dependence(const adeq_dependence& d) { return !d.cls.condition_edge.has_value(); }
+
+std::pair<std::vector<adeq_dependence>, std::vector<adeq_dependence>> partition_dependences(
+    const std::vector<adeq_dependence>& l) {
+  std::pair<std::vector<adeq_dependence>, std::vector<adeq_dependence>> out;
+  for (const adeq_dependence& d : l) (is_data_dependence(d) ? out.first : out.second).push_back(d);
+  return out;
+}
+
+}  // namespace Adequation_core

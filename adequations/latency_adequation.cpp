@@ -1,0 +1,453 @@
+// The mono-period adequation driver.
+//
+// ---------------------------------------------------------------------------
+// The trial memo
+//
+// The plain algorithm evaluates, at every step, every schedulable operation
+// x on every operator Q allowed for it by a trial: put x on Q, copy the
+// graph, build x's arriving communications on the copy, read x's start
+// there, undo the communications and drop the copy. With S schedulable
+// operations and A operators that is S.A trials per placed operation. Most
+// of them give what they gave one step before, since one placement changes
+// little. So the outcome (start, end) of the trial of x on Q is remembered
+// and made again only when the last placements can have changed it.
+//
+// What a trial reads:
+//  (a) the end times of x's producers. They are placed before x becomes
+//      schedulable (or are Delays and Constants, which count 0.0) and a
+//      placed operation keeps its times; x's arriving dependences stay as
+//      they are while x waits (only the final placement of x redraws them,
+//      and a Delay's placement redraws its leaving dependences once all its
+//      consumers are placed);
+//  (b) the time lines of Q, through the end of the last operation of every
+//      context of Q not exclusive with x's conditions (`esfs_cond`);
+//  (c) with transfers: the free gaps of the media of the routes it follows,
+//      the copies of x's inputs in the data table, and the communications
+//      already in the graph that a transfer may join (a broadcast Send).
+// What a trial leaves behind: the empty time line of (Q, x's conditions),
+// created at its first trial and never removed; with transfers, the empty
+// time lines of the media it used and the scheduling numbers its tentative
+// transfers took (`scheduler::order`, which the saved result shows).
+// Everything else is rolled back.
+//
+// Only final placements change (b) and (c): a placement on P changes the
+// time lines of P (and, with transfers, of the media of its communications,
+// and the data table's copies of the data it made available). Hence:
+//  - every operator has a version, increased by each final placement on it;
+//  - an entry (x, Q) keeps (start, end) and the version of Q it was made
+//    with, and holds while that version is current. For a trial without
+//    transfer this is exact: nothing but a placement on Q changes what it
+//    reads;
+//  - the time line of (Q, x's conditions) is made before the look-up, at the
+//    first evaluation of (x, Q), which is where the plain algorithm makes
+//    it (later trials find it there), so the time lines are created in the
+//    same order.
+// A trial without transfer (every producer of x is a Delay, a Constant or
+// on Q) is not even made the plain way: it would copy nothing, build and
+// undo nothing, and its start is `start_on_operator(bound, ready)` with the
+// ready time of x (kept while x waits, see (a)) and the bound of Q for x's
+// conditions (`last_end_bound`, kept per (Q, condition list) and version of
+// Q). Trials with transfers are made the plain way and not remembered yet.
+//
+// To remember trials with transfers, the entry must also hold what the
+// trial read besides Q, as (token, version) pairs: one token per medium
+// whose time lines or gaps it looked at and one per data item whose copies
+// it looked up; a final placement then increases the versions of the media
+// it placed communications on and of the data items it recorded as
+// available, and an entry holds while all its pairs are current. A hit must
+// then replay what the trial leaves behind: its media time lines exist
+// already (made by the first trial), but the scheduling numbers it took
+// must be taken again (`scheduler::order` += their count), so that the
+// scheduling order of later operations is the plain algorithm's.
+//
+// `Make::set_trial_memo(false)` makes every trial the plain way; the tests
+// run both and compare the results.
+#include "adequations/latency_adequation.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "adequations/adequation_debug.hpp"
+#include "application/architecture.hpp"
+#include "application/basic.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
+
+namespace Latency_adequation {
+
+namespace AC = Adequation_core;
+namespace AD = Adequation_debug;
+namespace AT = Adequationtypes;
+using AT::adeq_conditions;
+using AT::adeq_data;
+using AT::adeq_operation;
+using Adequation_spec::operation_at;
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The best trial so far of one operation.
+struct trial_accumulator {
+  std::int64_t opr = 0;
+  double esfs = infinity;
+  double eefs = infinity;
+  double duration = 0.0;
+};
+
+// The outcome of one trial.
+struct trial_outcome {
+  double esfs = 0.0;
+  double eefs = 0.0;
+};
+
+[[noreturn]] void no_operator(const adequation_graph& g, adeq_id id) {
+  const auto& [library, name] = AC::main_architecture();
+  throw Failure(Printf::sprintf("The main architecture %s has no operator: operation %s cannot be placed.",
+                                Basic::string_of_ref_type(library, name), AT::get_opn_fullname(g, id)));
+}
+
+// The operations that are neither placed nor Constants.
+[[noreturn]] void left_unplaced(const adequation_graph& g, const std::vector<adeq_id>& ids) {
+  throw Failure("No schedule: the operations " + AC::detail::operation_names(g, ids) +
+                " wait for one another without a Delay between them, or for such operations, and were left "
+                "unplaced.");
+}
+
+// One run: the graph, its state and, with the memo, what the trials of the
+// waiting operations gave.
+class run {
+ public:
+  run(adequation_graph& g, adequation_state& s, bool memo)
+      : g_(g),
+        s_(s),
+        memo_(memo),
+        waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
+        versions_(s.identifiers.size(), 0),
+        bounds_(s.identifiers.size()) {}
+
+  // `compute_optimal_data`: the candidate of one schedulable operation.
+  candidate evaluate(adeq_id x) { return memo_ ? evaluate_remembering(x) : compute_optimal_data(x); }
+
+  // The final placement of the chosen operation and what follows it: its
+  // outputs available on its operator, a Delay's leaving communications.
+  void place(const placement& p);
+
+ private:
+  // One allowed operator of a waiting operation, and its trial.
+  struct operator_trial {
+    Types::operator_class opr;
+    std::int64_t identifier = 0;
+    bool has_duration = false;
+    double duration = 0.0;
+    bool context_made = false;  // the time line of (opr, conditions) exists
+    bool without_transfer = false;
+    bool known = false;  // esfs and eefs hold for `version`
+    std::uint64_t version = 0;
+    trial_outcome outcome;
+  };
+  // A schedulable operation, as its trials see it while it waits.
+  struct waiting_operation {
+    std::string library, name;
+    adeq_conditions conditions;
+    std::size_t condition_class = 0;
+    std::vector<operator_trial> trials;  // in allowed order
+    std::optional<double> ready;
+    std::optional<double> lefe;
+  };
+  struct bound_entry {
+    bool known = false;
+    std::uint64_t version = 0;
+    double bound = 0.0;
+  };
+
+  std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
+  candidate compute_optimal_data(adeq_id x);
+  trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr);
+  candidate evaluate_remembering(adeq_id x);
+  waiting_operation& waiting(adeq_id x);
+  double bound(const operator_trial& t, const waiting_operation& w);
+  void schedule_operation(adeq_id x, const Types::operator_class& opr, double esfs);
+
+  adequation_graph& g_;
+  adequation_state& s_;
+  bool memo_;
+  // By id: every operation of the set is looked up at every step.
+  std::vector<std::unique_ptr<waiting_operation>> waiting_;
+  std::vector<std::uint64_t> versions_;             // per operator identifier
+  std::vector<std::vector<bound_entry>> bounds_;    // per operator identifier and condition class
+  std::unordered_map<adeq_conditions, std::size_t, Schedule::conditions_hash, Schedule::conditions_equal>
+      condition_classes_;
+};
+
+// ---------------------------------------------------------------------------
+// Trials the plain way
+
+trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr) {
+  try {
+    Adequation_spec::set_operation_operator(g_, x, opr);
+    Schedule::create_gaps_backups(s_.schedules);
+    adequation_graph copy = Adequation_spec::copy_graph(g_);
+    Data_mgr::clear_tmp(s_.manager);
+    AD::debug_status(false, AD::threshold);
+    AC::build_pred_communications(copy, x, false, s_);
+    const double esfs = AC::compute_esfs(copy, x, s_);
+    const double eefs = esfs + AT::delta(operation_at(copy, x, "Latency_Adequation.compute_optimal_data").t_opn_class, opr);
+    AD::debug_sched_data(esfs, eefs, AD::threshold);
+    try {
+      AC::delete_coms(copy, x, s_);
+    } catch (const std::exception& e) {
+      Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data (2)", e);
+    }
+    Data_mgr::clear_tmp(s_.manager);
+    Schedule::restore_gaps(s_.schedules);
+    Adequation_spec::set_operation_operator(g_, x, std::nullopt);
+    return {esfs, eefs};
+  } catch (const Not_found& e) {
+    Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", e);
+  }
+}
+
+candidate run::compute_optimal_data(adeq_id x) {
+  operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
+  const auto [library, name] = AT::deflibname(g_, x);
+  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  if (allowed.empty()) no_operator(g_, x);
+  trial_accumulator acc{identifier(allowed.front())};
+  for (const Types::operator_class& opr : allowed) {
+    // `compute_opt_data`: one trial.
+    AD::debug_try(g_, x, opr, AD::threshold);
+    if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
+    const adeq_conditions conditions = operation_at(g_, x, "Latency_Adequation.compute_optimal_data").t_opn_conditions;
+    Schedule::initialize_cond_schedule(opr, conditions, s_.schedules);
+    const trial_outcome t = plain_trial(x, opr);
+    if (acc.eefs > t.eefs)
+      acc = {identifier(opr), t.esfs, t.eefs,
+             AT::delta(operation_at(g_, x, "Latency_Adequation.compute_optimal_data").t_opn_class, opr)};
+  }
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name);
+  return {x, acc.opr, acc.esfs, acc.eefs + AC::lefe(g_, s_, x), acc.eefs, acc.duration};
+}
+
+// ---------------------------------------------------------------------------
+// Trials remembered
+
+run::waiting_operation& run::waiting(adeq_id x) {
+  const auto slot = static_cast<std::size_t>(x);
+  if (slot < waiting_.size() && waiting_[slot]) return *waiting_[slot];
+  // What the plain evaluation checks first, in its order.
+  const adeq_operation& op = operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
+  waiting_operation w;
+  std::tie(w.library, w.name) = AT::deflibname(g_, x);
+  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  if (allowed.empty()) no_operator(g_, x);
+  w.conditions = op.t_opn_conditions;
+  w.condition_class = condition_classes_.try_emplace(w.conditions, condition_classes_.size()).first->second;
+  // Where x's producers are: a trial on another operator needs transfers.
+  std::optional<Types::operator_class> producers_on;
+  bool spread = false;
+  for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
+    const adeq_operation& source = operation_at(g_, d.source, "Latency_Adequation.compute_optimal_data");
+    if (AT::is_delay(source) || AT::is_constant(source)) continue;
+    if (!source.t_opn_operator) {
+      spread = true;
+    } else if (!producers_on) {
+      producers_on = *source.t_opn_operator;
+    } else if (!Architecture::operator_equal(*producers_on, *source.t_opn_operator)) {
+      spread = true;
+    }
+  }
+  for (const Types::operator_class& opr : allowed) {
+    operator_trial t;
+    t.opr = opr;
+    t.identifier = identifier(opr);
+    t.has_duration = Architecture::able_to_execute(w.library, w.name, AT::operator_of_operator_class(opr));
+    if (t.has_duration) t.duration = AT::delta(op.t_opn_class, opr);
+    t.without_transfer = !spread && (!producers_on || Architecture::operator_equal(*producers_on, opr));
+    w.trials.push_back(std::move(t));
+  }
+  if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
+  waiting_[slot] = std::make_unique<waiting_operation>(std::move(w));
+  return *waiting_[slot];
+}
+
+double run::bound(const operator_trial& t, const waiting_operation& w) {
+  std::vector<bound_entry>& row = bounds_[static_cast<std::size_t>(t.identifier)];
+  if (row.size() <= w.condition_class) row.resize(w.condition_class + 1);
+  bound_entry& b = row[w.condition_class];
+  const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
+  if (!b.known || b.version != version) {
+    b.bound = Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules);
+    b.known = true;
+    b.version = version;
+  }
+  return b.bound;
+}
+
+candidate run::evaluate_remembering(adeq_id x) {
+  waiting_operation& w = waiting(x);
+  trial_accumulator acc{w.trials.front().identifier};
+  for (operator_trial& t : w.trials) {
+    AD::debug_try(g_, x, t.opr, AD::threshold);
+    if (!t.has_duration) continue;
+    if (!t.context_made) {
+      Schedule::initialize_cond_schedule(t.opr, w.conditions, s_.schedules);
+      t.context_made = true;
+    }
+    const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
+    if (!t.known || t.version != version) {
+      if (t.without_transfer) {
+        try {
+          if (!w.ready) w.ready = AC::ready_time(g_, x);
+          t.outcome.esfs = Schedule::start_on_operator(bound(t, w), *w.ready);
+        } catch (const Not_found& e) {
+          Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", e);
+        }
+        t.outcome.eefs = t.outcome.esfs + t.duration;
+        t.known = true;
+        t.version = version;
+        AD::debug_status(false, AD::threshold);
+        AD::debug_sched_data(t.outcome.esfs, t.outcome.eefs, AD::threshold);
+      } else {
+        t.outcome = plain_trial(x, t.opr);
+      }
+    }
+    if (acc.eefs > t.outcome.eefs) acc = {t.identifier, t.outcome.esfs, t.outcome.eefs, t.duration};
+  }
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
+  if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
+  return {x, acc.opr, acc.esfs, acc.eefs + *w.lefe, acc.eefs, acc.duration};
+}
+
+// ---------------------------------------------------------------------------
+// Final placement
+
+void run::schedule_operation(adeq_id x, const Types::operator_class& opr, double esfs) {
+  try {
+    operation_at(g_, x, "Latency_Adequation.schedule_operation");
+    AC::add_operation(s_, x);
+    AC::add_operator(s_, AC::get_opr_identifier(s_, opr));
+    Adequation_spec::set_operation_operator(g_, x, opr);
+    AD::debug_status(true, AD::threshold);
+    AC::build_pred_communications(g_, x, true, s_);
+    const double duration = AT::delta(operation_at(g_, x, "Latency_Adequation.schedule_operation").t_opn_class, opr);
+    Schedule::schedule(g_, x, opr, esfs, esfs + duration, s_.schedules);
+  } catch (const Not_found& e) {
+    Utils::internal_error(std::to_string(x), "Latency_Adequation.schedule_operation", e);
+  }
+}
+
+void run::place(const placement& p) {
+  const adeq_id x = p.operation;
+  const Types::operator_class opr = s_.identifiers.at(p.opr);
+  schedule_operation(x, opr, p.esfs);
+  const AT::ports ports = operation_at(g_, x, "Latency_Adequation.schedule_operation").t_opn_ports;
+  for (const Types::int_port_ptr& port : ports) {
+    if (port->dir == Types::direction::In) continue;
+    Data_mgr::update_datas(s_.manager, opr, adeq_data{x, port}, x, port, Schedule::get_eefs(g_, x));
+    AD::debug_output_ports(g_, x, port, opr, AD::threshold);
+  }
+  if (AT::is_delay_id(g_, x)) {
+    AC::build_succ_communications(g_, Schedule::get_eefs(g_, x), x, s_, true);
+    AC::build_cnd_communications(g_, x, s_, true);
+  }
+  AD::debug_place(g_, x, opr, p.esfs, AD::threshold);
+  // What the trials on this operator read has changed; x waits no more.
+  ++versions_[static_cast<std::size_t>(p.opr)];
+  if (static_cast<std::size_t>(x) < waiting_.size()) waiting_[static_cast<std::size_t>(x)].reset();
+}
+
+}  // namespace
+
+// ===========================================================================
+
+progress_box silent_progress_box() {
+  progress_box b;
+  b.create = [](std::int64_t) { return std::any{}; };
+  b.tick = [](const std::any&) {};
+  b.close = [](const std::any&) {};
+  return b;
+}
+
+double get_min_eefs(const std::vector<candidate>& candidates) {
+  if (candidates.empty()) throw Invalid_argument("Latency_adequation.get_min_eefs");
+  const candidate* least = &candidates.front();
+  for (const candidate& c : candidates)
+    if (c.esfs < least->esfs || (c.esfs == least->esfs && c.eefs < least->eefs)) least = &c;
+  return least->eefs;
+}
+
+placement get_candidate(const std::vector<candidate>& candidates, double least_end) {
+  if (candidates.empty()) throw Invalid_argument("Latency_adequation.get_candidate");
+  const candidate* choice = &candidates.front();
+  double pressure = -1.0;
+  for (const candidate& c : candidates) {
+    const bool before = c.esfs != infinity && c.esfs < least_end;
+    const bool at_end_without_duration = c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure;
+    if (before || at_end_without_duration) {
+      choice = &c;
+      pressure = c.pressure;
+    }
+  }
+  return {choice->operation, choice->opr, choice->esfs};
+}
+
+Make::Make(progress_box box) : box_(std::move(box)) {}
+
+void Make::build_pred_communications(adequation_graph& g, adeq_id id, bool final, adequation_state& s) {
+  AC::build_pred_communications(g, id, final, s);
+}
+
+double Make::compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) { return AC::compute_esfs(g, id, s); }
+
+std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph g) const {
+  AD::debug_transformed_graph(g, AD::threshold);
+  adequation_state s = AC::create(g);
+  const std::any handle = box_.create(Adequation_spec::graph_length(g));
+  AC::schedulability_cache cache;
+  std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
+  try {
+    run r(g, s, trial_memo_);
+    std::vector<candidate> candidates;
+    while (!schedulables.empty()) {
+      AD::debug_schedulable_operations(g, schedulables, AD::threshold);
+      candidates.clear();
+      for (const adeq_id x : schedulables) candidates.push_back(r.evaluate(x));
+      const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
+      r.place(chosen);
+      AC::update_schedulables(g, chosen.operation, schedulables, &cache);
+      box_.tick(handle);
+    }
+    std::vector<adeq_id> unplaced;
+    Adequation_spec::iteri_graph(
+        [&](adeq_id id, const adeq_operation&) {
+          if (!AC::is_scheduled(g, id)) unplaced.push_back(id);
+        },
+        g);
+    if (!unplaced.empty()) left_unplaced(g, unplaced);
+    AC::place_constant(g, [&] { box_.tick(handle); }, s.schedules, s.manager);
+    Schedule::rank_sched_operations(g, s.schedules, false);
+    AC::reverse_operations(s);
+    AC::reverse_operators(s);
+    AC::set_transient_phase(s, false);
+    std::vector<adeq_id> ids;
+    ids.reserve(static_cast<std::size_t>(Adequation_spec::graph_length(g)));
+    Adequation_spec::iteri_graph([&](adeq_id id, const adeq_operation&) { ids.push_back(id); }, g);
+    for (const adeq_id id : ids) AT::make_appear_in_permanent_phase(g, id);
+    AD::debug_adequation_graph(g, s, AD::threshold);
+  } catch (...) {
+    try {
+      box_.close(handle);
+    } catch (...) {
+      // The failure of the run is the one to report.
+    }
+    throw;
+  }
+  return {std::move(g), std::move(s)};
+}
+
+}  // namespace Latency_adequation

@@ -1,0 +1,105 @@
+// The mono-period adequation driver: maps every operation of an adequation
+// graph onto an operator of the main architecture and schedules it, by list
+// scheduling.
+//
+// At each step every schedulable operation is tried on every operator
+// allowed for it (a trial placement that is rolled back); one operation is
+// chosen by its start time and its schedule pressure (its end plus the
+// length of the rest of the graph after it), placed for good, its outputs
+// recorded as available on its operator, and the schedulable set updated.
+// Constants are not scheduled in the loop: after it, each constant is
+// copied onto the operator of each of its consumers. Finally every time
+// line is ranked and every operation marked as belonging to the permanent
+// phase.
+//
+// The driver is built once per program over the program's progress
+// callbacks (`Make`), and keeps no state from one run to the next. The graph
+// given to `adequation` is changed and returned with the state of the run.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "adequations/adequation_core.hpp"
+
+namespace Latency_adequation {
+
+using Adequation_core::adequation_state;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+
+// The progress callbacks of a program: `create` takes the number of steps
+// of a run and gives a handle, `tick` marks one step done, `close` closes
+// the display early. `auto_close` is the display's own flag (it closes by
+// itself at its total while the flag is true); the driver never reads it.
+// Copies of a box share the flag.
+struct progress_box {
+  std::function<std::any(std::int64_t)> create;
+  std::function<void(const std::any&)> tick;
+  std::function<void(const std::any&)> close;
+  std::shared_ptr<bool> auto_close = std::make_shared<bool>(true);
+};
+
+// Callbacks that do nothing, for the batch program.
+progress_box silent_progress_box();
+
+// The outcome of evaluating one schedulable operation: the operator of its
+// best trial (by its identifier in the state of the run), its start there,
+// its schedule pressure (end + `lefe`), and, as `compute_eefs` extends it,
+// its end and its duration on that operator.
+struct candidate {
+  adeq_id operation = 0;
+  std::int64_t opr = 0;
+  double esfs = 0.0;
+  double pressure = 0.0;
+  double eefs = 0.0;
+  double duration = 0.0;
+};
+
+// The end of the candidate with the least (start, end); the list is not
+// empty.
+double get_min_eefs(const std::vector<candidate>& candidates);
+
+// The chosen placement (operation, operator, start): visiting the list in
+// order from (first candidate, pressure -1.0), a candidate replaces the
+// choice when it starts strictly before the least end, or when it starts
+// exactly at the least end, lasts nothing and has a greater pressure than
+// the choice so far.
+struct placement {
+  adeq_id operation = 0;
+  std::int64_t opr = 0;
+  double esfs = 0.0;
+};
+placement get_candidate(const std::vector<candidate>& candidates, double least_end);
+
+class Make {
+ public:
+  explicit Make(progress_box box);
+
+  // Maps and schedules the graph; the graph changed and the state of the
+  // run. Raises `Adequation_core::Unable_To_Execute` when an operation has
+  // a duration on none of its allowed operators, and the failures of what
+  // it calls; from its first placement on, `close` is called before a
+  // failure leaves.
+  std::pair<adequation_graph, adequation_state> adequation(adequation_graph g) const;
+
+  // Passed through for the multi-period driver.
+  static void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adequation_state& s);
+  static double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
+
+  // Trials remember their outcome until a placement can have changed it
+  // (on by default). Off, every trial is made afresh, as the plain
+  // algorithm does; the results are the same, which tests check.
+  void set_trial_memo(bool on) { trial_memo_ = on; }
+  bool trial_memo() const { return trial_memo_; }
+
+ private:
+  progress_box box_;
+  bool trial_memo_ = true;
+};
+
+}  // namespace Latency_adequation

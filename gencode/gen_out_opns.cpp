@@ -1,0 +1,268 @@
+// Out-operations of the output model.
+#include <algorithm>
+
+#include "common/failure.hpp"
+#include "common/printf.hpp"
+#include "gencode/gen_common.hpp"
+#include "gencode/gen_out.hpp"
+#include "gencode/gen_out_index.hpp"
+
+namespace Gen_out {
+
+namespace {
+
+key in_opn_of(const out_opns_table& t, key id) { return get_out_opn_in_opn(t, id); }
+
+}  // namespace
+
+out_opns_table create_out_opns(const Gen_archi::archi&, const gencode_in& m, const bufs_table& bufs,
+                               const sems_table& sems) {
+  const detail::buf_index buf_idx(bufs);
+  const detail::sem_index sem_idx(sems);
+  return detail::out_opns_of({m, bufs, buf_idx, sems, sem_idx});
+}
+
+out_opn create_out_opn(const Gen_archi::archi&, const gencode_in& m, const bufs_table& bufs, const sems_table& sems,
+                       key in_opn) {
+  const detail::buf_index buf_idx(bufs);
+  const detail::sem_index sem_idx(sems);
+  return detail::out_opn_of({m, bufs, buf_idx, sems, sem_idx}, in_opn);
+}
+
+bool equal_out_opn(const out_opn& a, const out_opn& b) { return a.in_opn == b.in_opn; }
+out_opns_table add_out_opn(const out_opns_table& t, const out_opn& o) { return Tmap::add(t, o).second; }
+std::optional<key> lookup_out_opn(const out_opns_table& t, const out_opn& o) {
+  return Tmap::lookup(t, o, equal_out_opn);
+}
+key get_out_opn_id(const out_opns_table& t, const out_opn& o) {
+  return Tmap::get_id(t, o, equal_out_opn, "Gen_out.get_out_opn_id :\nOut_operation not found");
+}
+const out_opn& get_out_opn(const out_opns_table& t, key id) { return Tmap::get(t, id); }
+key get_out_opn_in_opn(const out_opns_table& t, key id) { return get_out_opn(t, id).in_opn; }
+const std::vector<key>& get_out_opn_buf_in(const out_opns_table& t, key id) { return get_out_opn(t, id).buf_in; }
+const std::vector<key>& get_out_opn_buf_out(const out_opns_table& t, key id) { return get_out_opn(t, id).buf_out; }
+const std::vector<out_cond>& get_out_opn_conds(const out_opns_table& t, key id) { return get_out_opn(t, id).conds; }
+const std::vector<sem_call>& get_out_opn_lock(const out_opns_table& t, key id) { return get_out_opn(t, id).lock; }
+const std::vector<sem_call>& get_out_opn_unlock(const out_opns_table& t, key id) { return get_out_opn(t, id).unlock; }
+const std::vector<chrono>& get_out_opn_chrono(const out_opns_table& t, key id) { return get_out_opn(t, id).chrono; }
+
+key get_in_opn_out_opn(const out_opns_table& t, key in_opn) {
+  const std::optional<key> o = Tmap::find_opt(t, [in_opn](const out_opn& x) { return x.in_opn == in_opn; });
+  if (!o) detail::no_out_opn(in_opn);
+  return *o;
+}
+
+adeq_id get_out_opn_adeq(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_adeq(m, in_opn_of(t, id));
+}
+Gen_in::opn_kind get_out_opn_kind(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_kind(m, in_opn_of(t, id));
+}
+Gen_in::opn_origin get_out_opn_origin(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_origin(m, in_opn_of(t, id));
+}
+const std::string& get_out_opn_name(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_name(m, in_opn_of(t, id));
+}
+const std::string& get_out_opn_def(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_def(m, in_opn_of(t, id));
+}
+std::int64_t get_out_opn_rank(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_rank(m, in_opn_of(t, id));
+}
+const Gen_in::times& get_out_opn_times(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_times(m, in_opn_of(t, id));
+}
+const Gen_archi::support& get_out_opn_sprt(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_support(m, in_opn_of(t, id));
+}
+const std::vector<phase_kind>& get_out_opn_phase(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_phase(m, in_opn_of(t, id));
+}
+const Gen_in::args& get_out_opn_args(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::get_gcin_opn_args(m, in_opn_of(t, id));
+}
+
+bool is_out_opn_comm_prod(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_comm_prod(m, in_opn_of(t, id));
+}
+bool is_out_opn_comm_cons(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_comm_cons(m, in_opn_of(t, id));
+}
+bool is_out_opn_comm(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_comm(m, in_opn_of(t, id));
+}
+bool is_out_opn_shared_prod(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_shared_prod(m, in_opn_of(t, id));
+}
+bool is_out_opn_shared_cons(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_shared_cons(m, in_opn_of(t, id));
+}
+bool is_out_opn_comm_shared(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_comm_shared(m, in_opn_of(t, id));
+}
+bool is_out_opn_sync(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_sync(m, in_opn_of(t, id));
+}
+bool is_out_opn_broadcast(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_broadcast(m, in_opn_of(t, id));
+}
+bool is_out_opn_nobroadcast(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_nobroadcast(m, in_opn_of(t, id));
+}
+bool is_out_opn_compute(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_compute(m, in_opn_of(t, id));
+}
+bool is_out_opn_delay(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_delay(m, in_opn_of(t, id));
+}
+bool is_out_opn_constant(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_constant(m, in_opn_of(t, id));
+}
+bool is_out_opn_wait(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_wait(m, in_opn_of(t, id));
+}
+bool is_out_opn_condo(const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::is_gcin_condo(m, in_opn_of(t, id));
+}
+
+bool in_phase(phase_kind p, const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_in::in_gcin_phase(p, m, in_opn_of(t, id));
+}
+
+key get_out_opn_opr(const Gen_archi::archi& a, const gencode_in& m, const out_opns_table& t, key id) {
+  return Gen_archi::get_support_opr(a, get_out_opn_sprt(m, t, id));
+}
+
+std::vector<key> sort_out_opns(const gencode_in& m, const out_opns_table& t, std::vector<key> ids) {
+  std::vector<std::pair<std::int64_t, key>> ranked;
+  ranked.reserve(ids.size());
+  for (const key x : ids) ranked.emplace_back(get_out_opn_rank(m, t, x), x);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < ranked.size(); ++i) ids[i] = ranked[i].second;
+  return ids;
+}
+
+std::vector<key> get_opns_sprt(const gencode_in& m, const out_opns_table& t, const Gen_archi::support& s) {
+  return detail::out_opn_index(m, t).on_support(s);
+}
+
+std::vector<std::pair<std::vector<out_cond>, key>> get_out_opn_cond_cons(const gencode_in& m, const bufs_table& bufs,
+                                                                          const out_opns_table& t, key id) {
+  return detail::cond_cons_of(m, detail::buf_index(bufs), in_opn_of(t, id));
+}
+
+std::vector<key> get_out_opn_consumed_bufs(const gencode_in& m, const bufs_table& bufs, const out_opns_table& t,
+                                           key id) {
+  return detail::consumed_bufs_of(m, detail::buf_index(bufs), t, id);
+}
+
+std::vector<key> init_delay_opns(const gencode_in& m, const bufs_table& bufs, const out_opns_table& t, key id) {
+  const detail::buf_index buf_idx(bufs);
+  const detail::out_opn_index opn_idx(m, t);
+  return detail::init_delay_opns_of({m, bufs, buf_idx, t, opn_idx}, id);
+}
+
+std::optional<std::pair<std::int64_t, std::string>> get_out_opn_chrono_phase(phase_kind p, const out_opns_table& t,
+                                                                            key id) {
+  for (const chrono& c : get_out_opn_chrono(t, id))
+    if (c.phase == p) return std::make_pair(c.index, c.label);
+  return std::nullopt;
+}
+
+namespace detail {
+
+out_opn_index::out_opn_index(const gencode_in& m, const out_opns_table& t) {
+  t.fold_visit([&](key k, const out_opn& o) { by_support_[Gen_in::get_gcin_opn_support(m, o.in_opn)].push_back(k); });
+  t.iter_until([&](key k, const out_opn& o) {
+    by_in_opn_.emplace(o.in_opn, k);
+    return false;
+  });
+}
+
+key out_opn_of_in_opn(const out_opn_index& x, key in_opn) {
+  if (const std::optional<key> o = x.of_in_opn(in_opn)) return *o;
+  no_out_opn(in_opn);
+}
+
+void no_out_opn(key in_opn) {
+  throw Failure(Printf::sprintf(
+      "Gen_out.get_in_opn_out_opn :\nThere is no out_operation that correspends to in_operation id %s",
+      Gen_common::string_key(in_opn)));
+}
+
+out_opns_table out_opns_of(const tables& t) {
+  std::vector<out_opn> opns;
+  t.m.opns.fold_visit([&](key i, const Gen_in::in_opn&) { opns.push_back(out_opn_of(t, i)); });
+  return Tmap::of_list(std::move(opns));
+}
+
+out_opn out_opn_of(const tables& t, key i) {
+  out_opn o;
+  o.in_opn = i;
+  for (const key d : Gen_in::get_gcin_opn_data_in(t.m, i)) o.buf_in.push_back(buf_of(t.buf_idx, d));
+  for (const key d : Gen_in::get_gcin_opn_data_out(t.m, i)) o.buf_out.push_back(buf_of(t.buf_idx, d));
+  for (const Gen_in::in_cond& c : Gen_in::get_gcin_opn_conds(t.m, i)) o.conds.push_back(out_cond_of(t.buf_idx, c));
+  std::vector<out_cond> cond_cons;
+  for (const auto& entry : Gen_in::get_gcin_opn_cond_cons(t.m, i))
+    for (const Gen_in::in_cond& c : entry.first) cond_cons.push_back(out_cond_of(t.buf_idx, c));
+  // The calls of one group, for each buffer of the list.
+  struct group {
+    std::vector<sem_call> locks, unlocks;
+  };
+  const auto calls = [&](const std::vector<key>& buffers, const std::vector<out_cond>& conds, buf_flag flag) {
+    group g;
+    for (const key b : buffers) {
+      auto [l, u] = lock_unlock_of(t, i, conds, flag, b);
+      g.locks.insert(g.locks.end(), l.begin(), l.end());
+      g.unlocks.insert(g.unlocks.end(), u.begin(), u.end());
+    }
+    return g;
+  };
+  const auto buffers_of = [](const std::vector<out_cond>& l) {
+    std::vector<key> out;
+    for (const out_cond& c : l) out.push_back(c.first);
+    return out;
+  };
+  const group by_conds = calls(buffers_of(o.conds), {}, buf_flag::full);
+  const group by_cond_cons = calls(buffers_of(cond_cons), {}, buf_flag::full);
+  const group by_inputs = calls(o.buf_in, o.conds, buf_flag::full);
+  const group by_outputs = calls(o.buf_out, o.conds, buf_flag::empty);
+  for (const group* g : {&by_conds, &by_cond_cons, &by_inputs, &by_outputs})
+    o.lock.insert(o.lock.end(), g->locks.begin(), g->locks.end());
+  for (const group* g : {&by_inputs, &by_outputs, &by_cond_cons, &by_conds})
+    o.unlock.insert(o.unlock.end(), g->unlocks.begin(), g->unlocks.end());
+  return o;
+}
+
+std::vector<std::pair<std::vector<out_cond>, key>> cond_cons_of(const gencode_in& m, const buf_index& x, key in_opn) {
+  std::vector<std::pair<std::vector<out_cond>, key>> out;
+  for (const auto& [conds, d] : Gen_in::get_gcin_opn_cond_cons(m, in_opn)) {
+    std::vector<out_cond> l;
+    for (const Gen_in::in_cond& c : conds) l.push_back(out_cond_of(x, c));
+    out.emplace_back(std::move(l), buf_of(x, d));
+  }
+  return out;
+}
+
+std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const out_opns_table& opns, key id) {
+  const out_opn& o = get_out_opn(opns, id);
+  std::vector<key> out = o.buf_in;
+  for (const out_cond& c : o.conds) out.push_back(c.first);
+  for (const auto& entry : cond_cons_of(m, x, o.in_opn))
+    for (const out_cond& c : entry.first) out.push_back(c.first);
+  return out;
+}
+
+std::vector<key> init_delay_opns_of(const out_view& v, key id) {
+  std::vector<key> out;
+  for (const key b : consumed_bufs_of(v.m, v.buf_idx, v.opns, id)) {
+    const key origin = get_buf_org(v.m, v.bufs, b);
+    if (Gen_in::is_gcin_delay(v.m, origin)) out.push_back(out_opn_of_in_opn(v.opn_idx, origin));
+  }
+  return out;
+}
+
+}  // namespace detail
+
+}  // namespace Gen_out

@@ -1,0 +1,144 @@
+// Semaphore-call pruning of the output model.
+#include <algorithm>
+#include <unordered_map>
+
+#include "gencode/gen_common.hpp"
+#include "gencode/gen_out.hpp"
+#include "gencode/gen_out_index.hpp"
+
+namespace Gen_out {
+
+namespace {
+
+// A decision list being built, with the position of the first pair of each
+// `equal_sem_call` class, so that deciding a call costs the comparison of
+// two condition lists, not a walk of the list.
+class decider {
+ public:
+  explicit decider(decisions r = {}) : r_(std::move(r)) {
+    for (std::size_t i = 0; i < r_.size(); ++i) first_.emplace(detail::call_key(r_[i].first), i);
+  }
+
+  void decide(const sem_call& c, key x) {
+    const auto it = first_.find(detail::call_key(c));
+    if (it == first_.end()) return append(enable_sem_call(c), x);
+    sem_call& earlier = r_[it->second].first;
+    const std::vector<out_cond>& f = earlier.conds;
+    const std::vector<out_cond>& here = c.conds;
+    if (Gen_common::equal_list(f, here, equal_out_cond) || Gen_common::are_member(f, here, equal_out_cond))
+      return append(disable_sem_call(c), x);
+    if (Gen_common::are_member(here, f, equal_out_cond)) {
+      // The earlier call needs more conditions than this one: it takes this
+      // one's, and covers it.
+      earlier.conds = here;
+      return append(disable_sem_call(c), x);
+    }
+    append(enable_sem_call(c), x);
+  }
+
+  decisions&& result() && { return std::move(r_); }
+
+ private:
+  void append(sem_call c, key x) {
+    first_.emplace(detail::call_key(c), r_.size());
+    r_.emplace_back(std::move(c), x);
+  }
+
+  decisions r_;
+  std::unordered_map<detail::call_key, std::size_t, detail::call_key_hash> first_;
+};
+
+// The calls of each out-operation in a decision list, in list order.
+std::unordered_map<key, std::vector<sem_call>> calls_by_opn(const decisions& r) {
+  std::unordered_map<key, std::vector<sem_call>> out;
+  for (const auto& [c, x] : r) out[x].push_back(c);
+  return out;
+}
+
+const std::vector<sem_call>& calls_of(const std::unordered_map<key, std::vector<sem_call>>& l, key x) {
+  static const std::vector<sem_call> none;
+  const auto it = l.find(x);
+  return it == l.end() ? none : it->second;
+}
+
+// The decisions of one phase and direction along a sequence whose records
+// are given beside it.
+decisions decisions_of(phase_kind p, bool unlocks, const std::vector<key>& seq,
+                       const std::vector<const out_opn*>& records) {
+  decider d;
+  if (!unlocks) {
+    for (std::size_t i = 0; i < seq.size(); ++i)
+      for (const sem_call& c : get_sem_calls_phase(p, records[i]->lock)) d.decide(c, seq[i]);
+    return std::move(d).result();
+  }
+  // From the end: the last release of a semaphore stays.
+  for (std::size_t i = seq.size(); i-- > 0;) {
+    const std::vector<sem_call> calls = get_sem_calls_phase(p, records[i]->unlock);
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c) d.decide(*c, seq[i]);
+  }
+  decisions r = std::move(d).result();
+  std::reverse(r.begin(), r.end());
+  return r;
+}
+
+}  // namespace
+
+out_opns_table update_opns_calls(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+                                 const sems_table& sems, const out_opns_table& opns, const threads_table& thrs) {
+  return detail::prune(a, m, detail::buf_index(bufs), detail::sem_index(sems), opns, thrs);
+}
+
+decisions update_seq_calls(phase_kind p, const out_opns_table& opns, bool unlocks, const std::vector<key>& seq) {
+  std::vector<const out_opn*> records;
+  records.reserve(seq.size());
+  for (const key x : seq) records.push_back(&get_out_opn(opns, x));
+  return decisions_of(p, unlocks, seq, records);
+}
+
+decisions enable_disable_calls(decisions r, const std::vector<std::pair<sem_call, key>>& pairs) {
+  decider d(std::move(r));
+  for (const auto& [c, x] : pairs) d.decide(c, x);
+  return std::move(d).result();
+}
+
+decisions enable_disable_call(decisions r, const std::pair<sem_call, key>& pair) {
+  return enable_disable_calls(std::move(r), {pair});
+}
+
+namespace detail {
+
+out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs, const sem_index& sems,
+                     const out_opns_table& opns, const threads_table& thrs) {
+  return Tmap::fold(
+      [&](key, const thread& t, out_opns_table acc) {
+        // The records of the thread's operations, read once from the
+        // accumulator as it stands at the start of the thread.
+        std::vector<const out_opn*> records;
+        records.reserve(t.opns.size());
+        for (const key x : t.opns) records.push_back(&get_out_opn(acc, x));
+        const auto loop_locks = calls_by_opn(decisions_of(phase_kind::Loop, false, t.opns, records));
+        const auto loop_unlocks = calls_by_opn(decisions_of(phase_kind::Loop, true, t.opns, records));
+        const auto trans_locks = calls_by_opn(decisions_of(phase_kind::Trans, false, t.opns, records));
+        const auto trans_unlocks = calls_by_opn(decisions_of(phase_kind::Trans, true, t.opns, records));
+        std::vector<std::pair<key, out_opn>> pruned;
+        for (std::size_t i = 0; i < t.opns.size(); ++i) {
+          const key x = t.opns[i];
+          out_opn o = *records[i];
+          o.lock = calls_of(loop_locks, x);
+          const std::vector<sem_call>& trans = calls_of(trans_locks, x);
+          o.lock.insert(o.lock.end(), trans.begin(), trans.end());
+          o.unlock = calls_of(loop_unlocks, x);
+          const std::vector<sem_call>& released = calls_of(trans_unlocks, x);
+          o.unlock.insert(o.unlock.end(), released.begin(), released.end());
+          for (const sem_call& c : o.lock)
+            for (sem_call& init : init_calls_of(a, m, bufs, sems, c)) o.unlock.push_back(std::move(init));
+          pruned.emplace_back(x, std::move(o));
+        }
+        return Tmap::modify_all(acc, std::move(pruned));
+      },
+      thrs, opns);
+}
+
+}  // namespace detail
+
+}  // namespace Gen_out

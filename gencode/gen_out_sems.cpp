@@ -1,0 +1,224 @@
+// Semaphores and semaphore calls of the output model.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/failure.hpp"
+#include "common/printf.hpp"
+#include "gencode/gen_common.hpp"
+#include "gencode/gen_out.hpp"
+#include "gencode/gen_out_index.hpp"
+
+namespace Gen_out {
+
+namespace {
+
+// The conditions of an in-operation as conditions on buffers.
+std::vector<out_cond> out_conds_of(const detail::buf_index& x, const gencode_in& m, key in_opn) {
+  std::vector<out_cond> out;
+  for (const Gen_in::in_cond& c : Gen_in::get_gcin_opn_conds(m, in_opn)) out.push_back(detail::out_cond_of(x, c));
+  return out;
+}
+
+}  // namespace
+
+// The semaphores take the ids 1, 2, ... in order, each named after its id.
+sems_table create_sems(const gencode_in& m, const bufs_table& bufs) {
+  std::vector<sem> sems;
+  bufs.fold_visit([&](key b, const buf&) {
+    for (const sem& s : create_sem(m, bufs, b)) sems.push_back(create_sem_name(s, static_cast<key>(sems.size()) + 1));
+  });
+  return Tmap::of_list(std::move(sems));
+}
+
+std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) {
+  const buf& x = get_buf(bufs, b);
+  if (Gen_in::is_gcin_constant(m, x.prod)) return {};
+  const Gen_archi::support& own = Gen_in::get_gcin_opn_support(m, x.prod);
+  // The consumers grouped by support, groups in the order of their first
+  // consumer, each without repetitions.
+  struct group {
+    Gen_archi::support sprt;
+    std::vector<key> cons;
+    std::unordered_set<key> seen;
+  };
+  std::vector<group> groups;
+  std::unordered_map<Gen_archi::support, std::size_t, Gen_archi::support_hash, Gen_archi::support_equal> where;
+  for (const key k : x.cons) {
+    const Gen_archi::support& s = Gen_in::get_gcin_opn_support(m, k);
+    const auto [at, fresh] = where.emplace(s, groups.size());
+    if (fresh) groups.push_back({s, {}, {}});
+    group& g = groups[at->second];
+    if (g.seen.insert(k).second) g.cons.push_back(k);
+  }
+  std::vector<sem> out;
+  for (auto g = groups.rbegin(); g != groups.rend(); ++g)
+    if (!Gen_archi::equal_support(g->sprt, own)) out.push_back({b, x.name, x.mem, x.prod, std::move(g->cons)});
+  return out;
+}
+
+sem create_sem_name(const sem& s, key id) {
+  sem named = s;
+  named.name = Printf::sprintf("%s_%d", s.name, Tmap::int_(id));
+  return named;
+}
+
+bool equal_sem(const sem& a, const sem& b) {
+  return a.buf == b.buf && Gen_common::equal_list(a.cons, b.cons, Gen_common::equal_key) && a.prod == b.prod &&
+         a.mem == b.mem && a.name == b.name;
+}
+sems_table add_sem(const sems_table& t, const sem& s) { return Tmap::add(t, s).second; }
+std::optional<key> lookup_sem(const sems_table& t, const sem& s) { return Tmap::lookup(t, s, equal_sem); }
+key get_sem_id(const sems_table& t, const sem& s) {
+  return Tmap::get_id(t, s, equal_sem, "Gen_out.get_sem_id :\nSemaphore not found");
+}
+const sem& get_sem(const sems_table& t, key id) { return Tmap::get(t, id); }
+key get_sem_buf(const sems_table& t, key id) { return get_sem(t, id).buf; }
+const std::string& get_sem_name(const sems_table& t, key id) { return get_sem(t, id).name; }
+key get_sem_mem(const sems_table& t, key id) { return get_sem(t, id).mem; }
+key get_sem_prod(const sems_table& t, key id) { return get_sem(t, id).prod; }
+const std::vector<key>& get_sem_cons(const sems_table& t, key id) { return get_sem(t, id).cons; }
+
+std::vector<key> find_sems(const sems_table& t, key opn, key b) { return detail::sem_index(t).of(b, opn); }
+
+std::vector<key> get_memory_sems(const sems_table& t, key mem) {
+  return Gen_common::list_at(detail::memory_index::sems_by_memory(t), mem);
+}
+
+key get_sem_org(const gencode_in& m, const bufs_table& bufs, const sems_table& sems, key s) {
+  return get_buf_org(m, bufs, get_sem_buf(sems, s));
+}
+
+std::vector<sem_call> create_sem_call(const gencode_in& m, const sems_table& sems, key opn,
+                                      const std::vector<out_cond>& conds, sem_opn side, buf_flag flag, key b) {
+  return detail::sem_calls_of(m, detail::sem_index(sems), opn, conds, side, flag, b);
+}
+
+std::pair<std::vector<sem_call>, std::vector<sem_call>> create_lock_unlock(const gencode_in& m, const bufs_table& bufs,
+                                                                           const sems_table& sems, key opn,
+                                                                           const std::vector<out_cond>& conds,
+                                                                           buf_flag flag, key b) {
+  const detail::buf_index buf_idx(bufs);
+  const detail::sem_index sem_idx(sems);
+  return detail::lock_unlock_of({m, bufs, buf_idx, sems, sem_idx}, opn, conds, flag, b);
+}
+
+std::vector<sem_call> init_sem_call(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
+                                    const sems_table& sems, const sem_call& c) {
+  return detail::init_calls_of(a, m, detail::buf_index(bufs), detail::sem_index(sems), c);
+}
+
+bool equal_sem_call(const sem_call& a, const sem_call& b) {
+  return Gen_common::equal_key(a.sem_id, b.sem_id) && a.flag == b.flag && a.opn == b.opn && a.wait == b.wait &&
+         a.phase == b.phase && a.status == b.status;
+}
+
+bool is_active_sem_call(phase_kind p, const sem_call& c) { return c.phase == p && c.status; }
+
+std::vector<sem_call> get_sem_calls_phase(phase_kind p, const std::vector<sem_call>& calls) {
+  std::vector<sem_call> out;
+  for (const sem_call& c : calls)
+    if (c.phase == p) out.push_back(c);
+  return out;
+}
+
+sem_call enable_sem_call(sem_call c) {
+  c.status = true;
+  return c;
+}
+sem_call disable_sem_call(sem_call c) {
+  c.status = false;
+  return c;
+}
+buf_flag reverse_buf_flag(buf_flag f) { return f == buf_flag::full ? buf_flag::empty : buf_flag::full; }
+sem_opn reverse_sem_opn(sem_opn s) { return s == sem_opn::Suc ? sem_opn::Pre : sem_opn::Suc; }
+bool reverse_sem_wait(bool w) { return !w; }
+sem_call reverse_sem_call(sem_call c) {
+  c.flag = reverse_buf_flag(c.flag);
+  c.opn = reverse_sem_opn(c.opn);
+  c.wait = reverse_sem_wait(c.wait);
+  return c;
+}
+
+bool get_lock_wait(const gencode_in& m, key opn) { return Gen_in::is_gcin_comm(m, opn); }
+
+namespace detail {
+
+sem_index::sem_index(const sems_table& t) : table_(t) {
+  t.fold_visit([&](key k, const sem& s) {
+    const auto note = [&](key opn) {
+      std::vector<key>& l = by_buf_opn_[{s.buf, opn}];
+      if (l.empty() || l.back() != k) l.push_back(k);
+    };
+    note(s.prod);
+    for (const key c : s.cons) note(c);
+  });
+}
+
+std::vector<sem_call> sem_calls_of(const gencode_in& m, const sem_index& x, key opn, const std::vector<out_cond>& conds,
+                                   sem_opn side, buf_flag flag, key b) {
+  const bool wait = get_lock_wait(m, opn);
+  std::vector<phase_kind> phases;
+  for (const phase_kind p : Gen_in::get_gcin_opn_phase(m, opn))
+    if (p != phase_kind::Init && p != phase_kind::End) phases.push_back(p);
+  std::vector<sem_call> out;
+  for (const key s : x.of(b, opn))
+    for (const phase_kind p : phases) out.push_back({s, flag, side, wait, conds, p, true});
+  return out;
+}
+
+std::pair<std::vector<sem_call>, std::vector<sem_call>> lock_unlock_of(const tables& t, key opn,
+                                                                       const std::vector<out_cond>& conds,
+                                                                       buf_flag flag, key b) {
+  const auto same_origin = [&](const out_cond& x, const out_cond& y) { return equal_org_out_cond(t.m, t.bufs, x, y); };
+  std::pair<std::vector<sem_call>, std::vector<sem_call>> out;
+  auto& [locks, unlocks] = out;
+  for (const sem_call& c : sem_calls_of(t.m, t.sem_idx, opn, conds, sem_opn::Suc, flag, b)) {
+    const sem& s = t.sem_idx.get(c.sem_id);
+    // The conditions of the other side: of each consumer for the producer,
+    // of the producer for a consumer.
+    std::vector<std::vector<out_cond>> sides;
+    if (opn == s.prod) {
+      for (const key k : s.cons) {
+        std::vector<out_cond> l;
+        for (const out_cond& x : out_conds_of(t.buf_idx, t.m, k))
+          if (!Gen_common::equal_key(x.first, b)) l.push_back(x);
+        sides.push_back(std::move(l));
+      }
+    } else {
+      sides.push_back(out_conds_of(t.buf_idx, t.m, s.prod));
+    }
+    for (const std::vector<out_cond>& l : sides) {
+      std::vector<sem_call> extra;
+      for (const out_cond& x : l) {
+        std::vector<sem_call> more = sem_calls_of(t.m, t.sem_idx, opn, conds, sem_opn::Suc, buf_flag::full, x.first);
+        extra.insert(extra.end(), more.begin(), more.end());
+      }
+      sem_call main = c;
+      main.conds.insert(main.conds.end(), l.begin(), l.end());
+      main.conds = Gen_common::remove_doubles(main.conds, same_origin);
+      locks.insert(locks.end(), extra.begin(), extra.end());
+      locks.push_back(main);
+      unlocks.push_back(reverse_sem_call(main));
+      for (const sem_call& e : extra) unlocks.push_back(reverse_sem_call(e));
+    }
+  }
+  return out;
+}
+
+std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,
+                                    const sem_index& sems, const sem_call& c) {
+  if (!c.status || (c.phase != phase_kind::Trans && c.phase != phase_kind::Loop)) return {};
+  const sem& s = sems.get(c.sem_id);
+  const key origin = buf_org_of(m, bufs, s.buf);
+  const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
+  const bool delay = Gen_in::is_gcin_delay(m, origin);
+  // A Delay's value kept in a private memory by another operation than the
+  // Delay (a received copy) starts full; every other buffer starts empty.
+  const bool starts_full = !shared && delay && origin != s.prod;
+  if ((c.flag == buf_flag::full) != starts_full) return {};
+  return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
+}
+
+}  // namespace detail
+
+}  // namespace Gen_out

@@ -1,0 +1,118 @@
+#include "gui/common/ctkutils.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/i18n.hpp"
+#include "gui/common/tcltk.hpp"
+
+namespace Ctkutils {
+
+void center_popup_relatively_to_win(std::string_view popup, std::string_view window) {
+  Tcltk::update();
+  auto info = [](const char* what, std::string_view w) { return Tcltk::call_int("winfo", what, w); };
+  // A popup not shown yet has no real size: take the size it asks for.
+  bool mapped = Tcltk::call_bool("winfo", "ismapped", popup);
+  std::int64_t pw = mapped ? info("width", popup) : info("reqwidth", popup);
+  std::int64_t ph = mapped ? info("height", popup) : info("reqheight", popup);
+  std::int64_t x = info("rootx", window) + (info("width", window) - pw) / 2;
+  std::int64_t y = info("rooty", window) + (info("height", window) - ph) / 2;
+  Tcltk::call("wm", "geometry", popup, "+" + std::to_string(x) + "+" + std::to_string(y));
+}
+
+std::optional<std::string> chooseDirectory(const std::optional<std::string>& parent,
+                                           const std::optional<std::string>& title,
+                                           const std::optional<bool>& must_exist, const std::string& initial_dir) {
+  std::vector<Tcltk::arg> cmd{"tk_chooseDirectory", "-initialdir", initial_dir};
+  if (parent) {
+    cmd.emplace_back("-parent");
+    cmd.emplace_back(*parent);
+  }
+  cmd.emplace_back("-title");
+  cmd.emplace_back(title ? *title : std::string("Choose Directory"));
+  cmd.emplace_back("-mustexist");
+  cmd.emplace_back(must_exist.value_or(false) ? "true" : "false");
+  std::string answer = Tcltk::callv(cmd);
+  if (answer.empty()) return std::nullopt;
+  return answer;
+}
+
+std::optional<std::vector<std::string>> list_dialog_create(
+    std::string_view parent, std::string_view title, const std::vector<std::string>& items,
+    const std::function<std::optional<std::string>()>& new_item) {
+  std::string top = Tcltk::new_child(parent, "list");
+  Tcltk::call("toplevel", top);
+  Tcltk::call("wm", "title", top, title);
+  std::string main = Tcltk::child(top, "main");
+  std::string list = Tcltk::child(main, "list");
+  std::string buttons = Tcltk::child(main, "buttons");
+  std::string bottom = Tcltk::child(main, "bottom");
+  Tcltk::call("frame", main);
+  Tcltk::call("listbox", list);
+  Tcltk::call("frame", buttons, "-borderwidth", 4);
+  Tcltk::call("frame", bottom, "-borderwidth", 4);
+  for (const auto& item : items) Tcltk::call(list, "insert", "end", item);
+
+  auto result = std::make_shared<std::optional<std::vector<std::string>>>();
+  auto selected = [list] {
+    std::vector<std::int64_t> out;
+    for (const auto& s : Tcltk::call_list(list, "curselection")) out.push_back(Tcltk::to_int(s));
+    return out;
+  };
+  auto move = [list, selected](int step) {
+    std::int64_t size = Tcltk::call_int(list, "size");
+    auto sel = selected();
+    // Moving down, the lower entries go first, so that one move never
+    // carries another selected entry along.
+    if (step > 0) std::reverse(sel.begin(), sel.end());
+    for (std::int64_t i : sel) {
+      std::int64_t to = i + step;
+      if (to < 0 || to >= size) continue;
+      std::string text = Tcltk::call(list, "get", i);
+      Tcltk::call(list, "delete", i);
+      Tcltk::call(list, "insert", to, text);
+      Tcltk::call(list, "selection", "set", to);
+    }
+  };
+  auto button = [](const std::string& parent_frame, const char* name, const char* text, std::function<void()> fn) {
+    std::string b = Tcltk::child(parent_frame, name);
+    Tcltk::call("button", b, "-text", I18n::transl(text), "-command", Tcltk::command(b, std::move(fn)));
+    return b;
+  };
+  std::string up = button(buttons, "up", "Move Up", [move] { move(-1); });
+  std::string down = button(buttons, "down", "Move Down", [move] { move(1); });
+  std::string add = button(buttons, "add", "Add", [list, new_item] {
+    if (auto text = new_item()) {
+      Tcltk::call(list, "insert", "end", *text);
+      Tcltk::call(list, "selection", "clear", 0, "end");
+      Tcltk::call(list, "selection", "set", "end");
+    }
+  });
+  std::string remove = button(buttons, "remove", "Remove", [list, selected] {
+    auto sel = selected();
+    // From the last, so that the indexes of the others stay right.
+    for (auto it = sel.rbegin(); it != sel.rend(); ++it) {
+      Tcltk::call(list, "delete", *it);
+      std::int64_t size = Tcltk::call_int(list, "size");
+      if (size > 0) Tcltk::call(list, "selection", "set", std::min(*it, size - 1));
+    }
+  });
+  std::string ok = button(bottom, "ok", "OK", [list, top, result] {
+    *result = Tcltk::call_list(list, "get", 0, "end");
+    Tcltk::destroy(top);
+  });
+  std::string cancel = button(bottom, "cancel", "Cancel", [top] { Tcltk::destroy(top); });
+
+  Tcltk::call("pack", cancel, ok, "-side", "right");
+  Tcltk::call("pack", bottom, "-side", "bottom", "-fill", "x");
+  Tcltk::call("pack", list, "-side", "left", "-expand", 1, "-fill", "both");
+  Tcltk::call("pack", up, down, "-side", "top", "-fill", "x");
+  Tcltk::call("pack", remove, add, "-side", "bottom", "-fill", "x");
+  Tcltk::call("pack", buttons, "-expand", 1, "-fill", "both");
+  Tcltk::call("pack", main, "-expand", 1, "-fill", "both", "-ipadx", 100, "-ipady", 50);
+
+  Tcltk::wait_window(top);
+  return *result;
+}
+
+}  // namespace Ctkutils

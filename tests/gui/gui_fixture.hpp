@@ -1,0 +1,62 @@
+// What the GUI tests share: a fresh toplevel per test, actions scheduled
+// from the event loop to answer the dialogs a call blocks on, reading
+// widget state back through Tk, closing a window as the window manager
+// does, and screenshots for a person to look at.
+//
+// The test program starts its own virtual X display (gui_main.cpp) and
+// opens Tk once; every test builds its widgets inside `top` and leaves
+// nothing behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/common/tcltk.hpp"
+
+namespace Gui_test {
+
+// A fresh toplevel for one test; every window the test made under "." is
+// destroyed afterwards.
+class Gui_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string top;
+};
+
+// Runs `act` from the event loop with the first window that `find` gives,
+// looking again every few milliseconds until one appears. When none appears
+// within 10 s, the test fails and every toplevel is destroyed, which ends
+// any wait.
+void when_found(std::function<std::optional<std::string>()> find, std::function<void(const std::string&)> act);
+
+// The newest toplevel child of the parent whose class is `cls`.
+std::optional<std::string> newest_toplevel(const std::string& parent, const std::string& cls = "Toplevel");
+// The first descendant of the window (itself included) of that class, or of
+// its themed twin ("TButton" for "Button"), whose option `option` has the
+// value `value`; for finding a button by its text.
+std::optional<std::string> find_widget(const std::string& window, const std::string& cls,
+                                       const std::string& option = "", const std::string& value = "");
+// `when_found` for the newest toplevel of the parent.
+void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act);
+
+// Sends the window manager's "delete window" request to the toplevel, as
+// the close button of its frame does.
+void wm_close(const std::string& toplevel);
+
+// Saves a picture of the window in the screenshots directory as
+// <name>.png; returns its path.
+std::string screenshot(const std::string& window, const std::string& name);
+
+// Everything written on standard error while `fn` runs.
+std::string capture_stderr(const std::function<void()>& fn);
+
+// Runs the event loop until `done` or 10 s have passed; false on time-out.
+bool pump_until(const std::function<bool()>& done);
+
+}  // namespace Gui_test

@@ -1,0 +1,298 @@
+// The GUI test program: starts a private virtual X display, opens Tk on it
+// and runs the tests; helpers of gui_fixture.hpp.
+//
+// The display is an Xvfb server that picks a free display number itself
+// (-displayfd), so test programs running in parallel never meet; it dies
+// with the test program. CORVANE_TEST_DISPLAY names an existing display to
+// use instead (to watch the tests run).
+// gtest first: the macros of Xlib (None, Bool) would break its headers.
+#include "gui_fixture.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace Gui_test {
+
+namespace {
+
+pid_t xvfb_pid = -1;
+
+// Starts Xvfb and returns its display name, or "" with a reason on stderr.
+std::string start_xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  pid_t pid = fork();
+  if (pid < 0) return "";
+  if (pid == 0) {
+    // The server must not outlive us, even when a test crashes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(fds[0]);
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  xvfb_pid = pid;
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    char c;
+    ssize_t n = read(fds[0], &c, 1);
+    if (n <= 0) break;
+    if (c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    std::fprintf(stderr, "test_gui: Xvfb did not start (is the package xvfb installed?)\n");
+    return "";
+  }
+  return ":" + number;
+}
+
+void stop_xvfb() {
+  if (xvfb_pid <= 0) return;
+  kill(xvfb_pid, SIGTERM);
+  int status = 0;
+  waitpid(xvfb_pid, &status, 0);
+  xvfb_pid = -1;
+}
+
+class Display_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string display;
+    if (const char* d = std::getenv("CORVANE_TEST_DISPLAY")) display = d;
+    else display = start_xvfb();
+    ASSERT_FALSE(display.empty()) << "no X display for the GUI tests";
+    setenv("DISPLAY", display.c_str(), 1);
+    Tcltk::open("corvane");
+    // The main window stays out of the way; each test has its own toplevel.
+    Tcltk::call("wm", "withdraw", ".");
+  }
+  void TearDown() override {
+    Tcltk::close();
+    stop_xvfb();
+  }
+};
+
+// An X connection of our own, for what Tk does not do (screenshots, the
+// window manager's requests).
+struct x_connection {
+  Display* d = XOpenDisplay(nullptr);
+  ~x_connection() {
+    if (d != nullptr) XCloseDisplay(d);
+  }
+};
+
+Window window_id(const std::string& window) {
+  return static_cast<Window>(std::stoul(Tcltk::call("winfo", "id", window), nullptr, 0));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Fixture
+
+void Gui_fixture::SetUp() {
+  ASSERT_TRUE(Tcltk::is_open());
+  top = Tcltk::new_child(".", "test");
+  Tcltk::call("toplevel", top);
+  Tcltk::call("wm", "geometry", top, "300x200+100+100");
+  Tcltk::update();
+}
+
+void Gui_fixture::TearDown() {
+  if (!Tcltk::is_open()) return;
+  Tcltk::call("grab", "release", top);
+  for (const auto& w : Tcltk::children(".")) Tcltk::destroy(w);
+  Tcltk::update();
+}
+
+// ---------------------------------------------------------------------------
+// Scheduled actions
+
+void when_found(std::function<std::optional<std::string>()> find, std::function<void(const std::string&)> act) {
+  auto deadline = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() +
+                                                                          std::chrono::seconds(10));
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [find = std::move(find), act = std::move(act), deadline, weak = std::weak_ptr(poll)] {
+    if (auto w = find()) {
+      act(*w);
+      return;
+    }
+    if (std::chrono::steady_clock::now() > *deadline) {
+      ADD_FAILURE() << "the window the test waited for did not appear";
+      for (const auto& c : Tcltk::children(".")) Tcltk::destroy(c);
+      return;
+    }
+    if (auto self = weak.lock()) Tcltk::after(10, [self] { (*self)(); });
+  };
+  // The chain keeps itself alive through its timers.
+  auto holder = poll;
+  Tcltk::after(0, [holder] { (*holder)(); });
+}
+
+std::optional<std::string> newest_toplevel(const std::string& parent, const std::string& cls) {
+  if (!Tcltk::exists(parent)) return std::nullopt;
+  auto kids = Tcltk::children(parent);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Tcltk::widget_class(*it) == cls && Tcltk::call("winfo", "toplevel", *it) == *it) return *it;
+  return std::nullopt;
+}
+
+std::optional<std::string> find_widget(const std::string& window, const std::string& cls, const std::string& option,
+                                       const std::string& value) {
+  if (!Tcltk::exists(window)) return std::nullopt;
+  std::vector<std::string> stack{window};
+  while (!stack.empty()) {
+    std::string w = stack.back();
+    stack.pop_back();
+    std::string c = Tcltk::widget_class(w);
+    if ((c == cls || c == "T" + cls) && (option.empty() || Tcltk::call(w, "cget", option) == value)) return w;
+    auto kids = Tcltk::children(w);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  return std::nullopt;
+}
+
+void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act) {
+  when_found([parent] { return newest_toplevel(parent); }, std::move(act));
+}
+
+bool pump_until(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool timed_out = false;
+  std::string timer = Tcltk::after(10000, [&] { timed_out = true; });
+  Tcltk::wait_until([&] { return done() || timed_out || std::chrono::steady_clock::now() > deadline; });
+  if (!timed_out) Tcltk::after_cancel(timer);
+  return done();
+}
+
+// ---------------------------------------------------------------------------
+// Window manager and screenshots
+
+void wm_close(const std::string& toplevel) {
+  // Only a window that is shown has the frame that receives the request.
+  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));
+  x_connection x;
+  ASSERT_NE(x.d, nullptr);
+  Window frame = static_cast<Window>(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = frame;
+  ev.xclient.message_type = XInternAtom(x.d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x.d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.d, frame, False, NoEventMask, &ev);
+  XFlush(x.d);
+}
+
+std::string screenshot(const std::string& window, const std::string& name) {
+  Tcltk::update();
+  x_connection x;
+  if (x.d == nullptr) return "";
+  int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
+  int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
+  XImage* img = XGetImage(x.d, window_id(window), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  if (img == nullptr) return "";
+  auto shift_of = [](unsigned long mask) {
+    int s = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++s;
+    }
+    return s;
+  };
+  int rs = shift_of(img->red_mask), gs = shift_of(img->green_mask), bs = shift_of(img->blue_mask);
+  std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(h));
+  char buf[8];
+  for (int y = 0; y < h; ++y) {
+    std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(w));
+    for (int px = 0; px < w; ++px) {
+      unsigned long p = XGetPixel(img, px, y);
+      std::snprintf(buf, sizeof buf, "#%02lx%02lx%02lx", (p & img->red_mask) >> rs, (p & img->green_mask) >> gs,
+                    (p & img->blue_mask) >> bs);
+      row.emplace_back(buf);
+    }
+    rows.push_back(Tcltk::merge(row));
+  }
+  XDestroyImage(img);
+  std::string photo = Tcltk::call("image", "create", "photo", "-width", w, "-height", h);
+  Tcltk::call(photo, "put", Tcltk::merge(rows), "-to", 0, 0);
+  std::string path = std::string(CORVANE_SCREENSHOTS) + "/" + name + ".png";
+  Tcltk::call(photo, "write", path, "-format", "png");
+  Tcltk::call("image", "delete", photo);
+  return path;
+}
+
+std::string capture_stderr(const std::function<void()>& fn) {
+  std::fflush(stderr);
+  char path[] = "/tmp/corvane_stderr_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "";
+  int saved = dup(2);
+  dup2(fd, 2);
+  try {
+    fn();
+  } catch (...) {
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(fd);
+    unlink(path);
+    throw;
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string out;
+  lseek(fd, 0, SEEK_SET);
+  char b[4096];
+  ssize_t n;
+  while ((n = read(fd, b, sizeof b)) > 0) out.append(b, static_cast<std::size_t>(n));
+  close(fd);
+  unlink(path);
+  return out;
+}
+
+}  // namespace Gui_test
+
+// The leak checker of sanitizer builds reads this: the caches that the font
+// libraries under Tk keep for the whole process are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libXft.so\n";
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new Gui_test::Display_environment);
+  return RUN_ALL_TESTS();
+}
