@@ -131,13 +131,6 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The directory of the fixture files.
 inline std::string data(const std::string& path = "") {
   return std::string(CORVANE_SOURCE_DIR) + "/tests/files/data" + (path.empty() ? "" : "/" + path);
