@@ -1,6 +1,10 @@
 // Reading application text of growing size: the tokens of a file of many
 // port lines with their embedded sizes, and one long expression. Each should
-// grow linearly with the size.
+// grow linearly with the size. The memory of an expression read, per byte
+// of its text, too.
+#include <malloc.h>
+
+#include <cstddef>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +51,39 @@ void BM_long_expression(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The memory one expression read takes, per byte of its text, while it is
+// alive (the "bytes_per_input_byte" counter): n terms of 1+1+...+1
+// (a number that recurs) and of a0+a1+... (names that do not).
+void expression_memory(benchmark::State& state, const std::string& text) {
+  double per_byte = 0;
+  for (auto _ : state) {
+    const std::size_t before = ::mallinfo2().uordblks;
+    Symbolic::expression e = [&] {
+      Parsing::lexbuf buf(text);
+      return Parserexpression::expression(&Lexerexpression::lexer, buf);
+    }();
+    per_byte = static_cast<double>(::mallinfo2().uordblks - before) / static_cast<double>(text.size());
+    benchmark::DoNotOptimize(e);
+  }
+  state.counters["bytes_per_input_byte"] = per_byte;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_sum_of_ones(benchmark::State& state) {
+  std::string text = "1";
+  for (int i = 1; i < state.range(0); ++i) text += "+1";
+  expression_memory(state, text);
+}
+
+void BM_sum_of_names(benchmark::State& state) {
+  std::string text = "a0";
+  for (int i = 1; i < state.range(0); ++i) text += "+a" + std::to_string(i);
+  expression_memory(state, text);
+}
+
+BENCHMARK(BM_sum_of_ones)->RangeMultiplier(10)->Range(10000, 100000)->Complexity();
+BENCHMARK(BM_sum_of_names)->RangeMultiplier(10)->Range(10000, 100000)->Complexity();
 BENCHMARK(BM_file_tokens)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_long_expression)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 

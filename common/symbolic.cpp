@@ -8,6 +8,7 @@
 #include "common/compare.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "common/utils.hpp"
 
 namespace Symbolic {
 
@@ -75,16 +76,16 @@ std::shared_ptr<const detail::node<Variant>> make_node(Variant v) {
 }
 
 // The one node of the default expression, and of the default result,
-// shared by all of them.
-template <class Variant>
-const std::shared_ptr<const detail::node<Variant>>& default_node(const Variant& initial) {
-  static const std::shared_ptr<const detail::node<Variant>> node = make_node(initial);
+// shared by all of them; `make` gives its value, once.
+template <class Variant, class Make>
+const std::shared_ptr<const detail::node<Variant>>& default_node(Make make) {
+  static const std::shared_ptr<const detail::node<Variant>> node = make_node<Variant>(make());
   return node;
 }
 
 }  // namespace
 
-expression::expression() : node_(default_node(expression_variant(Var{""}))) {}
+expression::expression() : node_(default_node<expression_variant>([] { return Var{""}; })) {}
 expression::expression(Var v) : node_(make_node<expression_variant>(std::move(v))) {}
 expression::expression(Float f) : node_(make_node<expression_variant>(f)) {}
 expression::expression(String s) : node_(make_node<expression_variant>(std::move(s))) {}
@@ -93,7 +94,7 @@ expression::expression(Unop u) : node_(make_node<expression_variant>(std::move(u
 expression::expression(List l) : node_(make_node<expression_variant>(std::move(l))) {}
 expression::expression(Card c) : node_(make_node<expression_variant>(std::move(c))) {}
 
-result::result() : node_(default_node(result_variant(FloatValue{0.0}))) {}
+result::result() : node_(default_node<result_variant>([] { return FloatValue{0.0}; })) {}
 result::result(FloatValue f) : node_(make_node<result_variant>(f)) {}
 result::result(StringValue s) : node_(make_node<result_variant>(std::move(s))) {}
 result::result(ListValue l) : node_(make_node<result_variant>(std::move(l))) {}
@@ -508,17 +509,19 @@ std::string string_of_float(double x) {
 namespace {
 
 // Texts to write, on an explicit stack: either a fixed text or a node whose
-// text is still to make. Nodes push their pieces last to first.
+// text is still to make, with a mark the node's text may need (see
+// `string_of_expression`). Nodes push their pieces last to first.
 template <class T>
 struct text_stack {
   struct piece {
     const T* node;
     std::string_view text;
+    bool mark;
   };
   std::vector<piece> pieces;
 
-  void push(std::string_view text) { pieces.push_back({nullptr, text}); }
-  void push(const T& node) { pieces.push_back({&node, {}}); }
+  void push(std::string_view text) { pieces.push_back({nullptr, text, false}); }
+  void push(const T& node, bool mark = false) { pieces.push_back({&node, {}, mark}); }
   // "{", the elements separated by ",", "}".
   void push_list(const std::vector<T>& elements) {
     push("}");
@@ -540,7 +543,7 @@ struct text_stack {
       if (p.node == nullptr) {
         out.append(p.text);
       } else {
-        step(p.node->value(), out, *this);
+        step(p.node->value(), p.mark, out, *this);
       }
     }
     return out;
@@ -562,32 +565,46 @@ bool is_negative_number(const expression& e) {
 
 }  // namespace
 
+// A negation of an operation is written "-(a+b)", and a "*" or "/" written
+// right after it would join its operand ("-(a+b)*c" reads as -((a+b)*c)).
+// Each node is written knowing whether such an operator follows its text
+// (the mark); a negation of an operation is then put between parentheses
+// of its own, so that the text reads back into the same tree.
 std::string string_of_expression(const expression& e) {
   text_stack<expression> s;
-  return s.run(e, [](const expression_variant& v, std::string& out, text_stack<expression>& s) {
+  return s.run(e, [](const expression_variant& v, bool before_product, std::string& out, text_stack<expression>& s) {
     if (auto* p = std::get_if<Var>(&v)) {
       out += p->name;
     } else if (auto* p = std::get_if<Float>(&v)) {
-      out += string_of_float(p->value);
+      // Integers with every digit; other numbers with the digits they need
+      // to read back the same, and an infinity as a number too large for a
+      // double (the file format has no word for it).
+      const double x = p->value;
+      out += std::isfinite(x) && std::trunc(x) == x ? string_of_float(x) : Utils::exact_file_string_of_float(x);
     } else if (auto* p = std::get_if<String>(&v)) {
       out.append("\"").append(p->text).append("\"");
     } else if (auto* p = std::get_if<Binop>(&v)) {
       const bool left = is_binop_below(p->left, p->op.priority, false);
       const bool right = is_binop_below(p->right, p->op.priority, true) || is_negative_number(p->right);
       if (right) s.push(")");
-      s.push(p->right);
+      s.push(p->right, !right && before_product);
       if (right) s.push("(");
       s.push(p->op.symbol);
       if (left) s.push(")");
-      s.push(p->left);
+      s.push(p->left, !left && p->op.priority == mul_op.priority);
       if (left) s.push("(");
     } else if (auto* p = std::get_if<Unop>(&v)) {
-      s.push(")");
-      s.push(p->operand);
       if (p->operand.get_if<Binop>() != nullptr) {
+        const bool wrapped = before_product && p->op.kind == neg_op.kind;
+        if (wrapped) s.push(")");
+        s.push(")");
+        s.push(p->operand);
         s.push("(");
         s.push(p->op.symbol);
+        if (wrapped) s.push("(");
       } else {
+        s.push(")");
+        s.push(p->operand);
         s.push(p->op.symbol);
         s.push("(");
       }
@@ -612,7 +629,7 @@ std::string string_of_expression_list(const std::vector<expression>& l) {
 
 std::string string_of_result(const result& r) {
   text_stack<result> s;
-  return s.run(r, [](const result_variant& v, std::string& out, text_stack<result>& s) {
+  return s.run(r, [](const result_variant& v, bool, std::string& out, text_stack<result>& s) {
     if (auto* p = std::get_if<FloatValue>(&v)) {
       out += string_of_float(p->value);
     } else if (auto* p = std::get_if<StringValue>(&v)) {

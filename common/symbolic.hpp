@@ -31,10 +31,12 @@ namespace Symbolic {
 // Operators
 
 // A two-operand operator: its kind (0 "+", 1 "-", 2 "*", 3 "/"), its symbol
-// and its priority (higher binds tighter).
+// and its priority (higher binds tighter). Every operation node holds its
+// operator, so the symbol is a view of a literal rather than a string of
+// its own.
 struct bin_op {
   std::int64_t kind;
-  std::string symbol;
+  std::string_view symbol;
   std::int64_t priority;
   friend auto operator<=>(const bin_op&, const bin_op&) = default;
   friend bool operator==(const bin_op&, const bin_op&) = default;
@@ -43,7 +45,7 @@ struct bin_op {
 // A one-operand operator: its kind (0 negation, 1 ceiling) and its symbol.
 struct un_op {
   std::int64_t kind;
-  std::string symbol;
+  std::string_view symbol;
   friend auto operator<=>(const un_op&, const un_op&) = default;
   friend bool operator==(const un_op&, const un_op&) = default;
 };
@@ -51,22 +53,13 @@ struct un_op {
 // The one value of each operator. The expression grammar builds its nodes
 // with these, and other units recognise an operator by comparing with them.
 // They are constants, initialised at compile time, so they are usable from
-// any static initialiser. Clang (the fuzzing build) cannot make libstdc++'s
-// std::string in a constant expression; there they are initialised at
-// start-up, before any static of a file that includes this header, since
-// inline variables are initialised in the order of their definitions.
-#ifdef __clang__
-#define SYMBOLIC_OPERATOR inline const
-#else
-#define SYMBOLIC_OPERATOR inline constexpr
-#endif
-SYMBOLIC_OPERATOR bin_op add_op{0, "+", 1};
-SYMBOLIC_OPERATOR bin_op sub_op{1, "-", 1};
-SYMBOLIC_OPERATOR bin_op mul_op{2, "*", 2};
-SYMBOLIC_OPERATOR bin_op div_op{3, "/", 2};
-SYMBOLIC_OPERATOR un_op neg_op{0, "-"};
-SYMBOLIC_OPERATOR un_op ceil_op{1, "%"};
-#undef SYMBOLIC_OPERATOR
+// any static initialiser.
+inline constexpr bin_op add_op{0, "+", 1};
+inline constexpr bin_op sub_op{1, "-", 1};
+inline constexpr bin_op mul_op{2, "*", 2};
+inline constexpr bin_op div_op{3, "/", 2};
+inline constexpr un_op neg_op{0, "-"};
+inline constexpr un_op ceil_op{1, "%"};
 
 // ---------------------------------------------------------------------------
 // Expressions
@@ -286,7 +279,11 @@ expression local_of_global(const expression& e);
 // The text form, with no blanks, parenthesised so that the expression
 // grammar reads it back with the same grouping: 2*(n+1), a-(b-c), -(n+1),
 // (-n), {1,2}, |l|, "text". A negative number that is a right operand is
-// parenthesised too: a/(-2)*b.
+// parenthesised too: a/(-2)*b, and so is the negation of an operation that
+// a "*" or "/" follows: (-(a+b))*c. A number is written as
+// `string_of_float` does, but with more digits where its 12 would not read
+// back into the same number, and an infinite one as 1e999 (-1e999), which
+// reads back as one.
 std::string string_of_expression(const expression& e);
 // The texts of the expressions joined by ";".
 std::string string_of_expression_list(const std::vector<expression>& l);

@@ -1,5 +1,6 @@
 #include "common/utils.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -45,6 +46,23 @@ std::pair<std::string, std::string> split_string_at_char(std::string_view text, 
 }
 
 std::string old_string_of_float(double x) { return Printf::sprintf("%.12g", x); }
+
+std::string file_string_of_float(double x) {
+  if (std::isinf(x)) return x > 0 ? "1e999" : "-1e999";
+  return old_string_of_float(x);
+}
+
+std::string exact_file_string_of_float(double x) {
+  std::string text = file_string_of_float(x);
+  if (!std::isfinite(x)) return text;
+  double back = 0.0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), back);
+  if (err == std::errc() && end == text.data() + text.size() && back == x) return text;
+  // The shortest text that reads back exactly, in the C locale's form.
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
 
 Id_counter create() { return Id_counter(min_int); }
 Id_counter create(std::int64_t start) { return Id_counter(start); }

@@ -65,6 +65,14 @@ std::string no_blanks(std::string_view text);
 std::pair<std::string, std::string> split_string_at_char(std::string_view text, char c);
 // The float written with "%.12g": 3.0 gives "3", 2.5 gives "2.5".
 std::string old_string_of_float(double x);
+// The text of a number in a saved file: "%.12g", but an infinity written
+// 1e999 or -1e999, which reads back as one (the file format has no word
+// for it). NaN is "nan": callers refuse it first.
+std::string file_string_of_float(double x);
+// The same, and when the 12 significant digits of "%.12g" do not read back
+// into x, the shortest text that does (2.9999999999999 rather than 3):
+// a number the user typed is saved whole.
+std::string exact_file_string_of_float(double x);
 
 // The result of the tokenizer: one list of group texts per match, in text
 // order, and the warning text ("" when the matches cover the text).

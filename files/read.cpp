@@ -36,6 +36,15 @@ std::string library_name(const std::string& file_name) {
   return Application::get_library_name(Application::get_new_lib(file_name, ""));
 }
 
+// A read buffer over the whole file. A UTF-8 byte-order mark, which some
+// editors put at the start of a file, is skipped: it is no text of the
+// file format.
+std::unique_ptr<Parsing::lexbuf> buffer_of_file(const std::string& path) {
+  auto b = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(path));
+  if (b->text().starts_with("\xEF\xBB\xBF")) b->advance(3);
+  return b;
+}
+
 // A file being read. The grammar stops at each include clause; the file
 // then waits on the stack, its buffer standing right after the clause,
 // while the library is read above it.
@@ -92,8 +101,9 @@ Cvn_parser::file_step loader::step(open_file& f) {
   const result_scope scope(f.result);
   try {
     return Cvn_parser::file(*f.buffer);
-  } catch (const Parsing::Parse_error&) {
-    throw Error(f.file, f.buffer->line(), "Parse error");
+  } catch (const Parsing::Parse_error& e) {
+    // "Parse error", and the reason when the grammar knows one.
+    throw Error(f.file, f.buffer->line(), e.message());
   } catch (const Failure& e) {
     throw Error(f.file, f.buffer->line(), e.msg());
   }
@@ -120,7 +130,13 @@ void loader::include(open_file& includer, const std::string& clause) {
   open_file lib;
   lib.file = path;
   lib.library = name;
-  lib.buffer = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(path));
+  // A library that is listed but cannot be read is the including file's
+  // error, at its include clause, like a library that is not found.
+  try {
+    lib.buffer = buffer_of_file(path);
+  } catch (const Sys_error& e) {
+    throw Error(includer.file, line, Printf::sprintf(I18n::ftransl("Cannot read library %s: %s"), file_name, e.msg()));
+  }
   lib.included_as.emplace(name, directory);
   lib.includer_old_format = Version::old_file_format();
   lib.scratch = std::make_unique<Cvn_parser_data::saved_result>();
@@ -233,7 +249,7 @@ std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::st
   Cvn_parser_data::saved_result read;
   open_file root;
   root.file = file;
-  root.buffer = std::make_unique<Parsing::lexbuf>(Parsing::lexbuf::of_file(file));
+  root.buffer = buffer_of_file(file);
   root.result = &read;
   std::int64_t end_line = 0;
   std::vector<file_errors> errors = load(std::move(root), std::nullopt, &end_line);

@@ -9,11 +9,14 @@
 //
 // Reading stops at the first lexical or syntax error, at the first failure
 // of a model operation that the grammar applies unguarded, at a library
-// that cannot be found and at an include cycle: each is a `Read::Error`
-// with the file (a library's directory and file name), the line reached
-// and a text. Definitions the model refuses are collected per file as
-// semantic errors; the whole application is read, then `Read::Sem_errors`
-// reports them all. A file that cannot be opened is a Sys_error.
+// that cannot be found or read and at an include cycle: each is a
+// `Read::Error` with the file (a library's directory and file name), the
+// line reached and a text ("Parse error", followed by the reason in
+// parentheses when the grammar knows one). Definitions the model refuses
+// are collected per file as semantic errors; the whole application is
+// read, then `Read::Sem_errors` reports them all. An application file that
+// cannot be opened is a Sys_error. A UTF-8 byte-order mark at the start of
+// a file is skipped.
 //
 // A file that ends with a saved adequation result gives back the adequation
 // graph the result describes, with the routes of the main architecture

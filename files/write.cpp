@@ -59,13 +59,11 @@ std::string string_of_position(const Types::coord2d& c) {
   return p ? "@" + std::to_string(p->x) + "," + std::to_string(p->y) : "";
 }
 
-// "%.12g". An infinite duration (a file may give 1e999) is written as a
-// number that reads back as infinite, since "inf" is no number of the file
-// format. (A duration that is no number at all is refused before.)
-std::string string_of_duration(double d) {
-  if (std::isinf(d)) return d > 0 ? "1e999" : "-1e999";
-  return Utils::old_string_of_float(d);
-}
+// "%.12g", or all the digits the duration needs to read back the same. An
+// infinite duration (a file may give 1e999) is written as a number that
+// reads back as infinite, since "inf" is no number of the file format. (A
+// duration that is no number at all is refused before.)
+std::string string_of_duration(double d) { return Utils::exact_file_string_of_float(d); }
 
 std::string code_phase_token(code_generation_phase p) {
   switch (p) {

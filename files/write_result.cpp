@@ -55,8 +55,7 @@ const char* port_class_word(Types::port_class c) {
 // refused, since it would not read back.
 std::string string_of_time(double t, const std::string& owner) {
   if (std::isnan(t)) throw Failure("Cannot save the adequation result: the start time of " + owner + " is not a number.");
-  if (std::isinf(t)) return t > 0 ? "1e999" : "-1e999";
-  return Utils::old_string_of_float(t);
+  return Utils::file_string_of_float(t);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 //
 // Checks, beyond the sanitizers: a failure is only ever a parse error; a
 // successful read leaves the buffer on a character that ends an expression;
-// the printed form of what was read reads again.
+// the printed form of what was read reads again, whole, into the same tree
+// (also near the bounds of nesting and size), and prints the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -28,14 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string text = Symbolic::string_of_expression(e);
   Parsing::lexbuf again(text);
+  Symbolic::expression back;
   try {
-    Parserexpression::expression(&Lexerexpression::lexer, again);
+    back = Parserexpression::expression(&Lexerexpression::lexer, again);
   } catch (const Parsing::Parse_error& err) {
-    // The printer adds parentheses, so text close to the depth bound may
-    // print deeper than it; anything else is a printer/grammar mismatch.
-    if (err.reason().empty()) std::abort();
-    return 0;
+    std::fprintf(stderr, "the printed form does not read back (%s):\n%s\n", err.message().c_str(), text.c_str());
+    std::abort();
   }
   if (!again.at_end()) std::abort();
+  if (back != e || Symbolic::string_of_expression(back) != text) {
+    std::fprintf(stderr, "the printed form reads back into another tree:\n%s\n", text.c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -69,7 +69,7 @@ std::string string_opt_opr_class(const std::optional<Types::operator_class>& r) 
 
 std::string string_bin_opr(const Symbolic::bin_op& op) {
   for (const Symbolic::bin_op* known : {&Symbolic::add_op, &Symbolic::sub_op, &Symbolic::mul_op, &Symbolic::div_op})
-    if (op == *known) return known->symbol;
+    if (op == *known) return std::string(known->symbol);
   return " ";
 }
 

@@ -215,21 +215,26 @@ TEST_F(HooksTest, TheClassicModelUsesTheHyperPeriodHook) {
   // The test base installs the classic model's hyper-period: 1 without
   // references.
   EXPECT_EQ(Application::get_hyper_period(), 1);
-  Application::hyper_period_hook() = [&f](const Types::algorithm_definition_ptr& d) -> std::int64_t {
+  int calls = 0;
+  Application::hyper_period_hook() = [&f, &calls](const Types::algorithm_definition_ptr& d) -> std::int64_t {
+    ++calls;
     return d == f ? 12 : -1;
   };
   EXPECT_EQ(Application::get_hyper_period(), 12);
+  EXPECT_EQ(calls, 1);
   Application::close();
   Application::algo_definition_add(f);
   Application::algo_main_set(f, {});
   EXPECT_EQ(Application::get_hyper_period(), 12);  // close keeps the hook
+  EXPECT_EQ(calls, 2);
 }
 
 TEST_F(HooksTest, WithoutADefinitionModel) {
   EXPECT_EQ(failure_text([] { Application::get_main_algorithm(); }), "There is no application.");
   EXPECT_EQ(failure_text([] { Application::get_main_graph(); }), "No application");
   EXPECT_FALSE(Application::has_new_struct_changed());
-  Application::set_new_struct_uptodate();  // nothing to do, no hook called
+  Application::set_new_struct_uptodate();  // nothing to do
+  EXPECT_FALSE(Application::has_new_struct_changed());
 }
 
 TEST_F(HooksTest, WithADefinitionModel) {
@@ -258,7 +263,15 @@ TEST_F(HooksTest, WithADefinitionModel) {
   EXPECT_EQ(object, napp);
   EXPECT_EQ(Reference::get_name(entry), "main");
   EXPECT_EQ(Application::algo_main_get_strings(), (Application::main_strings{"", "main", {Symbolic::Float{3}}}));
+  // The definition model's own hyper-period; the classic model's hook is
+  // not asked.
+  int classic_calls = 0;
+  Application::hyper_period_hook() = [&classic_calls](const Types::algorithm_definition_ptr&) -> std::int64_t {
+    ++classic_calls;
+    return -1;
+  };
   EXPECT_EQ(Application::get_hyper_period(), 12);
+  EXPECT_EQ(classic_calls, 0);
   EXPECT_TRUE(Application::is_referenced_library("lib"));
   EXPECT_FALSE(Application::is_referenced_library("other"));
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app_fixture.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -48,10 +49,15 @@ class BasicFiles : public ::testing::Test {
 
 TEST(Basic, BannerAboutAndTimestamp) {
   EXPECT_EQ(Basic::banner(), "Corvane - 7.0.8 (rev 5405)");
-  const std::string dashes(50, '-');
-  EXPECT_EQ(Basic::about(), "\n" + dashes + "\n" + Basic::banner() + "\n" + Basic::credits() + "\n" + dashes + "\n");
+  EXPECT_EQ(Basic::credits(), "Written and maintained by the Corvane developers.");
+  EXPECT_EQ(Basic::about(),
+            "\n--------------------------------------------------\n"
+            "Corvane - 7.0.8 (rev 5405)\n"
+            "Written and maintained by the Corvane developers.\n"
+            "--------------------------------------------------\n");
+  EXPECT_EQ(Basic::notice(), "Copyright (C) the Corvane developers");
   const std::string stamp = Basic::corvane_timestamp();
-  const std::string head = "Corvane-7.0.8 " + Basic::notice() + ", ";
+  const std::string head = "Corvane-7.0.8 Copyright (C) the Corvane developers, ";
   EXPECT_EQ(stamp.substr(0, head.size()), head);
   EXPECT_EQ(stamp.size(), head.size() + 19);  // yyyy-mm-dd hh:mm:ss
   EXPECT_EQ(Basic::notice().find('\n'), std::string::npos);
@@ -96,23 +102,32 @@ TEST_F(BasicFiles, WritePermission) {
   EXPECT_THROW(Basic::check_write_permission((file / "below").string()), Sys_error);
 
   // A read-only file is refused. Permission bits do not bind the superuser,
-  // so the check runs as an ordinary user then.
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string expected = "You don't have permission to write the " + file.string() +
+  // so the check runs as an ordinary user, who owns the file: only its mode
+  // stands in the way.
+  const Test_support::unprivileged_scratch scratch(dir_ / "unprivileged");
+  if (!scratch.reason().empty()) GTEST_SKIP() << scratch.reason();
+  const auto locked = scratch.path() / "app.cvn";
+  Basic::file_write(locked.string(), "x");
+  Test_support::give_to_unprivileged(scratch.path());
+  Test_support::give_to_unprivileged(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string expected = "You don't have permission to write the " + locked.string() +
                                " file. Please change file permissions or save the file with another name using Save as.";
-  const int status = in_child([&] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
-    if (failure_text([&] { Basic::check_write_permission(file.string()); }) != expected) return 1;
+  const int status = Test_support::in_unprivileged_child([&] {
+    if (failure_text([&] { Basic::check_write_permission(locked.string()); }) != expected) return 1;
     try {
-      Basic::file_write(file.string(), "y");
+      Basic::file_write(locked.string(), "y");
       return 2;
     } catch (const Sys_error&) {
     }
+    // A writable file of the same directory is accepted.
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+    if (failure_text([&] { Basic::check_write_permission(locked.string()); }) != "(no failure)") return 3;
+    fs::permissions(locked, fs::perms::owner_read);
     return 0;
   });
-  if (status == 3) GTEST_SKIP() << "cannot drop root privileges here";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(read_file(file), "x");
+  EXPECT_EQ(read_file(locked), "x");
 }
 
 TEST_F(BasicFiles, WritingReplacesTheWholeFileAndKeepsItsMode) {

@@ -5,6 +5,7 @@
 #include "common/cycle_check.hpp"
 #include "common/napp.hpp"
 #include "defmodel_fixture.hpp"
+#include "support/small_stack.hpp"
 
 namespace {
 
@@ -45,19 +46,22 @@ TEST(DeepModel, DeepHierarchy) {
     }
     defs.push_back(&d);
   }
-  const vertex inner = Definition::get_references(std::nullopt, *defs[1])[0];
-  EXPECT_EQ(Reference::called_nb(inner), 0);
-  EXPECT_EQ(Reference::get_topmost_parent_refs(inner).cardinal(), 1);
-  EXPECT_EQ(Definition::get_all_called_defs(*defs.back()).size(), static_cast<std::size_t>(n - 1));
-  Napp::napp a = t.app(defs.back());
-  const auto order = Napp::get_all_local_defs_in_reverse_dep_order(a);
-  ASSERT_EQ(order.size(), static_cast<std::size_t>(n));
-  EXPECT_EQ(order.front(), defs.back());
-  const Napp::napp copy = Napp::deep_copy(a);
-  EXPECT_EQ(Napp::find_def("", "d2999", copy).header.id, defs.back()->header.id);
-  // Feeding the top's output back to its input through a caller climbs the
-  // whole hierarchy.
-  auto& user = t.def("user", Function{});
-  const vertex u = t.ref(user, "u", *defs.back());
-  EXPECT_THROW(Cycle_check::try_add_edge(tree::dep(u, "o", u, "i"), std::nullopt, user), Cycle_check::Cycle);
+  // On a small stack, where recursing once per level would overflow.
+  Test_support::run_on_small_stack([&] {
+    const vertex inner = Definition::get_references(std::nullopt, *defs[1])[0];
+    EXPECT_EQ(Reference::called_nb(inner), 0);
+    EXPECT_EQ(Reference::get_topmost_parent_refs(inner).cardinal(), 1);
+    EXPECT_EQ(Definition::get_all_called_defs(*defs.back()).size(), static_cast<std::size_t>(n - 1));
+    Napp::napp a = t.app(defs.back());
+    const auto order = Napp::get_all_local_defs_in_reverse_dep_order(a);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(order.front(), defs.back());
+    const Napp::napp copy = Napp::deep_copy(a);
+    EXPECT_EQ(Napp::find_def("", "d2999", copy).header.id, defs.back()->header.id);
+    // Feeding the top's output back to its input through a caller climbs the
+    // whole hierarchy.
+    auto& user = t.def("user", Function{});
+    const vertex u = t.ref(user, "u", *defs.back());
+    EXPECT_THROW(Cycle_check::try_add_edge(tree::dep(u, "o", u, "i"), std::nullopt, user), Cycle_check::Cycle);
+  });
 }

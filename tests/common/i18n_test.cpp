@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/printf.hpp"
+#include "support/guards.hpp"
 
 namespace {
 
@@ -342,7 +344,7 @@ TEST_F(Lexicon, N8translKeepsTheKeyForWideTexts) {
 }
 
 TEST(I18nPath, LexiconBesideTheProgram) {
-  const std::string saved = I18n::lexicon_file();
+  const Test_support::scope_exit restore([saved = I18n::lexicon_file()] { I18n::set_lexicon_file(saved); });
   I18n::init("/opt/corvane/bin/corvane-tui");
   EXPECT_EQ(I18n::lexicon_file(), "/opt/corvane/bin/corvane.lexicon");
   EXPECT_EQ(I18n::current_lang(), "en");
@@ -350,15 +352,11 @@ TEST(I18nPath, LexiconBesideTheProgram) {
   EXPECT_EQ(I18n::lexicon_file(), "./corvane.lexicon");
   I18n::init("/corvane");
   EXPECT_EQ(I18n::lexicon_file(), "/corvane.lexicon");
-  // Found through the PATH: the directory of the executable, not the
-  // current directory.
-  std::string exe(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  ASSERT_GT(n, 0);
-  exe.resize(static_cast<std::size_t>(n));
+  // Found through the PATH: the directory of the executable, this test
+  // program's build directory, not the current directory.
   I18n::init("corvane");
-  EXPECT_EQ(I18n::lexicon_file(), exe.substr(0, exe.rfind('/')) + "/corvane.lexicon");
-  I18n::set_lexicon_file(saved);
+  EXPECT_EQ(I18n::lexicon_file(),
+            std::filesystem::canonical(CORVANE_BINARY_DIR "/tests").string() + "/corvane.lexicon");
 }
 
 TEST(I18nCompose, FlagsChoicesAndMoves) {

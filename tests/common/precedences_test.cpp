@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -231,7 +232,52 @@ TEST(Precedences, ComponentsAndClosedness) {
 
 namespace {
 
-// The recomputation exactly as its steps read, on persistent graphs.
+// The groups of vertices of g that reach each other (at least two), found
+// independently of the product's search: a vertex's group is what it
+// reaches and what reaches it, by breadth-first searches (the bodies of the
+// random test are small).
+std::vector<std::vector<vertex>> cycle_groups(const graph& g) {
+  std::vector<vertex> all;
+  g.iter_vertex([&](const vertex& v) { all.push_back(v); });
+  auto reach = [&](const vertex& from, bool forward) {
+    std::vector<vertex> seen{from}, todo{from};
+    while (!todo.empty()) {
+      const vertex v = todo.back();
+      todo.pop_back();
+      auto visit = [&](const vertex& w) {
+        if (std::none_of(seen.begin(), seen.end(), [&](const vertex& x) { return Basictypes::equal(x, w); })) {
+          seen.push_back(w);
+          todo.push_back(w);
+        }
+      };
+      if (forward) {
+        g.iter_succ(visit, v);
+      } else {
+        g.iter_pred(visit, v);
+      }
+    }
+    return seen;
+  };
+  auto has = [](const std::vector<vertex>& l, const vertex& v) {
+    return std::any_of(l.begin(), l.end(), [&](const vertex& x) { return Basictypes::equal(x, v); });
+  };
+  std::vector<std::vector<vertex>> groups;
+  std::vector<vertex> placed;
+  for (const vertex& v : all) {
+    if (has(placed, v)) continue;
+    const std::vector<vertex> after = reach(v, true), before = reach(v, false);
+    std::vector<vertex> group;
+    for (const vertex& w : after)
+      if (has(before, w)) group.push_back(w);
+    placed.insert(placed.end(), group.begin(), group.end());
+    if (group.size() >= 2) groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+// The recomputation exactly as its steps read, on persistent graphs, with
+// the cycle groups and their closedness computed here rather than by the
+// product's own search.
 graph literal_update(Definition::def_body& b, const graph& g0) {
   const vertex dp = Reference::datap(b), dc = Reference::datac(b);
   graph g1 = g0;
@@ -247,7 +293,6 @@ graph literal_update(Definition::def_body& b, const graph& g0) {
   g3.iter_vertex([&](const vertex& v) {
     if (Reference::is_delay(v)) g4 = g4.remove_vertex(v);
   });
-  const auto comps = Definition::tarjan_scc(g4);
   graph res = g2;
   g3.iter_vertex([&](const vertex& v) {
     const auto& cls = Reference::get_def(v).header.cls;
@@ -260,14 +305,21 @@ graph literal_update(Definition::def_body& b, const graph& g0) {
     if (p) res = res.add_edge_e(Definition::datap_prec_e(b, v));
     if (q) res = res.add_edge_e(Definition::datac_prec_e(v, b));
   });
-  for (const auto& [root, comp] : comps) {
-    if (comp.cardinal() < 2) continue;
-    const bool in = Definition::is_closed_component_gen(Definition::neighbours::Predecessors, comp, g4);
-    const bool out = Definition::is_closed_component_gen(Definition::neighbours::Successors, comp, g4);
-    comp.iter([&](const vertex& v) {
+  for (const std::vector<vertex>& group : cycle_groups(g4)) {
+    auto member = [&](const vertex& v) {
+      return std::any_of(group.begin(), group.end(), [&](const vertex& x) { return Basictypes::equal(x, v); });
+    };
+    // Closed on a side: no edge of g4 enters (leaves) the group from
+    // (to) outside it.
+    bool in = true, out = true;
+    g4.iter_edges_e([&](const dependence& e) {
+      if (member(e.dst) && !member(e.src)) in = false;
+      if (member(e.src) && !member(e.dst)) out = false;
+    });
+    for (const vertex& v : group) {
       if (in) res = res.add_edge_e(Definition::datap_prec_e(b, v));
       if (out) res = res.add_edge_e(Definition::datac_prec_e(v, b));
-    });
+    }
   }
   return res;
 }

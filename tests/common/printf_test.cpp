@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.hpp"
+#include "support/guards.hpp"
 
 TEST(Printf, FormatsEachConversionLikeC) {
   EXPECT_EQ(Printf::sprintf("Internal error [%s %s]", "boom", "Schedule.schedule"),
@@ -34,13 +35,15 @@ TEST(Printf, RefusesMismatchedConversions) {
   EXPECT_THROW(Printf::sprintf("trailing %"), Invalid_argument);
 }
 
+// Under a locale whose decimal point is a comma (the test setup installs
+// one), floats are still written with a point.
 TEST(Printf, FloatsIgnoreTheProcessLocale) {
-  const char* had = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = had ? had : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  const Test_support::locale_guard comma(LC_NUMERIC, Test_support::comma_locales);
+  if (comma.name().empty()) GTEST_SKIP() << "no locale with a decimal comma installed (scripts/install-deps makes one)";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   EXPECT_EQ(Printf::sprintf("%.12g", 2.5), "2.5");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(Printf::sprintf("%.2f second(s)", 1.5), "1.50 second(s)");
+  EXPECT_EQ(Printf::sprintf("%g|%e", 0.25, 1.5), "0.25|1.500000e+00");
 }
 
 TEST(Printf, ConversionsListsTheConversionCharacters) {

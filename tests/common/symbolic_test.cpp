@@ -179,10 +179,14 @@ TEST(Symbolic, DeepExpressionsUseNoCallStack) {
   EXPECT_EQ(eval_failure(chain, v("p0")).substr(0, 43), "Parameter value refers to itself: p0 -> p1 ");
 }
 
+// A number as a value, and as it is written in an expression, where it
+// must read back into the same number: every digit it needs, and an
+// infinity as a number too large for a double.
 TEST(Symbolic, NumberTexts) {
   struct Case {
     double x;
     const char* text;
+    const char* in_expression = nullptr;  // when it differs
   } cases[] = {
       {4.0, "4"},
       {-0.0, "0"},
@@ -191,18 +195,18 @@ TEST(Symbolic, NumberTexts) {
       {0.1, "0.1"},
       {2.5, "2.5"},
       {-2.5, "-2.5"},
-      {1.0 / 3, "0.333333333333"},
+      {1.0 / 3, "0.333333333333", "0.3333333333333333"},
       {1e-5, "1e-05"},
       {123456789.125, "123456789.125"},
-      {1234567890123.5, "1.23456789012e+12"},
+      {1234567890123.5, "1.23456789012e+12", "1234567890123.5"},
       {4611686018427387903.0, "4611686018427387904"},  // the double nearest 2^62 - 1
       {-4611686018427387904.0, "-4611686018427387904"},
       {1e20, "100000000000000000000"},
-      {std::numeric_limits<double>::infinity(), "inf"},
-      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::infinity(), "inf", "1e999"},
+      {-std::numeric_limits<double>::infinity(), "-inf", "-1e999"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(string_of_expression(f(c.x)), c.text) << c.x;
+    EXPECT_EQ(string_of_expression(f(c.x)), c.in_expression != nullptr ? c.in_expression : c.text) << c.x;
     EXPECT_EQ(string_of_result(FloatValue{c.x}), c.text) << c.x;
   }
 }

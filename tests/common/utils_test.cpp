@@ -1,7 +1,10 @@
 #include "common/utils.hpp"
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/i18n.hpp"
+#include "support/guards.hpp"
 
 using ::testing::UnorderedElementsAre;
 using Strings = std::vector<std::string>;
@@ -92,6 +96,34 @@ TEST(Utils, FloatAndDurationTexts) {
                                                    {3.0, "3"},   {2.5, "2.5"}, {1e20, "1e+20"},
                                                    {-0.5, "-0.5"}};
   for (auto [x, text] : floats) EXPECT_EQ(Utils::old_string_of_float(x), text);
+
+  // In saved files: infinities as numbers that read back as infinite, and,
+  // for the exact form, every digit a number needs to read back the same.
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double x;
+    const char* file;
+    const char* exact;
+  } saved[] = {
+      {2.5, "2.5", "2.5"},
+      {0.1, "0.1", "0.1"},
+      {1e20, "1e+20", "1e+20"},
+      {-0.5, "-0.5", "-0.5"},
+      {123456789012.0, "123456789012", "123456789012"},
+      {1.0 / 3.0, "0.333333333333", "0.3333333333333333"},
+      {2.9999999999999, "3", "2.9999999999999"},
+      {123456789012345.0, "1.23456789012e+14", "123456789012345"},
+      {1e-300 / 3, "3.33333333333e-301", "3.3333333333333334e-301"},
+      {inf, "1e999", "1e999"},
+      {-inf, "-1e999", "-1e999"},
+  };
+  for (const auto& c : saved) {
+    EXPECT_EQ(Utils::file_string_of_float(c.x), c.file) << c.exact;
+    EXPECT_EQ(Utils::exact_file_string_of_float(c.x), c.exact);
+    if (std::isfinite(c.x)) {
+      EXPECT_EQ(std::strtod(c.exact, nullptr), c.x) << c.exact;
+    }
+  }
 
   const std::pair<double, const char*> durations[] = {
       {90061.5, "1 day(s) 1 hour(s) 1 minute(s) 1.50 second(s)"},
@@ -394,11 +426,9 @@ TEST(UtilsAnalyze, StopsOnEmptyMatchesAndKeepsBytes) {
 }
 
 TEST(UtilsAnalyze, ReadsBytesWhateverTheLocale) {
-  const char* had = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = had ? had : "C";
-  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+  const Test_support::locale_guard utf8(LC_ALL, {"C.UTF-8", "C.utf8"});
+  if (utf8.name().empty()) GTEST_SKIP() << "no UTF-8 locale";
   const auto r = Utils::analyze("\xc3\xa9\xff", "\\(.\\)");
-  std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(r.first, (std::vector<Strings>{{"\xc3"}, {"\xa9"}, {"\xff"}}));
 }
 

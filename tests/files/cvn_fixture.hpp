@@ -23,6 +23,7 @@
 #include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
 #include "files/read.hpp"
+#include "support/scratch.hpp"
 
 namespace Cvn_fixture {
 
@@ -80,8 +81,9 @@ inline std::vector<Cvn_parser::sem_error> read_text(const std::string& text, con
   return std::get<Cvn_parser::Finished>(s).errors;
 }
 
-// How reading the text fails: "Parse error" or the Failure's text, and the
-// line reached; "(no failure)" at line 0 when it does not.
+// How reading the text fails: "Parse error" (with its reason, if any) or
+// the Failure's text, and the line reached; "(no failure)" at line 0 when
+// it does not.
 struct failure {
   std::string message;
   std::int64_t line = 0;
@@ -93,8 +95,8 @@ inline failure read_failure(const std::string& text) {
   Parsing::lexbuf buf(text);
   try {
     run(buf);
-  } catch (const Parsing::Parse_error&) {
-    return {"Parse error", buf.line()};
+  } catch (const Parsing::Parse_error& e) {
+    return {e.message(), buf.line()};
   } catch (const Failure& e) {
     return {e.msg(), buf.line()};
   }
@@ -113,16 +115,9 @@ inline void expect_failures(const std::vector<failure_case>& cases) {
   }
 }
 
-// A scratch directory for one test, emptied first. It is named after the
-// running test too, since the tests of one file run in parallel processes.
-inline std::string scratch(const std::string& name) {
-  std::string dir = std::string(CORVANE_TEST_TMP) + "/" + name;
-  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
-    dir += std::string("/") + test->test_suite_name() + "." + test->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A scratch directory for one test, emptied first and removed when the
+// test ends.
+inline std::string scratch(const std::string& name) { return Test_support::scratch_dir(name); }
 
 inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

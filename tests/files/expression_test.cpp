@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "files/lexerexpression.hpp"
 #include "files/parserexpression.hpp"
 #include "files/parsing.hpp"
+#include "support/small_stack.hpp"
 #include "expression_tree.hpp"
 
 using namespace Symbolic;
@@ -191,6 +193,132 @@ TEST(Parserexpression, DeepNestingFailsCleanly) {
   EXPECT_EQ(tree(parse(text)), "a");
   text = std::string(ok, '-') + "a";
   EXPECT_NO_THROW(parse(text));
+  // Exactly at the bounds, and one beyond: open terms up to max_depth,
+  // parentheses up to max_depth + 2.
+  const std::size_t d = Parserexpression::max_depth;
+  const struct {
+    std::string text;
+    bool read;
+  } bounds[] = {
+      {std::string(d, '-') + "a", true},
+      {std::string(d + 1, '-') + "a", false},
+      {std::string(d, '{') + "a" + std::string(d, '}'), true},
+      {std::string(d + 1, '{') + "a" + std::string(d + 1, '}'), false},
+      {std::string(d + 2, '(') + "a" + std::string(d + 2, ')'), true},
+      {std::string(d + 3, '(') + "a" + std::string(d + 3, ')'), false},
+  };
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(b.text.substr(0, 3) + "... " + std::to_string(b.text.size()) + " bytes");
+    if (b.read) {
+      EXPECT_NO_THROW(parse(b.text));
+    } else {
+      EXPECT_THROW(parse(b.text), Parsing::Parse_error);
+    }
+  }
+}
+
+// Whatever the grammar reads, the printer writes in a form that it reads
+// back into the same tree, also at the deepest nesting it accepts: the
+// printer's parentheses (one pair per negation and ceiling of a name) do
+// not count against the bound. The whole runs on a small stack: neither
+// the reading, nor the printing, nor the comparison may recurse.
+TEST(Parserexpression, DeepTextsReadBackFromTheirPrintedForm) {
+  const std::size_t d = Parserexpression::max_depth;
+  auto times = [](const std::string& t, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += t;
+    return out;
+  };
+  const std::vector<std::string> texts = {
+      times("-", d) + "a",
+      times("%", d) + "a",
+      times("-%", d / 2) + "a",
+      times("%-", d / 2) + "a",
+      times("-", 500) + "a",
+      times("a*-", d / 2) + "b",
+      times("-(a+", d / 2) + "b" + times(")", d / 2),
+      times("a-(", d - 1) + "b" + times(")", d - 1),
+      times("(-(a+", d / 2) + "b" + times("))*c", d / 2),
+      times("{-", d / 2) + "a" + times("}", d / 2),
+      times("|%", d / 2) + "a" + times("|", d / 2),
+      times("(", d + 2) + "-a" + times(")", d + 2),
+  };
+  Test_support::run_on_small_stack([&] {
+    for (const std::string& t : texts) {
+      SCOPED_TRACE(t.substr(0, 12) + "... " + std::to_string(t.size()) + " bytes");
+      const expression e = parse(t);
+      const std::string printed = string_of_expression(e);
+      expression back;
+      ASSERT_NO_THROW(back = parse(printed)) << printed.substr(0, 40);
+      EXPECT_EQ(back, e);
+      EXPECT_EQ(string_of_expression(back), printed);
+    }
+  });
+}
+
+// One expression holds at most max_terms terms; a file cannot exhaust
+// memory with one.
+TEST(Parserexpression, TermsAreBounded) {
+  const std::size_t n = Parserexpression::max_terms;
+  auto list = [](std::size_t elements) {
+    std::string text = "{";
+    text.reserve(2 * elements + 2);
+    for (std::size_t i = 0; i < elements; ++i) text += i == 0 ? "1" : ",1";
+    return text + "}";
+  };
+  // n - 1 numbers and the list: n terms.
+  const expression e = parse(list(n - 1));
+  ASSERT_NE(e.get_if<List>(), nullptr);
+  EXPECT_EQ(e.get_if<List>()->elements.size(), n - 1);
+  try {
+    parse(list(n));
+    FAIL() << "read";
+  } catch (const Parsing::Parse_error& err) {
+    EXPECT_EQ(err.message(), "Parse error (expression of more than 1000000 terms)");
+  }
+  // A long sum counts its operations too.
+  std::string sum = "1";
+  for (std::size_t i = 0; i < n / 2; ++i) sum += "+1";
+  EXPECT_THROW(parse(sum), Parsing::Parse_error);
+}
+
+// A name or a number that recurs in an expression is one node, shared.
+TEST(Parserexpression, RecurringLeavesShareTheirNode) {
+  const expression e = parse("n*n+2*2+x");
+  const Binop& sum = *e.get_if<Binop>();
+  const Binop& left = *sum.left.get_if<Binop>();
+  const Binop& nn = *left.left.get_if<Binop>();
+  const Binop& twice = *left.right.get_if<Binop>();
+  EXPECT_TRUE(nn.left.same(nn.right));
+  EXPECT_TRUE(twice.left.same(twice.right));
+  EXPECT_EQ(tree(e), "(+ (+ (* n n) (* 2 2)) x)");
+}
+
+// A number too large for a double is infinite; it is written as a number
+// that reads back as infinite, never as a name ("inf").
+TEST(Parserexpression, InfiniteNumbersReadBack) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    std::string printed;
+  } cases[] = {
+      {"1e400", "1e999"},
+      {std::string(400, '9'), "1e999"},
+      {"-1e400", "(-1e999)"},
+      {"n*1e999", "n*1e999"},
+      {"{1e999,2}", "{1e999,2}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const expression e = parse(c.text);
+    EXPECT_EQ(string_of_expression(e), c.printed);
+    EXPECT_EQ(parse(string_of_expression(e)), e);
+  }
+  EXPECT_EQ(parse("1e400"), expression(Float{inf}));
+  EXPECT_EQ(string_of_expression(Float{-inf}), "-1e999");
+  EXPECT_EQ(string_of_expression(Binop{add_op, Float{inf}, Float{-inf}}), "1e999+(-1e999)");
+  // The value of an evaluation keeps its usual text.
+  EXPECT_EQ(string_of_result(FloatValue{inf}), "inf");
 }
 
 // A long flat sum is a loop, not a nesting: no depth limit applies.
@@ -203,25 +331,35 @@ TEST(Parserexpression, LongSumsAreNotNested) {
   EXPECT_EQ(string_of_expression(parse(string_of_expression(e))), text);
 }
 
-// The printer writes the negation of an operation as "-(a+b)" with no
-// parentheses around it, so a "*" or "/" that follows joins the negated
-// term: (-(a+b))*c prints as -(a+b)*c, which reads as -((a+b)*c), and
-// x*(-(a+b))/c as x*-(a+b)/c, which reads as x*(-((a+b)/c)). The trees
-// differ, the values do not, since negation passes through products and
-// quotients. Everywhere else the two agree (below).
-TEST(Parserexpression, NegatedSumTimesReadsBackWithTheSameValue) {
-  const expression e = parse("(-(a+b))*c");
-  EXPECT_EQ(tree(e), "(* (neg (+ a b)) c)");
-  EXPECT_EQ(string_of_expression(e), "-(a+b)*c");
-  const expression back = parse(string_of_expression(e));
-  EXPECT_EQ(tree(back), "(neg (* (+ a b) c))");
-  const environment env = {{"a", Float{2}}, {"b", Float{3}}, {"c", Float{7}}, {"x", Float{5}}};
-  EXPECT_EQ(result_of_expression(env, back), result_of_expression(env, e));
-  const expression e2 = parse("x*(-(a+b))/c");
-  EXPECT_EQ(string_of_expression(e2), "x*-(a+b)/c");
-  const expression back2 = parse(string_of_expression(e2));
-  EXPECT_EQ(tree(back2), "(* x (neg (/ (+ a b) c)))");
-  EXPECT_EQ(result_of_expression(env, back2), result_of_expression(env, e2));
+// The printer writes the negation of an operation as "-(a+b)"; where a "*"
+// or "/" follows it, the negation would reach over it (-(a+b)*c reads as
+// -((a+b)*c)), so there it is written between parentheses of its own, and
+// the text reads back into the same tree.
+TEST(Parserexpression, NegatedOperationBeforeAProductReadsBackAsTheSameTree) {
+  const struct {
+    std::string text, tree, printed;
+  } cases[] = {
+      {"(-(a+b))*c", "(* (neg (+ a b)) c)", "(-(a+b))*c"},
+      {"x*(-(a+b))/c", "(/ (* x (neg (+ a b))) c)", "x*(-(a+b))/c"},
+      {"(-(a*b))/c", "(/ (neg (* a b)) c)", "(-(a*b))/c"},
+      // Nothing follows, or a "+" or "-" does: no parentheses needed.
+      {"-(a+b)", "(neg (+ a b))", "-(a+b)"},
+      {"x*-(a+b)", "(* x (neg (+ a b)))", "x*-(a+b)"},
+      {"-(a+b)-c", "(- (neg (+ a b)) c)", "-(a+b)-c"},
+      {"(-(a+b))+c*d", "(+ (neg (+ a b)) (* c d))", "-(a+b)+c*d"},
+      // A ceiling takes a single term: "%(a+b)*c" is already unambiguous.
+      {"%(a+b)*c", "(* (ceil (+ a b)) c)", "%(a+b)*c"},
+  };
+  const environment env = {{"a", Float{2}}, {"b", Float{3}}, {"c", Float{7}}, {"d", Float{4}}, {"x", Float{5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const expression e = parse(c.text);
+    EXPECT_EQ(tree(e), c.tree);
+    EXPECT_EQ(string_of_expression(e), c.printed);
+    const expression back = parse(string_of_expression(e));
+    EXPECT_EQ(tree(back), c.tree);
+    EXPECT_EQ(result_of_expression(env, back), result_of_expression(env, e));
+  }
 }
 
 // The printer writes what the grammar reads back with the same grouping.
@@ -252,8 +390,7 @@ TEST(Parserexpression, RoundTripWithThePrinter) {
       }
       case 5: {
         const expression operand = gen(depth - 1);
-        if (rng() % 2 == 0) return Unop{ceil_op, operand};
-        return Unop{neg_op, operand.get_if<Binop>() != nullptr ? expression(Var{"n"}) : operand};
+        return Unop{rng() % 2 == 0 ? ceil_op : neg_op, operand};
       }
       case 6: {
         std::vector<expression> l;

@@ -13,7 +13,7 @@ inline std::string tree(const Symbolic::expression& e) {
   if (auto* p = e.get_if<Var>()) return p->name;
   if (auto* p = e.get_if<Float>()) return string_of_float(p->value);
   if (auto* p = e.get_if<String>()) return "\"" + p->text + "\"";
-  if (auto* p = e.get_if<Binop>()) return "(" + p->op.symbol + " " + tree(p->left) + " " + tree(p->right) + ")";
+  if (auto* p = e.get_if<Binop>()) return "(" + std::string(p->op.symbol) + " " + tree(p->left) + " " + tree(p->right) + ")";
   if (auto* p = e.get_if<Unop>()) return std::string(p->op.kind == 0 ? "(neg " : "(ceil ") + tree(p->operand) + ")";
   if (auto* p = e.get_if<List>()) {
     std::string out = "{";

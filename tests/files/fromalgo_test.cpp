@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +19,14 @@
 #include "common/reference.hpp"
 #include "common/version.hpp"
 #include "cvn_fixture.hpp"
+#include "support/guards.hpp"
+#include "support/small_stack.hpp"
 #include "files/coord_mgr.hpp"
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
+#include "files/write.hpp"
+#include "graphs/env.hpp"
+#include "graphs/operation.hpp"
 #include "graphs/flat_fixture.hpp"
 #include "graphs/transform.hpp"
 
@@ -378,6 +385,57 @@ main algorithm f <4>;
   EXPECT_EQ(Definition::get_params(def("f")), (std::vector<std::string>{"n"}));
 }
 
+// A file read, saved and read again flattens into the same graph with the
+// same parameter values: an infinite argument (a number too large for a
+// double) and one with more than 12 significant digits keep their values.
+TEST_F(Fromalgo_test, TheSavedCopyFlattensLikeTheFileRead) {
+  const std::string text = R"(corvane_version : "7.0.8"
+def sensor s <F> :
+ ! int o 0 ;
+def actuator k <G> :
+ ? int i 0 ;
+def algorithm m :
+conditions: true;
+references:
+ s <1e400> src 0;
+ k <0.1234567890123456> dst 0;
+dependences:
+ strong_precedence_data src.o -> dst.i;
+main algorithm m;
+)";
+  struct flat {
+    std::vector<std::string> names, edges;
+    Symbolic::expression f, g;
+  };
+  const std::string path = Cvn_fixture::scratch("fromalgo_saved") + "/saved.cvn";
+  auto read_and_flatten = [&](bool first) {
+    Cvn_fixture::reset_application();
+    CodeManager::clear();
+    if (first) {
+      load_text(text);
+    } else {
+      Read::open_corvane_file(path);
+    }
+    convert();
+    const Transform::flat_graph g = flatten();
+    return flat{Flat_fixture::sorted_names(g), Flat_fixture::edges(g, true, true),
+                Env::lookup(Operation::get_env(Flat_fixture::find(g, "/m/src")), "F"),
+                Env::lookup(Operation::get_env(Flat_fixture::find(g, "/m/dst")), "G")};
+  };
+  const flat read = read_and_flatten(true);
+  EXPECT_EQ(read.f, Symbolic::expression(Symbolic::Float{std::numeric_limits<double>::infinity()}));
+  EXPECT_EQ(read.g, Symbolic::expression(Symbolic::Float{0.1234567890123456}));
+  Write::application_save(path);
+  const std::string saved = Cvn_fixture::read_file(path);
+  EXPECT_NE(saved.find("s<1e999> src"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("k<0.1234567890123456> dst"), std::string::npos) << saved;
+  const flat again = read_and_flatten(false);
+  EXPECT_EQ(again.names, read.names);
+  EXPECT_EQ(again.edges, read.edges);
+  EXPECT_EQ(again.f, read.f);
+  EXPECT_EQ(again.g, read.g);
+}
+
 // ---------------------------------------------------------------------------
 // Failures
 
@@ -397,40 +455,41 @@ main algorithm m;
 )");
   const auto m = Application::get_algo_definition("", "m");
   const auto f = Application::get_algo_definition("", "f");
-  // A weak dependence.
-  m->dependences[0]->dpd_class = Types::dependence_class::Weak_Precedence_Data;
-  try {
-    convert();
-    ADD_FAILURE();
-  } catch (const Failure& e) {
-    EXPECT_EQ(e.msg(), "Not implemented");
+  const Types::condition_type condition = m->references[0]->condition;
+  // Each case changes the file's model, expects the conversion's failure
+  // (its name and text), and puts the model back.
+  const struct {
+    std::string what;
+    std::function<void()> set, undo;
+    std::string failure;
+  } cases[] = {
+      {"a weak dependence",
+       [&] { m->dependences[0]->dpd_class = Types::dependence_class::Weak_Precedence_Data; },
+       [&] { m->dependences[0]->dpd_class = Types::dependence_class::Strong_Precedence_Data; },
+       "Failure(\"Not implemented\")"},
+      {"a reference to an internal definition", [&] { f->algo_class = Types::Internal{}; },
+       [&] { f->algo_class = Types::Operation{}; }, "Invalid_argument(\"Fromalgo.convert_class\")"},
+      {"a port class the definition model has no place for",
+       [&] { f->ports.back()->cls = Types::port_class::Delay_Buffer; },
+       [&] { f->ports.back()->cls = Types::port_class::Data_Port; },
+       "Invalid_argument(\"convert_port_class: unexpected port class\")"},
+      {"a condition on no input port", [&] { m->references[0]->condition = Types::Port_condition{"nothing", 1}; },
+       [&] { m->references[0]->condition = condition; }, "Not_found"},
+      {"a condition that never holds", [&] { m->references[0]->condition = Types::Constant_condition{0}; },
+       [&] { m->references[0]->condition = condition; },
+       "Failure(\"Definition m: a reference or a dependence under the condition false cannot be converted.\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    const Test_support::scope_exit undo(c.undo);
+    try {
+      convert();
+      ADD_FAILURE() << "converted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.render(), c.failure);
+    }
   }
-  m->dependences[0]->dpd_class = Types::dependence_class::Strong_Precedence_Data;
-  // A reference to an internal definition.
-  f->algo_class = Types::Internal{};
-  try {
-    convert();
-    ADD_FAILURE();
-  } catch (const Invalid_argument& e) {
-    EXPECT_EQ(e.msg(), "Fromalgo.convert_class");
-  }
-  f->algo_class = Types::Operation{};
-  // A port class the definition model has no place for.
-  f->ports.back()->cls = Types::port_class::Delay_Buffer;
-  try {
-    convert();
-    ADD_FAILURE();
-  } catch (const Invalid_argument& e) {
-    EXPECT_EQ(e.msg(), "convert_port_class: unexpected port class");
-  }
-  f->ports.back()->cls = Types::port_class::Data_Port;
-  // A condition on no input port.
-  m->references[0]->condition = Types::Port_condition{"nothing", 1};
-  EXPECT_THROW(convert(), Not_found);
-  // A condition that never holds.
-  m->references[0]->condition = Types::Constant_condition{0};
-  EXPECT_THROW(convert(), Failure);
-  m->references[0]->condition = Types::Constant_condition{1};
   EXPECT_NO_THROW(convert());
 }
 
@@ -469,9 +528,13 @@ TEST_F(Fromalgo_test, DeepHierarchy) {
     text += "def algorithm d" + std::to_string(k) + " :\n ? int i 0 ;\nconditions: true;\nreferences:\n d" +
             std::to_string(k - 1) + " r 0;\ndependences:\n strong_precedence_data i -> r.i;\n";
   text += "main algorithm d" + std::to_string(depth) + ";\n";
-  load_text(text);
-  convert();
-  EXPECT_EQ(Definition::get_callers(def("d0")).size(), 1u);
+  // On a small stack, where recursing once per level would overflow.
+  Test_support::run_on_small_stack([&] {
+    load_text(text);
+    convert();
+    EXPECT_EQ(Definition::get_callers(def("d0")).size(), 1u);
+    flatten();
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "error_fixture.hpp"
+#include "support/guards.hpp"
 
 using Nlex::token;
 using Nlex::token_kind;
@@ -214,14 +215,14 @@ TEST(Nlex, CharacterClasses) {
 
 namespace {
 
+// Under a locale whose decimal point is a comma (the test setup installs
+// one), numbers are still read with a point.
 TEST(Nlex, NumbersIgnoreTheProcessLocale) {
-  const char* had = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = had ? had : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  const Test_support::locale_guard comma(LC_NUMERIC, Test_support::comma_locales);
+  if (comma.name().empty()) GTEST_SKIP() << "no locale with a decimal comma installed (scripts/install-deps makes one)";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   Nlex::token_stream s = Nlex::lex_string("2.5");
   EXPECT_EQ(s.peek().tok, token::numeric(2.5));
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 // Numbers keep every digit given, not the 12 of their printed form (found

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.hpp"
+#include "support/guards.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 
@@ -44,7 +46,8 @@ TEST(Parsing_lexbuf, BackUncountsNewlines) {
 }
 
 TEST(Parsing_lexbuf, OfFile) {
-  const std::string file = std::string(CORVANE_TEST_TMP) + "/lexbuf_of_file.cvn";
+  const std::string dir = Test_support::scratch_dir("lexbuf");
+  const std::string file = dir + "/lexbuf_of_file.cvn";
   {
     std::ofstream out(file, std::ios::binary);
     out << std::string("a\0b\n", 4);
@@ -53,28 +56,34 @@ TEST(Parsing_lexbuf, OfFile) {
   EXPECT_EQ(b.text(), std::string("a\0b\n", 4));
   EXPECT_EQ(b.line(), 1);
 
-  const std::string missing = std::string(CORVANE_TEST_TMP) + "/no such file.cvn";
+  const std::string missing = dir + "/no such file.cvn";
   try {
     Parsing::lexbuf::of_file(missing);
     FAIL();
   } catch (const Sys_error& e) {
     EXPECT_EQ(e.msg(), missing + ": No such file or directory");
   }
-  EXPECT_THROW(Parsing::lexbuf::of_file(CORVANE_TEST_TMP), Sys_error);  // a directory
+  EXPECT_THROW(Parsing::lexbuf::of_file(dir), Sys_error);  // a directory
 }
 
-TEST(Parsing, FloatOfLexemeIgnoresTheLocale) {
+TEST(Parsing, FloatOfLexeme) {
   EXPECT_EQ(Parsing::float_of_lexeme("-1.5e2"), -150.0);
   EXPECT_EQ(Parsing::float_of_lexeme("12."), 12.0);
   EXPECT_EQ(Parsing::float_of_lexeme("1e999"), HUGE_VAL);
   EXPECT_EQ(Parsing::float_of_lexeme("1e-999"), 0.0);
   EXPECT_EQ(Parsing::float_of_lexeme(std::string(400, '9')), HUGE_VAL);
-  // Under a locale whose decimal point is a comma, when one is installed.
-  const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_THROW(Parsing::float_of_lexeme("2,5"), Invalid_argument);
+}
+
+// Under a locale whose decimal point is a comma (the test setup installs
+// one), numbers are still read with a point.
+TEST(Parsing, FloatOfLexemeIgnoresTheLocale) {
+  const Test_support::locale_guard comma(LC_NUMERIC, Test_support::comma_locales);
+  if (comma.name().empty()) GTEST_SKIP() << "no locale with a decimal comma installed (scripts/install-deps makes one)";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   EXPECT_EQ(Parsing::float_of_lexeme("2.5"), 2.5);
-  std::setlocale(LC_NUMERIC, old.c_str());
+  EXPECT_EQ(Parsing::float_of_lexeme("-1.5e2"), -150.0);
+  EXPECT_THROW(Parsing::float_of_lexeme("2,5"), Invalid_argument);
 }
 
 }  // namespace

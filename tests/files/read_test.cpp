@@ -3,6 +3,7 @@
 #include "files/read.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "cvn_fixture.hpp"
+#include "files/parserexpression.hpp"
+#include "support/small_stack.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -40,6 +44,13 @@ read_error error_of(F&& load) {
     return {e.file(), e.line(), e.text()};
   }
   return {"(no error)", 0, ""};
+}
+
+std::string repeated(const std::string& text, std::size_t n) {
+  std::string out;
+  out.reserve(text.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += text;
+  return out;
 }
 
 // A scratch directory holding the files (name, text), made the only
@@ -118,6 +129,9 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
   write_file(libs + "/broken.cvn", std::string(11, '\n') + "def media : ram;\n");
   write_file(dir + "/lib.cvn", "def media beside : ram;\n");
   write_file(libs + "/unterminated.cvn", "\napplication description : \"");
+  write_file(libs + "/deep.cvn", "def algorithm f :\n ? int[" + std::string(1001, '-') + "1] i;\n");
+  // Listed as a library, but no file that can be read.
+  std::filesystem::create_directories(libs + "/directory.cvn");
   Read::library_directories() = {libs};
   Read::update_libraries();
 
@@ -130,6 +144,12 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
       // A library is looked up in the library directories only.
       {"def media m : ram;\n\ninclude \"lib.cvn\";\ndef media n : ram;", {app, 3, "Cannot find library: lib.cvn"}},
       {"\n\ninclude \"broken.cvn\";", {libs + "/broken.cvn", 12, "Parse error"}},
+      // A parse error whose reason the grammar knows says it.
+      {"include \"deep.cvn\";", {libs + "/deep.cvn", 2, "Parse error (expression nested too deeply)"}},
+      {"def media m : ram;\ndef algorithm f :\n ! int[{" + repeated("1,", Parserexpression::max_terms) + "1}] o;",
+       {app, 3, "Parse error (expression of more than 1000000 terms)"}},
+      {"\ninclude \"directory.cvn\";",
+       {app, 2, "Cannot read library directory.cvn: " + libs + "/directory.cvn: Is a directory"}},
       {"include \"unterminated.cvn\";", {libs + "/unterminated.cvn", 2, "lexing: unterminated string"}},
       {"def media m : ram;\n\n\"", {app, 3, "lexing: unterminated string"}},
       {"def media m : ram;\n\t~", {app, 2, "lexing: empty token"}},
@@ -184,7 +204,8 @@ TEST_F(Read_test, LongIncludeChains) {
   write_file(dir + "/app.txt", "include \"l0.cvn\";\ninclude \"l7.cvn\";\n");
   Read::library_directories() = {dir};
   Read::update_libraries();
-  Read::open_corvane_file(dir + "/app.txt");
+  // On a small stack, where recursing once per library would overflow.
+  Test_support::run_on_small_stack([&] { Read::open_corvane_file(dir + "/app.txt"); });
   ASSERT_EQ(Application::get_app_libraries().size(), static_cast<std::size_t>(n));
   // The deepest library ends first.
   EXPECT_EQ(Application::get_library_file_name(Application::get_app_libraries().front()), "l2999.cvn");
@@ -254,6 +275,49 @@ TEST_F(Read_test, OpenOneLibrary) {
             (read_error{"Ihm", 1, "Cannot find library: nope.cvn"}));
   EXPECT_EQ(error_of([] { Read::open_corvane_library("a\"b.cvn"); }),
             (read_error{"Ihm", 1, "Cannot find library: a\"b.cvn"}));
+}
+
+// A byte-order mark that an editor put at the start of a file is skipped,
+// in the application and in a library; anywhere else it is no text of the
+// format.
+TEST_F(Read_test, ByteOrderMarksAreSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string dir = library_directory("read_bom", {{"lib.cvn", bom + "def media m : ram;\n"}});
+  const std::string app = dir + "/app.txt";
+  write_file(app, bom + "application description : \"marked\"\n\ninclude \"lib.cvn\";\ndef media n : ram;\n");
+  Read::open_corvane_file(app);
+  EXPECT_EQ(Application::get_appli_description(), "marked");
+  EXPECT_EQ(Architecture::medium_definition_name_content("lib", "m").bus, Types::bustype::Ram);
+  EXPECT_EQ(Architecture::medium_definition_name_content("", "n").bus, Types::bustype::Ram);
+
+  Cvn_fixture::reset_application();
+  write_file(app, bom + "\ndef media n : ram;\n" + bom);
+  EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }), (read_error{app, 3, "lexing: empty token"}));
+}
+
+// A library that is listed but cannot be read is an error of the file that
+// includes it, at the include clause, naming the library and its file.
+// Permission bits do not bind the superuser: the read runs as an ordinary
+// user.
+TEST_F(Read_test, ALibraryThatCannotBeRead) {
+  const Test_support::unprivileged_scratch scratch(Test_support::scratch_dir("read_unreadable"));
+  if (!scratch.reason().empty()) GTEST_SKIP() << scratch.reason();
+  const std::string dir = scratch.path().string();
+  write_file(dir + "/secret.cvn", "def media m : ram;\n");
+  ::chmod((dir + "/secret.cvn").c_str(), 0);
+  write_file(dir + "/app.cvn", "def media n : ram;\ninclude \"secret.cvn\";\n");
+  Read::library_directories() = {dir};
+  Read::update_libraries();
+  const read_error expected{dir + "/app.cvn", 2,
+                            "Cannot read library secret.cvn: " + dir + "/secret.cvn: Permission denied"};
+  const int status = Test_support::in_unprivileged_child([&] {
+    if (error_of([&] { Read::open_corvane_file(dir + "/app.cvn"); }) != expected) return 1;
+    if (error_of([&] { Read::open_corvane_library("secret.cvn"); }) !=
+        read_error{"Ihm", 1, "Cannot read library secret.cvn: " + dir + "/secret.cvn: Permission denied"})
+      return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: the include, 2: the library opened alone";
 }
 
 TEST_F(Read_test, ErrorRendering) {

@@ -23,6 +23,8 @@
 #include "application/architecture.hpp"
 #include "application/og.hpp"
 #include "cvn_fixture.hpp"
+#include "model_snapshot.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -31,120 +33,9 @@ using Cvn_fixture::scratch;
 using Cvn_fixture::read_file;
 using Cvn_fixture::write_file;
 
-// ---------------------------------------------------------------------------
-// The whole model, as values that compare field by field.
-
-using port_fields = std::tuple<std::string, Types::direction, std::string, Symbolic::expression, Types::port_class,
-                               std::int64_t, Types::coord2d, std::int64_t>;
-
-struct definition_snapshot {
-  std::string library, name;
-  Types::algorithm_class algo_class;
-  std::vector<std::string> arguments_names;
-  std::vector<port_fields> ports;
-  std::vector<Algorithm::reference_content> references;
-  std::vector<Algorithm::dependence_content> dependences;
-  Types::coord2d dimension;
-  std::string description;
-  std::vector<Types::code_generation_phase> code_phases;
-  bool operator==(const definition_snapshot&) const = default;
-};
-
-struct group_snapshot {
-  std::string name;
-  std::vector<std::pair<Types::ref_path, Types::attachtype>> references;
-  bool tmp = false;
-  bool operator==(const group_snapshot&) const = default;
-};
-
-struct model_snapshot {
-  std::string description;
-  std::vector<Application::library> libraries;
-  std::vector<definition_snapshot> algorithms;
-  Application::main_strings main_algorithm;
-  std::vector<Architecture::operator_definition_content_t> operators;
-  std::vector<Architecture::medium_definition_content_t> media;
-  std::vector<Architecture::architecture_content_t> architectures;
-  Types::name_pair main_architecture;
-  std::vector<group_snapshot> groups;
-  std::vector<Application::constraint> constraints;
-  std::vector<Application::absolute_constraint> absolute_constraints;
-  std::vector<Application::relative_constraint> relative_constraints;
-  bool operator==(const model_snapshot&) const = default;
-};
-
-// The names of the parts where two snapshots differ.
-std::string differences(const model_snapshot& a, const model_snapshot& b) {
-  std::string out;
-  auto part = [&out](bool same, const char* name) {
-    if (!same) out += std::string(out.empty() ? "" : ", ") + name;
-  };
-  part(a.description == b.description, "description");
-  part(a.libraries == b.libraries, "libraries");
-  part(a.algorithms.size() == b.algorithms.size(), "number of algorithm definitions");
-  for (std::size_t i = 0; i < std::min(a.algorithms.size(), b.algorithms.size()); ++i) {
-    const auto& x = a.algorithms[i];
-    const auto& y = b.algorithms[i];
-    const std::string n = "algorithm " + x.library + "/" + x.name + " ";
-    part(x.library == y.library && x.name == y.name, (n + "name").c_str());
-    part(x.algo_class == y.algo_class, (n + "class").c_str());
-    part(x.arguments_names == y.arguments_names, (n + "parameters").c_str());
-    part(x.ports == y.ports, (n + "ports").c_str());
-    part(x.references == y.references, (n + "references").c_str());
-    part(x.dependences == y.dependences, (n + "dependences").c_str());
-    part(x.dimension == y.dimension, (n + "dimension").c_str());
-    part(x.description == y.description, (n + "description").c_str());
-    part(x.code_phases == y.code_phases, (n + "code phases").c_str());
-  }
-  part(a.main_algorithm == b.main_algorithm, "main algorithm");
-  part(a.operators == b.operators, "operator definitions");
-  part(a.media == b.media, "medium definitions");
-  part(a.architectures == b.architectures, "architectures");
-  part(a.main_architecture == b.main_architecture, "main architecture");
-  part(a.groups == b.groups, "operation groups");
-  part(a.constraints == b.constraints, "constraints");
-  part(a.absolute_constraints == b.absolute_constraints, "absolute constraints");
-  part(a.relative_constraints == b.relative_constraints, "relative constraints");
-  return out;
-}
-
-// Saving writes the parts of the model that keep no meaningful order in an
-// order of its own: the algorithm definitions each after those they call,
-// the duration tables sorted, and no description as the empty one. The
-// snapshot lists them so.
-model_snapshot snapshot() {
-  const auto& app = Application::current();
-  model_snapshot m;
-  m.description = app.description.value_or("");
-  m.libraries = app.libraries;
-  for (const auto& d : Application::get_algo_definitions()) {
-    const auto c = Algorithm::get_def_content(d);
-    definition_snapshot s{c.library,   c.name,        c.algo_class, c.arguments_names, {}, c.references,
-                          c.dependences, c.dimension, c.description, c.code_phases};
-    for (const auto& p : c.ports)
-      s.ports.emplace_back(p->name, p->dir, p->type_name, p->dim, p->cls, p->order, p->position, p->period);
-    m.algorithms.push_back(std::move(s));
-  }
-  std::sort(m.algorithms.begin(), m.algorithms.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.library, a.name) < std::tie(b.library, b.name);
-  });
-  m.main_algorithm = Application::algo_main_get_strings();
-  for (const auto& d : app.operator_definitions) {
-    m.operators.push_back(Architecture::operator_definition_content(*d));
-    std::sort(m.operators.back().durations.begin(), m.operators.back().durations.end());
-  }
-  for (const auto& d : app.medium_definitions) {
-    m.media.push_back(Architecture::medium_definition_content(*d));
-    std::sort(m.media.back().durations.begin(), m.media.back().durations.end());
-  }
-  for (const auto& a : app.architectures) m.architectures.push_back(Architecture::architecture_content(*a));
-  m.main_architecture = Application::get_main_archi();
-  for (const auto& g : app.operation_groups) m.groups.push_back({g->name, g->references, g->tmp});
-  m.constraints.assign(app.constraints.begin(), app.constraints.end());
-  m.absolute_constraints.assign(app.absolute_constraints.begin(), app.absolute_constraints.end());
-  m.relative_constraints.assign(app.relative_constraints.begin(), app.relative_constraints.end());
-  return m;
-}
+using Model_snapshot::differences;
+using Model_snapshot::model_snapshot;
+using Model_snapshot::snapshot;
 
 // ---------------------------------------------------------------------------
 
@@ -246,10 +137,84 @@ TEST_F(Write_test, RepetitionWithoutPairsOfAnOldFile) {
   load(dir + "/old.cvn");
   const auto r = Algorithm::get_rfc_content_from_id("", "g", "r");
   ASSERT_TRUE(r.repetition && std::holds_alternative<Types::Factor_with_iterations>(*r.repetition));
+  const model_snapshot first = snapshot();
   const std::string text = Write::application_string();
   EXPECT_NE(text.find("\n f [4] r  0;\n"), std::string::npos) << text;
   Write::application_save(dir + "/new.cvn");
   load(dir + "/new.cvn");
+  EXPECT_EQ(Write::application_string(), text);
+  // The same repetition: four times, no pair.
+  const auto again = Algorithm::get_rfc_content_from_id("", "g", "r");
+  ASSERT_TRUE(again.repetition && std::holds_alternative<Types::Factor>(*again.repetition));
+  EXPECT_EQ(std::get<Types::Factor>(*again.repetition).factor, Symbolic::expression(Symbolic::Float{4}));
+  EXPECT_EQ(differences(snapshot(), first), "");
+}
+
+// Numbers are saved with every digit they need to read back the same, and
+// an infinite one as a number that reads back as infinite, never as a name.
+TEST_F(Write_test, NumbersReadBackWithTheirValues) {
+  const std::string dir = scratch("write_numbers");
+  write_file(dir + "/app.cvn",
+             "corvane_version : \"7.0.8\"\n"
+             "def algorithm f <p;q> :\n ? int[1e400] i;\n ! int[0.1234567890123456] o;\n"
+             "def algorithm g :\nconditions: true;\nreferences:\n f<1e400;2.9999999999999> r;\ndependences:\n"
+             "def media bus : ram;\n int = 1e999;\n"
+             "def operator cpu : gate bus l0;\n f = 2.9999999999999;\n g = 0.1;\n");
+  load(dir + "/app.cvn");
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find("f<1e999;2.9999999999999> r"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nf = 2.9999999999999;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nint = 1e999;\n"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "") << text;
+  EXPECT_EQ(Write::application_string(), text);
+}
+
+// An absolute constraint on an operation group that does not exist
+// constrains nothing and is not saved; the saved file means the same.
+TEST_F(Write_test, AnAbsoluteConstraintOnNoGroupIsNotSaved) {
+  const std::string dir = scratch("write_constraints");
+  write_file(dir + "/app.cvn",
+             "def operator cpu : gate bus b0;\n"
+             "def media bus : ram;\n"
+             "def architecture board : operators: cpu P1; medias: bus B; connections: P1.b0 B;\n"
+             "operation_group g :\n[\\top\\a,attach_all]\n;\n"
+             "absolute constraint : g on board.P1 ;\n"
+             "absolute constraint : nowhere on board.P1 ;\n");
+  load(dir + "/app.cvn");
+  ASSERT_EQ(Application::get_absolute_constraints().size(), 2u);
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find("absolute constraint : g on board.P1 ;\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("nowhere"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(Application::get_absolute_constraints().size(), 1u);
+  EXPECT_EQ(differences(snapshot(), first), "");
+}
+
+// A library included after the file's own definitions is included first in
+// the saved file: the library's definitions come before the file's own when
+// it is read back, which changes no definition.
+TEST_F(Write_test, ALibraryIncludedLateReadsBack) {
+  libraries({data("libs1")});
+  const std::string dir = scratch("write_late_include");
+  write_file(dir + "/app.cvn",
+             "def media own : ram;\n"
+             "def operator first : gate own o0;\n"
+             "include \"lib.cvn\";\n"
+             "def operator second : gate own o0;\n"
+             "def architecture board : operators: first P1; second P2; medias: own M; connections: P1.o0 M; "
+             "P2.o0 M;\n");
+  load(dir + "/app.cvn");
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_LT(text.find("include \"lib.cvn\";"), text.find("def operator first"));
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "");
   EXPECT_EQ(Write::application_string(), text);
 }
 
@@ -317,30 +282,38 @@ TEST_F(Write_test, FailedSaveKeepsTheOldFile) {
   }
   EXPECT_EQ(read_file(occupied + "/inside"), "kept");
 
-  // A directory that may not be written: its file keeps its old text, and
-  // no temporary file is left. (Permissions do not hold for the superuser.)
-  if (::geteuid() != 0) {
-    const std::string locked = dir + "/locked";
-    std::filesystem::create_directories(locked);
-    const std::string file = locked + "/app.cvn";
-    write_file(file, "old text");
-    ::chmod(locked.c_str(), 0555);
-    try {
-      Write::application_save(file);
-      ADD_FAILURE() << "saved";
-    } catch (const Sys_error& e) {
-      EXPECT_EQ(e.msg().rfind(file + ": ", 0), 0u) << e.msg();
-    }
-    ::chmod(locked.c_str(), 0755);
-    EXPECT_EQ(read_file(file), "old text");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), std::filesystem::directory_iterator()), 1);
-  }
-
   // And a save that succeeds replaces the text.
   const std::string good = dir + "/good.cvn";
   write_file(good, "old text");
   Write::application_save(good);
   EXPECT_EQ(read_file(good), Write::application_string());
+
+  // A directory that may not be written: its file keeps its old text, and
+  // no temporary file is left. Permission bits do not bind the superuser:
+  // the save runs as an ordinary user who owns the directory and the file,
+  // so that only the directory's mode stands in the way.
+  const Test_support::unprivileged_scratch scratch(dir + "/unprivileged");
+  if (!scratch.reason().empty()) GTEST_SKIP() << scratch.reason();
+  const std::filesystem::path locked = scratch.path() / "locked";
+  std::filesystem::create_directories(locked);
+  const std::string file = (locked / "app.cvn").string();
+  write_file(file, "old text");
+  Test_support::give_to_unprivileged(scratch.path());
+  Test_support::give_to_unprivileged(locked);
+  Test_support::give_to_unprivileged(file);
+  ::chmod(locked.c_str(), 0555);
+  const int status = Test_support::in_unprivileged_child([&] {
+    try {
+      Write::application_save(file);
+      return 1;  // saved
+    } catch (const Sys_error& e) {
+      return e.msg().rfind(file + ": ", 0) == 0 ? 0 : 2;
+    }
+  });
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(status, 0) << "1: saved, 2: the message does not start with the file's name";
+  EXPECT_EQ(read_file(file), "old text");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "graphs/adeq_fixture.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/unroll_flag.hpp"
+#include "support/guards.hpp"
 
 namespace {
 
@@ -99,16 +100,22 @@ TEST(MultiPeriodFlag, StartsFalseAndFollowsTheHyperPeriodOfTheApplication) {
   EXPECT_FALSE(Unroll::multi_period());
   Application::application app;
   app.main_algorithm = std::make_shared<Types::algorithm_definition>();
-  auto& hook = Application::hyper_period_hook();
-  const auto saved = hook;
   std::int64_t hyper = 20;
-  hook = [&](const Types::algorithm_definition_ptr&) { return hyper; };
+  int calls = 0;
+  const Test_support::value_guard<Application::hyper_period_function> hook(
+      Application::hyper_period_hook(), [&](const Types::algorithm_definition_ptr& d) {
+        ++calls;
+        EXPECT_EQ(d, app.main_algorithm);
+        return hyper;
+      });
+  const Test_support::scope_exit flag_back([] { Unroll::multi_period() = false; });
   Unroll::set_multi_period_of_application(&app);
   EXPECT_TRUE(Unroll::multi_period());
   hyper = 0;
   Unroll::set_multi_period_of_application(&app);
   EXPECT_FALSE(Unroll::multi_period());
-  hook = saved;
+  // The flag follows the hyper-period of each call, asked once each time.
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

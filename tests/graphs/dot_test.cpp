@@ -14,6 +14,8 @@
 #include "graphs/adeq_fixture.hpp"
 #include "graphs/adequation_graph_debug.hpp"
 #include "graphs/dot.hpp"
+#include "support/guards.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 
@@ -32,13 +34,8 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-// A fresh, empty scratch directory for one test.
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::path(CORVANE_TEST_TMP) / ("dot_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+// A fresh, empty scratch directory for one test, removed after it.
+fs::path scratch(const std::string& name) { return Test_support::scratch_dir("dot_" + name); }
 
 // The dot program: the configured command when it exists, else "dot" found
 // in PATH; "" when Graphviz is not installed.
@@ -54,10 +51,8 @@ std::string find_dot() {
 }
 
 // Sets the dot command for one test and puts the old one back.
-struct dot_command_guard {
-  explicit dot_command_guard(std::string command) : old(Dot::dot_command()) { Dot::dot_command() = std::move(command); }
-  ~dot_command_guard() { Dot::dot_command() = old; }
-  std::string old;
+struct dot_command_guard : Test_support::value_guard<std::string> {
+  explicit dot_command_guard(std::string command) : value_guard(Dot::dot_command(), std::move(command)) {}
 };
 
 // /main/f (inputs a.b, output o, input-output io) feeds /main/g (inputs i
@@ -134,8 +129,16 @@ TEST(Dot, Helpers) {
 
 TEST_F(FlatDot, Files) {
   const fs::path dir = scratch("files");
-  Dot::dot(graph, "");
-  Dot::ps(graph, "");
+  {
+    // No file name: nothing is written, not even beside the current
+    // directory's files.
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    const Test_support::scope_exit back([&] { fs::current_path(here); });
+    Dot::dot(graph, "");
+    Dot::ps(graph, "");
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
   Dot::dot(graph, (dir / "graph.bin").string());
   EXPECT_EQ(read_file(dir / "graph.dot"), flat_text);
   Dot::dot_of_graph(flat_graph(), (dir / "empty.dot").string());
@@ -148,9 +151,7 @@ TEST_F(FlatDot, PostScriptThroughAnArgumentVector) {
   const fs::path dir = scratch("ps");
   const fs::path tmp = dir / "tmp";
   fs::create_directories(tmp);
-  const char* old_tmpdir = std::getenv("TMPDIR");
-  const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const Test_support::env_guard tmpdir("TMPDIR", tmp.string());
 
   // A stand-in for dot that copies its input to the -o file.
   const fs::path fake = dir / "fake dot";
@@ -177,11 +178,8 @@ TEST_F(FlatDot, PostScriptThroughAnArgumentVector) {
     ASSERT_GE(failure.size(), tail.size());
     EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail) << failure;
     EXPECT_TRUE(fs::is_empty(tmp));
+    EXPECT_FALSE(fs::exists(dir / "no.ps"));  // the failed export leaves nothing
   }
-  if (old_tmpdir != nullptr)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
 }
 
 // ---------------------------------------------------------------------------

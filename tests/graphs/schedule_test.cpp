@@ -8,6 +8,7 @@
 
 #include "graphs/schedule.hpp"
 #include "graphs/schedule_fixture.hpp"
+#include "support/guards.hpp"
 
 namespace {
 
@@ -372,7 +373,8 @@ TEST_F(ScheduleTest, RanksInterleaveExclusiveContexts) {
 
 TEST_F(ScheduleTest, MultiPeriodRanksByStartModuloTheHyperPeriod) {
   Application::algo_main_set(App_fixture::definition("", "main"), {});
-  Application::hyper_period_hook() = [](const Types::algorithm_definition_ptr&) -> std::int64_t { return 10; };
+  const Test_support::value_guard<Application::hyper_period_function> hook(
+      Application::hyper_period_hook(), [](const Types::algorithm_definition_ptr&) -> std::int64_t { return 10; });
   place(computation("at5", "a"), p1, 5.0, 7.0);
   place(computation("at12", "a"), p1, 12.0, 14.0);
   place(computation("at20", "a"), p1, 20.0, 21.0);

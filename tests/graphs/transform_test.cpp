@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "flat_fixture.hpp"
+#include "support/small_stack.hpp"
 
 namespace {
 
@@ -200,7 +201,9 @@ TEST(Flatten, DeepHierarchy) {
   const vertex rs = a.ref(main, "s", s), rt = a.ref(main, "t", *below), rk = a.ref(main, "k", k);
   a.link(main, rs, "o", rt, "i");
   a.link(main, rt, "o", rk, "i");
-  const Transform::flat_graph g = a.flatten(main);
+  // On a small stack, where recursing once per level would overflow.
+  Transform::flat_graph g;
+  Test_support::run_on_small_stack([&] { g = a.flatten(main); });
   std::string inner = "/main/t";
   for (int i = 0; i < depth; ++i) inner += "/r";
   // (Compared as a whole: a failure would print thousands of names.)
