@@ -124,6 +124,27 @@ void check_no_cycle(const definition& start, Next next) {
 void check_no_cycle_above(const definition& d) { check_no_cycle(d, calling_defs); }
 void check_no_cycle_below(const definition& d) { check_no_cycle(d, called_defs); }
 
+void reference_touched(const vertex& v, const def_body& b) {
+  b.cache.current = false;
+  if (b.owner != nullptr) b.owner->image_current = false;
+  if (b.cache.all_touched) return;
+  // Past a quarter of the body, reading it all again is cheaper than the
+  // list.
+  b.cache.touched.push_back(v);
+  if (b.cache.touched.size() > 64 &&
+      static_cast<std::int64_t>(b.cache.touched.size()) > body_access::raw(b).nb_vertex() / 4) {
+    b.cache.all_touched = true;
+    b.cache.touched.clear();
+  }
+}
+
+void all_references_touched(const def_body& b) {
+  b.cache.current = false;
+  b.cache.all_touched = true;
+  b.cache.touched.clear();
+  if (b.owner != nullptr) b.owner->image_current = false;
+}
+
 void unregister_references(const def_body& b) {
   b.iter_vertex([](const vertex& v) {
     if (v.is_call() && v.ref()->def != nullptr) remove_caller(v, *v.ref()->def);
@@ -173,9 +194,18 @@ const std::vector<std::string>& get_params(const definition& d) { return d.heade
 const std::vector<Types::code_generation_phase>& get_phases(const definition& d) { return d.header.phases; }
 const std::string& get_description(const definition& d) { return d.header.description; }
 const def_class& get_class(const definition& d) { return d.header.cls; }
-void set_name(const std::string& name, definition& d) { d.header.name = name; }
-void set_phases(const std::vector<Types::code_generation_phase>& phases, definition& d) { d.header.phases = phases; }
-void set_description(const std::string& text, definition& d) { d.header.description = text; }
+void set_name(const std::string& name, definition& d) {
+  d.header.name = name;
+  detail::definition_changed(d);
+}
+void set_phases(const std::vector<Types::code_generation_phase>& phases, definition& d) {
+  d.header.phases = phases;
+  detail::definition_changed(d);
+}
+void set_description(const std::string& text, definition& d) {
+  d.header.description = text;
+  detail::definition_changed(d);
+}
 
 void set_params(const std::vector<std::string>& names, definition& d) {
   const std::size_t n_new = names.size(), n_old = d.header.params.size();
@@ -191,6 +221,7 @@ void set_params(const std::vector<std::string>& names, definition& d) {
     }
   }
   d.header.params = names;
+  detail::definition_changed(d);
 }
 
 bool is_local(const definition& d) { return d.header.lib.empty(); }
@@ -201,7 +232,10 @@ bool is_constant(const definition& d) { return std::holds_alternative<Constant>(
 // ---------------------------------------------------------------------------
 // Ports
 
-void add_port(const nport& p, definition& d) { ports_of(p->dir, d).push_back(p); }
+void add_port(const nport& p, definition& d) {
+  ports_of(p->dir, d).push_back(p);
+  detail::definition_changed(d);
+}
 
 void remove_port(const nport& p, definition& d) {
   // Only the end of a dependence that lies on the vertex losing the port is
@@ -234,9 +268,13 @@ void remove_port(const nport& p, definition& d) {
   std::vector<nport>& l = ports_of(p->dir, d);
   const auto it = std::find_if(l.begin(), l.end(), [&](const nport& q) { return q->id == p->id; });
   if (it != l.end()) l.erase(it);
+  detail::definition_changed(d);
 }
 
-void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d) { ports_of(dir, d) = std::move(ports); }
+void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d) {
+  ports_of(dir, d) = std::move(ports);
+  detail::definition_changed(d);
+}
 
 const std::vector<nport>& get_ports_by_dir(nport_dir dir, const definition& d) {
   return ports_of(dir, const_cast<definition&>(d));
@@ -338,8 +376,13 @@ void callers_list::purge() {
   purge_at_ = std::max<std::size_t>(64, 2 * entries_.size());
 }
 
-void add_caller(const vertex& v, definition& d) { d.callers.push_front(v); }
-void remove_caller(const vertex& v, definition& d) { d.callers.remove(v); }
+void add_caller(const vertex& v, definition& d) {
+  d.callers.push_front(v);
+  detail::definition_changed(d);
+}
+void remove_caller(const vertex& v, definition& d) {
+  if (d.callers.remove(v)) detail::definition_changed(d);
+}
 std::vector<vertex> get_callers(const definition& d) { return d.callers.to_vector(); }
 
 // ---------------------------------------------------------------------------
