@@ -52,7 +52,7 @@ struct def_image {
   bool conditioned = false;
   std::vector<std::pair<Definition::opt_cond, std::shared_ptr<const body_image>>> bodies;
   std::vector<std::int64_t> callers;  // list order
-  std::vector<std::int64_t> caller_owners;  // ids of the definitions holding them
+  std::vector<std::int64_t> caller_owners;  // ids of the definitions holding them, each once
 };
 
 // A port record and the values it had when the image was taken.
@@ -155,6 +155,8 @@ std::shared_ptr<const def_image> image_of_def(const definition& d) {
     img->callers.push_back(c.key());
     if (const definition* owner = Reference::get_parent_def(c)) img->caller_owners.push_back(owner->header.id);
   }
+  std::sort(img->caller_owners.begin(), img->caller_owners.end());
+  img->caller_owners.erase(std::unique(img->caller_owners.begin(), img->caller_owners.end()), img->caller_owners.end());
   d.image = img;
   d.image_current = true;
   return img;
