@@ -37,6 +37,7 @@
 #include "common/change.hpp"
 #include "common/codemanager.hpp"
 #include "common/definition.hpp"
+#include "common/dependency.hpp"
 #include "common/napp_v.hpp"
 #include "common/reference.hpp"
 #include "common/undo_manager.hpp"
@@ -139,6 +140,18 @@ std::shared_ptr<Napp_v::t> convert(Coord_mgr::coords_manager& coords) {
   return Fromalgo::convert_application(Application::current(), coords);
 }
 
+// The application of n tasks read and converted, for the stages after.
+struct converted {
+  Coord_mgr::coords_manager coords = Coord_mgr::create();
+  std::shared_ptr<Napp_v::t> napp;
+  explicit converted(std::int64_t n) {
+    start();
+    read(text_file(n).path());
+    napp = convert(coords);
+  }
+  Basictypes::vertex main() const { return Napp_v::get_entry_point_or_fail(*napp); }
+};
+
 void BM_generate(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -187,11 +200,8 @@ void BM_convert(benchmark::State& state) {
 // (the first read of the converted bodies), as the road's first flattening
 // does.
 void BM_flatten(benchmark::State& state) {
-  start();
-  read(text_file(state.range(0)).path());
-  Coord_mgr::coords_manager coords = Coord_mgr::create();
-  const auto napp = convert(coords);
-  const Basictypes::vertex main = Napp_v::get_entry_point_or_fail(*napp);
+  const converted c(state.range(0));
+  const Basictypes::vertex main = c.main();
   std::int64_t n = Transform::transform(main).nb_vertex();
   for (auto _ : state) n = Transform::transform(main).nb_vertex();
   state.counters["operations"] = static_cast<double>(n);
@@ -200,11 +210,8 @@ void BM_flatten(benchmark::State& state) {
 }
 
 void BM_to_adequation_graph(benchmark::State& state) {
-  start();
-  read(text_file(state.range(0)).path());
-  Coord_mgr::coords_manager coords = Coord_mgr::create();
-  const auto napp = convert(coords);
-  const Transform::flat_graph flat = Transform::transform(Napp_v::get_entry_point_or_fail(*napp));
+  const converted c(state.range(0));
+  const Transform::flat_graph flat = Transform::transform(c.main());
   for (auto _ : state) {
     Toadeq::adequation_graph g = Toadeq::convert_graph(flat);
     benchmark::DoNotOptimize(g.next_id);
@@ -231,18 +238,42 @@ void BM_write(benchmark::State& state) {
 // and forth, each change recorded as a step (the snapshot of the edited
 // application).
 void BM_undoable_step(benchmark::State& state) {
-  start();
-  read(text_file(state.range(0)).path());
-  Coord_mgr::coords_manager coords = Coord_mgr::create();
-  const auto napp = convert(coords);
+  const converted c(state.range(0));
   const Basictypes::vertex r = Definition::find_reference(
       [](const Basictypes::vertex& v) { return Reference::get_name(v) == "t7"; }, std::nullopt,
-      Napp_v::find_def("", "top", *napp));
+      Napp_v::find_def("", "top", *c.napp));
   bool renamed = false;
   for (auto _ : state) {
     Reference::set_name(renamed ? "t7" : "t7_renamed", r);
     renamed = !renamed;
-    UndoManager::record_step(*napp, UndoManager::get(), Change::change::edit_reference_name);
+    UndoManager::record_step(*c.napp, UndoManager::get(), Change::change::edit_reference_name);
+  }
+  reset();
+  state.SetComplexityN(state.range(0));
+}
+
+// One dependence added to the large body and taken away again, each change
+// recorded as a step.
+void BM_undoable_dependence_step(benchmark::State& state) {
+  const converted c(state.range(0));
+  Definition::definition& top = Napp_v::find_def("", "top", *c.napp);
+  const auto ref = [&](const std::string& name) {
+    return Definition::find_reference([&](const Basictypes::vertex& v) { return Reference::get_name(v) == name; },
+                                      std::nullopt, top);
+  };
+  const Basictypes::vertex from = ref("t7"), to = ref(numbered("t", state.range(0) - 1));
+  const auto port = [](const Basictypes::vertex& v, const char* name) {
+    return Definition::find_port([&](const Nport::nport& p) { return p->name == name; }, Reference::get_def(v));
+  };
+  const Basictypes::dependence d = Dependency::create({from, port(from, "o")}, Nport::nport_class::Data, {to, port(to, "b")});
+  bool added = false;
+  for (auto _ : state) {
+    if (added)
+      Definition::remove_dependence(d, std::nullopt, top);
+    else
+      Definition::add_dependence(d, std::nullopt, top);
+    added = !added;
+    UndoManager::record_step(*c.napp, UndoManager::get(), Change::change::add_dependence);
   }
   reset();
   state.SetComplexityN(state.range(0));
@@ -262,7 +293,10 @@ std::int64_t peak_rss_kib() {
 bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 // The whole road once per iteration, each stage's time a counter (seconds),
-// and the peak memory of the road per task.
+// and the peak memory of the road per task. The peak is the process's
+// resident high-water mark, reset when the road starts: run this benchmark
+// alone (--benchmark_filter=BM_whole_pipeline/100000), as memory freed by
+// earlier benchmarks stays resident.
 void BM_whole_pipeline(benchmark::State& state) {
   start();
   const std::int64_t n = state.range(0);
@@ -314,4 +348,5 @@ BENCHMARK(BM_flatten)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->C
 BENCHMARK(BM_to_adequation_graph)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_write)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_undoable_step)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_undoable_dependence_step)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_whole_pipeline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

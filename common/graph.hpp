@@ -114,27 +114,19 @@ class G {
   static G of_parts(std::vector<Vt> vertices, const std::vector<edge>& edges) {
     const auto vless = [](const Vt& a, const Vt& b) { return VCompare{}(a, b) < 0; };
     const auto vsame = [](const Vt& a, const Vt& b) { return VCompare{}(a, b) == 0; };
-    std::sort(vertices.begin(), vertices.end(), vless);
+    // Vertices often come in order already (the vertices of a graph).
+    if (!std::is_sorted(vertices.begin(), vertices.end(), vless)) std::sort(vertices.begin(), vertices.end(), vless);
     vertices.erase(std::unique(vertices.begin(), vertices.end(), vsame), vertices.end());
-    // The ends of the edges that are not among the vertices (usually none).
-    const std::size_t given = vertices.size();
-    for (const edge& e : edges)
-      for (const Vt* end : {&e.src, &e.dst})
-        if (!std::binary_search(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(given), *end, vless))
-          vertices.push_back(*end);
-    if (vertices.size() > given) {
-      std::sort(vertices.begin(), vertices.end(), vless);
-      vertices.erase(std::unique(vertices.begin(), vertices.end(), vsame), vertices.end());
-    }
     // The edges are ordered through their positions, not moved.
     std::vector<std::size_t> order(edges.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) < 0; });
+    const auto eless = [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) < 0; };
+    if (!std::is_sorted(order.begin(), order.end(), eless)) std::stable_sort(order.begin(), order.end(), eless);
     order.erase(std::unique(order.begin(), order.end(),
                             [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) == 0; }),
                 order.end());
-    // One binding per adjacent pair, in pair order, with its labels.
+    // One binding per adjacent pair, in pair order (by source), with its
+    // labels.
     std::vector<std::pair<std::pair<Vt, Vt>, label_set>> labels;
     for (std::size_t i = 0; i < order.size();) {
       const edge& first = edges[order[i]];
@@ -144,29 +136,51 @@ class G {
                           label_set::of_sorted_fn(j - i, [&](std::size_t k) -> const Lt& { return edges[order[i + k]].label; }));
       i = j;
     }
-    // The pairs by destination, then source, for the predecessor sets.
-    std::vector<std::size_t> backward(labels.size());
-    for (std::size_t i = 0; i < backward.size(); ++i) backward[i] = i;
-    std::sort(backward.begin(), backward.end(), [&](std::size_t a, std::size_t b) {
-      const int c = VCompare{}(labels[a].first.second, labels[b].first.second);
-      return c != 0 ? c < 0 : VCompare{}(labels[a].first.first, labels[b].first.first) < 0;
-    });
+    // The position of each pair's source (the pairs come by source: one
+    // walk along the vertices) and destination (a binary search) among
+    // the vertices; an end that is not among them (usually none) is added
+    // and the whole made again.
+    const std::size_t nv = vertices.size(), missing = nv;
+    std::vector<std::size_t> src_at(labels.size()), dst_at(labels.size());
+    std::vector<Vt> absent;
+    for (std::size_t k = 0, v = 0; k < labels.size(); ++k) {
+      const Vt& s = labels[k].first.first;
+      while (v < nv && vless(vertices[v], s)) ++v;
+      src_at[k] = v < nv && vsame(vertices[v], s) ? v : missing;
+      const Vt& d = labels[k].first.second;
+      const auto it = std::lower_bound(vertices.begin(), vertices.end(), d, vless);
+      dst_at[k] = it != vertices.end() && vsame(*it, d) ? static_cast<std::size_t>(it - vertices.begin()) : missing;
+      if (src_at[k] == missing) absent.push_back(s);
+      if (dst_at[k] == missing) absent.push_back(d);
+    }
+    if (!absent.empty()) {
+      vertices.insert(vertices.end(), absent.begin(), absent.end());
+      return of_parts(std::move(vertices), edges);
+    }
+    // The pairs by destination, then source, for the predecessor sets: a
+    // counting sort by destination keeps the source order.
+    std::vector<std::size_t> first_into(nv + 1, 0), backward(labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) ++first_into[dst_at[k] + 1];
+    for (std::size_t v = 0; v < nv; ++v) first_into[v + 1] += first_into[v];
+    {
+      std::vector<std::size_t> next(first_into.begin(), first_into.end() - 1);
+      for (std::size_t k = 0; k < labels.size(); ++k) backward[next[dst_at[k]]++] = k;
+    }
     std::vector<std::pair<Vt, adjacency>> bindings;
-    bindings.reserve(vertices.size());
-    std::size_t f = 0, b = 0;  // cursors in labels (by source) and backward (by destination)
-    for (const Vt& v : vertices) {
-      const std::size_t f0 = f, b0 = b;
-      while (f < labels.size() && vsame(labels[f].first.first, v)) ++f;
-      while (b < backward.size() && vsame(labels[backward[b]].first.second, v)) ++b;
+    bindings.reserve(nv);
+    std::size_t f = 0;  // cursor in labels (by source)
+    for (std::size_t v = 0; v < nv; ++v) {
+      const std::size_t f0 = f, b0 = first_into[v], b1 = first_into[v + 1];
+      while (f < labels.size() && src_at[f] == v) ++f;
       vertex_set succ = vertex_set::of_sorted_fn(f - f0, [&](std::size_t k) -> const Vt& { return labels[f0 + k].first.second; });
       vertex_set pred =
-          vertex_set::of_sorted_fn(b - b0, [&](std::size_t k) -> const Vt& { return labels[backward[b0 + k]].first.first; });
-      bindings.emplace_back(v, adjacency{std::move(pred), std::move(succ)});
+          vertex_set::of_sorted_fn(b1 - b0, [&](std::size_t k) -> const Vt& { return labels[backward[b0 + k]].first.first; });
+      bindings.emplace_back(vertices[v], adjacency{std::move(pred), std::move(succ)});
     }
     G g;
     g.vertex_map_ = vertex_map::of_sorted(bindings);
     g.label_map_ = label_map::of_sorted(labels);
-    g.vertex_count_ = static_cast<std::int64_t>(vertices.size());
+    g.vertex_count_ = static_cast<std::int64_t>(nv);
     g.edge_count_ = static_cast<std::int64_t>(order.size());
     return g;
   }

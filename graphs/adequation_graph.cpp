@@ -302,16 +302,38 @@ adequation_graph create_graph() { return adequation_graph(); }
 
 adeq_id operation_add(adequation_graph& g, adeq_operation op, bool skip_check) {
   path_key key = key_of(op);
-  if (!skip_check && g.index.mem(key))
-    throw Failure(Printf::sprintf(
-        "Internal Error [Adequation_spec.operation_add] An operation with path \"%s\" and copy_index %d already "
-        "exists.",
-        string_of_path(op.t_opn_path), op.t_opn_copy_index));
+  if (!skip_check && g.index.mem(key)) fail_operation_exists(op);
   const adeq_id id = g.next_id;
   g.operations.set(id, std::move(op));
   index_add(g, key, id);
   g.next_id = id + 1;
   return id;
+}
+
+void fail_operation_exists(const adeq_operation& op) {
+  throw Failure(Printf::sprintf(
+      "Internal Error [Adequation_spec.operation_add] An operation with path \"%s\" and copy_index %d already "
+      "exists.",
+      string_of_path(op.t_opn_path), op.t_opn_copy_index));
+}
+
+void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
+  std::vector<std::pair<path_key, path_bindings>> keys;
+  keys.reserve(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i)
+    keys.emplace_back(key_of(ops[i]), path_bindings{g.next_id + static_cast<adeq_id>(i), nullptr});
+  const auto by_key = [](const auto& a, const auto& b) { return path_key_compare{}(a.first, b.first) < 0; };
+  std::stable_sort(keys.begin(), keys.end(), by_key);
+  const bool unique = std::adjacent_find(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+                        return path_key_compare{}(a.first, b.first) == 0;
+                      }) == keys.end();
+  if (!g.index.is_empty() || !unique) {
+    // One at a time, failing where `operation_add` fails.
+    for (adeq_operation& op : ops) operation_add(g, std::move(op));
+    return;
+  }
+  for (adeq_operation& op : ops) g.operations.set(g.next_id++, std::move(op));
+  g.index = path_index::of_sorted(keys);
 }
 
 const adeq_operation& operation_get(const adequation_graph& g, adeq_id id) {

@@ -461,7 +461,9 @@ TEST_F(AdeqComms, BatchOfSendSynchrosMatchesOneCallEach) {
       for (const adeq_data& d : send_synchros(batch, requests)) made_batch.push_back(std::to_string(d.opn));
     });
     EXPECT_EQ(failure_batch, failure_one);
-    if (made_batch.size() == requests.size()) EXPECT_EQ(made_batch, made_one);
+    if (made_batch.size() == requests.size()) {
+      EXPECT_EQ(made_batch, made_one);
+    }
     std::string rq;
     for (const auto& q : requests) rq += std::to_string(q.x) + " ";
     EXPECT_EQ(state(batch), state(one)) << rq << "\n" << ::testing::PrintToString(state(bld.graph()));
