@@ -318,20 +318,22 @@ void fail_operation_exists(const adeq_operation& op) {
 }
 
 void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
-  std::vector<std::pair<path_key, path_bindings>> keys;
-  keys.reserve(ops.size());
-  for (std::size_t i = 0; i < ops.size(); ++i)
-    keys.emplace_back(key_of(ops[i]), path_bindings{g.next_id + static_cast<adeq_id>(i), nullptr});
-  const auto by_key = [](const auto& a, const auto& b) { return path_key_compare{}(a.first, b.first) < 0; };
-  std::stable_sort(keys.begin(), keys.end(), by_key);
-  const bool unique = std::adjacent_find(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-                        return path_key_compare{}(a.first, b.first) == 0;
-                      }) == keys.end();
+  // The records by key (their positions sorted, not the records).
+  std::vector<std::size_t> order(ops.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto compare = [&](std::size_t a, std::size_t b) { return path_key_compare{}(key_of(ops[a]), key_of(ops[b])); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+  const bool unique =
+      std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) == 0; }) ==
+      order.end();
   if (!g.index.is_empty() || !unique) {
     // One at a time, failing where `operation_add` fails.
     for (adeq_operation& op : ops) operation_add(g, std::move(op));
     return;
   }
+  std::vector<std::pair<path_key, path_bindings>> keys;
+  keys.reserve(order.size());
+  for (std::size_t i : order) keys.emplace_back(key_of(ops[i]), path_bindings{g.next_id + static_cast<adeq_id>(i), nullptr});
   for (adeq_operation& op : ops) g.operations.set(g.next_id++, std::move(op));
   g.index = path_index::of_sorted(keys);
 }

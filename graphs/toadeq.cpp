@@ -27,6 +27,8 @@ namespace {
 // records one by one would have failed.
 class pending_records {
  public:
+  explicit pending_records(std::size_t expected) { records_.reserve(expected); }
+
   adeq_id add(const adequation_graph& g, AT::adeq_operation op) {
     const Adequation_spec::path_key key{op.t_opn_path, op.t_opn_copy_index};
     if (g.index.mem(key) || !keys_.insert(key).second) Adequation_spec::fail_operation_exists(op);
@@ -66,7 +68,7 @@ adequation_graph convert_graph(const Transform::flat_graph& g) {
   conversion_table table;
   table.reserve(static_cast<std::size_t>(g.nb_vertex()));
   adequation_graph adeq = Adequation_spec::create_graph();
-  pending_records pending;
+  pending_records pending(static_cast<std::size_t>(g.nb_vertex()));
   g.iter_vertex([&](const operation& o) {
     if (!o.is_temporary()) convert_op_into(adeq, table, o, &pending);
   });
