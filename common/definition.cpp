@@ -330,49 +330,56 @@ bool has_io_ports(const definition& d) { return !d.header.io_ports.empty(); }
 
 void callers_list::push_front(const vertex& v) {
   if (!v.is_call()) throw Invalid_argument("Definition.add_caller");
-  const std::int64_t pos = --next_;
-  entries_.emplace(pos, entry{v.key(), v.ref_ptr()});
-  by_id_[v.key()].insert(pos);
+  const auto [it, fresh] = latest_.try_emplace(v.key(), entries_.size());
+  entries_.push_back(entry{v.key(), v.ref_ptr(), fresh ? none : it->second, false});
+  it->second = entries_.size() - 1;
   if (entries_.size() >= purge_at_) purge();
 }
 
 bool callers_list::remove(const vertex& v) {
   if (!v.is_call()) return false;
-  const auto it = by_id_.find(v.key());
-  if (it == by_id_.end()) return false;
-  entries_.erase(*it->second.begin());
-  it->second.erase(it->second.begin());
-  if (it->second.empty()) by_id_.erase(it);
+  const auto it = latest_.find(v.key());
+  if (it == latest_.end()) return false;
+  entry& e = entries_[it->second];
+  e.removed = true;
+  e.ref.reset();
+  if (e.earlier == none)
+    latest_.erase(it);
+  else
+    it->second = e.earlier;
   return true;
 }
 
 std::vector<vertex> callers_list::to_vector() const {
   std::vector<vertex> out;
   out.reserve(entries_.size());
-  for (const auto& [pos, e] : entries_)
-    if (auto r = e.ref.lock()) out.push_back(vertex::call(std::move(r)));
+  for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
+    if (!e->removed)
+      if (auto r = e->ref.lock()) out.push_back(vertex::call(std::move(r)));
   return out;
 }
 
 bool callers_list::empty() const {
-  for (const auto& [pos, e] : entries_)
-    if (!e.ref.expired()) return false;
+  for (const entry& e : entries_)
+    if (!e.removed && !e.ref.expired()) return false;
   return true;
 }
 
-// Drops the entries of references that nothing holds any more; runs when the
-// list has doubled since the last time, so its cost is amortised.
+// Drops the removed entries and those of references that nothing holds any
+// more; runs when the list has doubled since the last time, so its cost is
+// amortised.
 void callers_list::purge() {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.ref.expired()) {
-      auto ids = by_id_.find(it->second.id);
-      ids->second.erase(it->first);
-      if (ids->second.empty()) by_id_.erase(ids);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
+  std::vector<entry> kept;
+  kept.reserve(entries_.size());
+  latest_.clear();
+  for (entry& e : entries_) {
+    if (e.removed || e.ref.expired()) continue;
+    const auto [it, fresh] = latest_.try_emplace(e.id, kept.size());
+    e.earlier = fresh ? none : it->second;
+    it->second = kept.size();
+    kept.push_back(std::move(e));
   }
+  entries_ = std::move(kept);
   purge_at_ = std::max<std::size_t>(64, 2 * entries_.size());
 }
 

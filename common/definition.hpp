@@ -164,11 +164,17 @@ class callers_list {
   struct entry {
     std::int64_t id;
     std::weak_ptr<Reference::reference> ref;
+    std::size_t earlier;  // the entry of the same id before it, `none` when none
+    bool removed;
   };
   void purge();
-  std::map<std::int64_t, entry> entries_;                        // list order
-  std::unordered_map<std::int64_t, std::set<std::int64_t>> by_id_;  // ref id -> positions
-  std::int64_t next_ = 0;
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  // Oldest first (the list reads from the end); a removed entry stays until
+  // the next purge, with `removed` set.
+  std::vector<entry> entries_;
+  // Per reference id, its newest entry not removed; each entry links to the
+  // entry of the same id before it.
+  std::unordered_map<std::int64_t, std::size_t> latest_;
   std::size_t purge_at_ = 64;
 };
 
