@@ -2,7 +2,8 @@
 // extensible arrays.
 //
 // - One `send_synchro` per operation of a placed graph: each shifts the
-//   ranks of the later operations on the operator. The graph indexes its
+//   ranks of the later operations on the operator, so the pass is quadratic
+//   by construction; `send_synchros` makes the same in one batch. The graph indexes its
 //   operations by resource, so a call costs the operations on that operator
 //   (the ranks it moves), not the whole graph; a visit of the whole graph
 //   per call made the pass about 85 ns times the square of the graph.
@@ -92,6 +93,27 @@ BENCHMARK(BM_send_synchro_after_every_operation)
     ->Range(1024, 16384)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNSquared);
+
+// The same synchronisations as one batch: the ranks of each operator are
+// worked out once, so the batch grows linearly (after a sort).
+void BM_send_synchros_as_one_batch(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Types::operator_reference_ptr> oprs;
+    adequation_graph g = placed(state.range(0), oprs);
+    std::vector<AT::synchro_request> requests;
+    for (adeq_id id = 0; id < state.range(0); ++id) requests.push_back({id, oprs[0], oprs[1]});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(AT::send_synchros(g, requests).size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_send_synchros_as_one_batch)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65536)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 void BM_synchronisations_sharing_a_path(benchmark::State& state) {
   for (auto _ : state) {

@@ -201,7 +201,7 @@ class restore_guard {
   restore_guard& operator=(const restore_guard&) = delete;
   ~restore_guard() {
     Definition::body_access::restore(body_, graph_, stale_);
-    for (auto it = classes_.rbegin(); it != classes_.rend(); ++it) it->first->cls = it->second;
+    for (auto it = classes_.rbegin(); it != classes_.rend(); ++it) Nport::set_class(it->second, it->first);
   }
 
  private:

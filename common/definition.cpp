@@ -124,6 +124,27 @@ void check_no_cycle(const definition& start, Next next) {
 void check_no_cycle_above(const definition& d) { check_no_cycle(d, calling_defs); }
 void check_no_cycle_below(const definition& d) { check_no_cycle(d, called_defs); }
 
+void reference_touched(const vertex& v, const def_body& b) {
+  b.cache.current = false;
+  if (b.owner != nullptr) b.owner->image_current = false;
+  if (b.cache.all_touched) return;
+  // Past a quarter of the body, reading it all again is cheaper than the
+  // list.
+  b.cache.touched.push_back(v);
+  if (b.cache.touched.size() > 64 &&
+      static_cast<std::int64_t>(b.cache.touched.size()) > body_access::raw(b).nb_vertex() / 4) {
+    b.cache.all_touched = true;
+    b.cache.touched.clear();
+  }
+}
+
+void all_references_touched(const def_body& b) {
+  b.cache.current = false;
+  b.cache.all_touched = true;
+  b.cache.touched.clear();
+  if (b.owner != nullptr) b.owner->image_current = false;
+}
+
 void unregister_references(const def_body& b) {
   b.iter_vertex([](const vertex& v) {
     if (v.is_call() && v.ref()->def != nullptr) remove_caller(v, *v.ref()->def);
@@ -173,9 +194,18 @@ const std::vector<std::string>& get_params(const definition& d) { return d.heade
 const std::vector<Types::code_generation_phase>& get_phases(const definition& d) { return d.header.phases; }
 const std::string& get_description(const definition& d) { return d.header.description; }
 const def_class& get_class(const definition& d) { return d.header.cls; }
-void set_name(const std::string& name, definition& d) { d.header.name = name; }
-void set_phases(const std::vector<Types::code_generation_phase>& phases, definition& d) { d.header.phases = phases; }
-void set_description(const std::string& text, definition& d) { d.header.description = text; }
+void set_name(const std::string& name, definition& d) {
+  d.header.name = name;
+  detail::definition_changed(d);
+}
+void set_phases(const std::vector<Types::code_generation_phase>& phases, definition& d) {
+  d.header.phases = phases;
+  detail::definition_changed(d);
+}
+void set_description(const std::string& text, definition& d) {
+  d.header.description = text;
+  detail::definition_changed(d);
+}
 
 void set_params(const std::vector<std::string>& names, definition& d) {
   const std::size_t n_new = names.size(), n_old = d.header.params.size();
@@ -191,6 +221,7 @@ void set_params(const std::vector<std::string>& names, definition& d) {
     }
   }
   d.header.params = names;
+  detail::definition_changed(d);
 }
 
 bool is_local(const definition& d) { return d.header.lib.empty(); }
@@ -201,7 +232,10 @@ bool is_constant(const definition& d) { return std::holds_alternative<Constant>(
 // ---------------------------------------------------------------------------
 // Ports
 
-void add_port(const nport& p, definition& d) { ports_of(p->dir, d).push_back(p); }
+void add_port(const nport& p, definition& d) {
+  ports_of(p->dir, d).push_back(p);
+  detail::definition_changed(d);
+}
 
 namespace {
 
@@ -253,6 +287,7 @@ void remove_port(const nport& p, definition& d) {
   std::vector<nport>& l = ports_of(p->dir, d);
   const auto it = std::find_if(l.begin(), l.end(), [&](const nport& q) { return q->id == p->id; });
   if (it != l.end()) l.erase(it);
+  detail::definition_changed(d);
 }
 
 void set_port_name(const std::string& name, const nport& p, definition& d) {
@@ -269,6 +304,7 @@ void set_port_name(const std::string& name, const nport& p, definition& d) {
     moved.emplace_back(&b, std::move(deps));
   });
   Nport::set_name(name, p);
+  detail::definition_changed(d);
   for (const auto& [b, deps] : moved) {
     graph g = body_access::raw(*b);
     for (const dependence& e : deps) g = g.add_edge_e(e);
@@ -276,7 +312,11 @@ void set_port_name(const std::string& name, const nport& p, definition& d) {
   }
 }
 
-void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d) { ports_of(dir, d) = std::move(ports); }
+
+void set_ports_by_dir(nport_dir dir, std::vector<nport> ports, definition& d) {
+  ports_of(dir, d) = std::move(ports);
+  detail::definition_changed(d);
+}
 
 const std::vector<nport>& get_ports_by_dir(nport_dir dir, const definition& d) {
   return ports_of(dir, const_cast<definition&>(d));
@@ -332,54 +372,66 @@ bool has_io_ports(const definition& d) { return !d.header.io_ports.empty(); }
 
 void callers_list::push_front(const vertex& v) {
   if (!v.is_call()) throw Invalid_argument("Definition.add_caller");
-  const std::int64_t pos = --next_;
-  entries_.emplace(pos, entry{v.key(), v.ref_ptr()});
-  by_id_[v.key()].insert(pos);
+  const auto [it, fresh] = latest_.try_emplace(v.key(), entries_.size());
+  entries_.push_back(entry{v.key(), v.ref_ptr(), fresh ? none : it->second, false});
+  it->second = entries_.size() - 1;
   if (entries_.size() >= purge_at_) purge();
 }
 
 bool callers_list::remove(const vertex& v) {
   if (!v.is_call()) return false;
-  const auto it = by_id_.find(v.key());
-  if (it == by_id_.end()) return false;
-  entries_.erase(*it->second.begin());
-  it->second.erase(it->second.begin());
-  if (it->second.empty()) by_id_.erase(it);
+  const auto it = latest_.find(v.key());
+  if (it == latest_.end()) return false;
+  entry& e = entries_[it->second];
+  e.removed = true;
+  e.ref.reset();
+  if (e.earlier == none)
+    latest_.erase(it);
+  else
+    it->second = e.earlier;
   return true;
 }
 
 std::vector<vertex> callers_list::to_vector() const {
   std::vector<vertex> out;
   out.reserve(entries_.size());
-  for (const auto& [pos, e] : entries_)
-    if (auto r = e.ref.lock()) out.push_back(vertex::call(std::move(r)));
+  for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
+    if (!e->removed)
+      if (auto r = e->ref.lock()) out.push_back(vertex::call(std::move(r)));
   return out;
 }
 
 bool callers_list::empty() const {
-  for (const auto& [pos, e] : entries_)
-    if (!e.ref.expired()) return false;
+  for (const entry& e : entries_)
+    if (!e.removed && !e.ref.expired()) return false;
   return true;
 }
 
-// Drops the entries of references that nothing holds any more; runs when the
-// list has doubled since the last time, so its cost is amortised.
+// Drops the removed entries and those of references that nothing holds any
+// more; runs when the list has doubled since the last time, so its cost is
+// amortised.
 void callers_list::purge() {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.ref.expired()) {
-      auto ids = by_id_.find(it->second.id);
-      ids->second.erase(it->first);
-      if (ids->second.empty()) by_id_.erase(ids);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
+  std::vector<entry> kept;
+  kept.reserve(entries_.size());
+  latest_.clear();
+  for (entry& e : entries_) {
+    if (e.removed || e.ref.expired()) continue;
+    const auto [it, fresh] = latest_.try_emplace(e.id, kept.size());
+    e.earlier = fresh ? none : it->second;
+    it->second = kept.size();
+    kept.push_back(std::move(e));
   }
+  entries_ = std::move(kept);
   purge_at_ = std::max<std::size_t>(64, 2 * entries_.size());
 }
 
-void add_caller(const vertex& v, definition& d) { d.callers.push_front(v); }
-void remove_caller(const vertex& v, definition& d) { d.callers.remove(v); }
+void add_caller(const vertex& v, definition& d) {
+  d.callers.push_front(v);
+  detail::definition_changed(d);
+}
+void remove_caller(const vertex& v, definition& d) {
+  if (d.callers.remove(v)) detail::definition_changed(d);
+}
 std::vector<vertex> get_callers(const definition& d) { return d.callers.to_vector(); }
 
 // ---------------------------------------------------------------------------

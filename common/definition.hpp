@@ -49,6 +49,11 @@
 #include "common/reference.hpp"
 #include "common/types.hpp"
 
+namespace Napp {
+struct def_image;
+struct body_image;
+}  // namespace Napp
+
 namespace Definition {
 
 using Basictypes::dependence;
@@ -114,6 +119,20 @@ class def_body {
   }
   bool mem_vertex(const vertex& v) const { return graph_.mem_vertex(v); }
 
+  // What the undo snapshots keep of the body (common/napp_image.cpp): the
+  // last image taken, whether the body has changed since, and which
+  // references were added, removed or edited since (`all_touched` when
+  // that is not known one by one). Every change of the graph and every
+  // setter of a held reference reports here, so that a snapshot after an
+  // edit redoes only what changed.
+  struct image_cache {
+    std::shared_ptr<const Napp::body_image> image;
+    bool current = false;
+    bool all_touched = true;
+    std::vector<vertex> touched;
+  };
+  mutable image_cache cache;
+
  private:
   friend struct body_access;
   mutable graph graph_;
@@ -145,11 +164,17 @@ class callers_list {
   struct entry {
     std::int64_t id;
     std::weak_ptr<Reference::reference> ref;
+    std::size_t earlier;  // the entry of the same id before it, `none` when none
+    bool removed;
   };
   void purge();
-  std::map<std::int64_t, entry> entries_;                        // list order
-  std::unordered_map<std::int64_t, std::set<std::int64_t>> by_id_;  // ref id -> positions
-  std::int64_t next_ = 0;
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  // Oldest first (the list reads from the end); a removed entry stays until
+  // the next purge, with `removed` set.
+  std::vector<entry> entries_;
+  // Per reference id, its newest entry not removed; each entry links to the
+  // entry of the same id before it.
+  std::unordered_map<std::int64_t, std::size_t> latest_;
   std::size_t purge_at_ = 64;
 };
 
@@ -157,6 +182,11 @@ struct definition {
   def_header header;
   implementation impl;
   callers_list callers;
+  // The last image an undo snapshot took of the definition, and whether it
+  // still shows the definition's header, bodies and callers: every change
+  // clears `image_current` (common/napp_image.cpp).
+  mutable std::shared_ptr<const Napp::def_image> image;
+  mutable bool image_current = false;
 
   definition() = default;
   definition(const definition&) = delete;
@@ -360,6 +390,11 @@ dependence find_dependence(const vertex& u, const nport& p, const vertex& w, con
 // other iterate dependence leaves the same source end.
 void add_dependence(const dependence& d, def_body& b);
 void add_dependence_list(const std::vector<dependence>& l, def_body& b);
+// `add_reference` for each reference, then `add_dependence` for each
+// dependence, in list order, with one bulk build of the graph instead of one
+// update per item: linear after a sort, for a body filled all at once (a
+// file being converted).
+void add_all(const std::vector<vertex>& refs, const std::vector<dependence>& deps, def_body& b);
 void remove_dependence(const dependence& d, def_body& b);
 void remove_dependence_list(const std::vector<dependence>& l, def_body& b);
 
@@ -422,6 +457,11 @@ dependence find_dependence(const vertex& u, const nport& p, const vertex& w, con
                            const definition& d);
 void add_dependence(const dependence& dep, const opt_cond& c, definition& d);
 void add_dependence_list(const std::vector<dependence>& l, const opt_cond& c, definition& d);
+// `add_reference` for each (condition, reference), then `add_dependence` for
+// each (condition, dependence), in list order; each body's graph is built
+// once (`Body::add_all`).
+void add_all(const std::vector<std::pair<opt_cond, vertex>>& refs,
+             const std::vector<std::pair<opt_cond, dependence>>& deps, definition& d);
 void remove_dependence(const dependence& dep, const opt_cond& c, definition& d);
 void remove_dependence_list(const std::vector<dependence>& l, const opt_cond& c, definition& d);
 

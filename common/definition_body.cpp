@@ -91,6 +91,7 @@ void add_reference(const vertex& v, def_body& b) {
 void remove_reference(const vertex& v, def_body& b) {
   remove_caller(v, Reference::get_def(v));
   body_access::update(b, body_access::raw(b).remove_vertex(v));
+  detail::reference_touched(v, b);
 }
 
 bool mem_dependence(const dependence& d, const def_body& b) {
@@ -105,12 +106,44 @@ dependence find_dependence(const vertex& u, const nport& p, const vertex& w, con
   throw Not_found();
 }
 
-void add_dependence(const dependence& d, def_body& b) { body_access::update(b, add_one(d, body_access::raw(b))); }
+void add_dependence(const dependence& d, def_body& b) { add_dependence_list({d}, b); }
 
 void add_dependence_list(const std::vector<dependence>& l, def_body& b) {
   graph g = body_access::raw(b);
-  for (const dependence& d : l) g = add_one(d, g);
+  // An end that is not a vertex yet becomes one.
+  std::vector<vertex> added;
+  for (const dependence& d : l) {
+    for (const vertex* v : {&d.src, &d.dst})
+      if (v->is_call() && !g.mem_vertex(*v)) added.push_back(*v);
+    g = add_one(d, g);
+  }
   body_access::update(b, g);
+  for (const vertex& v : added) detail::reference_touched(v, b);
+}
+
+void add_all(const std::vector<vertex>& refs, const std::vector<dependence>& deps, def_body& b) {
+  const graph& g = body_access::raw(b);
+  std::vector<vertex> vertices;
+  vertices.reserve(static_cast<std::size_t>(g.nb_vertex()) + refs.size());
+  g.iter_vertex([&](const vertex& v) { vertices.push_back(v); });
+  for (const vertex& v : refs) {
+    Reference::attach(v, b);
+    vertices.push_back(v);
+  }
+  // The edges already there come first: an equal edge added later leaves
+  // the graph as it is, as `add_edge_e` would.
+  std::vector<dependence> edges;
+  edges.reserve(static_cast<std::size_t>(g.nb_edges()) + deps.size());
+  g.iter_edges_e([&](const dependence& e) { edges.push_back(e); });
+  for (const dependence& d : deps) {
+    if (d.label.cls == Nport::nport_class::Iterate) {
+      Nport::set_class(Nport::nport_class::Iterate, d.label.src);
+      Nport::set_class(Nport::nport_class::Iterate, d.label.dst);
+    }
+    edges.push_back(d);
+  }
+  body_access::update(b, graph::of_parts(std::move(vertices), edges));
+  detail::all_references_touched(b);
 }
 
 void remove_dependence(const dependence& d, def_body& b) {
@@ -198,8 +231,10 @@ void iter_all_references(const std::function<void(const vertex&)>& f, const defi
       d);
 }
 
-void add_reference(const vertex& v, const opt_cond& c, definition& d) {
-  Body::add_reference(v, select_body(c, d));
+namespace {
+// Every caller of d held by no body (the main reference) takes d's
+// hyper-period as its period (0 when none).
+void update_top_callers_period(definition& d) {
   std::optional<std::int64_t> period;
   bool computed = false;
   for (const vertex& u : get_callers(d)) {
@@ -210,6 +245,29 @@ void add_reference(const vertex& v, const opt_cond& c, definition& d) {
     }
     Reference::set_period(u, period.value_or(0));
   }
+}
+}  // namespace
+
+void add_reference(const vertex& v, const opt_cond& c, definition& d) {
+  Body::add_reference(v, select_body(c, d));
+  update_top_callers_period(d);
+}
+
+void add_all(const std::vector<std::pair<opt_cond, vertex>>& refs,
+             const std::vector<std::pair<opt_cond, dependence>>& deps, definition& d) {
+  // The items of each body, bodies in the order they are first named.
+  using items = std::pair<std::vector<vertex>, std::vector<dependence>>;
+  std::vector<std::pair<def_body*, items>> bodies;
+  auto items_of = [&](const opt_cond& c) -> items& {
+    def_body* b = &select_body(c, d);
+    for (auto& [body, its] : bodies)
+      if (body == b) return its;
+    return bodies.emplace_back(b, items()).second;
+  };
+  for (const auto& [c, v] : refs) items_of(c).first.push_back(v);
+  for (const auto& [c, e] : deps) items_of(c).second.push_back(e);
+  for (const auto& [b, its] : bodies) Body::add_all(its.first, its.second, *b);
+  if (!refs.empty()) update_top_callers_period(d);
 }
 
 vertex add_new_reference(const std::string& name, definition& called, std::vector<Symbolic::expression> args,
@@ -296,12 +354,14 @@ void add_condition(const cond& c, definition& d) {
     Conditioned alts;
     alts.alternatives.emplace_back(c, std::move(b));
     d.impl = std::move(alts);
+    detail::definition_changed(d);
     return;
   }
   auto& alts = std::get<Conditioned>(d.impl).alternatives;
   for (const auto& alt : alts)
     if (Cond::same(alt.first, c)) throw Failure("add_condition: contition already exists");
   alts.emplace(alts.begin(), c, Body::create(d));
+  detail::definition_changed(d);
 }
 
 void remove_condition(const cond& c, definition& d) {
@@ -312,6 +372,7 @@ void remove_condition(const cond& c, definition& d) {
     if (alts.empty() || !Cond::same(alts.front().first, c)) throw Not_found();
     std::unique_ptr<def_body> b = std::move(alts.front().second);
     d.impl = Single{std::move(b)};
+    detail::definition_changed(d);
     return;
   }
   const auto it = std::find_if(alts.begin(), alts.end(), [&](const auto& alt) { return Cond::same(alt.first, c); });
@@ -320,6 +381,7 @@ void remove_condition(const cond& c, definition& d) {
   // the definitions they call.
   detail::unregister_references(*it->second);
   alts.erase(it);
+  detail::definition_changed(d);
 }
 
 opt_cond next_condition(const cond& c, const definition& d) {

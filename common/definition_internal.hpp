@@ -14,26 +14,47 @@ namespace Definition {
 // whose automatic edges are to be recomputed at the next read. `raw` is the
 // stored graph as it is, for the edits themselves: its non-automatic edges
 // and its vertices are always right.
+//
+// Every write tells the undo snapshots' cache that the body changed; a
+// write that may add or remove vertices without saying which ones (`set`, a
+// `restore` to a graph of another size) makes the next snapshot read every
+// reference of the body again. The body operations that add or remove
+// references name them with `detail::reference_touched`.
 struct body_access {
   static void set(def_body& b, graph g) {
     b.graph_ = std::move(g);
     b.stale_ = false;
+    changed(b, true);
   }
   static void update(def_body& b, graph g) {
     b.graph_ = std::move(g);
     b.stale_ = true;
+    changed(b, false);
   }
   static const graph& raw(const def_body& b) { return b.graph_; }
   static bool stale(const def_body& b) { return b.stale_; }
   // Puts back a stored graph exactly as `raw` and `stale` gave it.
   static void restore(def_body& b, graph g, bool stale) {
+    const bool resized = g.nb_vertex() != b.graph_.nb_vertex();
     b.graph_ = std::move(g);
     b.stale_ = stale;
+    changed(b, resized);
   }
   static void refresh(const def_body& b) {
     if (!b.stale_) return;
     b.graph_ = update_precedences(const_cast<def_body&>(b), b.graph_);
     b.stale_ = false;
+    changed(b, false);
+  }
+
+ private:
+  static void changed(const def_body& b, bool vertices_unknown) {
+    b.cache.current = false;
+    if (vertices_unknown) {
+      b.cache.all_touched = true;
+      b.cache.touched.clear();
+    }
+    if (b.owner != nullptr) b.owner->image_current = false;
   }
 };
 
@@ -71,6 +92,15 @@ Reference::Set topmost_parent_refs(const vertex& v);
 // Takes every reference of b out of the callers list of the definition it
 // calls: done before a body goes away.
 void unregister_references(const def_body& b);
+
+// For the undo snapshots: the definition changed (header, ports, conditions,
+// callers); the reference v was added to or removed from the body b, or its
+// fields changed while b holds it.
+inline void definition_changed(const definition& d) { d.image_current = false; }
+void reference_touched(const vertex& v, const def_body& b);
+// Many references of b changed: the next snapshot reads them all.
+void all_references_touched(const def_body& b);
+
 
 }  // namespace detail
 

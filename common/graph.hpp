@@ -16,11 +16,12 @@
 // the same vertices in the same direction with different labels are distinct
 // (parallel edges); self-loops are allowed; an edge is never present twice.
 //
-// Representation: a map from each vertex to its (predecessor set, successor
-// set), a map from each ordered pair of adjacent vertices to the non-empty
-// set of labels of the edges joining them, and the counts of vertices and
-// edges. A lookup or an update costs O(log n); building a graph of n edges
-// one `add_edge_e` at a time costs O(n log n).
+// Representation: a map from each vertex to its predecessors and its
+// successors, each a map from the neighbour to the non-empty set of labels
+// of the edges joining them (one set value, shared by the two ends), and
+// the counts of vertices and edges. A lookup or an update costs O(log n);
+// the edges of a vertex are read without a look-up per neighbour; building
+// a graph of n edges one `add_edge_e` at a time costs O(n log n).
 #pragma once
 
 #include <algorithm>
@@ -114,27 +115,19 @@ class G {
   static G of_parts(std::vector<Vt> vertices, const std::vector<edge>& edges) {
     const auto vless = [](const Vt& a, const Vt& b) { return VCompare{}(a, b) < 0; };
     const auto vsame = [](const Vt& a, const Vt& b) { return VCompare{}(a, b) == 0; };
-    std::sort(vertices.begin(), vertices.end(), vless);
+    // Vertices often come in order already (the vertices of a graph).
+    if (!std::is_sorted(vertices.begin(), vertices.end(), vless)) std::sort(vertices.begin(), vertices.end(), vless);
     vertices.erase(std::unique(vertices.begin(), vertices.end(), vsame), vertices.end());
-    // The ends of the edges that are not among the vertices (usually none).
-    const std::size_t given = vertices.size();
-    for (const edge& e : edges)
-      for (const Vt* end : {&e.src, &e.dst})
-        if (!std::binary_search(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(given), *end, vless))
-          vertices.push_back(*end);
-    if (vertices.size() > given) {
-      std::sort(vertices.begin(), vertices.end(), vless);
-      vertices.erase(std::unique(vertices.begin(), vertices.end(), vsame), vertices.end());
-    }
     // The edges are ordered through their positions, not moved.
     std::vector<std::size_t> order(edges.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) < 0; });
+    const auto eless = [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) < 0; };
+    if (!std::is_sorted(order.begin(), order.end(), eless)) std::stable_sort(order.begin(), order.end(), eless);
     order.erase(std::unique(order.begin(), order.end(),
                             [&](std::size_t a, std::size_t b) { return edge::compare(edges[a], edges[b]) == 0; }),
                 order.end());
-    // One binding per adjacent pair, in pair order, with its labels.
+    // One binding per adjacent pair, in pair order (by source), with its
+    // labels.
     std::vector<std::pair<std::pair<Vt, Vt>, label_set>> labels;
     for (std::size_t i = 0; i < order.size();) {
       const edge& first = edges[order[i]];
@@ -144,29 +137,54 @@ class G {
                           label_set::of_sorted_fn(j - i, [&](std::size_t k) -> const Lt& { return edges[order[i + k]].label; }));
       i = j;
     }
-    // The pairs by destination, then source, for the predecessor sets.
-    std::vector<std::size_t> backward(labels.size());
-    for (std::size_t i = 0; i < backward.size(); ++i) backward[i] = i;
-    std::sort(backward.begin(), backward.end(), [&](std::size_t a, std::size_t b) {
-      const int c = VCompare{}(labels[a].first.second, labels[b].first.second);
-      return c != 0 ? c < 0 : VCompare{}(labels[a].first.first, labels[b].first.first) < 0;
-    });
+    // The position of each pair's source (the pairs come by source: one
+    // walk along the vertices) and destination (a binary search) among
+    // the vertices; an end that is not among them (usually none) is added
+    // and the whole made again.
+    const std::size_t nv = vertices.size(), missing = nv;
+    std::vector<std::size_t> src_at(labels.size()), dst_at(labels.size());
+    std::vector<Vt> absent;
+    for (std::size_t k = 0, v = 0; k < labels.size(); ++k) {
+      const Vt& s = labels[k].first.first;
+      while (v < nv && vless(vertices[v], s)) ++v;
+      src_at[k] = v < nv && vsame(vertices[v], s) ? v : missing;
+      const Vt& d = labels[k].first.second;
+      const auto it = std::lower_bound(vertices.begin(), vertices.end(), d, vless);
+      dst_at[k] = it != vertices.end() && vsame(*it, d) ? static_cast<std::size_t>(it - vertices.begin()) : missing;
+      if (src_at[k] == missing) absent.push_back(s);
+      if (dst_at[k] == missing) absent.push_back(d);
+    }
+    if (!absent.empty()) {
+      vertices.insert(vertices.end(), absent.begin(), absent.end());
+      return of_parts(std::move(vertices), edges);
+    }
+    // The pairs by destination, then source, for the predecessor sets: a
+    // counting sort by destination keeps the source order.
+    std::vector<std::size_t> first_into(nv + 1, 0), backward(labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) ++first_into[dst_at[k] + 1];
+    for (std::size_t v = 0; v < nv; ++v) first_into[v + 1] += first_into[v];
+    {
+      std::vector<std::size_t> next(first_into.begin(), first_into.end() - 1);
+      for (std::size_t k = 0; k < labels.size(); ++k) backward[next[dst_at[k]]++] = k;
+    }
     std::vector<std::pair<Vt, adjacency>> bindings;
-    bindings.reserve(vertices.size());
-    std::size_t f = 0, b = 0;  // cursors in labels (by source) and backward (by destination)
-    for (const Vt& v : vertices) {
-      const std::size_t f0 = f, b0 = b;
-      while (f < labels.size() && vsame(labels[f].first.first, v)) ++f;
-      while (b < backward.size() && vsame(labels[backward[b]].first.second, v)) ++b;
-      vertex_set succ = vertex_set::of_sorted_fn(f - f0, [&](std::size_t k) -> const Vt& { return labels[f0 + k].first.second; });
-      vertex_set pred =
-          vertex_set::of_sorted_fn(b - b0, [&](std::size_t k) -> const Vt& { return labels[backward[b0 + k]].first.first; });
-      bindings.emplace_back(v, adjacency{std::move(pred), std::move(succ)});
+    bindings.reserve(nv);
+    std::size_t f = 0;  // cursor in labels (by source)
+    for (std::size_t v = 0; v < nv; ++v) {
+      const std::size_t f0 = f, b0 = first_into[v], b1 = first_into[v + 1];
+      while (f < labels.size() && src_at[f] == v) ++f;
+      neighbour_map succ = neighbour_map::of_sorted_fn(f - f0, [&](std::size_t k) {
+        return std::pair<Vt, label_set>(labels[f0 + k].first.second, labels[f0 + k].second);
+      });
+      neighbour_map pred = neighbour_map::of_sorted_fn(b1 - b0, [&](std::size_t k) {
+        const auto& l = labels[backward[b0 + k]];
+        return std::pair<Vt, label_set>(l.first.first, l.second);
+      });
+      bindings.emplace_back(vertices[v], adjacency{std::move(pred), std::move(succ)});
     }
     G g;
     g.vertex_map_ = vertex_map::of_sorted(bindings);
-    g.label_map_ = label_map::of_sorted(labels);
-    g.vertex_count_ = static_cast<std::int64_t>(vertices.size());
+    g.vertex_count_ = static_cast<std::int64_t>(nv);
     g.edge_count_ = static_cast<std::int64_t>(order.size());
     return g;
   }
@@ -179,26 +197,26 @@ class G {
   // Number of edges leaving (entering) v, parallel edges counted.
   std::int64_t out_degree(const Vt& v) const {
     std::int64_t n = 0;
-    for (const Vt& w : adjacency_of(v, "out_degree").succ) n += labels_between(v, w).cardinal();
+    for (const auto& [w, labels] : adjacency_of(v, "out_degree").succ) n += labels.cardinal();
     return n;
   }
   std::int64_t in_degree(const Vt& v) const {
     std::int64_t n = 0;
-    for (const Vt& w : adjacency_of(v, "in_degree").pred) n += labels_between(w, v).cardinal();
+    for (const auto& [w, labels] : adjacency_of(v, "in_degree").pred) n += labels.cardinal();
     return n;
   }
 
   bool mem_vertex(const Vt& v) const { return vertex_map_.mem(v); }
   // True when at least one edge goes from s to t (false when either is not a
   // vertex).
-  bool mem_edge(const Vt& s, const Vt& t) const { return label_map_.mem(vertex_pair(s, t)); }
+  bool mem_edge(const Vt& s, const Vt& t) const { return labels_between(s, t) != nullptr; }
   // The same for the ends of e, whatever its label.
   bool mem_edge_e(const edge& e) const { return mem_edge(e.src, e.dst); }
 
   // The edges from s to t in decreasing label order; Not_found when s and t
   // are not adjacent.
   std::vector<edge> find_edges(const Vt& s, const Vt& t) const {
-    const label_set* labels = label_map_.find_ptr(vertex_pair(s, t));
+    const label_set* labels = labels_between(s, t);
     if (labels == nullptr) throw Not_found();
     std::vector<edge> edges;
     edges.reserve(static_cast<std::size_t>(labels->cardinal()));
@@ -228,8 +246,9 @@ class G {
   // f(e) for every edge in increasing edge order.
   template <class F>
   void iter_edges_e(F f) const {
-    for (const auto& b : label_map_)
-      for (const Lt& l : b.second) f(edge{b.first.first, l, b.first.second});
+    for (const auto& [v, a] : vertex_map_)
+      for (const auto& [w, labels] : a.succ)
+        for (const Lt& l : labels) f(edge{v, l, w});
   }
   template <class F, class Acc>
   Acc fold_edges_e(F f, Acc acc) const {
@@ -241,19 +260,21 @@ class G {
   // however many edges join them.
   template <class F>
   void iter_succ(F f, const Vt& v) const {
-    adjacency_of(v, "iter_succ").succ.iter(f);
+    for (const auto& b : adjacency_of(v, "iter_succ").succ) f(b.first);
   }
   template <class F>
   void iter_pred(F f, const Vt& v) const {
-    adjacency_of(v, "iter_pred").pred.iter(f);
+    for (const auto& b : adjacency_of(v, "iter_pred").pred) f(b.first);
   }
   template <class F, class Acc>
   Acc fold_succ(F f, const Vt& v, Acc acc) const {
-    return adjacency_of(v, "fold_succ").succ.fold(f, std::move(acc));
+    for (const auto& b : adjacency_of(v, "fold_succ").succ) acc = f(b.first, std::move(acc));
+    return acc;
   }
   template <class F, class Acc>
   Acc fold_pred(F f, const Vt& v, Acc acc) const {
-    return adjacency_of(v, "fold_pred").pred.fold(f, std::move(acc));
+    for (const auto& b : adjacency_of(v, "fold_pred").pred) acc = f(b.first, std::move(acc));
+    return acc;
   }
 
   // The edges leaving v by destination, then label.
@@ -293,19 +314,21 @@ class G {
     const adjacency* a = vertex_map_.find_ptr(v);
     if (a == nullptr) return *this;
     G g = *this;
-    for (const Vt& w : a->succ) {
+    for (const auto& [w, labels] : a->succ) {
+      g.edge_count_ -= labels.cardinal();
+      if (VCompare{}(w, v) == 0) continue;  // a self-loop: v goes anyway
       g.vertex_map_ = g.vertex_map_.update(w, [&](std::optional<adjacency> b) {
         if (b) b->pred = b->pred.remove(v);
         return b;
       });
-      g.drop_labels(vertex_pair(v, w));
     }
-    for (const Vt& w : a->pred) {
-      g.vertex_map_ = g.vertex_map_.update(w, [&](std::optional<adjacency> b) {
+    for (const auto& [u, labels] : a->pred) {
+      if (VCompare{}(u, v) == 0) continue;
+      g.edge_count_ -= labels.cardinal();
+      g.vertex_map_ = g.vertex_map_.update(u, [&](std::optional<adjacency> b) {
         if (b) b->succ = b->succ.remove(v);
         return b;
       });
-      g.drop_labels(vertex_pair(w, v));
     }
     g.vertex_map_ = g.vertex_map_.remove(v);
     --g.vertex_count_;
@@ -315,18 +338,12 @@ class G {
   // The graph with the edge e, its ends added as vertices when absent; this
   // very graph when e is already there.
   G add_edge_e(const edge& e) const {
-    const std::pair<Vt, Vt> key = vertex_pair(e.src, e.dst);
+    const label_set* labels = labels_between(e.src, e.dst);
+    label_set more = labels != nullptr ? labels->add(e.label) : label_set::singleton(e.label);
+    if (labels != nullptr && more.identical(*labels)) return *this;
     G g = *this;
-    if (const label_set* labels = label_map_.find_ptr(key)) {
-      label_set more = labels->add(e.label);
-      if (more.identical(*labels)) return *this;
-      g.label_map_ = label_map_.add(key, std::move(more));
-      ++g.edge_count_;
-      return g;
-    }
-    g.vertex_map_ = g.with_neighbour(g.vertex_map_, e.src, e.dst, &adjacency::succ);
-    g.vertex_map_ = g.with_neighbour(g.vertex_map_, e.dst, e.src, &adjacency::pred);
-    g.label_map_ = label_map_.add(key, label_set::singleton(e.label));
+    g.vertex_map_ = g.with_labels(g.vertex_map_, e.src, e.dst, &adjacency::succ, more);
+    g.vertex_map_ = g.with_labels(g.vertex_map_, e.dst, e.src, &adjacency::pred, more);
     ++g.edge_count_;
     return g;
   }
@@ -336,49 +353,34 @@ class G {
   // source of e to its destination carries the label of e. When the last
   // label between the two goes, they stop being adjacent.
   G remove_edge_e(const edge& e) const {
-    const std::pair<Vt, Vt> key = vertex_pair(e.src, e.dst);
-    const label_set* labels = label_map_.find_ptr(key);
+    const label_set* labels = labels_between(e.src, e.dst);
     if (labels == nullptr) return *this;
     label_set rest = labels->remove(e.label);
     if (rest.identical(*labels)) return *this;
     G g = *this;
     --g.edge_count_;
-    if (!rest.is_empty()) {
-      g.label_map_ = label_map_.add(key, std::move(rest));
-      return g;
-    }
-    g.label_map_ = label_map_.remove(key);
-    g.vertex_map_ = vertex_map_.update(e.src, [&](std::optional<adjacency> a) {
-      if (a) a->succ = a->succ.remove(e.dst);
-      return a;
-    });
-    g.vertex_map_ = g.vertex_map_.update(e.dst, [&](std::optional<adjacency> a) {
-      if (a) a->pred = a->pred.remove(e.src);
-      return a;
-    });
+    std::optional<label_set> kept;
+    if (!rest.is_empty()) kept = std::move(rest);
+    g.vertex_map_ = g.with_labels(g.vertex_map_, e.src, e.dst, &adjacency::succ, kept);
+    g.vertex_map_ = g.with_labels(g.vertex_map_, e.dst, e.src, &adjacency::pred, kept);
     return g;
   }
 
   // True when both are the very same graph value, not merely equal graphs.
   bool identical(const G& other) const {
-    return vertex_map_.identical(other.vertex_map_) && label_map_.identical(other.label_map_);
+    return vertex_map_.identical(other.vertex_map_);
   }
 
  private:
+  // The neighbours of a vertex, each with the labels of the edges joining
+  // them.
+  using neighbour_map = Pmap::pmap<Vt, label_set, VCompare>;
   struct adjacency {
-    vertex_set pred;
-    vertex_set succ;
-  };
-
-  struct Pair_compare {
-    int operator()(const std::pair<Vt, Vt>& a, const std::pair<Vt, Vt>& b) const {
-      const int c = VCompare{}(a.first, b.first);
-      return c != 0 ? c : VCompare{}(a.second, b.second);
-    }
+    neighbour_map pred;
+    neighbour_map succ;
   };
 
   using vertex_map = Pmap::pmap<Vt, adjacency, VCompare>;
-  using label_map = Pmap::pmap<std::pair<Vt, Vt>, label_set, Pair_compare>;
 
   static std::pair<Vt, Vt> vertex_pair(const Vt& s, const Vt& t) { return std::pair<Vt, Vt>(s, t); }
 
@@ -388,43 +390,39 @@ class G {
     return *a;
   }
 
-  // The labels from s to t, two adjacent vertices.
-  const label_set& labels_between(const Vt& s, const Vt& t) const { return label_map_.find(vertex_pair(s, t)); }
+  // The labels from s to t; null when they are not adjacent.
+  const label_set* labels_between(const Vt& s, const Vt& t) const {
+    const adjacency* a = vertex_map_.find_ptr(s);
+    return a == nullptr ? nullptr : a->succ.find_ptr(t);
+  }
 
   template <class F>
   void for_succ_e(const char* operation, const Vt& v, F&& f) const {
-    for (const Vt& w : adjacency_of(v, operation).succ)
-      for (const Lt& l : labels_between(v, w)) f(edge{v, l, w});
+    for (const auto& [w, labels] : adjacency_of(v, operation).succ)
+      for (const Lt& l : labels) f(edge{v, l, w});
   }
   template <class F>
   void for_pred_e(const char* operation, const Vt& v, F&& f) const {
-    for (const Vt& w : adjacency_of(v, operation).pred)
-      for (const Lt& l : labels_between(w, v)) f(edge{w, l, v});
+    for (const auto& [w, labels] : adjacency_of(v, operation).pred)
+      for (const Lt& l : labels) f(edge{w, l, v});
   }
 
-  // m with w added to the `side` set of v, v added as a vertex when absent
-  // (counted in this graph).
-  vertex_map with_neighbour(const vertex_map& m, const Vt& v, const Vt& w, vertex_set adjacency::*side) {
+  // m with the labels from v to w (on the `side` of v) set to the given
+  // ones, or the neighbour dropped when there are none; v is added as a
+  // vertex when absent (counted in this graph).
+  vertex_map with_labels(const vertex_map& m, const Vt& v, const Vt& w, neighbour_map adjacency::*side,
+                         const std::optional<label_set>& labels) {
     return m.update(v, [&](std::optional<adjacency> a) {
       if (!a) {
         a.emplace();
         ++vertex_count_;
       }
-      (*a).*side = ((*a).*side).add(w);
+      (*a).*side = labels ? ((*a).*side).add(w, *labels) : ((*a).*side).remove(w);
       return a;
     });
   }
 
-  // Removes the adjacency entry k, if still there, and its edges.
-  void drop_labels(const std::pair<Vt, Vt>& k) {
-    if (const label_set* labels = label_map_.find_ptr(k)) {
-      edge_count_ -= labels->cardinal();
-      label_map_ = label_map_.remove(k);
-    }
-  }
-
   vertex_map vertex_map_;
-  label_map label_map_;
   std::int64_t vertex_count_ = 0;
   std::int64_t edge_count_ = 0;
 };

@@ -22,12 +22,17 @@ namespace Napp {
 using Basictypes::vertex;
 using Definition::definition;
 
+struct image;
+
 struct napp {
   Definition::def_table defs;
   // A `Call` vertex held by no body, calling the main definition.
   std::optional<vertex> entry_point;
   bool changed = false;
   std::vector<std::shared_ptr<definition>> detached;
+  // The last snapshot taken (`freeze`), whose port table the next one
+  // starts from.
+  mutable std::shared_ptr<const image> last_image;
 
   napp() = default;
   napp(napp&&) = default;
@@ -82,8 +87,23 @@ bool is_referenced_library(const napp& a, const std::string& lib);
 // cycle.
 std::vector<definition*> get_all_local_defs_in_reverse_dep_order(const napp& a);
 
+// Undo snapshots. An image is an immutable record of the application by
+// ids: its definition table, every definition it reaches (header, port
+// values, bodies, callers), every reference a body holds and the main
+// reference. It shares what it can with the application and with the
+// previous image: a body's image holds the persistent graph value itself,
+// and every definition and body keeps its last image and learns of each
+// change made to it, so an image taken after an edit costs what the edit
+// changed (with a pass over the definitions and, after a port setter, over
+// the ports), not the size of the application.
+std::shared_ptr<const image> freeze(const napp& a);
+// A new application rebuilt from an image: new definitions, bodies,
+// references and ports with the ids, values and sharing the image records.
+// The image stays as it was.
+napp thaw(const image& s);
 // A deep copy: new definitions, bodies, references and ports with the same
-// ids, the same values and the same sharing between them.
+// ids, the same values and the same sharing between them (`thaw` of
+// `freeze`).
 napp deep_copy(const napp& a);
 // A rough size of an application in bytes, for the undo footprint.
 std::size_t footprint(const napp& a);

@@ -3,10 +3,10 @@
 namespace Napp_v {
 
 UndoManager::snapshot codec::momify(const Napp::napp& a) {
-  return UndoManager::snapshot::make(Napp::deep_copy(a), Napp::footprint(a));
+  return UndoManager::snapshot{Napp::freeze(a), Napp::footprint(a)};
 }
 
-Napp::napp codec::resurect(const UndoManager::snapshot& s) { return Napp::deep_copy(s.get<Napp::napp>()); }
+Napp::napp codec::resurect(const UndoManager::snapshot& s) { return Napp::thaw(s.get<Napp::image>()); }
 
 std::shared_ptr<t> create() { return std::make_shared<t>(Napp::create()); }
 

@@ -1,10 +1,11 @@
 // The program-wide application of the definition model, inside an undoable
 // object.
 //
-// The object's content is a `Napp::napp`; its snapshots are deep copies of
-// the whole application that keep every id and every sharing, and an undo
-// or a redo rebuilds a fresh copy from the stored one, which stays as it
-// was. Every operation here fetches the content afresh, so after an undo or
+// The object's content is a `Napp::napp`; its snapshots are images of the
+// whole application (`Napp::freeze`) that keep every id and every sharing
+// and share with one another what an edit did not change, and an undo or a
+// redo rebuilds a fresh application from the stored image, which stays as
+// it was. Every operation here fetches the content afresh, so after an undo or
 // a redo it sees the restored application; callers must not keep
 // definitions, references or ports across an undo or a redo either.
 #pragma once

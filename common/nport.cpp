@@ -84,18 +84,39 @@ std::function<nport(std::int64_t)> condition_inp(std::int64_t k) {
   return [k](std::int64_t period) { return condition_inp(k, period); };
 }
 
+namespace {
+std::uint64_t& edits() {
+  static std::uint64_t n = 0;
+  return n;
+}
+}  // namespace
+
+std::uint64_t edit_count() { return edits(); }
+
 std::int64_t get_id(const nport& p) { return p->id; }
 std::string get_string_id(const nport& p) { return std::to_string(p->id); }
 const std::string& get_name(const nport& p) { return p->name; }
-void set_name(const std::string& name, const nport& p) { p->name = name; }
+void set_name(const std::string& name, const nport& p) {
+  p->name = name;
+  ++edits();
+}
 nport_dir get_dir(const nport& p) { return p->dir; }
 nport_class get_class(const nport& p) { return p->cls; }
-void set_class(nport_class cls, const nport& p) { p->cls = cls; }
+void set_class(nport_class cls, const nport& p) {
+  p->cls = cls;
+  ++edits();
+}
 const std::string& get_typ(const nport& p) { return p->typ; }
 const Symbolic::expression& get_size(const nport& p) { return p->size; }
-void set_size(const Symbolic::expression& size, const nport& p) { p->size = size; }
+void set_size(const Symbolic::expression& size, const nport& p) {
+  p->size = size;
+  ++edits();
+}
 std::int64_t get_period(const nport& p) { return p->period; }
-void set_period(const nport& p, std::int64_t period) { p->period = period; }
+void set_period(const nport& p, std::int64_t period) {
+  p->period = period;
+  ++edits();
+}
 
 nport_dir reverse_dir(nport_dir d) {
   switch (d) {

@@ -162,6 +162,10 @@ void set_size(const Symbolic::expression& size, const nport& p);
 std::int64_t get_period(const nport& p);
 void set_period(const nport& p, std::int64_t period);
 
+// The number of changes the setters above have made to port records: the
+// undo snapshots read the port records again only when it has moved.
+std::uint64_t edit_count();
+
 // ---------------------------------------------------------------------------
 // Other operations
 

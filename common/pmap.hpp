@@ -46,6 +46,11 @@ class pmap {
   static pmap of_sorted(const Range& sorted) {
     return pmap(ops::of_sorted(sorted));
   }
+  // The same from the bindings get(0), ..., get(n - 1).
+  template <class Get>
+  static pmap of_sorted_fn(std::size_t n, const Get& get) {
+    return pmap(ops::of_sorted_fn(n, get));
+  }
 
   bool is_empty() const { return !root_; }
   bool mem(const K& k) const { return ops::find(k, root_) != nullptr; }

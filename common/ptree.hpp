@@ -35,6 +35,9 @@ struct Node;
 
 // Node storage: freed nodes of one payload type are kept on a free list and
 // reused, since persistent updates allocate and release a node per level.
+// New nodes are cut from blocks of many nodes: one allocation per block
+// instead of one per node, without a heap header per node, and the nodes of
+// a tree built at once lie side by side.
 template <class P>
 struct Node_pool {
   union Slot {
@@ -51,12 +54,31 @@ struct Node_pool {
   static void* allocate() { return ::operator new(sizeof(Slot)); }
   static void release(void* p) { ::operator delete(p); }
 #else
+  // The unused part of the current block (blocks, like freed nodes, are
+  // kept for the life of the program).
+  struct block_cursor {
+    Slot* next = nullptr;
+    Slot* end = nullptr;
+  };
+  static block_cursor& cursor() {
+    static block_cursor c;
+    return c;
+  }
+  static constexpr std::size_t block_bytes = 64 * 1024;
   static void* allocate() {
     Slot*& head = free_list();
-    if (head == nullptr) return ::operator new(sizeof(Slot));
-    Slot* s = head;
-    head = s->next;
-    return s;
+    if (head != nullptr) {
+      Slot* s = head;
+      head = s->next;
+      return s;
+    }
+    block_cursor& c = cursor();
+    if (c.next == c.end) {
+      constexpr std::size_t n = block_bytes / sizeof(Slot) > 0 ? block_bytes / sizeof(Slot) : 1;
+      c.next = static_cast<Slot*>(::operator new(n * sizeof(Slot)));
+      c.end = c.next + n;
+    }
+    return c.next++;
   }
   static void release(void* p) {
     Slot* s = static_cast<Slot*>(p);

@@ -132,20 +132,36 @@ Definition::definition& get_def(const vertex& v) { return *ref_of(v, "Reference.
 const std::vector<Symbolic::expression>& get_args(const vertex& v) { return ref_of(v, "Reference.get_args").args; }
 std::int64_t get_period(const vertex& v) { return ref_of(v, "Reference.get_period").period; }
 const std::string& get_description(const vertex& v) { return ref_of(v, "Reference.get_description").description; }
-void set_name(const std::string& name, const vertex& v) { ref_of(v, "Reference.set_name").name = name; }
+namespace {
+// The record of v, to be changed: the body holding it learns it, for the
+// undo snapshots.
+reference& to_change(const vertex& v, const char* op) {
+  reference& r = ref_of(v, op);
+  if (r.container != nullptr) Definition::detail::reference_touched(v, *r.container);
+  return r;
+}
+}  // namespace
+
+void set_name(const std::string& name, const vertex& v) { to_change(v, "Reference.set_name").name = name; }
 void set_args(std::vector<Symbolic::expression> args, const vertex& v) {
-  ref_of(v, "Reference.set_args").args = std::move(args);
+  to_change(v, "Reference.set_args").args = std::move(args);
 }
 void set_description(const std::string& text, const vertex& v) {
-  ref_of(v, "Reference.set_description").description = text;
+  to_change(v, "Reference.set_description").description = text;
 }
-void set_period(const vertex& v, std::int64_t period) { ref_of(v, "Reference.set_period").period = period; }
-void set_abstract(const vertex& v) { ref_of(v, "Reference.set_abstract").abstract = true; }
-void unset_abstract(const vertex& v) { ref_of(v, "Reference.unset_abstract").abstract = false; }
-void attach(const vertex& v, Definition::def_body& b) { ref_of(v, "Reference.attach").container = &b; }
+void set_period(const vertex& v, std::int64_t period) { to_change(v, "Reference.set_period").period = period; }
+void set_abstract(const vertex& v) { to_change(v, "Reference.set_abstract").abstract = true; }
+void unset_abstract(const vertex& v) { to_change(v, "Reference.unset_abstract").abstract = false; }
+void attach(const vertex& v, Definition::def_body& b) {
+  reference& r = to_change(v, "Reference.attach");
+  r.container = &b;
+  Definition::detail::reference_touched(v, b);
+  // The called definition's callers now lie in another body.
+  if (r.def != nullptr) Definition::detail::definition_changed(*r.def);
+}
 void set_rep_fact(const Symbolic::expression& e, const vertex& v) {
   if (!v.is_call()) throw Invalid_argument("Reference.set_rep_fact");
-  v.ref()->rep_fact = e;
+  to_change(v, "Reference.set_rep_fact").rep_fact = e;
 }
 
 bool has_successors(const vertex& v) {

@@ -31,7 +31,8 @@ namespace UndoManager {
 
 // An immutable snapshot of a content. The manager only stores snapshots and
 // hands them back; what one holds is the business of the content's codec (a
-// serialised text, or a deep copy that nothing else reaches). `bytes` is the
+// serialised text, a deep copy that nothing else reaches, or an immutable
+// image sharing its unchanged parts with earlier snapshots). `bytes` is the
 // size reported by the memory footprint. The empty snapshot holds nothing.
 struct snapshot {
   std::shared_ptr<const void> data;
@@ -63,8 +64,9 @@ class vo {
   virtual std::int64_t get_id() const { return id_; }
   virtual void set_id(std::int64_t id) { id_ = id; }
 
-  // A snapshot of the content: a deep copy of everything the content
-  // reaches, with sharing between its parts preserved.
+  // A snapshot of the content: everything the content reaches, with
+  // sharing between its parts preserved, which later changes of the
+  // content leave as it is.
   virtual snapshot momify() const = 0;
   // Replaces the content by a new value rebuilt from a snapshot (the
   // snapshot itself stays unchanged, for a later redo). Nothing outside the

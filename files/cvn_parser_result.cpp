@@ -507,6 +507,8 @@ Adequation_spec::adequation_graph finished_result(const Cvn_parser_data::saved_r
   };
 
   Adequation_spec::adequation_graph g = Adequation_spec::create_graph();
+  std::vector<AT::adeq_operation> records;
+  records.reserve(order.size());
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     AT::adeq_operation op = Adequation_spec::operation_get(old, *it);
     op.t_opn_pred_dependences = {};
@@ -521,8 +523,9 @@ Adequation_spec::adequation_graph finished_result(const Cvn_parser_data::saved_r
           },
           c->comm);
     }
-    Adequation_spec::operation_add(g, std::move(op));
+    records.push_back(std::move(op));
   }
+  Adequation_spec::operations_add(g, std::move(records));
   // Each operation's leaving dependences keep their order: linking puts a
   // dependence first, so they are linked last to first.
   for (const adeq_id id : order) {

@@ -123,19 +123,25 @@ class def_converter {
     own_ = &indexes_.of(d);
     for (const auto& c : conditions) Definition::add_condition(cond_of(c), d);
 
-    refs_.reserve(101);
+    // Every body is built at once from its references and dependences.
+    std::vector<std::pair<Definition::opt_cond, vertex>> refs;
+    refs.reserve(o.references.size());
+    refs_.reserve(o.references.size());
     for (const auto& r : o.references) {
       const vertex v = convert_ref(std::nullopt, r, napp_, coords_);
       refs_.insert_or_assign(r->name, v);
-      Definition::add_reference(v, body_condition(r->condition), d);
+      refs.emplace_back(body_condition(r->condition), v);
     }
+    std::vector<std::pair<Definition::opt_cond, Basictypes::dependence>> deps;
+    deps.reserve(o.dependences.size());
     for (const auto& dep : o.dependences) {
-      const Definition::opt_cond c = body_condition(dep->condition);
+      Definition::opt_cond c = body_condition(dep->condition);
       Definition::def_body& body = Definition::get_impl(c, d);
       const Basictypes::end src = end_of(dep->source, Reference::datap(body));
       const Basictypes::end dst = end_of(dep->destination, Reference::datac(body));
-      Definition::add_dependence(Dependency::create(src, convert_dpd_class(dep->dpd_class), dst), c, d);
+      deps.emplace_back(std::move(c), Dependency::create(src, convert_dpd_class(dep->dpd_class), dst));
     }
+    Definition::add_all(refs, deps, d);
     Definition::set_phases(o.code_phases, d);
     Napp_v::add_def(def_, napp_);
   }

@@ -309,11 +309,7 @@ adequation_graph create_graph() { return adequation_graph(); }
 
 adeq_id operation_add(adequation_graph& g, adeq_operation op, bool skip_check) {
   path_key key = key_of(op);
-  if (!skip_check && g.index.mem(key))
-    throw Failure(Printf::sprintf(
-        "Internal Error [Adequation_spec.operation_add] An operation with path \"%s\" and copy_index %d already "
-        "exists.",
-        string_of_path(op.t_opn_path), op.t_opn_copy_index));
+  if (!skip_check && g.index.mem(key)) fail_operation_exists(op);
   const adeq_id id = g.next_id;
   g.operations.set(id, std::move(op));
   index_add(g, key, id);
@@ -326,6 +322,34 @@ adeq_id operation_add_unindexed(adequation_graph& g, adeq_operation op) {
   g.operations.set(id, std::move(op));
   g.next_id = id + 1;
   return id;
+}
+
+void fail_operation_exists(const adeq_operation& op) {
+  throw Failure(Printf::sprintf(
+      "Internal Error [Adequation_spec.operation_add] An operation with path \"%s\" and copy_index %d already "
+      "exists.",
+      string_of_path(op.t_opn_path), op.t_opn_copy_index));
+}
+
+void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
+  // The records by key (their positions sorted, not the records).
+  std::vector<std::size_t> order(ops.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto compare = [&](std::size_t a, std::size_t b) { return path_key_compare{}(key_of(ops[a]), key_of(ops[b])); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+  const bool unique =
+      std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) == 0; }) ==
+      order.end();
+  if (!g.index.is_empty() || !unique) {
+    // One at a time, failing where `operation_add` fails.
+    for (adeq_operation& op : ops) operation_add(g, std::move(op));
+    return;
+  }
+  std::vector<std::pair<path_key, path_bindings>> keys;
+  keys.reserve(order.size());
+  for (std::size_t i : order) keys.emplace_back(key_of(ops[i]), path_bindings{g.next_id + static_cast<adeq_id>(i), nullptr});
+  for (adeq_operation& op : ops) g.operations.set(g.next_id++, std::move(op));
+  g.index = path_index::of_sorted(keys);
 }
 
 const adeq_operation& operation_get(const adequation_graph& g, adeq_id id) {

@@ -247,6 +247,13 @@ adeq_id operation_add(adequation_graph& g, adeq_operation op, bool skip_check = 
 // graph and removed again before anyone looks them up by path. Look-ups by
 // path and `unique_path` do not see it; removing it is as for any other.
 adeq_id operation_add_unindexed(adequation_graph& g, adeq_operation op);
+// Raises the failure of `operation_add` for a record whose (path, copy
+// index) is taken.
+[[noreturn]] void fail_operation_exists(const adeq_operation& op);
+// `operation_add` of each record in turn (the same ids, index, and failure
+// with the records before it added), the index of a graph that had none
+// built at once instead of one update per record.
+void operations_add(adequation_graph& g, std::vector<adeq_operation> ops);
 // The record; an absent id fails with
 // "Internal error [Not_found (7) Adequation_spec.operation_get]".
 const adeq_operation& operation_get(const adequation_graph& g, adeq_id id);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
+#include "application/architecture.hpp"
 
 #include "common/nport.hpp"
 #include "common/printf.hpp"
@@ -225,6 +228,96 @@ adeq_data send_synchro(adequation_graph& g, adeq_id x, const Types::operator_ref
   const adeq_id s = add_synchronization_operation(g, x, Send_Synchro{a, b}, out, unconditioned(), r, 0.0);
   find_precedence_port(g, s, Types::direction::In);
   return adeq_data{s, out};
+}
+
+std::vector<adeq_data> send_synchros(adequation_graph& g, const std::vector<synchro_request>& requests) {
+  // The requests that run as one call each would: those before the first
+  // one that would fail (an absent or unplaced operation, or an unplaced
+  // operation anywhere, which fails the look-up by resource). The batch
+  // makes none unplaced.
+  const adeq_id first_new = Adequation_spec::get_next_id(g);
+  std::size_t ok = 0;
+  if (g.operations.unplaced_count() == 0)
+    for (; ok < requests.size(); ++ok) {
+      const adeq_id x = requests[ok].x;
+      const bool made_before = x >= first_new && x < first_new + static_cast<adeq_id>(ok);
+      if (!made_before && (!Adequation_spec::exists(g, x) || !get_opn_operator(g, x))) break;
+    }
+
+  // The operations of each resource named, as a list in rank order where
+  // equal ranks form one group: a synchronisation after x goes right after
+  // x's group, as a group of its own, and every later group moves up by
+  // one. Nodes: the groups of the operations already there, then one per
+  // request.
+  struct node {
+    std::int64_t rank = 0;  // the first rank of an old group
+    std::vector<adeq_id> members;
+    std::size_t next = 0;   // index of the next node, `none` at the end
+    bool made = false;
+  };
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  struct resource_list {
+    Types::operator_class resource;
+    std::size_t head = none;
+  };
+  std::vector<node> nodes;
+  std::vector<resource_list> lists;
+  std::unordered_map<adeq_id, std::size_t> node_of;  // operation -> its group
+  auto list_of = [&](const Types::operator_class& r) -> std::size_t {
+    for (std::size_t i = 0; i < lists.size(); ++i)
+      if (Architecture::operator_equal(lists[i].resource, r)) return i;
+    std::vector<std::pair<std::int64_t, adeq_id>> ops;
+    for (adeq_id id : operations_on_operator(g, r)) ops.emplace_back(get_opn_rank(g, id), id);
+    std::sort(ops.begin(), ops.end());
+    std::size_t head = none, last = none;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+      if (k == 0 || ops[k].first != ops[k - 1].first) {
+        nodes.push_back(node{ops[k].first, {}, none, false});
+        (last == none ? head : nodes[last].next) = nodes.size() - 1;
+        last = nodes.size() - 1;
+      }
+      nodes[last].members.push_back(ops[k].second);
+      node_of[ops[k].second] = last;
+    }
+    lists.push_back(resource_list{r, head});
+    return lists.size() - 1;
+  };
+
+  std::vector<adeq_data> out;
+  out.reserve(ok);
+  std::vector<std::size_t> list_of_request(ok);
+  for (std::size_t i = 0; i < ok; ++i) {
+    const synchro_request& q = requests[i];
+    list_of_request[i] = list_of(operator_of_operation(g, q.x));
+    const Types::int_port_ptr port = synchro_out_port();
+    // The rank is set once the order is known.
+    const adeq_id s = add_synchronization_operation(g, q.x, Send_Synchro{q.sender, q.receiver}, port, unconditioned(), 0, 0.0);
+    out.push_back(adeq_data{s, port});
+    const std::size_t after = node_of.at(q.x);
+    nodes.push_back(node{0, {s}, nodes[after].next, true});
+    nodes[after].next = nodes.size() - 1;
+    node_of[s] = nodes.size() - 1;
+  }
+
+  // Each list read in order: an old group keeps its rank plus the number of
+  // synchronisations before it; a synchronisation takes the rank after the
+  // group before it.
+  for (const resource_list& l : lists) {
+    std::int64_t made_before = 0, previous = 0;
+    for (std::size_t n = l.head; n != none; n = nodes[n].next) {
+      node& x = nodes[n];
+      const std::int64_t rank = x.made ? previous + 1 : x.rank + made_before;
+      if (x.made) ++made_before;
+      for (adeq_id id : x.members)
+        if (x.made || rank != x.rank) set_opn_rank(g, id, rank);
+      previous = rank;
+    }
+  }
+  if (ok < requests.size()) {
+    const synchro_request& q = requests[ok];
+    send_synchro(g, q.x, q.sender, q.receiver);  // fails as that call would
+  }
+  return out;
 }
 
 void recv_synchro(adequation_graph& g, adeq_id x, const Types::int_port_ptr& p, adeq_id y, std::optional<adeq_id> z,

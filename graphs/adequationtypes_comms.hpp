@@ -105,6 +105,20 @@ adeq_id add_synchronization_operation(adequation_graph& g, adeq_id reference, co
 adeq_data send_synchro(adequation_graph& g, adeq_id x, const Types::operator_reference_ptr& a,
                        const Types::operator_reference_ptr& b);
 
+// One `send_synchro` to make: after x, from the sender to the receiver.
+struct synchro_request {
+  adeq_id x = 0;
+  Types::operator_reference_ptr sender;
+  Types::operator_reference_ptr receiver;
+};
+// `send_synchro` for each request, in order: the same operations, ids, copy
+// indices and ranks, and the same failure with the requests before it made,
+// as one call per request, but the ranks of each resource are worked out
+// once (linear after a sort of the operations on the resources named)
+// instead of being shifted at every request. A request may name an
+// operation that an earlier request of the batch makes.
+std::vector<adeq_data> send_synchros(adequation_graph& g, const std::vector<synchro_request>& requests);
+
 // A `Receive_Synchro` (a, b) fed by (x, p): at rank x + 2 without z (no rank
 // moves), else at the larger of y + 1 and z, moving the later ranks of x's
 // resource up by one.

@@ -19,13 +19,60 @@ using Adeqtypes::operation;
 // ===========================================================================
 // The whole conversion
 
+namespace {
+
+// The records of a conversion not added to the graph yet: they take the ids
+// after the graph's, in order, and are added at once (one bulk build of the
+// path index); nothing else adds to the graph meanwhile. A (path, copy index) met twice fails where adding the
+// records one by one would have failed.
+class pending_records {
+ public:
+  explicit pending_records(std::size_t expected) { records_.reserve(expected); }
+
+  adeq_id add(const adequation_graph& g, AT::adeq_operation op) {
+    const Adequation_spec::path_key key{op.t_opn_path, op.t_opn_copy_index};
+    if (g.index.mem(key) || !keys_.insert(key).second) Adequation_spec::fail_operation_exists(op);
+    records_.push_back(std::move(op));
+    return g.next_id + static_cast<adeq_id>(records_.size()) - 1;
+  }
+  // Adds the records waiting.
+  void flush(adequation_graph& g) {
+    Adequation_spec::operations_add(g, std::move(records_));
+    records_.clear();
+    keys_.clear();
+  }
+
+ private:
+  struct key_hash {
+    std::size_t operator()(const Adequation_spec::path_key& k) const {
+      std::size_t h = std::hash<std::int64_t>{}(k.copy_index);
+      for (const std::string& n : k.path) h = h * 1000003u ^ std::hash<std::string>{}(n);
+      return h;
+    }
+  };
+  struct key_equal {
+    bool operator()(const Adequation_spec::path_key& a, const Adequation_spec::path_key& b) const {
+      return Adequation_spec::path_key_compare{}(a, b) == 0;
+    }
+  };
+  std::vector<AT::adeq_operation> records_;
+  std::unordered_set<Adequation_spec::path_key, key_hash, key_equal> keys_;
+};
+
+const converted_operation& convert_op_into(adequation_graph& g, conversion_table& table, const operation& o,
+                                           pending_records* pending);
+
+}  // namespace
+
 adequation_graph convert_graph(const Transform::flat_graph& g) {
   conversion_table table;
   table.reserve(static_cast<std::size_t>(g.nb_vertex()));
   adequation_graph adeq = Adequation_spec::create_graph();
+  pending_records pending(static_cast<std::size_t>(g.nb_vertex()));
   g.iter_vertex([&](const operation& o) {
-    if (!o.is_temporary()) convert_op(adeq, table, o);
+    if (!o.is_temporary()) convert_op_into(adeq, table, o, &pending);
   });
+  pending.flush(adeq);
   g.iter_edges_e([&](const Transform::flat_edge& e) { convert_dpd(adeq, table, e); });
   to_make_adequation_happy();
   set_condi_condo_periods(adeq);
@@ -55,10 +102,11 @@ std::optional<AT::adeq_condition> condition_of_term(const conversion_table& tabl
   return AT::adeq_condition{AT::adeq_data{it->second.id, find_port_like(t->data.port, it->second.ports)}, t->value};
 }
 
-// Builds the record of o, adds it to the graph and stores it in the table.
-// A condition naming an operation not yet converted (only in a ring of
-// conditions) leaves the conditions empty for now: returns false then.
-bool add_operation(adequation_graph& g, conversion_table& table, const operation& o) {
+// Builds the record of o, adds it to the graph (or to the records waiting)
+// and stores it in the table. A condition naming an operation not yet
+// converted (only in a ring of conditions) leaves the conditions empty for
+// now: returns false then.
+bool add_operation(adequation_graph& g, conversion_table& table, const operation& o, pending_records* pending) {
   std::vector<std::string> path = Operation::get_path(o);
   AT::operation_class cls = convert_op_class(o);
   std::vector<Symbolic::expression> arguments = get_arguments(o);
@@ -84,7 +132,8 @@ bool add_operation(adequation_graph& g, conversion_table& table, const operation
       AT::create_operation(std::move(path), std::move(cls), std::move(arguments), ports, period, std::nullopt, {}, {},
                            std::move(conditions), std::nullopt, 0, 0.0, true, std::move(origin), std::nullopt, "", "",
                            "", Operation::get_phases(o));
-  const adeq_id id = Adequation_spec::operation_add(g, std::move(record));
+  const adeq_id id =
+      pending != nullptr ? pending->add(g, std::move(record)) : Adequation_spec::operation_add(g, std::move(record));
   table.emplace(o, converted_operation{id, std::move(ports)});
   return complete;
 }
@@ -92,6 +141,13 @@ bool add_operation(adequation_graph& g, conversion_table& table, const operation
 }  // namespace
 
 const converted_operation& convert_op(adequation_graph& g, conversion_table& table, const operation& o) {
+  return convert_op_into(g, table, o, nullptr);
+}
+
+namespace {
+
+const converted_operation& convert_op_into(adequation_graph& g, conversion_table& table, const operation& o,
+                                           pending_records* pending) {
   if (const auto it = table.find(o); it != table.end()) return it->second;
   // The operations that the conditions name are converted first, depth
   // first, with an explicit stack: chains of conditioned operations can be
@@ -128,12 +184,15 @@ const converted_operation& convert_op(adequation_graph& g, conversion_table& tab
     const operation x = top.op;
     stack.pop_back();
     waiting.erase(x);
-    if (!add_operation(g, table, x)) incomplete.push_back(x);
+    if (!add_operation(g, table, x, pending)) incomplete.push_back(x);
   }
+  if (!incomplete.empty() && pending != nullptr) pending->flush(g);
   for (const operation& x : incomplete)
     Adequation_spec::operation_cond_set(g, table.at(x).id, convert_condition(g, table, Operation::get_condition(x)));
   return table.at(o);
 }
+
+}  // namespace
 
 AT::operation_class convert_op_class(const operation& o) {
   const Adeqtypes::flat_class& cls = Operation::get_class(o);

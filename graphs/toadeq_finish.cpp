@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "application/algorithm.hpp"
+#include "application/application.hpp"
 #include "application/og.hpp"
 #include "common/i18n.hpp"
 #include "common/utils.hpp"
@@ -95,6 +96,8 @@ std::string get_xsc_name(const std::vector<std::string>& path, Types::attachtype
 void retrieve_xsc(adequation_graph& g) {
   using K = AT::origin_kind;
   using A = Types::attachtype;
+  // Without any attachment every group found is "": no look-up needed.
+  const bool no_groups = Application::current().group_index.size() == 0;
   for (const auto [id, op] : g.operations) {
     A t = A::Reference;
     switch (op.t_opn_origin.kind) {
@@ -110,7 +113,7 @@ void retrieve_xsc(adequation_graph& g) {
       case K::Synchro_Constant:
       case K::Wait: throw Invalid_argument("Toadeq.retrieve_xsc");
     }
-    std::string group = get_xsc_name(op.t_opn_origin.path, t);
+    std::string group = no_groups ? std::string() : get_xsc_name(op.t_opn_origin.path, t);
     if (group != op.t_opn_group) Adequation_spec::operation_get_mut(g, id).t_opn_group = std::move(group);
   }
 }

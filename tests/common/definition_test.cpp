@@ -1,5 +1,11 @@
 #include "common/definition.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "common/failure.hpp"
@@ -226,4 +232,51 @@ TEST(Definition, InterfaceText) {
   Definition::set_ports_by_dir(nport_dir::In, {}, g);
   Definition::set_ports_by_dir(nport_dir::Out, {}, g);
   EXPECT_EQ(Definition::to_interface_string(g), "Definition: g <p, q> \n  Library: lib \n  I/O ports:\n    int io[1]");
+}
+
+// Seeded random histories of adding, removing and dropping callers, some
+// added several times, long enough for the list to purge itself many times:
+// the callers read back as a plain newest-first list would give them.
+TEST(Definition, CallersFollowAPlainListThroughRandomHistories) {
+  for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+    std::uint64_t state = seed * 0x9e3779b97f4a7c15ULL;
+    const auto random = [&state](std::uint64_t below) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return static_cast<std::size_t>(state % below);
+    };
+    tree t;
+    auto& f = t.def("f", Function{});
+    auto& g = t.def("g", Function{});
+    std::vector<std::optional<vertex>> pool(24);
+    std::vector<std::int64_t> model;  // newest first
+    const auto held = [&](std::int64_t key) {
+      for (const auto& v : pool)
+        if (v && v->key() == key) return true;
+      return false;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const std::size_t k = random(pool.size());
+      const std::size_t what = random(10);
+      if (!pool[k]) {
+        pool[k] = Reference::create("r" + std::to_string(k), f, {});
+      } else if (what < 5) {
+        Definition::add_caller(*pool[k], g);
+        model.insert(model.begin(), pool[k]->key());
+      } else if (what < 9) {
+        Definition::remove_caller(*pool[k], g);
+        const auto it = std::find(model.begin(), model.end(), pool[k]->key());
+        if (it != model.end()) model.erase(it);
+      } else {
+        pool[k].reset();  // nothing holds the reference any more
+      }
+      std::vector<std::int64_t> live;
+      for (std::int64_t key : model)
+        if (held(key)) live.push_back(key);
+      std::vector<std::int64_t> got;
+      for (const vertex& v : Definition::get_callers(g)) got.push_back(v.key());
+      ASSERT_EQ(got, live) << "seed " << seed << " step " << step;
+    }
+  }
 }

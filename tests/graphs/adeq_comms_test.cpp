@@ -2,6 +2,9 @@
 // delay-buffer operations.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "application/architecture.hpp"
 #include "graphs/adeq_fixture.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
@@ -414,3 +417,62 @@ TEST_F(AdeqComms, PrecedenceChain) {
 }
 
 }  // namespace
+
+// A batch of synchronisations makes what one `send_synchro` per request
+// makes: random graphs (ranks with gaps and ties on several operators, a
+// medium) and random requests, some after operations the batch itself
+// adds, compared with the calls one by one on a copy.
+TEST_F(AdeqComms, BatchOfSendSynchrosMatchesOneCallEach) {
+  const std::vector<Types::operator_class> resources{on_operator(p1), on_operator(p2), on_operator(p3),
+                                                     Types::Medium{Adeq_fixture::medium("bus")}};
+  const auto state = [](const adequation_graph& g) {
+    std::vector<std::string> out;
+    for (const auto& [id, op] : Adequation_spec::operations(g))
+      out.push_back(std::to_string(id) + " " + get_opn_full_display_name(g, id) + " r" + std::to_string(op->t_opn_rank) +
+                    " c" + std::to_string(op->t_opn_copy_index) + " on " +
+                    Architecture::operator_class_name(*op->t_opn_operator));
+    return out;
+  };
+  std::mt19937 rnd(7);
+  const auto pick = [&](std::int64_t n) { return std::uniform_int_distribution<std::int64_t>(0, n - 1)(rnd); };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    Adeq_fixture::builder bld;
+    const int n = 1 + static_cast<int>(pick(40));
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "o" + std::to_string(i);
+      bld.calcul(name).place(name, resources[pick(resources.size())], pick(n / 2 + 1) * 2);
+    }
+    std::vector<synchro_request> requests;
+    const int k = static_cast<int>(pick(30));
+    for (int i = 0; i < k; ++i) {
+      // Mostly existing operations, some made by earlier requests.
+      const adeq_id x = i > 0 && pick(3) == 0 ? n + pick(i) : pick(n);
+      requests.push_back({x, pick(2) ? p1 : p2, pick(2) ? p2 : p3});
+    }
+    if (round % 5 == 4 && k > 0) requests[pick(k)].x = 1000;  // an absent operation stops the batch there
+    adequation_graph one = copy_graph(bld.graph());
+    adequation_graph batch = copy_graph(bld.graph());
+    std::vector<std::string> made_one, made_batch;
+    const std::string failure_one = failure_text([&] {
+      for (const auto& q : requests) made_one.push_back(std::to_string(send_synchro(one, q.x, q.sender, q.receiver).opn));
+    });
+    const std::string failure_batch = failure_text([&] {
+      for (const adeq_data& d : send_synchros(batch, requests)) made_batch.push_back(std::to_string(d.opn));
+    });
+    EXPECT_EQ(failure_batch, failure_one);
+    if (made_batch.size() == requests.size()) {
+      EXPECT_EQ(made_batch, made_one);
+    }
+    std::string rq;
+    for (const auto& q : requests) rq += std::to_string(q.x) + " ";
+    EXPECT_EQ(state(batch), state(one)) << rq << "\n" << ::testing::PrintToString(state(bld.graph()));
+  }
+  // An unplaced operation anywhere fails the first request and changes nothing.
+  Adeq_fixture::builder bld;
+  bld.calcul("a").place("a", on_operator(p1), 0);
+  bld.calcul("free");
+  EXPECT_EQ(failure_text([&] { send_synchros(bld.graph(), {{bld.id("a"), p1, p2}}); }),
+            failure_text([&] { send_synchro(bld.graph(), bld.id("a"), p1, p2); }));
+  EXPECT_EQ(Adequation_spec::graph_length(bld.graph()), 2);
+}

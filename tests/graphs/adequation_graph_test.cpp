@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "graphs/adeq_fixture.hpp"
 #include "graphs/adequationtypes.hpp"
 
@@ -54,6 +56,39 @@ TEST(AdequationGraph, DuplicatePathAndCopyIndexIsRefusedUnlessTheCheckIsSkipped)
   EXPECT_EQ(get_opn_identifier_from_path(g, {"main", "a"}), 0);
   operation_remove(g, 0);
   EXPECT_THROW(get_opn_identifier_from_path(g, {"main", "a"}), Not_found);
+}
+
+// Records added at once get the ids, index and failures of records added
+// one by one: random paths and copy indices, repeated keys, and graphs that
+// already hold operations.
+TEST(AdequationGraph, RecordsAddedAtOnceAreIndexedAsOneByOne) {
+  std::mt19937 rnd(3);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rnd); };
+  const auto state = [](const adequation_graph& g) {
+    std::vector<std::string> out;
+    for (const auto& [k, b] : g.index.bindings())
+      out.push_back(string_of_path(k.path) + "#" + std::to_string(k.copy_index) + "=" + std::to_string(b.latest));
+    for (const auto& [id, o] : operations(g)) out.push_back(std::to_string(id) + " " + string_of_path(o->t_opn_path));
+    out.push_back("next " + std::to_string(g.next_id));
+    return out;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    adequation_graph one = create_graph(), all = create_graph();
+    const int before = round % 3 == 0 ? pick(5) : 0;
+    for (int i = 0; i < before; ++i) {
+      operation_add(one, op("old" + std::to_string(i)));
+      operation_add(all, op("old" + std::to_string(i)));
+    }
+    std::vector<adeq_operation> ops;
+    const int n = pick(60);
+    for (int i = 0; i < n; ++i) ops.push_back(op("o" + std::to_string(pick(round % 2 ? 1000 : 40)), pick(3)));
+    const std::string failure_one = failure_text([&] {
+      for (const auto& o : ops) operation_add(one, o);
+    });
+    EXPECT_EQ(failure_text([&] { operations_add(all, ops); }), failure_one);
+    EXPECT_EQ(state(all), state(one));
+  }
 }
 
 TEST(AdequationGraph, OperationsComeInDecreasingIdOrderAndIterationInIncreasingOrder) {
