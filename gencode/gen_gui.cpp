@@ -259,9 +259,9 @@ void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>
       }
     if (!port) throw Failure(internal_error("synchronize_sammp_broadcast"));
     std::vector<Types::operator_reference_ptr> receivers;
-    for (const adeq_id succ : AT::successors(g, send))
-      if (AT::is_receive_communication(Adequation_spec::operation_get(g, succ)))
-        receivers.push_back(AT::execution_operator_of_communication(g, succ));
+    for (const AT::adeq_dependence& d : AT::get_opn_succ_dependences(g, send))
+      if (AT::is_receive_communication(Adequation_spec::operation_get(g, d.destination)))
+        receivers.push_back(AT::execution_operator_of_communication(g, d.destination));
     // The graph's Sync record names one receiving operator: the send's
     // first one.
     if (cls.receivers.empty()) throw Failure(internal_error("synchronize_sammp_broadcast"));
