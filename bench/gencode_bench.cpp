@@ -303,6 +303,9 @@ void BM_gencode_generation(benchmark::State& state) {
   const Types::medium_reference_ptr& bus = archi->media[0];
   for (const auto& o : archi->operators)
     bus->links.push_back({{Types::Medium{bus}, std::nullopt}, {Types::Operator{o}, Types::gate{"b0", "bus"}}});
+  for (const auto& m : archi->media)
+    if (!Application::current().medium_definitions.contains({m->definition->library, m->definition->name}))
+      Application::current().medium_definitions.push_front(m->definition);
   Application::current().architectures.push_back(archi);
   Application::current().main_architecture = archi;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvane_gencode_bench";

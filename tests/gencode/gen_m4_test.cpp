@@ -6,6 +6,7 @@
 // the stub libraries of tests/gencode/m4.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -276,6 +277,50 @@ TEST_F(M4, Chronometers) {
   EXPECT_NE(p1.find("    Chrono_start_(0, s_1)\n    s()\n    Chrono_stop_(0)\n"), std::string::npos) << p1;
   EXPECT_NE(p1.find("main_\n  Chrono_init_\n"), std::string::npos) << p1;
   EXPECT_NE(p1.find("  Chrono_end_\nendmain_\n"), std::string::npos) << p1;
+  expand_all(b);
+}
+
+// RAM with conditions and a Delay: a constant k selects, an operation
+// with conditioned outputs x, an operation y run only when k.v = 1, and a
+// Delay's value written into the shared memory M and read on P2. The files
+// are compared with golden files (reviewed by eye once) and expanded by m4;
+// CORVANE_UPDATE_GOLDEN=1 rewrites them.
+TEST_F(M4, GoldenRamWithConditionsAndDelay) {
+  const Types::medium_reference_ptr M = arch.add_medium("M", Types::bustype::Ram);
+  arch.connect(P1, "s0", M);
+  arch.connect(P2, "s0", M);
+  const adeq_id k = comp("k", P1, 0, {out_port("v")}, Types::Constant{});
+  const adeq_id s = comp("s", P1, 1, {out_port("o", 0), out_port("p", 1)});
+  const adeq_id x = comp("x", P1, 2, {in_port("b", 1), in_port("a", 0), in_port("c", 2)});
+  Adequation_spec::operation_get_mut(g, x).t_opn_origin = AT::origin{AT::origin_kind::Condition_Out, {"main", "x"}, ""};
+  const AT::adeq_condition when1{out(k, "v"), 1};
+  link(out(s, "o"), in(x, "a"), Types::dependence_class::Strong_Precedence_Data, std::nullopt, {when1});
+  link(out(s, "p"), in(x, "b"));
+  link(out(k, "v"), in(x, "c"), Types::dependence_class::Strong_Precedence_Data, 1);
+  const adeq_id y = add("y", AT::Calcul{Types::Operation{}, "", "y"}, {in_port("c")}, {}, {when1});
+  place(y, on(P1), 3, 3.0);
+  link(out(k, "v"), in(y, "c"), Types::dependence_class::Strong_Precedence_Data, 1);
+  const Types::algorithm_class delay = Types::Delay{{Symbolic::Float{1.0}, Symbolic::Float{1.0}}};
+  const adeq_id d = comp("d", P1, 4, {out_port("o")}, delay);
+  const adeq_id w = comm("w", AT::Write{out(d), P1}, {in_port("in"), out_port("out")});
+  const adeq_id r = comm("r", AT::Read{out(d), P2}, {in_port("in"), out_port("out")});
+  place(w, on(M), 0, 4.0, 5.0);
+  place(r, on(M), 1, 5.0, 6.0);
+  const adeq_id e = comp("e", P2, 6, {in_port("i")});
+  link(out(d), in(w, "in"));
+  link(out(w, "out"), in(r, "in"));
+  link(out(r, "out"), in(e));
+  const built b = build();
+  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/golden/ram_conditions_delay";
+  for (const std::string opr : {"P1", "P2"}) {
+    const std::string text = processor(b, opr);
+    if (update) {
+      fs::create_directories(golden_dir);
+      Gen_common::os_file(golden_dir + "/" + opr + ".m4", text);
+    }
+    EXPECT_EQ(text, M4_check::read_file(golden_dir + "/" + opr + ".m4")) << opr;
+  }
   expand_all(b);
 }
 
