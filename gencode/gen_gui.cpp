@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
 #include "application/application.hpp"
@@ -235,6 +236,15 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
 }
 
 void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>& sends) {
+  // Each Sync goes right after its send, which moves the later operations
+  // of the medium up by one. Moving them at each Sync costs the length of
+  // the medium's schedule per Sync; the Syncs are added first and every
+  // rank is then set once, to the rank those moves give.
+  if (sends.empty()) return;
+  const Types::operator_class medium = AT::operator_of_operation(g, sends.front());
+  std::vector<std::pair<adeq_id, std::int64_t>> before;  // (operation, rank) on the medium
+  for (const adeq_id id : AT::operations_on_operator(g, medium)) before.emplace_back(id, AT::get_opn_rank(g, id));
+  std::vector<std::pair<std::int64_t, std::vector<adeq_id>>> added;  // per send: its rank, its Syncs in order
   for (const adeq_id send : sends) {
     const AT::adeq_operation& op = Adequation_spec::operation_get(g, send);
     const AT::Send* s = send_class(op);
@@ -265,9 +275,45 @@ void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>
     // The graph's Sync record names one receiving operator: the send's
     // first one.
     if (cls.receivers.empty()) throw Failure(internal_error("synchronize_sammp_broadcast"));
-    for (const Types::operator_reference_ptr& c : candidates)
-      if (std::none_of(receivers.begin(), receivers.end(), [&](const auto& r) { return same_operator(r, c); }))
-        AT::sync(g, send, *port, cls.sender, cls.receivers.front(), c);
+    std::vector<adeq_id> syncs;
+    for (const Types::operator_reference_ptr& c : candidates) {
+      if (std::any_of(receivers.begin(), receivers.end(), [&](const auto& r) { return same_operator(r, c); }))
+        continue;
+      // A Sync of the send's data, fed by its port P under its conditions.
+      const Types::int_port_ptr in = AT::synchro_in_port();
+      const adeq_id y = AT::add_synchronization_operation(
+          g, send, AT::Sync{AT::data_of_communication(g, send), cls.sender, cls.receivers.front(), c}, in,
+          AT::get_opn_conditions(g, send), AT::get_opn_rank(g, send) + 1, 0.0);
+      AT::dependence_add(g, AT::new_dependence(send, *port, y, in,
+                                               {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
+                                               AT::get_opn_conditions(g, send), false));
+      syncs.push_back(y);
+    }
+    added.emplace_back(AT::get_opn_rank(g, send), std::move(syncs));
+  }
+  // The ranks the moves give. An operation of rank r moves up by the Syncs
+  // of every send of smaller rank. The Syncs of a send of rank r start at r
+  // + 1 plus those moves, the last added first; those of a later send of the
+  // same rank move them up again.
+  std::vector<std::pair<std::int64_t, std::int64_t>> moves;  // (send rank, Syncs), sorted by rank
+  for (const auto& [rank, syncs] : added) moves.emplace_back(rank, static_cast<std::int64_t>(syncs.size()));
+  std::stable_sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::int64_t> total(moves.size() + 1, 0);
+  for (std::size_t i = 0; i < moves.size(); ++i) total[i + 1] = total[i] + moves[i].second;
+  const auto moved_below = [&](std::int64_t rank) {  // the Syncs of the sends of smaller rank
+    const auto it = std::lower_bound(moves.begin(), moves.end(), rank,
+                                     [](const auto& m, std::int64_t r) { return m.first < r; });
+    return total[static_cast<std::size_t>(it - moves.begin())];
+  };
+  for (const auto& [id, rank] : before)
+    if (const std::int64_t up = moved_below(rank); up != 0) AT::set_opn_rank(g, id, rank + up);
+  std::unordered_map<std::int64_t, std::int64_t> later_same_rank;  // Syncs of the sends after, by rank
+  for (std::size_t j = added.size(); j-- > 0;) {
+    const auto& [rank, syncs] = added[j];
+    const std::int64_t first = rank + moved_below(rank) + 1 + later_same_rank[rank];
+    const std::int64_t n = static_cast<std::int64_t>(syncs.size());
+    for (std::int64_t m = 0; m < n; ++m) AT::set_opn_rank(g, syncs[static_cast<std::size_t>(m)], first + n - 1 - m);
+    later_same_rank[rank] += n;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "application/application.hpp"
@@ -289,6 +290,38 @@ TEST_F(Bus, Broadcast) {
   EXPECT_EQ(AT::get_opn_rank(g, sync), AT::get_opn_rank(g, send) + 1);
   EXPECT_EQ(failure_of([&] { Gen_gui::synchronize_sammp_broadcast(g, {recv}); }),
             "Internal error [Gen_gui.synchronize_sammp_broadcast]");
+}
+
+// The ranks set once after the Syncs are added are those that moving the
+// later operations at each Sync gives, ties of send ranks included.
+TEST_F(Bus, BroadcastRanksAsIfMovedAtEachSync) {
+  B->broadcast = true;
+  const Types::operator_reference_ptr P4 = arch.add_opr("P4");
+  arch.connect(P4, "b0", B);
+  B->links.push_back({{on(B), std::nullopt}, {on(P4), Types::gate{"b0", "link"}}});
+  std::vector<adeq_id> sends;
+  for (const auto& [name, from, to] : std::vector<std::tuple<std::string, Types::operator_reference_ptr,
+                                                             Types::operator_reference_ptr>>{
+           {"a", P1, P2}, {"b", P2, P3}, {"c", P3, P1}, {"d", P4, P2}, {"e", P1, P4}})
+    sends.push_back(send_on_bus(name, from, to, static_cast<std::int64_t>(sends.size())).first);
+  // Two sends of one rank.
+  AT::set_opn_rank(g, sends[3], AT::get_opn_rank(g, sends[2]));
+  sends = AT::sort_by_rank(g, sends);
+  adequation_graph moved = Adequation_spec::copy_graph(g);
+  for (const adeq_id send : sends) {
+    const AT::operation_class c = AT::get_opn_class(moved, send);
+    const AT::Send cls = std::get<AT::Send>(std::get<AT::Communication>(c).comm);
+    const Types::operator_reference_ptr receiver =
+        AT::execution_operator_of_communication(moved, AT::get_opn_succ_dependences(moved, send).to_vector()[0].destination);
+    for (const auto& o : {P1, P2, P3, P4})
+      if (o->name != cls.sender->name && o->name != receiver->name)
+        AT::sync(moved, send, AT::port_get(moved, send, "out", Types::direction::Out), cls.sender,
+                 cls.receivers.front(), o);
+  }
+  Gen_gui::synchronize_sammp_broadcast(g, sends);
+  ASSERT_EQ(Adequation_spec::graph_length(g), Adequation_spec::graph_length(moved));
+  for (adeq_id id = 0; id < Adequation_spec::graph_length(g); ++id)
+    EXPECT_EQ(AT::get_opn_rank(g, id), AT::get_opn_rank(moved, id)) << id;
 }
 
 }  // namespace
