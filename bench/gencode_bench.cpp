@@ -297,6 +297,14 @@ BENCHMARK(BM_gencode_optim_tree_of_one_conditioned_run)
 // broadcasting bus that neither sends nor receives a value), the three
 // models and the 17 files written into a scratch directory. The
 // architecture is made the main one of the current application.
+//
+// About 14 Syncs are added per send on the bus, so the graph of 10^4
+// operations holds about 3.3 x 10^4 when the models are built (3.3 x 10^3
+// for 10^3). Measured here (a loaded machine, processor time): 96 ms for
+// 10^3 and 2.2 s for 10^4. The synchronisation sets every rank of the bus
+// once (moving the later operations at each Sync took 30 s at 10^4); what
+// grows faster than the graph now is the building of the two models, whose
+// records leave the caches (see the figures of the model benchmarks above).
 void BM_gencode_generation(benchmark::State& state) {
   scheduled s = graph_of(state.range(0));
   auto archi = std::make_shared<Types::architecture>(s.archi);
