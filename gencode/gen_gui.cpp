@@ -110,7 +110,9 @@ void check_graph(const adequation_graph& g) {
 // Files
 
 std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x) {
-  const std::string dir = Gen_in::directory_of(app_file);
+  // The directory joined with a file name: "/" is not doubled for a file
+  // at the root.
+  const std::string dir = Gen_in::directory_of(app_file) == "/" ? "" : Gen_in::directory_of(app_file);
   const std::string base = Gen_in::base_name_of(app_file);
   const auto [lib, name] = Application::get_main_archi();
   std::vector<std::string> files;

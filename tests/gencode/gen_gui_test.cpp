@@ -127,6 +127,8 @@ TEST_F(Driver, GeneratedFiles) {
   EXPECT_EQ(Gen_gui::generated_files(path("sampp.cvn"), true),
             (Texts{path("P1.m4"), path("P2.m4"), path("P3.m4"), path("sampp.m4x"), path("sampp_cvc.m4x")}));
   EXPECT_EQ(Gen_gui::generated_files("sampp.cvn", false), (Texts{"./P1.m4", "./P2.m4", "./P3.m4"}));
+  EXPECT_EQ(Gen_gui::generated_files("/sampp.cvn", true),
+            (Texts{"/P1.m4", "/P2.m4", "/P3.m4", "/sampp.m4x", "/sampp_cvc.m4x"}));
 }
 
 // A name that could change what m4 does with a file, or where a file goes,
