@@ -92,7 +92,10 @@ void check_graph(const adequation_graph& g) {
       [](const AT::adeq_operation& op) {
         const auto* calcul = std::get_if<AT::Calcul>(&op.t_opn_class);
         if (calcul) {
-          for (const std::string& r : op.t_opn_path) check_name("reference", r);
+          // The path of a flattened operation may start with an empty name
+          // (the main definition's own place), which adds nothing to a text.
+          for (const std::string& r : op.t_opn_path)
+            if (!r.empty()) check_name("reference", r);
           check_name("definition", calcul->name);
           check_library(calcul->library);
         }

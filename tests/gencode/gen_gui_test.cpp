@@ -13,7 +13,14 @@
 #include <tuple>
 #include <vector>
 
+#include "adequations/latency_adequation.hpp"
+#include "adequations/run_fixture.hpp"
 #include "application/application.hpp"
+#include "common/napp_v.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/fromalgo.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
 #include "files/write.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_gui.hpp"
@@ -184,6 +191,71 @@ TEST_F(Driver, ApplicationNamedLikeAnOperator) {
             "Cannot generate the macro-executives: the application \"P2\" has the name of one of its operators, and "
             "its architecture file P2.m4 would replace that operator's file. Rename the application or the operator.");
   EXPECT_EQ(written(), Texts{});
+}
+
+// Applications scheduled by the heuristic (tests/gencode/data/runs): a SAM
+// point-to-point chain, a broadcasting SAM multipoint bus, and a RAM with a
+// conditioned alternative and a Delay. Their files are compared with golden
+// files (reviewed by eye once) and expanded by m4; the scheduled graph is
+// unchanged by the generation and a second one gives the same files.
+class Runs : public Cvn_fixture::Defmodel_test {
+ protected:
+  // Reads, converts, schedules: the result of the run.
+  adequation_graph schedule(const std::string& path) {
+    EXPECT_FALSE(Read::open_corvane_file(path));
+    napp_ = Fromalgo::convert_application(Application::current(), coords_);
+    adequation_graph g =
+        Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp_)));
+    Run_fixture::recorder progress;
+    Latency_adequation::Make driver(progress.box());
+    auto [scheduled, state] = driver.adequation(std::move(g));
+    return std::move(scheduled);
+  }
+  void TearDown() override {
+    Cvn_fixture::reset();
+    Cvn_fixture::Defmodel_test::TearDown();
+  }
+  Coord_mgr::coords_manager coords_ = Coord_mgr::create();
+  std::shared_ptr<Napp_v::t> napp_;
+};
+
+TEST_F(Runs, GoldenFiles) {
+  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  for (const std::string app : {"sampp_run", "sammp_broadcast_run", "ram_cond_delay_run"}) {
+    SCOPED_TRACE(app);
+    Cvn_fixture::reset();
+    Definition::init();
+    Algorithm::init();
+    const std::string dir = Cvn_fixture::scratch("gen_gui_runs") + "/" + app;
+    fs::create_directories(dir);
+    const std::string file = dir + "/" + app + ".cvn";
+    fs::copy_file(data("runs/" + app + ".cvn"), file);
+    const adequation_graph g = schedule(file);
+    const std::string before = graph_text(g);
+    Gen_gui::launch_gencode(file, g, false, false, false);
+    EXPECT_EQ(graph_text(g), before);
+    const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/golden/runs/" + app;
+    std::vector<std::pair<std::string, std::string>> first;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".m4")
+        first.emplace_back(e.path().filename().string(), M4_check::masked(M4_check::read_file(e.path().string())));
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first.size(), Gen_gui::generated_files(file, false).size() + 1);
+    for (const auto& [name, text] : first) {
+      SCOPED_TRACE(name);
+      if (update) {
+        fs::create_directories(golden_dir);
+        Gen_common::os_file(golden_dir + "/" + name, text);
+      }
+      EXPECT_EQ(text, M4_check::read_file(golden_dir + "/" + name));
+      const M4_check::result r = M4_check::run(dir + "/" + name);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+    }
+    Gen_gui::launch_gencode(file, g, false, false, false);
+    for (const auto& [name, text] : first)
+      EXPECT_EQ(M4_check::masked(M4_check::read_file(dir + "/" + name)), text) << name;
+  }
 }
 
 // ---------------------------------------------------------------------------
