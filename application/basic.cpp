@@ -52,7 +52,9 @@ const std::string& about() {
 }
 
 const std::string& notice() {
-  static const std::string text = "Copyright (C) the Corvane developers";
+  // No m4 special character (parentheses, commas, quotes, "#", "$"): the
+  // notice is written into the arguments of the generated macro calls.
+  static const std::string text = "Copyright the Corvane developers";
   return text;
 }
 

@@ -29,12 +29,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gencode/gen_adeq.hpp"
+#include "application/application.hpp"
 #include "gencode/gen_archi.hpp"
+#include "gencode/gen_gui.hpp"
 #include "gencode/gen_in.hpp"
 #include "gencode/gen_out.hpp"
 #include "graphs/adequation_graph.hpp"
@@ -109,15 +112,16 @@ scheduled graph_of(std::int64_t n) {
   s.archi = architecture();
   adequation_graph& g = s.g;
   std::vector<std::int64_t> ranks(s.archi.operators.size() + s.archi.media.size(), 0);
-  const auto add = [&](const std::string& name, AT::operation_class cls, Types::operator_class resource,
+  const auto add = [&](std::vector<std::string> path, AT::operation_class cls, Types::operator_class resource,
                        std::size_t rank_slot, std::int64_t k) {
     std::vector<Types::int_port_ptr> ports{port("i", Types::direction::In), port("o", Types::direction::Out)};
     for (auto& p : AT::precedence_ports()) ports.push_back(p);
+    const std::vector<std::string> origin_path = path;
     const adeq_id id = Adequation_spec::operation_add(
-        g, AT::create_operation({name}, std::move(cls), {Symbolic::Float{static_cast<double>(k % 7)}},
+        g, AT::create_operation(std::move(path), std::move(cls), {Symbolic::Float{static_cast<double>(k % 7)}},
                                 std::move(ports), std::nullopt, std::nullopt, {}, {}, {}, std::move(resource),
                                 ranks[rank_slot]++, static_cast<double>(k), true,
-                                AT::origin{AT::origin_kind::Ihm, {name}, ""}, std::nullopt, "", "", "",
+                                AT::origin{AT::origin_kind::Ihm, origin_path, ""}, std::nullopt, "", "", "",
                                 {Types::code_generation_phase::Loop}));
     AT::set_opn_eefs(g, id, static_cast<double>(k) + 1.0);
     return id;
@@ -133,7 +137,7 @@ scheduled graph_of(std::int64_t n) {
   adeq_id previous = -1;
   for (std::int64_t k = 0; Adequation_spec::graph_length(g) < n; ++k) {
     const auto& here = oprs[static_cast<std::size_t>(k % operators)];
-    const adeq_id c = add(numbered("main/c", k), AT::Calcul{Types::Operation{}, "", "f"}, Types::Operator{here},
+    const adeq_id c = add({"main", numbered("c", k)}, AT::Calcul{Types::Operation{}, "", "f"}, Types::Operator{here},
                           static_cast<std::size_t>(k % operators), k);
     if (previous >= 0) {
       const auto& there = oprs[static_cast<std::size_t>((k - 1) % operators)];
@@ -141,12 +145,12 @@ scheduled graph_of(std::int64_t n) {
       adeq_id first, second;
       if (k % 2 == 0) {
         const Types::operator_class bus = Types::Medium{s.archi.media[0]};
-        first = add(numbered("Send", k), AT::Communication{AT::Send{d, there, {here}}}, bus, bus_slot, k);
-        second = add(numbered("Receive", k), AT::Communication{AT::Receive{d, there, {here}, here}}, bus, bus_slot, k);
+        first = add({numbered("Send", k)}, AT::Communication{AT::Send{d, there, {here}}}, bus, bus_slot, k);
+        second = add({numbered("Receive", k)}, AT::Communication{AT::Receive{d, there, {here}, here}}, bus, bus_slot, k);
       } else {
         const Types::operator_class shm = Types::Medium{s.archi.media[1]};
-        first = add(numbered("Write", k), AT::Communication{AT::Write{d, there}}, shm, shm_slot, k);
-        second = add(numbered("Read", k), AT::Communication{AT::Read{d, here}}, shm, shm_slot, k);
+        first = add({numbered("Write", k)}, AT::Communication{AT::Write{d, there}}, shm, shm_slot, k);
+        second = add({numbered("Read", k)}, AT::Communication{AT::Read{d, here}}, shm, shm_slot, k);
       }
       link(previous, first);
       link(first, second);
@@ -287,5 +291,41 @@ BENCHMARK(BM_gencode_optim_tree_of_one_conditioned_run)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A whole generation, as the programs run it: the copy of the graph, the
+// synchronisation of the media (a Sync for each of the 14 operators of the
+// broadcasting bus that neither sends nor receives a value), the three
+// models and the 17 files written into a scratch directory. The
+// architecture is made the main one of the current application.
+//
+// About 14 Syncs are added per send on the bus, so the graph of 10^4
+// operations holds about 3.3 x 10^4 when the models are built (3.3 x 10^3
+// for 10^3). Measured here (a loaded machine, processor time): 96 ms for
+// 10^3 and 2.2 s for 10^4. The synchronisation sets every rank of the bus
+// once (moving the later operations at each Sync took 30 s at 10^4); what
+// grows faster than the graph now is the building of the two models, whose
+// records leave the caches (see the figures of the model benchmarks above).
+void BM_gencode_generation(benchmark::State& state) {
+  scheduled s = graph_of(state.range(0));
+  auto archi = std::make_shared<Types::architecture>(s.archi);
+  const Types::medium_reference_ptr& bus = archi->media[0];
+  for (const auto& o : archi->operators)
+    bus->links.push_back({{Types::Medium{bus}, std::nullopt}, {Types::Operator{o}, Types::gate{"b0", "bus"}}});
+  for (const auto& m : archi->media)
+    if (!Application::current().medium_definitions.contains({m->definition->library, m->definition->name}))
+      Application::current().medium_definitions.push_front(m->definition);
+  Application::current().architectures.push_back(archi);
+  Application::current().main_architecture = archi;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvane_gencode_bench";
+  std::filesystem::create_directories(dir);
+  const std::string app = (dir / "bench.cvn").string();
+  for (auto _ : state) Gen_gui::launch_gencode(app, s.g, false, false, false);
+  state.counters["operations"] = static_cast<double>(Adequation_spec::graph_length(s.g));
+  state.SetComplexityN(state.range(0));
+  bus->links.clear();
+  Application::close();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -12,8 +12,13 @@ namespace Gen_in {
 
 namespace {
 
-// The directory part of a path: "." when there is none, "/" for a file at
-// the root; trailing separators of the directory are dropped.
+const detail::in_index& index_of(const gencode_in& m) {
+  if (!m.index) throw Invalid_argument("Gen_in: the input model was not built by create_gencode_in");
+  return *m.index;
+}
+
+}  // namespace
+
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -21,7 +26,6 @@ std::string directory_of(const std::string& path) {
   return end == std::string::npos ? "/" : path.substr(0, end + 1);
 }
 
-// The last component without its extension (from its last dot on).
 std::string base_name_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -31,13 +35,6 @@ std::string base_name_of(const std::string& path) {
         Printf::sprintf("Gen_in.create_gencode_in : the application file %s has no extension", path));
   return last.substr(0, dot);
 }
-
-const detail::in_index& index_of(const gencode_in& m) {
-  if (!m.index) throw Invalid_argument("Gen_in: the input model was not built by create_gencode_in");
-  return *m.index;
-}
-
-}  // namespace
 
 lib default_library() { return {"", "", include_kind::include, {"corvane.m4x"}}; }
 

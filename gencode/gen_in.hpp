@@ -398,6 +398,16 @@ namespace detail {
 struct in_index;
 }
 
+// The directory part of an application path: "." when there is none, "/"
+// for a file at the root; trailing separators of the directory are dropped.
+// Every generated file is written there.
+std::string directory_of(const std::string& path);
+// The last component without its extension (from its last dot on): the
+// name of the architecture file and of the application macro files. A name
+// without extension fails with Invalid_argument "Gen_in.create_gencode_in :
+// the application file <path> has no extension".
+std::string base_name_of(const std::string& path);
+
 // The input model. Never changed once built.
 //   app_name  the application file's base name without its extension;
 //   app_dir   its directory ("." when the path has none);

@@ -19,6 +19,7 @@
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
 #include "files/write.hpp"
+#include "gencode/gen_gui.hpp"
 #include "gencode/tmap.hpp"
 #include "graphs/schedule.hpp"
 #include "graphs/toadeq.hpp"
@@ -78,12 +79,6 @@ std::pair<adequation_graph, adequation_state> multi_period_adequation(adequation
 // always) in the directory of the application.
 void generate_applicative_kernel(const std::string&) {
   not_built("Tui.generate_executive", "Writing the application macro files");
-}
-
-// Writes the macro-executives of the scheduled graph in the directory of
-// the application.
-void launch_gencode(const std::string&, const adequation_graph&, bool /*chronos*/, bool /*operations*/) {
-  not_built("Tui.generate_executive", "The generation of the macro-executives");
 }
 
 }  // namespace
@@ -278,10 +273,13 @@ void generate_executive(const std::string& input, const adequation_graph& g, con
   const auto [library, name] = Application::get_main_archi();
   if (Architecture::operator_main_get(library, name).empty()) error_msg("No main operator defined");
   const double t0 = processor_time();
+  // Names that cannot go into the generated files are refused before any
+  // file is written.
+  Gen_gui::check_generation(input, g);
   // The application macro files are written even when no adequation follows.
   generate_applicative_kernel(input);
   if (!state) error_msg("No adequation");
-  launch_gencode(input, g, o.genexec_chrono(), o.genexec_opns());
+  Gen_gui::launch_gencode(input, g, o.genexec_chrono(), false, o.genexec_opns());
   if (o.adequation_time()) {
     std::cerr << "Code Generation took " << Utils::string_of_duration(processor_time() - t0) << "\n";
     std::cerr.flush();

@@ -61,6 +61,8 @@ TEST(Basic, BannerAboutAndTimestamp) {
   EXPECT_EQ(stamp.substr(0, head.size()), head);
   EXPECT_EQ(stamp.size(), head.size() + 19);  // yyyy-mm-dd hh:mm:ss
   EXPECT_EQ(Basic::notice().find('\n'), std::string::npos);
+  // The notice goes into the arguments of generated m4 macro calls.
+  EXPECT_EQ(Basic::notice().find_first_of("(),`'#$"), std::string::npos);
 }
 
 TEST(Basic, Printers) {

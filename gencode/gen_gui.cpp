@@ -1,0 +1,325 @@
+// The generation driver and the synchronisation of the media.
+#include "gencode/gen_gui.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+
+#include "application/application.hpp"
+#include "application/architecture.hpp"
+#include "common/failure.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
+#include "gencode/gen_archi.hpp"
+#include "gencode/gen_in.hpp"
+#include "gencode/gen_m4.hpp"
+#include "gencode/gen_options.hpp"
+#include "gencode/gen_out.hpp"
+#include "graphs/adequationtypes_comms.hpp"
+
+namespace Gen_gui {
+
+namespace AT = Adequationtypes;
+
+namespace {
+
+// The debug dumps of the graph (level 2) and of the models (level 1) are
+// switched off in this system.
+constexpr int debug_level = 0;
+
+std::string internal_error(const char* function) {
+  return Printf::sprintf("%s [%s.%s]", "Internal error", "Gen_gui", function);
+}
+
+const AT::Send* send_class(const AT::adeq_operation& op) {
+  const auto* c = std::get_if<AT::Communication>(&op.t_opn_class);
+  return c ? std::get_if<AT::Send>(&c->comm) : nullptr;
+}
+
+const Types::operator_reference_ptr& operator_of(const Types::operator_class& r) {
+  return AT::operator_of_operator_class(r);
+}
+
+bool same_operator(const Types::operator_reference_ptr& a, const Types::operator_reference_ptr& b) {
+  return a->name == b->name;
+}
+
+// The main architecture of the current application.
+Types::architecture_ptr main_architecture() {
+  const auto [lib, name] = Application::get_main_archi();
+  return Application::get_architecture(lib, name);
+}
+
+// Letters, digits and underscores, at least one.
+bool valid_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+void check_name(const char* what, const std::string& name) {
+  if (!valid_name(name))
+    throw Failure(Printf::sprintf(
+        "Cannot generate the macro-executives: the %s name \"%s\" is not allowed in generated files (use letters, "
+        "digits and underscores only).",
+        what, name));
+}
+
+// A library is "" for the definitions of the application itself.
+void check_library(const std::string& library) {
+  if (!library.empty()) check_name("library", library);
+}
+
+void check_architecture(const Types::architecture& a) {
+  for (const Types::operator_reference_ptr& r : a.operators) {
+    check_name("operator", r->name);
+    check_name("operator definition", r->definition->name);
+    check_library(r->definition->library);
+  }
+  for (const Types::medium_reference_ptr& r : a.media) {
+    check_name("medium", r->name);
+    check_name("medium definition", r->definition->name);
+    check_library(r->definition->library);
+  }
+  for (const Types::connection& c : a.connections) check_name("gate", c.gate.gate_name);
+}
+
+// The names of the computations (their paths, definitions and ports) and
+// the data types of every operation.
+void check_graph(const adequation_graph& g) {
+  Adequation_spec::iter_graph(
+      [](const AT::adeq_operation& op) {
+        const auto* calcul = std::get_if<AT::Calcul>(&op.t_opn_class);
+        if (calcul) {
+          // The path of a flattened operation may start with an empty name
+          // (the main definition's own place), which adds nothing to a text.
+          for (const std::string& r : op.t_opn_path)
+            if (!r.empty()) check_name("reference", r);
+          check_name("definition", calcul->name);
+          check_library(calcul->library);
+        }
+        for (const Types::int_port_ptr& p : op.t_opn_ports) {
+          if (calcul) check_name("port", p->name);
+          check_name("data type", p->type_name);
+        }
+      },
+      g);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x) {
+  // The directory joined with a file name: "/" is not doubled for a file
+  // at the root.
+  const std::string dir = Gen_in::directory_of(app_file) == "/" ? "" : Gen_in::directory_of(app_file);
+  const std::string base = Gen_in::base_name_of(app_file);
+  const auto [lib, name] = Application::get_main_archi();
+  std::vector<std::string> files;
+  for (const Types::operator_class& r : Application::operators_list(lib, name))
+    files.push_back(dir + "/" + operator_of(r)->name + ".m4");
+  if (with_m4x) {
+    files.push_back(dir + "/" + base + ".m4x");
+    files.push_back(dir + "/" + base + "_cvc.m4x");
+  }
+  return files;
+}
+
+void check_generation(const std::string& app_file, const adequation_graph& graph) {
+  const std::string base = Gen_in::base_name_of(app_file);
+  check_name("application", base);
+  const Types::architecture_ptr a = main_architecture();
+  check_architecture(*a);
+  for (const Types::operator_reference_ptr& r : a->operators)
+    if (r->name == base)
+      throw Failure(Printf::sprintf(
+          "Cannot generate the macro-executives: the application \"%s\" has the name of one of its operators, and "
+          "its architecture file %s.m4 would replace that operator's file. Rename the application or the operator.",
+          base, base));
+  check_graph(graph);
+}
+
+// ---------------------------------------------------------------------------
+// The generation
+
+void launch_gencode(const std::string& app_file, const adequation_graph& graph, bool chronos, bool check_seq,
+                    bool opn_macro) {
+  check_generation(app_file, graph);
+  adequation_graph g = Adequation_spec::copy_graph(graph);
+  Adequation_spec::clean_operations_and_dependences(g);
+  const auto [lib, name] = Application::get_main_archi();
+  synchronize_graph(g, lib, name);
+  const Types::architecture_ptr architecture = Application::get_architecture(lib, name);
+  const Gen_archi::archi archi = Gen_archi::create_archi(*architecture);
+  const Gen_in::gencode_in gcin = Gen_in::create_gencode_in(app_file, Application::current().libraries, archi, g);
+  const Gen_out::gencode_out gcout =
+      Gen_out::create_gencode_out(archi, gcin,
+                                  {{Gen_options::option_kind::Chronos, chronos},
+                                   {Gen_options::option_kind::Opn_macro, opn_macro},
+                                   {Gen_options::option_kind::Optim_seq, true},
+                                   {Gen_options::option_kind::Check_seq, check_seq}});
+  Gen_m4::gen_processors(archi, gcout);
+  Gen_m4::gen_architecture(archi, gcout);
+  if (check_seq) throw Failure("The sequence checker is not built yet");
+  static_assert(debug_level == 0, "the debug dumps are not written by this system");
+}
+
+// ---------------------------------------------------------------------------
+// Synchronisation
+
+adequation_graph& synchronize_graph(adequation_graph& g, const std::string& lib, const std::string& name) {
+  std::vector<Types::operator_reference_ptr> oprs;
+  for (const Types::operator_class& r : Application::operators_list(lib, name)) oprs.push_back(operator_of(r));
+  for (const Types::operator_class& medium : Application::media_list(lib, name)) {
+    std::vector<adeq_id> sends, receives;
+    for (const adeq_id id : AT::operations_on_operator(g, medium)) {
+      const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
+      if (AT::is_send_communication(op)) sends.push_back(id);
+      if (AT::is_receive_communication(op)) receives.push_back(id);
+    }
+    sends = AT::sort_by_rank(g, std::move(sends));
+    receives = AT::sort_by_rank(g, std::move(receives));
+    const auto [bus, broadcast] = Architecture::bustype(AT::media_of_operator_class(medium));
+    if (!sends.empty() && bus == Types::bustype::SamMP) {
+      if (broadcast)
+        synchronize_sammp_broadcast(g, sends);
+      else
+        synchronize_sammp_nobroadcast(g, send_recv_list(g, sends, std::move(receives)));
+    }
+    for (const Types::operator_reference_ptr& o : oprs)
+      AT::synchronize_precedence(
+          g, AT::sort_by_rank(g, AT::operations_on_medium_for_operator(g, Types::Operator{o}, medium)));
+  }
+  return g;
+}
+
+bool is_receive_on_operator(const adequation_graph& g, adeq_id receive, adeq_id send) {
+  const auto* c = std::get_if<AT::Communication>(&Adequation_spec::operation_get(g, receive).t_opn_class);
+  const auto* r = c ? std::get_if<AT::Receive>(&c->comm) : nullptr;
+  return r && same_operator(r->sender, AT::execution_operator_of_communication(g, send));
+}
+
+std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& g, const std::vector<adeq_id>& sends,
+                                                        std::vector<adeq_id> receives) {
+  std::vector<std::pair<adeq_id, adeq_id>> pairs;
+  for (const adeq_id s : sends) {
+    const auto it =
+        std::find_if(receives.begin(), receives.end(), [&](adeq_id r) { return is_receive_on_operator(g, r, s); });
+    if (it == receives.end()) throw Not_found();
+    pairs.emplace_back(s, *it);
+    receives.erase(it);
+  }
+  if (!receives.empty())
+    throw Failure(Printf::sprintf("%s [%s.%s] (%s)", "Internal error", "Gen_gui", "send_recv_list",
+                                  "Not the same number of send and receive"));
+  return pairs;
+}
+
+void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs) {
+  if (pairs.empty()) return;
+  const auto sender = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].first); };
+  const auto receiver = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].second); };
+  const std::size_t n = pairs.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
+    if (same_operator(s, next)) continue;
+    if (same_operator(receiver(i), next) &&
+        Adequation_spec::condition_list_equal(AT::get_opn_conditions(g, pairs[i].second),
+                                              AT::get_opn_conditions(g, pairs[i + 1].first)))
+      continue;
+    const AT::adeq_data ss = AT::send_synchro(g, pairs[i].first, s, next);
+    AT::recv_synchro(g, ss.opn, ss.port, pairs[i].second, pairs[i + 1].first, s, next);
+  }
+  const Types::operator_reference_ptr last = sender(n - 1), first = sender(0);
+  if (!same_operator(last, first)) {
+    const AT::adeq_data ss = AT::send_synchro(g, pairs[n - 1].first, last, first);
+    AT::recv_synchro(g, ss.opn, ss.port, pairs[n - 1].second, std::nullopt, last, first);
+  }
+}
+
+void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>& sends) {
+  // Each Sync goes right after its send, which moves the later operations
+  // of the medium up by one. Moving them at each Sync costs the length of
+  // the medium's schedule per Sync; the Syncs are added first and every
+  // rank is then set once, to the rank those moves give.
+  if (sends.empty()) return;
+  const Types::operator_class medium = AT::operator_of_operation(g, sends.front());
+  std::vector<std::pair<adeq_id, std::int64_t>> before;  // (operation, rank) on the medium
+  for (const adeq_id id : AT::operations_on_operator(g, medium)) before.emplace_back(id, AT::get_opn_rank(g, id));
+  std::vector<std::pair<std::int64_t, std::vector<adeq_id>>> added;  // per send: its rank, its Syncs in order
+  for (const adeq_id send : sends) {
+    const AT::adeq_operation& op = Adequation_spec::operation_get(g, send);
+    const AT::Send* s = send_class(op);
+    if (!s) throw Failure(internal_error("synchronize_sammp_broadcast"));
+    const AT::Send cls = *s;
+    const Types::operator_reference_ptr x = AT::execution_operator_of_communication(g, send);
+    AT::set_opn_path(
+        g, send,
+        Adequation_spec::unique_path(g, AT::adeq_path(std::vector<std::string>{
+                                            AT::name_of_comclass(g, AT::communication_class{cls})})));
+    std::vector<Types::operator_reference_ptr> candidates;
+    for (const Types::link& l : AT::media_of_operator_class(AT::operator_of_operation(g, send))->links) {
+      const Types::operator_reference_ptr& o = operator_of(l.second.resource);
+      if (!same_operator(o, x)) candidates.push_back(o);
+    }
+    const bool precedence = cls.data.port->cls == Types::port_class::Precedence_Port;
+    std::optional<Types::int_port_ptr> port;
+    for (const Types::int_port_ptr& p : AT::get_opn_ports(g, send))
+      if (p->dir != Types::direction::In && (p->cls == Types::port_class::Precedence_Port) == precedence) {
+        port = p;
+        break;
+      }
+    if (!port) throw Failure(internal_error("synchronize_sammp_broadcast"));
+    std::vector<Types::operator_reference_ptr> receivers;
+    for (const AT::adeq_dependence& d : AT::get_opn_succ_dependences(g, send))
+      if (AT::is_receive_communication(Adequation_spec::operation_get(g, d.destination)))
+        receivers.push_back(AT::execution_operator_of_communication(g, d.destination));
+    // The graph's Sync record names one receiving operator: the send's
+    // first one.
+    if (cls.receivers.empty()) throw Failure(internal_error("synchronize_sammp_broadcast"));
+    std::vector<adeq_id> syncs;
+    for (const Types::operator_reference_ptr& c : candidates) {
+      if (std::any_of(receivers.begin(), receivers.end(), [&](const auto& r) { return same_operator(r, c); }))
+        continue;
+      // A Sync of the send's data, fed by its port P under its conditions.
+      const Types::int_port_ptr in = AT::synchro_in_port();
+      const adeq_id y = AT::add_synchronization_operation(
+          g, send, AT::Sync{AT::data_of_communication(g, send), cls.sender, cls.receivers.front(), c}, in,
+          AT::get_opn_conditions(g, send), AT::get_opn_rank(g, send) + 1, 0.0);
+      AT::dependence_add(g, AT::new_dependence(send, *port, y, in,
+                                               {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
+                                               AT::get_opn_conditions(g, send), false));
+      syncs.push_back(y);
+    }
+    added.emplace_back(AT::get_opn_rank(g, send), std::move(syncs));
+  }
+  // The ranks the moves give. An operation of rank r moves up by the Syncs
+  // of every send of smaller rank. The Syncs of a send of rank r start at r
+  // + 1 plus those moves, the last added first; those of a later send of the
+  // same rank move them up again.
+  std::vector<std::pair<std::int64_t, std::int64_t>> moves;  // (send rank, Syncs), sorted by rank
+  for (const auto& [rank, syncs] : added) moves.emplace_back(rank, static_cast<std::int64_t>(syncs.size()));
+  std::stable_sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::int64_t> total(moves.size() + 1, 0);
+  for (std::size_t i = 0; i < moves.size(); ++i) total[i + 1] = total[i] + moves[i].second;
+  const auto moved_below = [&](std::int64_t rank) {  // the Syncs of the sends of smaller rank
+    const auto it = std::lower_bound(moves.begin(), moves.end(), rank,
+                                     [](const auto& m, std::int64_t r) { return m.first < r; });
+    return total[static_cast<std::size_t>(it - moves.begin())];
+  };
+  for (const auto& [id, rank] : before)
+    if (const std::int64_t up = moved_below(rank); up != 0) AT::set_opn_rank(g, id, rank + up);
+  std::unordered_map<std::int64_t, std::int64_t> later_same_rank;  // Syncs of the sends after, by rank
+  for (std::size_t j = added.size(); j-- > 0;) {
+    const auto& [rank, syncs] = added[j];
+    const std::int64_t first = rank + moved_below(rank) + 1 + later_same_rank[rank];
+    const std::int64_t n = static_cast<std::int64_t>(syncs.size());
+    for (std::int64_t m = 0; m < n; ++m) AT::set_opn_rank(g, syncs[static_cast<std::size_t>(m)], first + n - 1 - m);
+    later_same_rank[rank] += n;
+  }
+}
+
+}  // namespace Gen_gui

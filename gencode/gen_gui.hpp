@@ -1,0 +1,95 @@
+// The entry of a macro-executive generation.
+//
+// `launch_gencode` is given the application file and the scheduled graph.
+// It works on a copy of the graph (the caller's graph is never changed, so
+// a second generation of the same result writes the same files): it drops
+// from the copy what a result does not keep, completes it with the
+// synchronisations the executives need on the media of the main
+// architecture, builds the architecture, input and output models and writes
+// one m4 file per operator, then the architecture file, all in the
+// directory of the application file (gencode/gen_m4.hpp).
+//
+// Synchronisation of a medium (`synchronize_graph`). On a SAM multipoint
+// medium every operator sees every transfer, so the executives must agree
+// on who talks when:
+//   - a broadcasting medium: each send gets a "Sync" operation for every
+//     other operator of the medium that neither sends nor receives it, so
+//     that each of them follows the transfer; the send gets a path of its
+//     own;
+//   - a non-broadcasting one: the sends are paired with the receives in rank
+//     order; when the next send comes from another operator, that operator
+//     must wait until the previous transfer is over: a Send_Synchro after
+//     the send and a Receive_Synchro before the next one pass the turn, and
+//     the last send passes it back to the first sender.
+// Whatever the medium, the communications of each operator on it are then
+// chained by precedences in rank order.
+//
+// Names. Operator, medium, gate, definition, data-type, reference and port
+// names and the application's name become m4 arguments and file names; a
+// name with another character than a letter, a digit or an underscore
+// could change what m4 does with the file or where a file is written. Such
+// a name, and an application named like one of its operators (whose
+// architecture file would replace that operator's file), are refused before
+// anything is written (`check_generation`).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphs/adequation_graph.hpp"
+#include "graphs/adequationtypes.hpp"
+
+namespace Gen_gui {
+
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+
+// The files a generation for this application writes, without writing
+// anything: "<dir>/<operator>.m4" for each operator of the main
+// architecture in the order of its operator list, then, with with_m4x,
+// "<dir>/<base>.m4x" and "<dir>/<base>_cvc.m4x". The architecture file is
+// not listed.
+std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x);
+
+// Refuses (Failure naming the first bad name) a generation whose files
+// would be unsafe: a name used in the files that is empty or holds another
+// character than letters, digits and underscores; an application whose
+// base name is that of an operator of the main architecture. Also fails as
+// the look-up of the main architecture does. `launch_gencode` calls it
+// first; a caller that writes files of its own before the generation (the
+// application macro files) calls it before them.
+void check_generation(const std::string& app_file, const adequation_graph& graph);
+
+// The generation, in this order: the checks above; a copy of the graph
+// cleaned of what a result does not keep; its synchronisation on the main
+// architecture; the architecture model, the input model, the output model
+// (options Chronos = chronos, Opn_macro = opn_macro, Optim_seq always on,
+// Check_seq = check_seq); the processor files; the architecture file; the
+// sequence check when check_seq is on. Failures propagate; the files already
+// written stay.
+void launch_gencode(const std::string& app_file, const adequation_graph& graph, bool chronos, bool check_seq,
+                    bool opn_macro);
+
+// Completes the graph in place with the synchronisations of the media of the
+// architecture (lib, name), medium after medium in the order of its medium
+// list, and returns it.
+adequation_graph& synchronize_graph(adequation_graph& g, const std::string& lib, const std::string& name);
+
+// The receive and the send are Receive and Send (or the receive is a
+// Receive whose source operator is the one that executes the send).
+bool is_receive_on_operator(const adequation_graph& g, adeq_id receive, adeq_id send);
+// Each send, in order, with the first remaining receive from its operator.
+// A send without one fails with Not_found; receives left over fail with
+// "Internal error [Gen_gui.send_recv_list] (Not the same number of send and
+// receive)".
+std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& g, const std::vector<adeq_id>& sends,
+                                                        std::vector<adeq_id> receives);
+// The turn-passing pairs of a non-broadcasting multipoint medium.
+void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs);
+// The Sync operations and new paths of the sends of a broadcasting one;
+// fails with "Internal error [Gen_gui.synchronize_sammp_broadcast]" on an
+// operation that is not a send or a send without output port.
+void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>& sends);
+
+}  // namespace Gen_gui

@@ -1,0 +1,482 @@
+// The m4 text of the processor files and of the architecture file.
+#include "gencode/gen_m4.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "application/basic.hpp"
+#include "common/failure.hpp"
+#include "common/printf.hpp"
+#include "gencode/gen_common.hpp"
+#include "gencode/gen_options.hpp"
+
+namespace Gen_m4 {
+
+using Gen_in::phase_kind;
+using Gen_out::gencode_out;
+
+namespace {
+
+// The texts joined with the separator.
+std::string join(const std::vector<std::string>& l, const char* sep = ",") {
+  std::string out;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i > 0) out += sep;
+    out += l[i];
+  }
+  return out;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// Each line preceded by the margin and followed by a line feed.
+void add_lines(std::string& text, const std::vector<std::string>& lines, const std::string& margin) {
+  for (const std::string& l : lines) {
+    text += margin;
+    text += l;
+    text += '\n';
+  }
+}
+
+bool option_on(const gencode_out& o, Gen_options::option_kind k) {
+  return Gen_options::get_gen_option_status(Gen_out::get_gcout_opts(o), k);
+}
+
+// The name of a buffer, in the text the name of its condition variable.
+const std::string& buf_name(const gencode_out& o, key b) { return Gen_out::get_gcout_buf_name(o, b); }
+
+std::string cond_line(const gencode_out& o, const Gen_out::out_cond& c) {
+  return "if_(" + buf_name(o, c.first) + "," + std::to_string(c.second) + ")";
+}
+
+const std::string& opr_ref(const Gen_archi::archi& a, key opr) { return Gen_archi::get_archi_opr_ref(a, opr); }
+const std::string& opr_def(const Gen_archi::archi& a, key opr) { return Gen_archi::get_archi_opr_def(a, opr); }
+
+// The buffers' names; in Trans and Loop an output buffer that shares a
+// Delay's state is written "name,alias".
+std::vector<std::string> buffer_args(const gencode_out& o, const std::vector<key>& bufs, bool with_alias) {
+  std::vector<std::string> out;
+  for (const key b : bufs) {
+    const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
+    out.push_back(with_alias && alias ? buf_name(o, b) + "," + *alias : buf_name(o, b));
+  }
+  return out;
+}
+
+// The argument list of an operation with conditioned outputs.
+std::vector<std::string> condo_args(const Gen_archi::archi& a, const gencode_out& o, key opn) {
+  std::vector<key> vars;
+  std::vector<std::string> pairs;
+  for (const auto& [conds, b] : Gen_out::get_gcout_opn_cond_cons(o, opn)) {
+    if (conds.empty()) throw Failure("ERROR1 : gen_m4_file.gen_condo_macro");
+    const auto& [v, n] = conds.front();
+    if (!Gen_common::is_member(v, vars)) vars.push_back(v);
+    pairs.push_back(std::to_string(n));
+    pairs.push_back(buf_name(o, b));
+  }
+  if (vars.empty()) throw Failure("ERROR2 : gen_m4_file.gen_condo_macro");
+  std::vector<std::string> out = gen_args(a, o, opn);
+  out.push_back(buf_name(o, vars.front()));
+  append(out, pairs);
+  append(out, buffer_args(o, Gen_out::get_gcout_opn_buf_out(o, opn), false));
+  return out;
+}
+
+// The argument list of any other operation.
+std::vector<std::string> ordinary_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
+  const std::vector<std::string> in = buffer_args(o, Gen_out::get_gcout_opn_buf_in(o, opn), false);
+  const std::vector<std::string> out =
+      buffer_args(o, Gen_out::get_gcout_opn_buf_out(o, opn), p == phase_kind::Trans || p == phase_kind::Loop);
+  std::vector<std::string> l;
+  switch (Gen_out::get_gcout_opn_kind(o, opn)) {
+    case Gen_in::opn_kind::Send:
+    case Gen_in::opn_kind::Receive:
+      l = in;
+      append(l, out);
+      append(l, gen_args(a, o, opn));
+      break;
+    case Gen_in::opn_kind::Read:
+    case Gen_in::opn_kind::Write:
+      l = in;
+      append(l, out);
+      break;
+    default:
+      l = gen_args(a, o, opn);
+      append(l, in);
+      append(l, out);
+  }
+  return l;
+}
+
+const char* operation_form(phase_kind p) {
+  switch (p) {
+    case phase_kind::Init: return "operation_init_(";
+    case phase_kind::End: return "operation_end_(";
+    default: return "operation_(";
+  }
+}
+
+// One step of the walk of an optimisation tree: a node to print, with the
+// conditions its ancestors opened and its indentation, or the closing lines
+// of a node whose children have been printed.
+struct visit {
+  std::vector<Gen_out::out_cond> opened;
+  key node = -1;
+  std::int64_t indent = 0;
+  std::int64_t closing = 0;  // > 0: that many "endif_" lines at `indent`
+};
+
+// The lines of the tree. The walk keeps its own stack: the tree of k
+// consecutive items under one condition is about k deep.
+std::vector<std::string> walk_tree(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::optim_tree& tree) {
+  std::vector<std::string> lines;
+  std::vector<visit> stack;
+  for (auto it = tree.root.rbegin(); it != tree.root.rend(); ++it) stack.push_back({{}, *it, 0, 0});
+  while (!stack.empty()) {
+    visit v = std::move(stack.back());
+    stack.pop_back();
+    if (v.closing > 0) {
+      for (std::int64_t i = 0; i < v.closing; ++i) lines.push_back(Gen_common::margin(v.indent) + "endif_");
+      continue;
+    }
+    const Gen_out::optim_node& n = Gen_out::get_optim_tree_node(tree, v.node);
+    const std::vector<Gen_out::out_cond> fresh = Gen_common::remove_list(v.opened, n.conds, Gen_out::equal_out_cond);
+    const std::string margin = Gen_common::margin(v.indent);
+    for (const Gen_out::out_cond& c : fresh) lines.push_back(margin + cond_line(o, c));
+    const std::int64_t inner = fresh.empty() ? v.indent : v.indent + 2;
+    const std::string inner_margin = Gen_common::margin(inner);
+    if (n.opn) {
+      if (const auto* x = std::get_if<Gen_out::Opn>(&*n.opn)) {
+        for (const std::string& l : gen_operation_macro(a, o, x->id, tree.phase)) lines.push_back(inner_margin + l);
+      } else {
+        lines.push_back(inner_margin + gen_call_macro(a, o, std::get<Gen_out::Call>(*n.opn).call));
+      }
+      if (!fresh.empty()) stack.push_back({{}, -1, v.indent, static_cast<std::int64_t>(fresh.size())});
+      continue;
+    }
+    // A grouping node: its closing lines after its children, the left child
+    // first.
+    if (!fresh.empty()) stack.push_back({{}, -1, v.indent, static_cast<std::int64_t>(fresh.size())});
+    std::vector<Gen_out::out_cond> opened = v.opened;
+    opened.insert(opened.end(), n.conds.begin(), n.conds.end());
+    opened = Gen_common::remove_doubles(opened, Gen_out::equal_out_cond);
+    if (n.right != -1) stack.push_back({opened, n.right, inner, 0});
+    stack.push_back({std::move(opened), n.left, inner, 0});
+  }
+  return lines;
+}
+
+// Section 3 and the semaphore part of a shared block: "head(" then each
+// item on its own line after the margin, "," between items, ")" after the
+// last; nothing for no item.
+std::string declaration(const std::string& head, const std::vector<std::string>& items, const std::string& margin) {
+  if (items.empty()) return "";
+  std::string text = head + "(";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += "\n" + margin + items[i];
+    text += i + 1 < items.size() ? "," : ")";
+  }
+  return text;
+}
+
+std::string download_text(const Gen_archi::archi& a, const Gen_archi::downloader& d, Gen_archi::downloader_kind k) {
+  std::vector<std::string> oprs;
+  for (const key r : d.oprs) oprs.push_back(opr_ref(a, r));
+  switch (k) {
+    case Gen_archi::downloader_kind::LoadFrom:
+    case Gen_archi::downloader_kind::SaveUpto: {
+      std::vector<std::string> all = oprs;
+      append(all, d.gates);
+      return (k == Gen_archi::downloader_kind::LoadFrom ? "loadFrom_(" : "saveUpto_(") + join(all) + ")\n";
+    }
+    case Gen_archi::downloader_kind::LoadDnto:
+    case Gen_archi::downloader_kind::SaveFrom:
+      return (k == Gen_archi::downloader_kind::LoadDnto ? "loadDnto_(" : "saveFrom_(") + join(oprs) + "," +
+             join(d.gates) + ")\n";
+  }
+  return "";
+}
+
+// The init part of a thread.
+std::string init_part(const Gen_archi::archi& a, const gencode_out& o, key thr) {
+  std::vector<std::string> lines;
+  for (const key x : Gen_out::get_gcout_thr_opns_phase(o, phase_kind::Init, thr))
+    append(lines, gen_operation_macro(a, o, x, phase_kind::Init));
+  for (const Gen_out::sem_call& c : Gen_out::get_gcout_thr_sems_call_phase(phase_kind::Init, o, thr))
+    lines.push_back(gen_call_macro(a, o, c));
+  std::string text;
+  add_lines(text, lines, "  ");
+  return text;
+}
+
+// The trans part (nothing for no line) or the loop part (always written).
+std::string sequence_part(const Gen_archi::archi& a, const gencode_out& o, key thr, phase_kind p) {
+  const std::vector<std::string> lines = gen_sequence(a, o, thr, p);
+  const bool trans = p == phase_kind::Trans;
+  if (trans && lines.empty()) return "";
+  std::string text = trans ? "  trans_\n" : "  loop_\n";
+  add_lines(text, lines, "    ");
+  text += trans ? "  endtrans_\n" : "  endloop_\n";
+  return text;
+}
+
+std::string end_part(const Gen_archi::archi& a, const gencode_out& o, key thr) {
+  std::string text;
+  for (const key x : Gen_out::get_gcout_thr_opns_phase(o, phase_kind::End, thr))
+    add_lines(text, gen_operation_macro(a, o, x, phase_kind::End), "  ");
+  return text;
+}
+
+std::string comm_thread(const Gen_archi::archi& a, const gencode_out& o, key thr) {
+  const Gen_archi::support& s = Gen_out::get_gcout_thr_sprt(o, thr);
+  const key med = Gen_archi::get_support_med(a, s);
+  std::vector<std::string> oprs;
+  for (const key r : Gen_archi::get_archi_med_oprs(a, med)) oprs.push_back(opr_ref(a, r));
+  const std::optional<Gen_archi::downloader>& d = Gen_out::get_gcout_thr_download(o, thr);
+  std::string text = "thread_(" + Gen_archi::get_archi_med_def(a, med) + "," + Gen_archi::get_support_gate(a, s) +
+                     "," + join(oprs) + ")\n";
+  text += "  ";
+  if (d) text += download_text(a, *d, d->loader);
+  text += init_part(a, o, thr);
+  text += sequence_part(a, o, thr, phase_kind::Loop);
+  text += "  ";
+  if (d) text += download_text(a, *d, d->saver);
+  text += "endthread_\n";
+  return text;
+}
+
+// One block per shared memory of the operator.
+std::string shared_blocks(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::proc& p) {
+  std::string text;
+  for (const key mem : Gen_archi::find_archi_opr_shared_memories(a, p.opr)) {
+    std::vector<std::string> sems;
+    for (const key s : p.shared_sem)
+      if (Gen_common::equal_key(Gen_out::get_gcout_sem_mem(o, s), mem)) {
+        sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::empty));
+        sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::full));
+      }
+    std::vector<std::string> allocs;
+    for (const key b : p.shared_buf)
+      if (Gen_common::equal_key(Gen_out::get_gcout_buf_mem(o, b), mem))
+        allocs.push_back("  allocR_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
+                         std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")");
+    const std::optional<key> med = Gen_archi::get_archi_mem_med(a, mem);
+    if (!med) throw Failure("error : gen_alloc_shared_macro");
+    const std::string& gate = Gen_archi::get_archi_cnx_gate(a, Gen_archi::find_archi_cnx(a, p.opr, *med));
+    text += "shared_(" + Gen_archi::get_archi_med_def(a, *med) + "," + gate + ")\n" +
+            declaration("  semaphoresR_", sems, "    ") + "\n\n" + join(allocs, "\n") + "\nendshared_" + "\n\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names and semaphore calls
+
+std::string string_sem_name(const gencode_out& o, key sem, Gen_out::buf_flag flag) {
+  return Gen_out::get_gcout_sem_name(o, sem) + (flag == Gen_out::buf_flag::full ? "_full" : "_empty");
+}
+
+std::string string_thread_sem_name(const std::string& gate) { return "Semaphore_Thread_" + gate; }
+
+std::string gen_call_macro(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::sem_call& c) {
+  const std::string n = string_sem_name(o, c.sem_id, c.flag);
+  const std::string w = c.wait ? "1" : "0";
+  const bool shared = Gen_archi::is_shared_archi_mem(a, Gen_out::get_gcout_sem_mem(o, c.sem_id));
+  if (c.opn == Gen_out::sem_opn::Suc) return (shared ? "SucR" : "Suc") + w + "_(" + n + ")";
+  return shared ? "PreR1_(" + n + ")" : "Pre" + w + "_(" + n + ")";
+}
+
+std::vector<std::string> wrap_conditions(const gencode_out& o, const std::vector<Gen_out::out_cond>& conds,
+                                         std::vector<std::string> lines) {
+  for (const Gen_out::out_cond& c : conds) {
+    std::vector<std::string> wrapped;
+    wrapped.reserve(lines.size() + 2);
+    wrapped.push_back(cond_line(o, c));
+    for (std::string& l : lines) wrapped.push_back("  " + std::move(l));
+    wrapped.push_back("endif_");
+    lines = std::move(wrapped);
+  }
+  return lines;
+}
+
+std::vector<std::string> gen_cond_call_macro(const Gen_archi::archi& a, const gencode_out& o,
+                                             const Gen_out::sem_call& c) {
+  return wrap_conditions(o, c.conds, {gen_call_macro(a, o, c)});
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+std::vector<std::string> gen_args(const Gen_archi::archi& a, const gencode_out& o, key opn) {
+  const Gen_in::args& args = Gen_out::get_gcout_opn_args(o, opn);
+  std::vector<std::string> out;
+  if (const auto* c = std::get_if<Gen_in::Args_comp>(&args)) return c->values;
+  if (const auto* c = std::get_if<Gen_in::Args_comm>(&args)) {
+    const key sender = Gen_archi::get_support_opr(a, c->sender.sprt);
+    out.push_back(opr_def(a, sender));
+    out.push_back(opr_ref(a, sender));
+    for (const Gen_in::party& r : c->receivers) out.push_back(opr_ref(a, Gen_archi::get_support_opr(a, r.sprt)));
+    return out;
+  }
+  if (const auto* s = std::get_if<Gen_in::Args_sync>(&args)) {
+    const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+    for (const key d : s->datas)
+      out.push_back(Gen_in::get_gcin_data_typ(m, d) + "," + std::to_string(Gen_in::get_gcin_data_size(m, d)));
+    out.push_back(opr_def(a, s->sender));
+    out.push_back(opr_ref(a, s->sender));
+    for (const key r : s->receivers) out.push_back(opr_ref(a, r));
+    return out;
+  }
+  const auto& w = std::get<Gen_in::Args_wait>(args);
+  out.push_back(Printf::sprintf("%.f", w.stop - w.start));
+  return out;
+}
+
+std::vector<std::string> gen_operation_macro(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
+  const bool condo = Gen_out::is_gcout_condo(o, opn);
+  const std::vector<std::string> l = condo ? condo_args(a, o, opn) : ordinary_args(a, o, opn, p);
+  const bool plain = !option_on(o, Gen_options::option_kind::Opn_macro) ||
+                     (!condo && (Gen_out::is_gcout_comm(o, opn) || Gen_out::is_gcout_sync(o, opn)));
+  const std::string& name = Gen_out::get_gcout_opn_name(o, opn);
+  const std::string call =
+      plain ? name + "(" + join(l) + ")" : std::string(operation_form(p)) + "`" + name + "'," + join(l) + ")";
+  const auto chrono = Gen_out::get_gcout_opn_chrono_phase(p, o, opn);
+  if (!chrono) return {call};
+  return {"Chrono_start_(" + std::to_string(chrono->first) + ", " + chrono->second + ")", call,
+          "Chrono_stop_(" + std::to_string(chrono->first) + ")"};
+}
+
+std::vector<std::string> gen_sequence(const Gen_archi::archi& a, const gencode_out& o, key thr, phase_kind p) {
+  if (option_on(o, Gen_options::option_kind::Optim_seq))
+    return walk_tree(a, o, Gen_out::get_gcout_thr_kind_optim_seq(p, o, thr));
+  std::vector<std::string> lines;
+  for (const key x : Gen_out::get_gcout_thr_opns_phase(o, p, thr)) {
+    for (const Gen_out::sem_call& c : Gen_out::get_gcout_opn_lock(o, x))
+      if (Gen_out::is_active_sem_call(p, c)) append(lines, gen_cond_call_macro(a, o, c));
+    append(lines, wrap_conditions(o, Gen_out::get_gcout_opn_conds(o, x), gen_operation_macro(a, o, x, phase_kind::Loop)));
+    for (const Gen_out::sem_call& c : Gen_out::get_gcout_opn_unlock(o, x))
+      if (Gen_out::is_active_sem_call(p, c)) append(lines, gen_cond_call_macro(a, o, c));
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Processor files
+
+std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, key proc) {
+  const Gen_out::proc& p = Gen_out::get_gcout_proc(o, proc);
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const bool chronos = option_on(o, Gen_options::option_kind::Chronos);
+  std::vector<std::string> gates;
+  for (const key t : p.thr_comm) gates.push_back(Gen_out::get_gcout_thr_gate(a, o, t));
+  std::string text;
+  // 1. Includes.
+  for (const Gen_in::lib& l : p.lib)
+    for (const std::string& f : l.macros)
+      text += (l.include == Gen_in::include_kind::include ? "include(" : "sinclude(") + f + ")dnl\n";
+  text += "dnl\n\n";
+  // 2. The processor.
+  text += "processor_(" + opr_def(a, p.opr) + "," + opr_ref(a, p.opr) + "," + Gen_in::get_gcin_app_name(m) + ",\n" +
+          p.corvane_times + ")\n\n";
+  // 3. Semaphores.
+  std::vector<std::string> sems;
+  for (const std::string& g : gates) sems.push_back(string_thread_sem_name(g));
+  for (const key s : p.private_sem) {
+    sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::empty));
+    sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::full));
+  }
+  text += declaration("semaphores_", sems, "  ") + "\n\n";
+  // 4. Allocations of the private buffers.
+  for (const key b : p.private_buf) {
+    const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
+    text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + (alias ? *alias : buf_name(o, b)) + "," +
+            std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+  }
+  text += "\n";
+  // 5. Aliases.
+  for (const key b : p.alias) {
+    const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
+    if (!alias) throw Failure("Gen_m4_file.gen_alias_macro");
+    text += "alias_(" + buf_name(o, b) + "," + *alias + ",0," + std::to_string(Gen_out::get_gcout_buf_size(o, b)) +
+            ")\n";
+  }
+  text += "\n";
+  // 6. Shared memories.
+  text += shared_blocks(a, o, p);
+  // 7. Chronometers.
+  if (chronos) text += "Chrono_alloc_(0, " + std::to_string(p.chrono_size - 1) + ")\n\n";
+  // 8. Communication threads.
+  for (std::size_t i = 0; i < p.thr_comm.size(); ++i) {
+    if (i > 0) text += "\n";
+    text += comm_thread(a, o, p.thr_comm[i]);
+  }
+  // 9. The main thread.
+  text += "main_\n";
+  if (chronos) text += "  Chrono_init_\n";
+  for (const std::string& g : gates) text += "  spawn_thread_(" + g + ")\n";
+  text += init_part(a, o, p.thr_main);
+  text += sequence_part(a, o, p.thr_main, phase_kind::Trans);
+  text += sequence_part(a, o, p.thr_main, phase_kind::Loop);
+  text += end_part(a, o, p.thr_main);
+  for (const std::string& g : gates) text += "  wait_endthread_(" + string_thread_sem_name(g) + ")\n";
+  if (chronos) text += "  Chrono_end_\n";
+  text += "endmain_\nendprocessor_\n";
+  return text;
+}
+
+std::string processor_file(const Gen_archi::archi& a, const gencode_out& o, key proc) {
+  return Gen_in::get_gcin_app_dir(Gen_out::get_gcout_gcin(o)) + "/" +
+         opr_ref(a, Gen_out::get_gcout_proc_opr(o, proc)) + ".m4";
+}
+
+void gen_processors(const Gen_archi::archi& a, const gencode_out& o) {
+  Tmap::iter(
+      [&](key p, const Gen_out::proc&) { Gen_common::os_file(processor_file(a, o, p), string_processor(a, o, p)); },
+      Gen_out::get_gcout_prcs(o));
+}
+
+// ---------------------------------------------------------------------------
+// Architecture file
+
+std::string string_architecture(const Gen_archi::archi& a, const gencode_out& o) {
+  std::string text = "include(corvane.m4m)dnl\ndnl\n";
+  text += "architecture_(" + Gen_in::get_gcin_app_name(Gen_out::get_gcout_gcin(o)) + "," +
+          Basic::corvane_timestamp() + ")\n\n";
+  Tmap::iter(
+      [&](key r, const Gen_archi::opr& x) {
+        std::vector<std::string> links;
+        for (const key c : Gen_archi::get_archi_opr_cnxs(a, r))
+          links.push_back(Gen_archi::get_archi_med_def(a, Gen_archi::get_archi_cnx_med(a, c)) + "," +
+                          Gen_archi::get_archi_cnx_gate(a, c));
+        text += "processor_(" + x.def + "," + x.ref + "," + join(links) + ")\n";
+      },
+      Gen_archi::get_archi_oprs(a));
+  text += "\n\n";
+  Tmap::iter(
+      [&](key med, const Gen_archi::med& x) {
+        std::vector<std::string> links;
+        for (const key c : Gen_archi::get_archi_med_cnxs(a, med))
+          links.push_back(opr_ref(a, Gen_archi::get_archi_cnx_opr(a, c)) + "," + Gen_archi::get_archi_cnx_gate(a, c));
+        text += "connect_(" + x.def + "," + x.ref + "," + join(links) + ")\n";
+      },
+      Gen_archi::get_archi_meds(a));
+  text += "\n\nendarchitecture_";
+  return text;
+}
+
+std::string architecture_file(const gencode_out& o) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  return Gen_in::get_gcin_app_dir(m) + "/" + Gen_in::get_gcin_app_name(m) + ".m4";
+}
+
+void gen_architecture(const Gen_archi::archi& a, const gencode_out& o) {
+  Gen_common::os_file(architecture_file(o), string_architecture(a, o));
+}
+
+}  // namespace Gen_m4

@@ -1,0 +1,401 @@
+// The generation driver: the files of three scheduled applications against
+// golden files (the date line masked, each reviewed by eye once), the
+// caller's graph left as it was, the list of generated files, the refusal
+// of unsafe names, and the synchronisation of SAM multipoint media on graphs
+// built operation by operation.
+//
+// Set CORVANE_UPDATE_GOLDEN=1 to rewrite the golden files from a run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "adequations/latency_adequation.hpp"
+#include "adequations/run_fixture.hpp"
+#include "application/application.hpp"
+#include "common/napp_v.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/fromalgo.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
+#include "files/write.hpp"
+#include "gencode/gen_common.hpp"
+#include "gencode/gen_gui.hpp"
+#include "gencode_fixture.hpp"
+#include "m4_check.hpp"
+
+namespace {
+
+namespace AT = Adequationtypes;
+namespace fs = std::filesystem;
+using namespace Gencode_fixture;
+using Texts = std::vector<std::string>;
+
+// An application of tests/gencode/data copied into a scratch directory and
+// read from there, so that its files are generated there.
+class Driver : public Saved {
+ protected:
+  void SetUp() override {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    Saved::TearDown();
+  }
+  adequation_graph open(const std::string& name, const std::string& as = "") {
+    const std::string path = dir_ + "/" + (as.empty() ? name : as);
+    fs::copy_file(data(name), path);
+    Cvn_fixture::reset();
+    Algorithm::init();
+    std::optional<adequation_graph> g = Read::open_corvane_file(path);
+    if (!g) throw Failure(name + " holds no adequation result");
+    return std::move(*g);
+  }
+  std::string path(const std::string& file) const { return dir_ + "/" + file; }
+  // The files in the scratch directory, sorted, the application excepted.
+  Texts written() const {
+    Texts out;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().extension() != ".cvn") out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The generated files' texts, dates masked, by name.
+  std::vector<std::pair<std::string, std::string>> texts() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& f : written()) out.emplace_back(f, M4_check::masked(M4_check::read_file(path(f))));
+    return out;
+  }
+
+  const std::string dir_ = std::string(CORVANE_TEST_TMP) + "/gen_gui";
+};
+
+// A compact text of the graph: every operation's path, class name, rank
+// and dependences, for comparing a graph before and after a generation.
+std::string graph_text(const adequation_graph& g) {
+  std::string s;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) {
+    s += std::to_string(id) + " " + Adequation_spec::string_of_path(op->t_opn_path.get()) + " " +
+         std::to_string(op->t_opn_rank) + " succ";
+    for (const adeq_id x : op->t_opn_successors) s += " " + std::to_string(x);
+    s += " pred";
+    for (const adeq_id x : op->t_opn_predecessors) s += " " + std::to_string(x);
+    s += "\n";
+  }
+  return s;
+}
+
+// The three saved results, generated and compared with their golden files;
+// each file expands with m4; a second generation gives the same texts and
+// the caller's graph is unchanged.
+TEST_F(Driver, GoldenFiles) {
+  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  for (const std::string app : {"sampp", "sammp_broadcast", "ram"}) {
+    SCOPED_TRACE(app);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const adequation_graph g = open(app + ".cvn");
+    const std::string before = graph_text(g);
+    Gen_gui::launch_gencode(path(app + ".cvn"), g, false, false, false);
+    EXPECT_EQ(graph_text(g), before);
+    const auto first = texts();
+    Texts expected_files;
+    for (const std::string& f : Gen_gui::generated_files(path(app + ".cvn"), false))
+      expected_files.push_back(fs::path(f).filename().string());
+    expected_files.push_back(app + ".m4");
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(written(), expected_files);
+    const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/golden/" + app;
+    for (const auto& [file, text] : first) {
+      SCOPED_TRACE(file);
+      const std::string golden = golden_dir + "/" + file;
+      if (update) {
+        fs::create_directories(golden_dir);
+        Gen_common::os_file(golden, text);
+      }
+      EXPECT_EQ(text, M4_check::read_file(golden));
+      const M4_check::result r = M4_check::run(path(file));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+    }
+    Gen_gui::launch_gencode(path(app + ".cvn"), g, false, false, false);
+    EXPECT_EQ(texts(), first);
+  }
+}
+
+TEST_F(Driver, GeneratedFiles) {
+  open("sampp.cvn");
+  EXPECT_EQ(Gen_gui::generated_files(path("sampp.cvn"), false),
+            (Texts{path("P1.m4"), path("P2.m4"), path("P3.m4")}));
+  EXPECT_EQ(Gen_gui::generated_files(path("sampp.cvn"), true),
+            (Texts{path("P1.m4"), path("P2.m4"), path("P3.m4"), path("sampp.m4x"), path("sampp_cvc.m4x")}));
+  EXPECT_EQ(Gen_gui::generated_files("sampp.cvn", false), (Texts{"./P1.m4", "./P2.m4", "./P3.m4"}));
+  EXPECT_EQ(Gen_gui::generated_files("/sampp.cvn", true),
+            (Texts{"/P1.m4", "/P2.m4", "/P3.m4", "/sampp.m4x", "/sampp_cvc.m4x"}));
+}
+
+// A name that could change what m4 does with a file, or where a file goes,
+// is refused before anything is written, and the message names it.
+TEST_F(Driver, UnsafeNamesAreRefused) {
+  struct row {
+    std::string what;
+    std::function<void(adequation_graph&)> spoil;
+    std::string message;
+  };
+  const auto archi = [] {
+    const auto [lib, name] = Application::get_main_archi();
+    return Application::get_architecture(lib, name);
+  };
+  const std::vector<row> rows{
+      {"operator", [&](adequation_graph&) { archi()->operators[1]->name = "../P2"; }, "operator name \"../P2\""},
+      {"operator definition", [&](adequation_graph&) { archi()->operators[0]->definition->name = "cpu)"; },
+       "operator definition name \"cpu)\""},
+      {"medium", [&](adequation_graph&) { archi()->media[0]->name = ""; }, "medium name \"\""},
+      {"gate", [&](adequation_graph&) { archi()->connections[0].gate.gate_name = "g,0"; }, "gate name \"g,0\""},
+      {"reference",
+       [&](adequation_graph& g) { AT::set_opn_path(g, opn(g, "main/c"), AT::adeq_path(Texts{"main", "-c"})); },
+       "reference name \"-c\""},
+      {"data type",
+       [&](adequation_graph& g) { AT::get_opn_ports(g, opn(g, "main/a"))[0]->type_name = "int`"; },
+       "data type name \"int`\""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    adequation_graph g = open("sampp.cvn");
+    r.spoil(g);
+    const std::string failure =
+        failure_of([&] { Gen_gui::launch_gencode(path("sampp.cvn"), g, false, false, false); });
+    EXPECT_NE(failure.find(r.message), std::string::npos) << failure;
+    EXPECT_EQ(written(), Texts{});
+  }
+  // The application's own name.
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  const adequation_graph g = open("sampp.cvn", "my-app.cvn");
+  const std::string failure = failure_of([&] { Gen_gui::launch_gencode(path("my-app.cvn"), g, false, false, false); });
+  EXPECT_NE(failure.find("application name \"my-app\""), std::string::npos) << failure;
+  EXPECT_EQ(written(), Texts{});
+}
+
+// An application named like one of its operators would have its
+// architecture file replace that operator's file.
+TEST_F(Driver, ApplicationNamedLikeAnOperator) {
+  const adequation_graph g = open("sampp.cvn", "P2.cvn");
+  EXPECT_EQ(failure_of([&] { Gen_gui::launch_gencode(path("P2.cvn"), g, false, false, false); }),
+            "Cannot generate the macro-executives: the application \"P2\" has the name of one of its operators, and "
+            "its architecture file P2.m4 would replace that operator's file. Rename the application or the operator.");
+  EXPECT_EQ(written(), Texts{});
+}
+
+// Applications scheduled by the heuristic (tests/gencode/data/runs): a SAM
+// point-to-point chain, a broadcasting SAM multipoint bus, and a RAM with a
+// conditioned alternative and a Delay. Their files are compared with golden
+// files (reviewed by eye once) and expanded by m4; the scheduled graph is
+// unchanged by the generation and a second one gives the same files.
+class Runs : public Cvn_fixture::Defmodel_test {
+ protected:
+  // Reads, converts, schedules: the result of the run.
+  adequation_graph schedule(const std::string& path) {
+    EXPECT_FALSE(Read::open_corvane_file(path));
+    napp_ = Fromalgo::convert_application(Application::current(), coords_);
+    adequation_graph g =
+        Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp_)));
+    Run_fixture::recorder progress;
+    Latency_adequation::Make driver(progress.box());
+    auto [scheduled, state] = driver.adequation(std::move(g));
+    return std::move(scheduled);
+  }
+  void TearDown() override {
+    Cvn_fixture::reset();
+    Cvn_fixture::Defmodel_test::TearDown();
+  }
+  Coord_mgr::coords_manager coords_ = Coord_mgr::create();
+  std::shared_ptr<Napp_v::t> napp_;
+};
+
+TEST_F(Runs, GoldenFiles) {
+  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  for (const std::string app : {"sampp_run", "sammp_broadcast_run", "ram_cond_delay_run"}) {
+    SCOPED_TRACE(app);
+    Cvn_fixture::reset();
+    Definition::init();
+    Algorithm::init();
+    const std::string dir = Cvn_fixture::scratch("gen_gui_runs") + "/" + app;
+    fs::create_directories(dir);
+    const std::string file = dir + "/" + app + ".cvn";
+    fs::copy_file(data("runs/" + app + ".cvn"), file);
+    const adequation_graph g = schedule(file);
+    const std::string before = graph_text(g);
+    Gen_gui::launch_gencode(file, g, false, false, false);
+    EXPECT_EQ(graph_text(g), before);
+    const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/golden/runs/" + app;
+    std::vector<std::pair<std::string, std::string>> first;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".m4")
+        first.emplace_back(e.path().filename().string(), M4_check::masked(M4_check::read_file(e.path().string())));
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first.size(), Gen_gui::generated_files(file, false).size() + 1);
+    for (const auto& [name, text] : first) {
+      SCOPED_TRACE(name);
+      if (update) {
+        fs::create_directories(golden_dir);
+        Gen_common::os_file(golden_dir + "/" + name, text);
+      }
+      EXPECT_EQ(text, M4_check::read_file(golden_dir + "/" + name));
+      const M4_check::result r = M4_check::run(dir + "/" + name);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+    }
+    Gen_gui::launch_gencode(file, g, false, false, false);
+    for (const auto& [name, text] : first)
+      EXPECT_EQ(M4_check::masked(M4_check::read_file(dir + "/" + name)), text) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Synchronisation of multipoint media
+
+// P1, P2, P3 on the multipoint bus B besides the link L.
+class Bus : public Scene {
+ protected:
+  Types::operator_reference_ptr P3 = arch.add_opr("P3");
+  Types::medium_reference_ptr B = arch.add_medium("B", Types::bustype::SamMP);
+  Bus() {
+    for (const auto& p : {P1, P2, P3}) {
+      arch.connect(p, "b0", B);
+      B->links.push_back({{on(B), std::nullopt}, {on(p), Types::gate{"b0", "link"}}});
+    }
+  }
+  // The links name the medium itself.
+  ~Bus() override { B->links.clear(); }
+  // A computation on `from` and its transfer on B to `to`, at that rank;
+  // the receive under the conditions.
+  std::pair<adeq_id, adeq_id> send_on_bus(const std::string& name, const Types::operator_reference_ptr& from,
+                                          const Types::operator_reference_ptr& to, std::int64_t rank,
+                                          std::vector<AT::adeq_condition> conds = {}) {
+    const adeq_id c = comp(name, from, rank, {out_port("o")});
+    const auto sr = transfer(out(c), from, to, 2 * rank, B);
+    AT::set_opn_conditions(g, sr.second, AT::adeq_conditions(conds));
+    return sr;
+  }
+  std::vector<adeq_id> on_bus(bool sends) const {
+    std::vector<adeq_id> out;
+    for (const adeq_id id : AT::operations_on_operator(g, on(B)))
+      if (sends ? AT::is_send_communication(Adequation_spec::operation_get(g, id))
+                : AT::is_receive_communication(Adequation_spec::operation_get(g, id)))
+        out.push_back(id);
+    return AT::sort_by_rank(g, out);
+  }
+  // The synchronisation operations on B after the point-to-point rule, by
+  // class name in rank order.
+  Texts synchronised() {
+    Gen_gui::synchronize_sammp_nobroadcast(g, Gen_gui::send_recv_list(g, on_bus(true), on_bus(false)));
+    Texts out;
+    for (const adeq_id id : AT::sort_by_rank(g, AT::operations_on_operator(g, on(B)))) {
+      const auto& c = std::get<AT::Communication>(Adequation_spec::operation_get(g, id).t_opn_class).comm;
+      if (std::holds_alternative<AT::Send_Synchro>(c)) out.push_back("Send_Synchro");
+      if (std::holds_alternative<AT::Receive_Synchro>(c)) out.push_back("Receive_Synchro");
+    }
+    return out;
+  }
+};
+
+TEST_F(Bus, OneSendGetsNothing) {
+  send_on_bus("a", P1, P2, 0);
+  EXPECT_EQ(synchronised(), Texts{});
+}
+
+TEST_F(Bus, TwoSendsOfOneOperatorGetNothing) {
+  send_on_bus("a", P1, P2, 0);
+  send_on_bus("b", P1, P3, 1);
+  EXPECT_EQ(synchronised(), Texts{});
+}
+
+// A then B, B receiving A's value under the same conditions: B knows its
+// turn; only the closing pair passes the turn back to A.
+TEST_F(Bus, TheReceiverSendsNext) {
+  send_on_bus("a", P1, P2, 0);
+  send_on_bus("b", P2, P1, 1);
+  EXPECT_EQ(synchronised(), (Texts{"Send_Synchro", "Receive_Synchro"}));
+}
+
+// Under other conditions, or when the next sender did not receive, the turn
+// is passed by a pair, and passed back at the end.
+TEST_F(Bus, TheTurnIsPassed) {
+  const adeq_id k = comp("k", P1, 0, {out_port("o")}, Types::Constant{});
+  send_on_bus("a", P1, P2, 1, {AT::adeq_condition{out(k), 1}});
+  send_on_bus("b", P2, P1, 2);
+  EXPECT_EQ(synchronised(), (Texts{"Send_Synchro", "Receive_Synchro", "Send_Synchro", "Receive_Synchro"}));
+}
+
+TEST_F(Bus, AnotherOperatorSendsNext) {
+  send_on_bus("a", P1, P3, 0);
+  send_on_bus("b", P2, P1, 1);
+  EXPECT_EQ(synchronised(), (Texts{"Send_Synchro", "Receive_Synchro", "Send_Synchro", "Receive_Synchro"}));
+}
+
+TEST_F(Bus, PairingFailures) {
+  const auto [send, recv] = send_on_bus("a", P1, P2, 0);
+  EXPECT_EQ(failure_of([&] { Gen_gui::send_recv_list(g, {send, send}, {recv}); }), "Not_found");
+  EXPECT_EQ(failure_of([&] { Gen_gui::send_recv_list(g, {send}, {recv, recv}); }),
+            "Internal error [Gen_gui.send_recv_list] (Not the same number of send and receive)");
+  EXPECT_FALSE(Gen_gui::is_receive_on_operator(g, send, send));
+  EXPECT_TRUE(Gen_gui::is_receive_on_operator(g, recv, send));
+}
+
+// On a broadcasting bus an operator that neither sends nor receives the
+// value follows it with a Sync; every send gets a path of its own.
+TEST_F(Bus, Broadcast) {
+  B->broadcast = true;
+  const auto [send, recv] = send_on_bus("a", P1, P2, 0);
+  const std::size_t before = static_cast<std::size_t>(Adequation_spec::graph_length(g));
+  Gen_gui::synchronize_sammp_broadcast(g, {send});
+  EXPECT_EQ(static_cast<std::size_t>(Adequation_spec::graph_length(g)), before + 1);
+  EXPECT_EQ(Adequation_spec::string_of_path(AT::get_opn_path(g, send).get()), "/Send_P1_P2(/main/a.o)");
+  const adeq_id sync = static_cast<adeq_id>(before);
+  const auto& c = std::get<AT::Sync>(std::get<AT::Communication>(Adequation_spec::operation_get(g, sync).t_opn_class).comm);
+  EXPECT_EQ(c.executing->name, "P3");
+  EXPECT_EQ(AT::get_opn_rank(g, sync), AT::get_opn_rank(g, send) + 1);
+  EXPECT_EQ(failure_of([&] { Gen_gui::synchronize_sammp_broadcast(g, {recv}); }),
+            "Internal error [Gen_gui.synchronize_sammp_broadcast]");
+}
+
+// The ranks set once after the Syncs are added are those that moving the
+// later operations at each Sync gives, ties of send ranks included.
+TEST_F(Bus, BroadcastRanksAsIfMovedAtEachSync) {
+  B->broadcast = true;
+  const Types::operator_reference_ptr P4 = arch.add_opr("P4");
+  arch.connect(P4, "b0", B);
+  B->links.push_back({{on(B), std::nullopt}, {on(P4), Types::gate{"b0", "link"}}});
+  std::vector<adeq_id> sends;
+  for (const auto& [name, from, to] : std::vector<std::tuple<std::string, Types::operator_reference_ptr,
+                                                             Types::operator_reference_ptr>>{
+           {"a", P1, P2}, {"b", P2, P3}, {"c", P3, P1}, {"d", P4, P2}, {"e", P1, P4}})
+    sends.push_back(send_on_bus(name, from, to, static_cast<std::int64_t>(sends.size())).first);
+  // Two sends of one rank.
+  AT::set_opn_rank(g, sends[3], AT::get_opn_rank(g, sends[2]));
+  sends = AT::sort_by_rank(g, sends);
+  adequation_graph moved = Adequation_spec::copy_graph(g);
+  for (const adeq_id send : sends) {
+    const AT::operation_class c = AT::get_opn_class(moved, send);
+    const AT::Send cls = std::get<AT::Send>(std::get<AT::Communication>(c).comm);
+    const Types::operator_reference_ptr receiver =
+        AT::execution_operator_of_communication(moved, AT::get_opn_succ_dependences(moved, send).to_vector()[0].destination);
+    for (const auto& o : {P1, P2, P3, P4})
+      if (o->name != cls.sender->name && o->name != receiver->name)
+        AT::sync(moved, send, AT::port_get(moved, send, "out", Types::direction::Out), cls.sender,
+                 cls.receivers.front(), o);
+  }
+  Gen_gui::synchronize_sammp_broadcast(g, sends);
+  ASSERT_EQ(Adequation_spec::graph_length(g), Adequation_spec::graph_length(moved));
+  for (adeq_id id = 0; id < Adequation_spec::graph_length(g); ++id)
+    EXPECT_EQ(AT::get_opn_rank(g, id), AT::get_opn_rank(moved, id)) << id;
+}
+
+}  // namespace
