@@ -243,9 +243,9 @@ namespace {
 
 void write_cvcm4x_file(const std::string& file, const std::string& app_name,
                        const std::vector<macro_definition>& defs) {
-  auto [text, errors] = cvcm4x_text(app_name, defs);
-  generate_file(beside(file, app_name + "_cvc.m4x"), "", [&](std::string& out) { out += text; }, "");
-  if (!errors.empty()) throw Failure(errors);
+  const std::pair<std::string, std::string> result = cvcm4x_text(app_name, defs);
+  generate_file(beside(file, app_name + "_cvc.m4x"), "", [&](std::string& out) { out += result.first; }, "");
+  if (!result.second.empty()) throw Failure(result.second);
 }
 
 // The names of ports, in order.

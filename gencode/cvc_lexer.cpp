@@ -11,7 +11,9 @@ const char* const unbalanced_string = "Parse error: Unbalanced \" char in a stri
 namespace {
 
 bool is_word_start(int c) { return Parsing::is_letter(c) || c == '_'; }
-bool is_word_char(int c) { return is_word_start(c) || Parsing::is_digit(c); }
+// Names of application files may hold "-" after their first character, and
+// the user-code file names their definitions and operator types.
+bool is_word_char(int c) { return is_word_start(c) || Parsing::is_digit(c) || c == '-'; }
 
 constexpr std::array<std::pair<std::string_view, token_kind>, 9> keywords{{
     {"editor", token_kind::EDITOR},
@@ -81,7 +83,7 @@ token_value token(Parsing::lexbuf& buf) {
       buf.advance(n);
       std::string word(buf.since(from));
       for (const auto& [text, kind] : keywords)
-        if (word == text) return {kind, ""};
+        if (word == text) return {kind, std::move(word)};
       return {token_kind::WORD, std::move(word)};
     }
     throw Cvc_error(buf.line(), "Parse error");

@@ -9,7 +9,8 @@
 //  - the keywords "editor", "param", "corvane_version", "macro",
 //    "processor", "phase", "init", "loop" and "end", lower case and whole
 //    words only ("Init" and "loops" are words);
-//  - a word: a letter or "_", then letters, digits and "_";
+//  - a word: a letter or "_", then letters, digits, "_" and "-" (as the
+//    names of application files);
 //  - a string: a double quote, then its characters up to the next double
 //    quote that is not escaped; a backslash before a double quote or a
 //    backslash stands for that character, a backslash before anything else
@@ -48,6 +49,7 @@ enum class token_kind {
   EOF_TOKEN,
 };
 
+// A token; `text` is the word itself for a word or a keyword.
 struct token_value {
   token_kind kind;
   std::string text;

@@ -29,6 +29,24 @@ class reader {
   Cvc_lexer::token_value next_;
 };
 
+// A name: a word, or a keyword other than "param" in the place of a name.
+std::string name(reader& r) {
+  switch (r.peek()) {
+    case token_kind::WORD:
+    case token_kind::EDITOR:
+    case token_kind::CORVANE_VERSION:
+    case token_kind::MACRO:
+    case token_kind::PROCESSOR:
+    case token_kind::PHASE:
+    case token_kind::INIT:
+    case token_kind::LOOP:
+    case token_kind::END:
+      return r.expect(r.peek());
+    default:
+      throw Parsing::Parse_error();
+  }
+}
+
 std::pair<code_generation_phase, std::string> phase(reader& r, token_kind kind, code_generation_phase p) {
   r.expect(token_kind::PHASE);
   r.expect(kind);
@@ -62,11 +80,11 @@ user_codes main(const lexer& lex, Parsing::lexbuf& buf) {
   user_codes codes;
   while (r.peek() == token_kind::MACRO) {
     r.expect(token_kind::MACRO);
-    std::string def = r.expect(token_kind::WORD);
+    std::string def = name(r);
     std::vector<Types::processor_type> processors;
     while (r.peek() == token_kind::PROCESSOR) {
       r.expect(token_kind::PROCESSOR);
-      std::string type = r.expect(token_kind::WORD);
+      std::string type = name(r);
       std::vector<std::pair<code_generation_phase, std::string>> phases;
       phases.push_back(phase(r, token_kind::INIT, code_generation_phase::Init));
       phases.push_back(phase(r, token_kind::LOOP, code_generation_phase::Loop));

@@ -3,11 +3,16 @@
 //   main           = version_opt editor_opt macro_list EOF
 //   version_opt    = nothing | "corvane_version" ":" STRING       (ignored)
 //   editor_opt     = nothing | "editor" STRING ":" STRING ";"
-//   macro_list     = { "macro" WORD processor_list }
-//   processor_list = { "processor" WORD phase_triple }
+//   macro_list     = { "macro" name processor_list }
+//   processor_list = { "processor" name phase_triple }
+//   name           = WORD | a keyword other than "param"
 //   phase_triple   = "phase" "init" ":" STRING
 //                    "phase" "loop" ":" STRING
 //                    "phase" "end" ":" STRING
+//
+// A definition or processor type may be named like a keyword ("init",
+// "loop", "macro", ...): the writer writes such names, and the name's place
+// tells it from the keyword. "param" is refused everywhere, also as a name.
 //
 // The editor clause sets the editor setting of the parse state
 // (`Cvn_parser_data::editor`) as soon as it is read, also when the file

@@ -237,7 +237,9 @@ TEST_F(Application_files, InteractiveVariantFollowsTheTableByDefinitionId) {
   const auto napp = Fromalgo::convert_application(Application::current(), coords);
   const Napp::napp& model = napp->get_content();
   auto find = [&](const std::string& name) -> Definition::definition& { return Napp::find_def("", name, model); };
-  // Entries made in an order other than the definitions' ids.
+  // Entries made in an order other than the definitions' ids, in a table
+  // the conversion filled from the application model and that is emptied.
+  CodeManager::clear();
   CodeManager::set_code_of_def({{"cpu", phases("", "@OUT(y)", "")}}, find("scale_sample"));
   CodeManager::set_code_of_def({}, find("gain"));
   CodeManager::set_code_of_def({{"Default", phases("", "@IN(value)", "")}}, find("emit"));
@@ -326,7 +328,8 @@ TEST_F(Application_files, GnuM4ExpandsThePipelineMacros) {
       {"cpu", "LOOP", "emit(t0)", "printf(\"total %d\\n\", t0);"},
       // @TEXT lets m4 expand the macro of the application macro file.
       {"cpu", "INIT", "acquire(s0)", "// sensor set-up"},
-      {"cpu", "LOOP", "pipeline_acquire(s0)", "read_samples(s0, 8);"},
+      // The application's alias of a definition's macro names it.
+      {"cpu", "LOOP", "defn(`pipeline_acquire')", "acquire"},
       {"cpu", "LOOP", "gain(k0)", "WARNING: empty code for macro gain in loop phase"},
       {"cpu", "END", "history(i0,o0)", ""},
   };

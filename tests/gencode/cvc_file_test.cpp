@@ -81,9 +81,12 @@ TEST(Cvc_lexer, Tokens) {
     std::vector<P> expected;
   } cases[] = {
       {"editor param corvane_version macro processor phase init loop end : ;",
-       {{token_kind::EDITOR, ""}, {token_kind::PARAM, ""}, {token_kind::CORVANE_VERSION, ""},
-        {token_kind::MACRO, ""}, {token_kind::PROCESSOR, ""}, {token_kind::PHASE, ""}, {token_kind::INIT, ""},
-        {token_kind::LOOP, ""}, {token_kind::END, ""}, {token_kind::COL, ""}, {token_kind::SEMI, ""}}},
+       {{token_kind::EDITOR, "editor"}, {token_kind::PARAM, "param"},
+        {token_kind::CORVANE_VERSION, "corvane_version"}, {token_kind::MACRO, "macro"},
+        {token_kind::PROCESSOR, "processor"}, {token_kind::PHASE, "phase"}, {token_kind::INIT, "init"},
+        {token_kind::LOOP, "loop"}, {token_kind::END, "end"}, {token_kind::COL, ""}, {token_kind::SEMI, ""}}},
+      // Names of application files may hold "-" after their first character.
+      {"a-b x- loop-2", {{token_kind::WORD, "a-b"}, {token_kind::WORD, "x-"}, {token_kind::WORD, "loop-2"}}},
       // Keywords are lower-case whole words.
       {"Init loops _end end_ x1_2", {{token_kind::WORD, "Init"}, {token_kind::WORD, "loops"},
                                      {token_kind::WORD, "_end"}, {token_kind::WORD, "end_"},
@@ -95,7 +98,7 @@ TEST(Cvc_lexer, Tokens) {
       {R"("a\"b\\c\nd\e")", {{token_kind::STRING, "a\"b\\c\\nd\\e"}}},
       {"\"x\ny\"", {{token_kind::STRING, "x\ny"}}},
       {"\"\"", {{token_kind::STRING, ""}}},
-      {"\t\r\n# comment \"\nmacro # last line", {{token_kind::MACRO, ""}}},
+      {"\t\r\n# comment \"\nmacro # last line", {{token_kind::MACRO, "macro"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
 }
@@ -108,6 +111,7 @@ TEST(Cvc_lexer, Errors) {
   } cases[] = {
       {"macro\n\n $", 3, "Parse error"},
       {"1abc", 1, "Parse error"},
+      {"-a", 1, "Parse error"},
       {"\"abc\n\ndef", 3, "Parse error: Unbalanced \" char in a string"},
       {"\"abc\\\"", 1, "Parse error: Unbalanced \" char in a string"},
       {"# only a comment\n\xc3\xa9", 2, "Parse error"},
@@ -180,8 +184,9 @@ TEST_F(Cvc_test, ParseErrorsAtTheirLine) {
        "Parse error"},
       {"macro param", 1, "Parse error"},
       {"param", 1, "Parse error"},
-      {"macro loop processor cpu " + ok_phases, 1, "Parse error"},
-      {"macro f processor init " + ok_phases, 1, "Parse error"},
+      {"macro f processor param " + ok_phases, 1, "Parse error"},
+      {"macro f processor : " + ok_phases, 1, "Parse error"},
+      {"macro \"f\"", 1, "Parse error"},
       // Clauses in the fixed order only.
       {"editor \"\" : \"\";\ncorvane_version : \"7\"", 2, "Parse error"},
       {"macro f\neditor \"\" : \"\";", 2, "Parse error"},
@@ -281,10 +286,24 @@ TEST_F(Cvc_test, WriteReadWriteIsIdentical) {
   EXPECT_EQ(Applicatifkernel::cvc_text(back), first);
 }
 
-TEST_F(Cvc_test, AKeywordNamedMacroIsWrittenButDoesNotRead) {
-  const std::string text = Applicatifkernel::cvc_text({{"loop", {{"cpu", phases("", "", "")}}}});
-  EXPECT_NE(text.find("macro loop "), std::string::npos);
-  EXPECT_EQ(failure(text).second, "Parse error");
+TEST_F(Cvc_test, NamesLikeKeywordsOrWithDashesReadBack) {
+  // Definitions and operator types of application files may be named so:
+  // a file that could not be read back would lose the user's code.
+  const std::vector<std::pair<std::string, user_code>> codes{
+      {"loop", {{"init", phases("", "", "")}, {"end", phases("a", "b", "c")}}},
+      {"macro", {{"phase", phases("", "", "")}}},
+      {"editor", {{"processor", phases("", "", "")}}},
+      {"corvane_version", {}},
+      {"a-b", {{"cpu-2", phases("", "", "")}}},
+  };
+  const std::string text = Applicatifkernel::cvc_text(codes);
+  std::vector<std::pair<std::string, user_code>> written(codes);
+  written.erase(written.begin() + 3);  // no code: not written
+  EXPECT_EQ(read(text), written);
+  // "param" is refused everywhere, also as a name: written, not read.
+  const std::string with_param = Applicatifkernel::cvc_text({{"param", {{"cpu", phases("", "", "")}}}});
+  EXPECT_NE(with_param.find("macro param "), std::string::npos);
+  EXPECT_EQ(failure(with_param).second, "Parse error");
 }
 
 TEST_F(Cvc_test, GenerateFileReplacesTheFileWhole) {

@@ -92,7 +92,9 @@ TEST(User_code, Blocks) {
       {"@QUOTE(q)", "`q'"},
       {"a @TEXT(b @QUOTE(c) d) e", "a 'b `c' d` e"},
       {"@TEXT(@TEXT(@QUOTE(x)))", "''`x'``"},
-      {"@TEXT(@IN(a) \\@IN(a) \\\\ \\x)", "'$3 @IN(a) \\ \\x`"},
+      {"@TEXT(@IN(a) \\@IN(a\\) \\\\ \\x)", "'$3 @IN(a) \\ \\x`"},
+      // An escaped at sign is no macro: its ")" closes the block.
+      {"@TEXT(\\@IN(a) b)", "'@IN(a` b)"},
       {"@TEXT(\n\n)", "'\n\n`"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.code), std::make_pair(c.text, std::string())) << c.code;
