@@ -1,7 +1,7 @@
 // The user-code file (".cvc") against its writer, and the expander on the
 // code texts it holds. Every text the grammar accepts is written, read
-// back into the same user code and the same editor setting, and written
-// again into the same text; its code texts are then expanded, and the
+// back into the same user code (definitions without code are not written)
+// and the same editor setting, and written again into the same text; its code texts are then expanded, and the
 // user-code macro file written, for a definition with ports of every kind.
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Cvn_parser_data::editor() = {};
   const auto back = parse(written);
   if (!back) std::abort();  // the writer wrote what the reader refuses
-  if (*back != *codes) std::abort();
+  // The same user code, but for the definitions without any processor
+  // type, which the writer leaves out.
+  Cvc_parser::user_codes kept;
+  for (const auto& entry : *codes)
+    if (!entry.second.empty()) kept.push_back(entry);
+  if (*back != kept) std::abort();
   if (Cvn_parser_data::editor().name != editor.name || Cvn_parser_data::editor().command != editor.command)
     std::abort();
   const std::vector<std::pair<std::string, Applicatifkernel::user_code>> back_list(back->begin(), back->end());
