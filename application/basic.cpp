@@ -159,6 +159,26 @@ void write_in_place(const std::string& target, const std::string& path, std::str
   if (cerr != 0) sys_error(path, cerr);
 }
 
+// A new temporary file in the directory of `target`, open for writing:
+// (that directory, the temporary's name, its descriptor). Failures name
+// `path`.
+struct temporary {
+  std::string dir;
+  std::string name;
+  int fd;
+};
+temporary temporary_beside(const std::string& target, const std::string& path) {
+  const std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The temporary name keeps at most the first 64 bytes of the file's name,
+  // so that a name near the file-system limit still leaves room for ours.
+  std::string tmp = (dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) sys_error(path, errno);
+  return {std::move(dir), std::move(tmp), fd};
+}
+
 }  // namespace
 
 void check_write_permission(const std::string& path) {
@@ -199,15 +219,7 @@ void file_write(const std::string& path, std::string_view text) {
     sys_error(path, errno);
   }
 
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // The temporary name keeps at most the first 64 bytes of the file's name,
-  // so that a name near the file-system limit still leaves room for ours.
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + ".XXXXXX";
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) sys_error(path, errno);
-
+  const auto [dir, tmp, fd] = temporary_beside(target, path);
   int err = write_all(fd, text);
   if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
   if (err == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
@@ -229,6 +241,42 @@ void file_write(const std::string& path, std::string_view text) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+bool file_create(const std::string& path, std::string_view text) {
+  const auto [dir, tmp, fd] = temporary_beside(path, path);
+  int err = write_all(fd, text);
+  if (err == 0 && ::fchmod(fd, default_file_mode()) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    sys_error(path, err);
+  }
+  // A hard link is made only when no file (nor link) holds the name: the
+  // test and the creation are one step, and the whole text appears at once.
+  if (::link(tmp.c_str(), path.c_str()) == 0) {
+    ::unlink(tmp.c_str());
+    return true;
+  }
+  err = errno;
+  if (err == EEXIST) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  ::unlink(tmp.c_str());
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV) sys_error(path, err);
+  // A file system without hard links: an exclusive creation, written in
+  // place.
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, default_file_mode());
+  if (out < 0) {
+    if (errno == EEXIST) return false;
+    sys_error(path, errno);
+  }
+  err = write_all(out, text);
+  if (::close(out) != 0 && err == 0) err = errno;
+  if (err != 0) sys_error(path, err);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

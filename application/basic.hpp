@@ -80,6 +80,14 @@ void check_write_permission(const std::string& path);
 // naming the file. Special files (devices, pipes) are written in place.
 void file_write(const std::string& path, std::string_view text);
 
+// Creates the file with the text as its content, only when no file of that
+// name exists (a symbolic link, even a dangling one, counts as a file): the
+// test and the creation are one step, so a file made meanwhile by someone
+// else is never overwritten, and the text appears whole. True when the file
+// was created, false when one existed and was left untouched; a failure
+// raises a Sys_error naming the file and leaves no partial file behind.
+bool file_create(const std::string& path, std::string_view text);
+
 // The command as it is shown in messages: the arguments joined with blanks.
 std::string string_of_command(const std::vector<std::string>& argv);
 

@@ -16,7 +16,7 @@
 // result is then refused.
 //
 // The editor setting is the external editor of user code; the grammar does
-// not touch it, the user-code file reads and writes it.
+// not touch it, the user-code file reads and writes it (never runs it).
 #pragma once
 
 #include <string>
@@ -42,9 +42,13 @@ struct saved_result {
 saved_result*& result();
 
 // The external editor of user code: a name, and the command that runs it.
+// A command read from a user-code file came with an application, perhaps
+// from someone else: it is kept as data, and the editors ask the user before
+// running it (with an argument vector, never through a shell).
 struct editor_setting {
   std::string name = "emacs";
   std::string command;
+  bool from_file = false;  // set by the editor clause of a user-code file
   bool operator==(const editor_setting&) const = default;
 };
 editor_setting& editor();

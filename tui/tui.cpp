@@ -19,6 +19,7 @@
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
 #include "files/write.hpp"
+#include "gencode/applicatifkernel.hpp"
 #include "gencode/gen_gui.hpp"
 #include "gencode/tmap.hpp"
 #include "graphs/schedule.hpp"
@@ -59,9 +60,9 @@ void empty_application() {
 // naming what is missing, and only when the run needs it.
 
 // Parses the user-code file beside the application, when there is one, to
-// check it.
+// check it: a syntax error ends the run.
 void check_user_code_file(const std::string& input) {
-  if (exists(cvc_file_name(input))) not_built("Tui.process", "Reading the user-code file " + cvc_file_name(input));
+  if (exists(cvc_file_name(input))) Applicatifkernel::open_cvc_file(input);
 }
 
 // Unrolls the graph of a multi-period application over its hyper-period
@@ -77,8 +78,8 @@ std::pair<adequation_graph, adequation_state> multi_period_adequation(adequation
 
 // Writes the application macro files (".m4x" when absent, "_cvc.m4x"
 // always) in the directory of the application.
-void generate_applicative_kernel(const std::string&) {
-  not_built("Tui.generate_executive", "Writing the application macro files");
+void generate_applicative_kernel(const std::string& input) {
+  Applicatifkernel::generate_applicative_kernel(input, true);
 }
 
 }  // namespace

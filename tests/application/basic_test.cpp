@@ -160,6 +160,26 @@ TEST_F(BasicFiles, WritingReplacesTheWholeFileAndKeepsItsMode) {
   }
 }
 
+TEST_F(BasicFiles, CreatingAFileLeavesAnExistingOneAlone) {
+  const auto file = dir_ / "app.m4x";
+  EXPECT_TRUE(Basic::file_create(file.string(), "skeleton\n"));
+  EXPECT_EQ(read_file(file), "skeleton\n");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(file).permissions()), 0666 & ~mask);
+  EXPECT_FALSE(Basic::file_create(file.string(), "another skeleton\n"));
+  EXPECT_EQ(read_file(file), "skeleton\n");
+  // Neither a link to an existing file nor a dangling one is followed.
+  fs::create_symlink("app.m4x", dir_ / "link.m4x");
+  fs::create_symlink("nowhere", dir_ / "dangling.m4x");
+  EXPECT_FALSE(Basic::file_create((dir_ / "link.m4x").string(), "x"));
+  EXPECT_FALSE(Basic::file_create((dir_ / "dangling.m4x").string(), "x"));
+  EXPECT_EQ(read_file(file), "skeleton\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"app.m4x", "dangling.m4x", "link.m4x"}));
+  EXPECT_THROW(Basic::file_create((dir_ / "missing" / "x.m4x").string(), "x"), Sys_error);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"app.m4x", "dangling.m4x", "link.m4x"}));
+}
+
 TEST_F(BasicFiles, ANameNearTheFileSystemLimitCanBeSaved) {
   const std::string name = std::string(250, 'n') + ".cvn";  // 254 bytes, the limit is 255
   Basic::file_write((dir_ / name).string(), "long name\n");
