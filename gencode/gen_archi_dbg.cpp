@@ -13,17 +13,8 @@ namespace GA = Gen_archi;
 
 namespace {
 
-template <class F>
-std::string joined(const std::vector<key>& ids, F text) {
-  std::string out;
-  for (std::size_t i = 0; i < ids.size(); ++i) out += (i == 0 ? "" : ", ") + text(ids[i]);
-  return out;
-}
-
 std::string joined_texts(const std::vector<std::string>& texts) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? "" : ",") + texts[i];
-  return out;
+  return detail::joined(texts, ",", [](const std::string& t) { return t; });
 }
 
 // The operators' reference names, joined with ",".
@@ -59,13 +50,13 @@ std::string dbg_cnx(const archi& a, key id) {
 }
 
 std::string dbg_oprs(const archi& a, const std::vector<key>& ids) {
-  return joined(ids, [&](key id) { return dbg_opr(a, id); });
+  return detail::joined(ids, ", ", [&](key id) { return dbg_opr(a, id); });
 }
 std::string dbg_meds(const archi& a, const std::vector<key>& ids) {
-  return joined(ids, [&](key id) { return dbg_med(a, id); });
+  return detail::joined(ids, ", ", [&](key id) { return dbg_med(a, id); });
 }
 std::string dbg_cnxs(const archi& a, const std::vector<key>& ids) {
-  return joined(ids, [&](key id) { return dbg_cnx(a, id); });
+  return detail::joined(ids, ", ", [&](key id) { return dbg_cnx(a, id); });
 }
 
 std::string dbg_opt_opr(const archi& a, const std::optional<key>& id) { return id ? dbg_opr(a, *id) : ""; }

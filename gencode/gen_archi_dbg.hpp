@@ -25,6 +25,17 @@ namespace Gen_archi_dbg {
 using Gen_archi::archi;
 using Tmap::key;
 
+namespace detail {
+// The texts of the elements joined by the separator; the model dumps share
+// it.
+template <class T, class F>
+std::string joined(const std::vector<T>& l, const std::string& separator, F text) {
+  std::string out;
+  for (std::size_t i = 0; i < l.size(); ++i) out += (i == 0 ? "" : separator) + text(l[i]);
+  return out;
+}
+}  // namespace detail
+
 // Short forms.
 std::string dbg_opr(const archi& a, key id);
 std::string dbg_med(const archi& a, key id);

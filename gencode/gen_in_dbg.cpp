@@ -17,12 +17,7 @@ namespace {
 // Two spaces.
 const std::string margin = Gen_common::margin(2);
 
-template <class T, class F>
-std::string joined(const std::vector<T>& l, const std::string& separator, F text) {
-  std::string out;
-  for (std::size_t i = 0; i < l.size(); ++i) out += (i == 0 ? "" : separator) + text(l[i]);
-  return out;
-}
+using Gen_archi_dbg::detail::joined;
 
 std::string id_text(std::int64_t id) { return Printf::sprintf("[%d]", id); }
 
