@@ -17,12 +17,19 @@ std::string joined_texts(const std::vector<std::string>& texts) {
   return detail::joined(texts, ",", [](const std::string& t) { return t; });
 }
 
-// The operators' reference names, joined with ",".
-std::string opr_names(const archi& a, const std::vector<key>& ids) {
+// The operators' reference names.
+std::vector<std::string> opr_names(const archi& a, const std::vector<key>& ids) {
   std::vector<std::string> names;
   names.reserve(ids.size());
   for (const key id : ids) names.push_back(GA::get_archi_opr_ref(a, id));
-  return joined_texts(names);
+  return names;
+}
+
+// The operators' names followed by the gates, all joined with ",".
+std::string names_then_gates(const archi& a, const GA::downloader& d) {
+  std::vector<std::string> all = opr_names(a, d.oprs);
+  all.insert(all.end(), d.gates.begin(), d.gates.end());
+  return joined_texts(all);
 }
 
 // Every entity of the table, in its iteration order, as "\n<record>\n"
@@ -101,9 +108,9 @@ std::string string_forward_loader(const archi& a, const std::optional<GA::downlo
   if (!d) return "";
   switch (d->loader) {
     case GA::downloader_kind::LoadFrom:
-      return Printf::sprintf("LoadFrom_(%s)", joined_texts({opr_names(a, d->oprs), joined_texts(d->gates)}));
+      return Printf::sprintf("LoadFrom_(%s)", names_then_gates(a, *d));
     case GA::downloader_kind::LoadDnto:
-      return Printf::sprintf("LoadDnto_(%s,%s)", joined_texts(d->gates), opr_names(a, d->oprs));
+      return Printf::sprintf("LoadDnto_(%s,%s)", joined_texts(d->gates), joined_texts(opr_names(a, d->oprs)));
     default: throw Failure("Gen_archi.string_forward_loader");
   }
 }
@@ -112,9 +119,9 @@ std::string string_backward_saver(const archi& a, const std::optional<GA::downlo
   if (!d) return "";
   switch (d->saver) {
     case GA::downloader_kind::SaveUpto:
-      return Printf::sprintf("SaveUpto_(%s)", joined_texts({opr_names(a, d->oprs), joined_texts(d->gates)}));
+      return Printf::sprintf("SaveUpto_(%s)", names_then_gates(a, *d));
     case GA::downloader_kind::SaveFrom:
-      return Printf::sprintf("SaveFrom_(%s,%s)", joined_texts(d->gates), opr_names(a, d->oprs));
+      return Printf::sprintf("SaveFrom_(%s,%s)", joined_texts(d->gates), joined_texts(opr_names(a, d->oprs)));
     default: throw Failure("Gen_archi.string_backward_saver");
   }
 }
