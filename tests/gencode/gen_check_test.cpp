@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gencode/gen_check.hpp"
+#include "gen_files_fixture.hpp"
 #include "gencode_fixture.hpp"
 
 namespace {
@@ -19,25 +20,9 @@ using Gen_out::sem_opn;
 using Tmap::key;
 namespace fs = std::filesystem;
 
-const std::vector<std::pair<Gen_options::option_kind, bool>> settings{
-    {Gen_options::option_kind::Chronos, false},
-    {Gen_options::option_kind::Opn_macro, false},
-    {Gen_options::option_kind::Optim_seq, true},
-    {Gen_options::option_kind::Check_seq, true}};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string scratch(const std::string& name) {
-  const fs::path dir = fs::path(CORVANE_TEST_TMP) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
-}
+const auto settings = Files_fixture::settings(true);
+using Files_fixture::read_file;
+using Files_fixture::scratch;
 
 // A loop-phase call.
 sem_call call(key sem, buf_flag flag, sem_opn side, std::vector<Gen_out::out_cond> conds = {}, bool active = true) {

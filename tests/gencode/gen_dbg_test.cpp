@@ -9,6 +9,7 @@
 #include "gencode/gen_archi_dbg.hpp"
 #include "gencode/gen_in_dbg.hpp"
 #include "gencode/gen_out_dbg.hpp"
+#include "gen_files_fixture.hpp"
 #include "gencode_fixture.hpp"
 
 namespace {
@@ -17,26 +18,9 @@ using namespace Gencode_fixture;
 using Tmap::key;
 namespace fs = std::filesystem;
 
-const std::vector<std::pair<Gen_options::option_kind, bool>> settings{
-    {Gen_options::option_kind::Chronos, false},
-    {Gen_options::option_kind::Opn_macro, false},
-    {Gen_options::option_kind::Optim_seq, true},
-    {Gen_options::option_kind::Check_seq, false}};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A fresh scratch directory of this test.
-std::string scratch(const std::string& name) {
-  const fs::path dir = fs::path(CORVANE_TEST_TMP) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
-}
+const auto settings = Files_fixture::settings(false);
+using Files_fixture::read_file;
+using Files_fixture::scratch;
 
 TEST(Gen_dbg, Banners) {
   EXPECT_EQ(Gen_archi_dbg::string_banner("Operators"),
