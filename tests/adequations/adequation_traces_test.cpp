@@ -9,6 +9,8 @@
 #include "adequations/adequation_debug.hpp"
 #include "adequations/latency_adequation.hpp"
 #include "application/og.hpp"
+#include "common/printf.hpp"
+#include "graphs/adequationtypes_printers.hpp"
 #include "run_fixture.hpp"
 
 namespace {
@@ -196,9 +198,9 @@ TEST_F(Traces_test, CorePrintersWithoutCaller) {
 
   EXPECT_EQ(stderr_of([&] { Adequation_core::debug_operations(g); }),
             "\nDebug ADEQUATION operations\n"
-            "[rank = 0, id=2] /main/t: 0. -> -1.\n"
-            "[rank = 0, id=1] /main/g: 0. -> -1.\n"
-            "[rank = 2, id=0] /main/f: 1.5 -> 3.5\n");
+            "[rank = 0, id=2] t: 0. -> -1.\n"
+            "[rank = 0, id=1] g: 0. -> -1.\n"
+            "[rank = 2, id=0] f: 1.5 -> 3.5\n");
 
   EXPECT_EQ(stdout_of([&] { Adequation_core::dbg(g); }),
             "0 : 1 dependences\n1 : 0 dependences\n2 : 0 dependences\n\nOperations : 3, Dependences : 1\n");
