@@ -238,4 +238,26 @@ TEST_F(Gen_dbg_saved, PrintersCloseTheirFile) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), Gen_in_dbg::string_datas(m));
 }
 
+// A wait of the transient phase: -1 in place of its operation, the
+// operation it stands for on its loop line, its wait arguments.
+class Gen_dbg_scene : public Scene {};
+
+TEST_F(Gen_dbg_scene, WaitOfTheTransientPhase) {
+  const adeq_id a = comp("a", P1, 0, {});
+  const adeq_id b = comp("b", P1, 1, {});
+  AT::make_appear_in_transient_phase(g, a);
+  AT::set_opn_eefs(g, b, 4.5);
+  const Gen_archi::archi arch_model = model();
+  const Gen_in::gencode_in m = input();
+  const key w = *Gen_in::get_gcin_adeq_in_opn_loop(m, b);
+  EXPECT_EQ(Gen_in_dbg::dbg_in_opn(m, w), "[-1].[" + std::to_string(w) + "]");
+  EXPECT_EQ(Gen_in_dbg::string_in_opn(arch_model, m, w),
+            "in_opn = [" + std::to_string(w) + "]\nadeq   = [-1]\nloop   = [" + std::to_string(b) +
+                "]\ndef    = wait_\nname   = wait_\nref    = \nlib    = \nkind   = Wait\norigin = Waiting\n"
+                "opr    = P1.[1]\nargs   = \n  Opr   = P1.[1]\n  Med   = \n  Start = 1.00\n  Stop  = 4.50\n"
+                "times  = \n  Start = 1.00\n  Stop = 4.50\n  Period = 0\nrank   = 1\nphase  = Trans\n"
+                "data_in  = \ndata_out = \nconds  = " +
+                Gen_in_dbg::string_in_conds(m, Gen_in::get_gcin_opn_conds(m, w)) + "\ncond_cons = \n");
+}
+
 }  // namespace
