@@ -1,11 +1,15 @@
-// Trace points of the adequation drivers.
+// Printers and trace points of the adequation drivers and of the unrolling.
 #include "adequations/adequation_debug.hpp"
 
 #include <cmath>
 #include <iostream>
+#include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include "application/architecture.hpp"
 #include "application/basic.hpp"
+#include "application/types_debug.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 #include "graphs/adequationtypes_printers.hpp"
@@ -21,6 +25,47 @@ std::string string_of_operation(const adequation_graph& g, adeq_id id) {
   if (op->t_opn_copy_index != 0) return name + Printf::sprintf("_%d", op->t_opn_copy_index + 1);
   if (op->t_opn_copied && *op->t_opn_copied != 0) return name + "_1";
   return name;
+}
+
+std::string string_of_communication_class(const Adequationtypes::communication_class& c) {
+  static const char* const names[] = {"Write",         "Read",           "Transfer",          "Send",
+                                      "Receive",       "Send_synchro",   "Receive_synchro",   "Sync"};
+  static_assert(std::variant_size_v<Adequationtypes::communication_class> == std::size(names));
+  return names[c.index()];
+}
+
+std::string string_of_operation_class(const Adequationtypes::operation_class& c) {
+  return std::visit(
+      [](const auto& k) -> std::string {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, AT::Timer>) {
+          return "Timer";
+        } else if constexpr (std::is_same_v<K, AT::Calcul>) {
+          return Printf::sprintf("Calcul(%s, %s, %s)", Types_debug::string_of_algorithm_class(k.algo_class), k.library,
+                                 k.name);
+        } else if constexpr (std::is_same_v<K, AT::Communication>) {
+          return Printf::sprintf("Communication(%s)", string_of_communication_class(k.comm));
+        } else if constexpr (std::is_same_v<K, AT::Wait_Operator>) {
+          return Printf::sprintf("Wait_Operator(%f, %f)", k.first_time, k.second_time);
+        } else {
+          return Printf::sprintf("Wait_Medium(%f, %f)", k.first_time, k.second_time);
+        }
+      },
+      c);
+}
+
+std::string string_of_dependence_class(const Adequationtypes::adeq_dependence_class& c) {
+  return Types_debug::string_of_dependence_class(c.kind);
+}
+
+std::string string_of_graph(const adequation_graph& g) {
+  std::string text;
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation& op) {
+        text += Printf::sprintf("%s (class=%s)\n", string_of_operation(g, id), string_of_operation_class(op.t_opn_class));
+      },
+      g);
+  return text;
 }
 
 namespace detail {
@@ -95,6 +140,14 @@ void adequation_graph_(int threshold, const adequation_graph& g, const Adequatio
     Data_mgr::print(g, s.manager);
     Schedule::print(g, s.schedules);
   });
+}
+
+void create_implode_opn(int threshold, const std::string& name) {
+  Utils::debug_message(4, threshold, [&name] { return Printf::sprintf("Create %s Implode operation", name); });
+}
+
+void create_copy(int threshold, const std::string& name, std::int64_t count) {
+  Utils::debug_message(4, threshold, [&name, count] { return Printf::sprintf("Create %d copy of operation %s", count, name); });
 }
 
 }  // namespace detail

@@ -1,4 +1,4 @@
-// Trace points of the adequation drivers.
+// Printers and trace points of the adequation drivers and of the unrolling.
 //
 // Each trace point has a level (1 overall steps, 2 per iteration, 4 finest)
 // and prints its text as one line on the standard output through
@@ -24,6 +24,18 @@ inline constexpr int threshold = -1;
 // The operation's name, with "_<copy index + 1>" for a copy and "_1" for an
 // original that has copies; "Operation_not_found" for an unknown id.
 std::string string_of_operation(const adequation_graph& g, adeq_id id);
+// "Write", "Read", "Transfer", "Send", "Receive", "Send_synchro",
+// "Receive_synchro", "Sync".
+std::string string_of_communication_class(const Adequationtypes::communication_class& c);
+// "Timer"; "Calcul(<algorithm class>, <library>, <name>)";
+// "Communication(<communication class>)"; "Wait_Operator(%f, %f)" and
+// "Wait_Medium(%f, %f)" with the two times of the wait.
+std::string string_of_operation_class(const Adequationtypes::operation_class& c);
+// The kind of the dependence: "Strong_Precedence_Data", "Precedence",
+// "Iterate", "Weak_Precedence_Data" or "Data".
+std::string string_of_dependence_class(const Adequationtypes::adeq_dependence_class& c);
+// One line "<operation> (class=<class>)\n" per operation, by increasing id.
+std::string string_of_graph(const adequation_graph& g);
 
 namespace detail {
 void transformed_graph(int threshold, const adequation_graph& g);
@@ -35,6 +47,8 @@ void output_ports(int threshold, const adequation_graph& g, adeq_id id, const Ty
                   const Types::operator_class& opr);
 void place(int threshold, const adequation_graph& g, adeq_id id, const Types::operator_class& opr, double start);
 void adequation_graph_(int threshold, const adequation_graph& g, const Adequation_core::adequation_state& s);
+void create_implode_opn(int threshold, const std::string& name);
+void create_copy(int threshold, const std::string& name, std::int64_t count);
 }  // namespace detail
 
 // Level 1: the graph a driver received, one line per operation.
@@ -71,6 +85,14 @@ inline void debug_place(const adequation_graph& g, adeq_id id, const Types::oper
 // schedules.
 inline void debug_adequation_graph(const adequation_graph& g, const Adequation_core::adequation_state& s, int t) {
   if (t >= 1) detail::adequation_graph_(t, g, s);
+}
+// Level 4, unrolling: "Create <name> Implode operation".
+inline void debug_create_implode_opn(const std::string& name, int t) {
+  if (t >= 4) detail::create_implode_opn(t, name);
+}
+// Level 4, unrolling: "Create <count> copy of operation <name>".
+inline void debug_create_copy(const std::string& name, std::int64_t count, int t) {
+  if (t >= 4) detail::create_copy(t, name, count);
 }
 
 }  // namespace Adequation_debug

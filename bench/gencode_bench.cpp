@@ -38,8 +38,12 @@
 #include "application/application.hpp"
 #include "gencode/gen_archi.hpp"
 #include "gencode/gen_gui.hpp"
+#include "gencode/gen_archi_dbg.hpp"
+#include "gencode/gen_check.hpp"
 #include "gencode/gen_in.hpp"
+#include "gencode/gen_in_dbg.hpp"
 #include "gencode/gen_out.hpp"
+#include "gencode/gen_out_dbg.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
@@ -327,5 +331,50 @@ void BM_gencode_generation(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The texts of the debug dumps of the three models (the nine files a
+// generation at debug level 1 writes), and the three rules of the sequence
+// checker with their reports. Both walk each table once and look every
+// short form up by id, so they grow as the models do; the checker groups
+// equal calls by key instead of comparing each call with the ones after it.
+struct models {
+  Gen_archi::archi a;
+  Gen_in::gencode_in m;
+  Gen_out::gencode_out o;
+};
+models models_of(const scheduled& s) {
+  models x{Gen_archi::create_archi(s.archi), {}, {}};
+  x.m = Gen_in::create_gencode_in("/tmp/bench.cvn", {}, x.a, s.g);
+  x.o = Gen_out::create_gencode_out(x.a, x.m, {{Gen_options::option_kind::Optim_seq, true}});
+  return x;
+}
+
+void BM_gencode_debug_dumps(benchmark::State& state) {
+  const models x = models_of(graph_of(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Gen_archi_dbg::string_archi(x.a));
+    benchmark::DoNotOptimize(Gen_in_dbg::string_datas(x.m));
+    benchmark::DoNotOptimize(Gen_in_dbg::string_in_opns(x.a, x.m));
+    benchmark::DoNotOptimize(Gen_out_dbg::string_bufs(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_out_dbg::string_sems(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_out_dbg::string_out_opns(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_out_dbg::string_thrs(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_out_dbg::string_procs(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_out_dbg::string_optim_trees(x.a, x.o));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_debug_dumps)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_gencode_sequence_check(benchmark::State& state) {
+  const models x = models_of(graph_of(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Gen_check::diag_check_gcout_uniqueness_sem_call(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_check::diag_check_gcout_intra_seq(x.a, x.o));
+    benchmark::DoNotOptimize(Gen_check::diag_check_gcout_inter_seq(x.a, x.o));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_sequence_check)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
