@@ -2,6 +2,7 @@
 // operators: sorts, multiplicities, packing, back-tracking and messages.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,11 @@ TEST(Assignment, BackTrackingEndsWithoutSchedule) {
 }
 
 TEST(Assignment, CoprimePeriods) {
-  // Two operators each holding one of 2 and 3; a 5 fits nowhere and every
-  // offer has comb_pgcd 1.
-  EXPECT_EQ(failure_text([] { Assignment::assign({op("c", 10, 1), op("b", 3, 1), op("a", 2, 2)}, 2); }),
+  // Periods 3 and 4 on two operators: once both hold a 3 and a 4 (comb_pgcd
+  // 1), the last operation fits nowhere and the best offer has comb_pgcd 1.
+  EXPECT_EQ(failure_text([] {
+              Assignment::assign({op("D", 4, 0.5), op("C", 3, 2), op("B", 4, 0.5), op("A", 3, 2)}, 2);
+            }),
             "[Two periods are coprime] The system is not schedulable.");
 }
 
@@ -104,19 +107,14 @@ TEST(Assignment, CoprimePeriods) {
 // it. Emptying the list once its operations are queued again would place
 // every operation exactly once.
 TEST(Assignment, RemovedOperationsAreQueuedAgainByEveryBackTracking) {
-  // Three operators. Periods 12 then 4; the execs make the period-4
-  // operations overflow the pgcd 4 on shared operators.
-  const std::vector<original_operation> list{op("F", 4, 3), op("E", 4, 3), op("D", 4, 1), op("C", 12, 3),
-                                             op("B", 12, 3), op("A", 12, 3)};
-  std::vector<std::vector<std::string>> r;
-  std::string failure = failure_text([&] { r = names(Assignment::assign(list, 3)); });
-  std::map<std::string, int> count;
-  for (const auto& l : r)
-    for (const auto& n : l) ++count[n];
-  bool twice = false;
-  for (const auto& [n, k] : count) twice = twice || k > 1;
-  // Either the run ends without a schedule, or an operation stands twice.
-  EXPECT_TRUE(failure == no_schedule || twice) << failure;
+  // Four operators. F is taken back by a first back-tracking, placed again,
+  // and queued once more by a later back-tracking: it ends on operators 0
+  // and 3 (and would be attached to two temporary groups).
+  const std::vector<original_operation> list{op("I", 6, 4),   op("H", 4, 0.5), op("G", 8, 3),
+                                             op("F", 8, 1),   op("E", 4, 3),   op("D", 24, 3),
+                                             op("C", 24, 1),  op("B", 2, 0.5), op("A", 4, 2)};
+  EXPECT_EQ(names(Assignment::assign(list, 4)),
+            (std::vector<std::vector<std::string>>{{"F", "B"}, {"D", "C", "I"}, {"G", "H", "A"}, {"F", "E"}}));
 }
 
 TEST(Assignment, NeighboursNeitherEqualNorMultiple) {
