@@ -1,0 +1,145 @@
+// Runs the corvane-tui program as a separate process (an argument vector,
+// no shell) in a scratch directory, and gives back what it wrote and its
+// exit status. The fixture applications are derived from the files of
+// data/.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/cvn_fixture.hpp"
+
+extern char** environ;
+
+namespace Tui_fixture {
+
+using Cvn_fixture::read_file;
+using Cvn_fixture::write_file;
+
+// What a run of the program left: its standard output and error, and its
+// exit status (-1 when it did not exit normally).
+struct outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  bool operator==(const outcome&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const outcome& r) {
+  return o << "status " << r.status << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err << "---";
+}
+
+// The program as the tests invoke it (the first element of every argument
+// vector, which the program names itself by in its error lines).
+inline std::string program() { return CORVANE_TUI_PROGRAM; }
+
+// Runs the program with the arguments in the directory. With `merged`,
+// both streams go to one file and `out` holds everything, in the order in
+// which the program wrote it.
+inline outcome run(const std::string& dir, const std::vector<std::string>& args, bool merged = false) {
+  const std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
+  std::vector<std::string> argv_s{program()};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (merged)
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv_s[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << program() << ": " << std::strerror(spawned);
+    return {};
+  }
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  outcome r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = read_file(out_file);
+  r.err = merged ? "" : read_file(err_file);
+  std::remove(out_file.c_str());
+  std::remove(err_file.c_str());
+  return r;
+}
+
+// The text with the duration of every timing line ("... took 1 minute(s)
+// 2.50 second(s)") replaced by "<t>".
+inline std::string mask_durations(std::string text) {
+  const std::string took = "took ", seconds = "second(s)";
+  for (std::size_t at = text.find(took); at != std::string::npos; at = text.find(took, at)) {
+    at += took.size();
+    const std::size_t end = text.find(seconds, at);
+    if (end == std::string::npos || text.find('\n', at) < end) continue;
+    text.replace(at, end + seconds.size() - at, "<t>");
+  }
+  return text;
+}
+
+// A fixture file of data/.
+inline std::string data(const std::string& name) {
+  return read_file(std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/" + name);
+}
+
+// The text with `from` replaced by `to` once; the test fails when the text
+// does not hold `from`.
+inline std::string edit(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The one-processor application and its variants.
+inline std::string single() { return data("single.cvn"); }
+inline std::string without_main_algorithm() { return edit(single(), "main algorithm single;\n", ""); }
+inline std::string without_main_architecture() { return edit(single(), "main architecture board;\n", ""); }
+inline std::string without_main_operator() { return edit(single(), " main operator P1;\n", ""); }
+// A sensor output that feeds nothing: a warning of the definition and one of
+// the adequation graph.
+inline std::string with_warnings() { return edit(single(), " ! int sample 0 ;\n", " ! int sample 0 ;\n ! int spare 1 ;\n"); }
+// An input that nothing feeds: an error of the definition.
+inline std::string with_errors() { return edit(single(), " strong_precedence_data g.k -> s.k;\n", ""); }
+
+// The scaling taken from the library "ops" (file ops.cvn).
+inline std::string library_ops() {
+  return "corvane_version : \"7.0.8\"\n\ndef algorithm scale :\n ? int x 0 ;\n ? int k 1 ;\n ! int y 0 ;\n";
+}
+inline std::string with_library() {
+  std::string t = edit(single(), "def algorithm scale :\n ? int x 0 ;\n ? int k 1 ;\n ! int y 0 ;\n", "");
+  t = edit(t, "# Algorithms\n", "include \"ops.cvn\";\n\n# Algorithms\n");
+  t = edit(t, " scale s 0;\n", " ops/scale s 0;\n");
+  return edit(t, " scale = 3;\n", " ops/scale = 3;\n");
+}
+
+// A test with its own scratch directory.
+class Test : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = Cvn_fixture::scratch("tui"); }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  // Writes the file, with the directories it needs.
+  void put(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
+    write_file(path(name), text);
+  }
+  bool exists(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
+  std::string dir;
+};
+
+}  // namespace Tui_fixture

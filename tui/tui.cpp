@@ -1,0 +1,320 @@
+#include "tui/tui.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include "application/algorithm.hpp"
+#include "application/application.hpp"
+#include "application/architecture.hpp"
+#include "application/basic.hpp"
+#include "common/codemanager.hpp"
+#include "common/definition.hpp"
+#include "common/i18n.hpp"
+#include "common/napp_v.hpp"
+#include "common/utils.hpp"
+#include "common/version.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/fromalgo.hpp"
+#include "files/read.hpp"
+#include "files/write.hpp"
+#include "gencode/tmap.hpp"
+#include "graphs/schedule.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
+#include "graphs/unroll_flag.hpp"
+#include "tui/graph_dump.hpp"
+
+namespace Tui {
+
+namespace {
+
+// A step whose service the program does not have yet: an internal failure
+// naming it, so that no run looks successful without it.
+[[noreturn]] void not_built(const std::string& location, const std::string& feature) {
+  throw Failure("Internal error [" + location + "] " + feature + " is not built yet");
+}
+
+// The user-code file beside the application: same directory and base name,
+// extension ".cvc".
+std::string cvc_file_name(const std::string& input) { return chop_extension(input) + ".cvc"; }
+
+bool exists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(name), ec);
+}
+
+// Empties the current application and what reading and converting one
+// leave behind, so that each input is read as the only one.
+void empty_application() {
+  Application::close();
+  CodeManager::clear();
+  Version::old_file_format() = false;
+}
+
+// ---------------------------------------------------------------------------
+// Steps whose services are not built yet. Each fails with an internal error
+// naming what is missing, and only when the run needs it.
+
+// Parses the user-code file beside the application, when there is one, to
+// check it.
+void check_user_code_file(const std::string& input) {
+  if (exists(cvc_file_name(input))) not_built("Tui.process", "Reading the user-code file " + cvc_file_name(input));
+}
+
+// Unrolls the graph of a multi-period application over its hyper-period
+// and pre-assigns its operations to operators.
+void prepare_multi_period(adequation_graph&) {
+  not_built("Tui.adequation", "The multi-period adequation (unrolling, pre-assignment and driver)");
+}
+
+// The multi-period heuristic.
+std::pair<adequation_graph, adequation_state> multi_period_adequation(adequation_graph) {
+  not_built("Tui.adequation", "The multi-period adequation driver");
+}
+
+// Writes the application macro files (".m4x" when absent, "_cvc.m4x"
+// always) in the directory of the application.
+void generate_applicative_kernel(const std::string&) {
+  not_built("Tui.generate_executive", "Writing the application macro files");
+}
+
+// Writes the macro-executives of the scheduled graph in the directory of
+// the application.
+void launch_gencode(const std::string&, const adequation_graph&, bool /*chronos*/, bool /*operations*/) {
+  not_built("Tui.generate_executive", "The generation of the macro-executives");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Command line
+
+std::vector<Cmdline::option> options::table() {
+  using Cmdline::flag;
+  using Cmdline::with_argument;
+  return {
+      with_argument("-o", [this](const std::string& f) { output_file_ = f; },
+                    "file Specify the output file (default output is <in_file_base>_adeq.cvn)"),
+      flag("-genexec", [this] { genexec_ = true; }, " Generate executive (in in_file directory)"),
+      flag("-operations", [this] { genexec_opns_ = true; }, " Generate executive with operation macros"),
+      flag("-chrono", [this] { genexec_chrono_ = true; }, " Generate executive with chronos"),
+      flag("-v", [] { version(); }, " Corvane version"),
+      with_argument("-libs", [](const std::string& d) { add_library_directory(d); },
+                    "directory Specify the libraries directory"),
+      flag("-time", [this] { adequation_time_ = true; }, " Display the adequation computational time"),
+      flag("-bing", [this] { store_bing_ = true; },
+           " Store flattened graph to disk in binary format (for debug purpose)"),
+  };
+}
+
+drivers make_drivers() { return drivers{Latency_adequation::Make(Latency_adequation::silent_progress_box())}; }
+
+std::string usage_message() {
+  return Basic::about() + "\nThis command loads a Corvane application, performs its adequation,\n" +
+         "saves its result and optionally generates executive.\n" + "\nUsage: corvane-tui [options] in_file\nOptions:";
+}
+
+std::string usage(options& o) { return Cmdline::usage(o.table(), usage_message()); }
+
+void version() {
+  std::cout << Basic::about();
+  std::cout.flush();
+}
+
+void add_library_directory(const std::string& directory) { Read::add_library_directory(directory); }
+
+std::string chop_extension(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < component) return name;
+  return name.substr(0, dot);
+}
+
+std::string output_name(const std::string& input, const options& o) {
+  if (!o.output_file().empty()) return o.output_file();
+  return chop_extension(input) + "_adeq.cvn";
+}
+
+void per_file(const std::string& input, const options& o, const drivers& d) {
+  Read::update_libraries();
+  const std::string output = output_name(input, o);
+  if (!exists(input)) error_msg("File " + input + " doesn't exist.\n");
+  process(input, output, o, d);
+}
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  // The architecture references of a routed application point at one
+  // another: emptying the application at the end releases them.
+  struct closer {
+    ~closer() {
+      try {
+        empty_application();
+      } catch (...) {
+      }
+    }
+  } at_exit;
+  try {
+    // Start-up, in the order of the units' layers.
+    I18n::init(argc > 0 ? argv[0] : "corvane-tui");
+    Tmap::init();
+    Definition::init();
+    Algorithm::init();
+    options o;
+    const drivers d = make_drivers();
+
+    std::vector<std::string> inputs;  // the last one of the command line first
+    const std::optional<int> status = Cmdline::parse_or_status(
+        args, o.table(), [&inputs](const std::string& f) { inputs.insert(inputs.begin(), f); }, usage_message(),
+        std::cout, std::cerr);
+    if (status) return *status;
+    if (inputs.empty()) {
+      std::cerr << usage(o);
+      return 0;
+    }
+    for (const std::string& input : inputs) per_file(input, o, d);
+    std::cout.flush();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "Fatal error: exception " << exception_render(e) << "\n";
+  } catch (...) {
+    std::cout.flush();
+    std::cerr << "Fatal error: exception _\n";
+  }
+  std::cerr.flush();
+  return 2;
+}
+
+// ---------------------------------------------------------------------------
+// Batch run of one application
+
+void error_msg(const std::string& message) { throw Failure("\nERROR: " + message); }
+
+double processor_time() {
+  timespec t{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string inputfn_to_bingfn(const std::string& input) { return chop_extension(input) + ".bing"; }
+
+void process(const std::string& input, const std::string& output, const options& o, const drivers& d) {
+  empty_application();
+  std::optional<adequation_graph> read = Read::open_corvane_file(input);
+
+  check_user_code_file(input);
+
+  run_result result;
+  if (!read) {
+    auto [g, s] = adequation(input, o, d);
+    result.first = std::move(g);
+    result.second = std::move(s);
+    Write::application_save(output, true, &*result.first, &result.second->schedules);
+  } else {
+    // A result read from the file is saved again with the application.
+    result.first = std::move(read);
+    const Schedule::scheduler schedules = schedules_of_result(*result.first);
+    Write::application_save(output, true, &*result.first, &schedules);
+  }
+
+  if (o.genexec()) generate_executive(input, *result.first, o, result.second);
+}
+
+std::pair<adequation_graph, adequation_state> adequation(const std::string& input, const options& o,
+                                                         const drivers& d) {
+  const Application::main_strings algo = Application::algo_main_get_strings();
+  if (algo.library.empty() && algo.name.empty()) error_msg("No main algorithm defined");
+  const auto [archi_library, archi_name] = Application::get_main_archi();
+  if (archi_library.empty() && archi_name.empty()) error_msg("No main architecture defined");
+
+  Coord_mgr::coords_manager coords = Coord_mgr::create();
+  Application::application& app = Application::current();
+  app.napp_object = Fromalgo::convert_application(app, coords);
+  Napp_v::t& napp = *app.napp_object;
+
+  Unroll::set_multi_period_of_application();
+
+  const std::string consistency = Napp_v::fold_def(
+      [](Definition::definition& def, std::string acc) { return acc + Definition::consistency_check(def); }, napp,
+      std::string());
+  if (!consistency.empty()) std::cout << consistency << "\n";
+
+  const double t0 = processor_time();
+  const Transform::flat_graph flat = Transform::transform(Napp_v::get_entry_point_or_fail(napp));
+  const double transformation_time = processor_time() - t0;
+
+  adequation_graph g = Toadeq::convert_graph(flat);
+
+  if (Unroll::multi_period()) prepare_multi_period(g);
+
+  const std::vector<std::string> warnings = Toadeq::consistency_check(g);
+  std::string joined;
+  for (std::size_t i = 0; i < warnings.size(); ++i) joined += (i > 0 ? "\n\n" : "") + warnings[i];
+  if (!joined.empty()) std::cout << "WARNING;\n" << joined << "\n";
+  std::cout.flush();
+
+  if (o.store_bing()) Graph_dump::write(inputfn_to_bingfn(input), g);
+
+  const double t1 = processor_time();
+  std::cerr << "Computing adequation\n";
+  std::cerr.flush();
+  auto [scheduled, state] = Unroll::multi_period() ? multi_period_adequation(std::move(g))
+                                                   : d.mono.adequation(std::move(g));
+  const double t2 = processor_time();
+  if (o.adequation_time()) {
+    std::cerr << "Transformation took " << Utils::string_of_duration(transformation_time) << "\n";
+    std::cerr << "Adequation took " << Utils::string_of_duration(t2 - t1) << "\n";
+    std::cerr.flush();
+  }
+  return {std::move(scheduled), std::move(state)};
+}
+
+void generate_executive(const std::string& input, const adequation_graph& g, const options& o,
+                        const std::optional<adequation_state>& state) {
+  const auto [library, name] = Application::get_main_archi();
+  if (Architecture::operator_main_get(library, name).empty()) error_msg("No main operator defined");
+  const double t0 = processor_time();
+  // The application macro files are written even when no adequation follows.
+  generate_applicative_kernel(input);
+  if (!state) error_msg("No adequation");
+  launch_gencode(input, g, o.genexec_chrono(), o.genexec_opns());
+  if (o.adequation_time()) {
+    std::cerr << "Code Generation took " << Utils::string_of_duration(processor_time() - t0) << "\n";
+    std::cerr.flush();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Schedules of a stored result
+
+Schedule::scheduler schedules_of_result(const adequation_graph& g) {
+  Schedule::scheduler s = Schedule::create();
+  const auto [library, name] = Application::get_main_archi();
+  const Types::architecture_ptr a = Application::get_architecture(library, name);
+  for (const auto& r : a->operators) Schedule::add_operator(Types::Operator{r}, s);
+  for (const auto& r : a->media) Schedule::add_operator(Types::Medium{r}, s);
+
+  // The operations are scheduled again in their scheduling order, on a copy:
+  // scheduling writes start times and orders into the records.
+  adequation_graph copy = Adequation_spec::copy_graph(g);
+  std::vector<std::pair<std::int64_t, Adequation_spec::adeq_id>> order;
+  for (const auto [id, op] : g.operations)
+    if (op.t_opn_operator) order.emplace_back(op.t_opn_adeq_order, id);
+  std::sort(order.begin(), order.end());
+  for (const auto& [rank, id] : order) {
+    const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(copy, id);
+    const Types::operator_class resource = *op.t_opn_operator;
+    const double start = op.t_opn_esfs;
+    const Adequationtypes::adeq_conditions conditions = op.t_opn_conditions;
+    const double end = Schedule::get_eefs(copy, id);
+    Schedule::initialize_cond_schedule(resource, conditions, s);
+    Schedule::schedule(copy, id, resource, start, end, s);
+  }
+  return s;
+}
+
+}  // namespace Tui
