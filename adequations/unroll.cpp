@@ -147,7 +147,8 @@ adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d)
   const adeq_path unique = Adequation_spec::unique_path(g, adeq_path(path));
   return AT::create_operation(
       std::vector<std::string>(unique.begin(), unique.end()), AT::Calcul{Types::Internal{}, "", definition},
-      {Symbolic::expression(Symbolic::Float{static_cast<double>(q->dim)})}, {}, c.t_opn_period, 0, {}, {},
+      {Symbolic::expression(Symbolic::Float{static_cast<double>(q->dim)})}, AT::precedence_ports(), c.t_opn_period, 0,
+      {}, {},
       std::vector<AT::adeq_condition>(c.t_opn_conditions.begin(), c.t_opn_conditions.end()), c.t_opn_operator, 0, 0.0,
       true, AT::origin{origin_kind::Implode, c.t_opn_origin.path, ""}, std::nullopt, c.t_opn_group, "", "",
       {Types::code_generation_phase::Loop});

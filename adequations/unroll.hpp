@@ -73,7 +73,9 @@ void unroll_graph(adequation_graph& g, std::int64_t h);
 // implode).
 void create_implode(adequation_graph& g, adeq_id id);
 // The implode record for the dependence (not yet in the graph); makes sure
-// the application has its internal definition "Implode_<type>".
+// the application has its internal definition "Implode_<type>". Like every
+// computation of the graph (and as a saved result reads back), it has the
+// two precedence ports.
 adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d);
 // The implode's input ports N_(r-1) .. N_1, N and the dependence from the
 // producer to N.

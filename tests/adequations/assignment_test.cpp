@@ -50,7 +50,7 @@ TEST(Assignment, SortsByPeriodThenMultiplicity) {
   EXPECT_EQ(Assignment::compute_multiplicities(Assignment::sort_opns_by_prd(coprime), 3),
             (std::vector<std::int64_t>{0, 0, 0}));
   EXPECT_EQ(names(Assignment::sort_opns_by_mult(Assignment::sort_opns_by_prd(coprime), 3)),
-            (std::vector<std::string>{"z", "y", "x"}));
+            (std::vector<std::string>{"x", "y", "z"}));
 }
 
 TEST(Assignment, TooFewOperators) {

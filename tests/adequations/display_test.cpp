@@ -9,6 +9,7 @@
 
 #include "adequations/adequation_core.hpp"
 #include "application/application.hpp"
+#include "common/printf.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 #include "run_fixture.hpp"
 
@@ -27,8 +28,7 @@ using strings = std::vector<std::string>;
 strings shown(const std::vector<display_operation_ptr>& l) {
   strings out;
   for (const auto& d : l)
-    out.push_back(d->name + " " + Schedule::detail::string_of_float(d->start_time) + ".." +
-                  Schedule::detail::string_of_float(d->end_time) + " #" + std::to_string(d->rank) +
+    out.push_back(d->name + " " + Printf::sprintf("%g..%g", d->start_time, d->end_time) + " #" + std::to_string(d->rank) +
                   (d->in_transient ? " T" : ""));
   return out;
 }
@@ -149,7 +149,9 @@ TEST_F(Display, WaitStopsAtTheNextStart) {
   placed("a", 1, 0, 3, 0, 10);
   placed("b", 1, 6, 7, 1, 40);
   const Schedule::display d = AC::convert_to_display(g, state(false));
-  EXPECT_EQ(shown(on(d, "P1").others), (strings{"a 0..3 #0", "Wait_period_a 3..6 #1", "b 6..7 #2"}));
+  // b ends last, before H: its own wait runs until H.
+  EXPECT_EQ(shown(on(d, "P1").others),
+            (strings{"a 0..3 #0", "Wait_period_a 3..6 #1", "b 6..7 #2", "Wait_period_b 7..40 #3"}));
 }
 
 TEST_F(Display, ConditionsAreShownAsText) {

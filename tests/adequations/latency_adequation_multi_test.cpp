@@ -168,6 +168,7 @@ class Multi_run : public Cvn_fixture::Defmodel_test {
     Cvn_fixture::write_file(dir + "/app.cvn", text);
     EXPECT_FALSE(Read::open_corvane_file(dir + "/app.cvn"));
     napp = Fromalgo::convert_application(Application::current(), coords);
+    Application::current().napp_object = napp;
     LM::set_mp_flag();
     EXPECT_TRUE(Unroll::multi_period());
     adequation_graph g = Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp)));
@@ -239,8 +240,15 @@ TEST_F(Multi_run, SavedAndReadBackEqual) {
   Algorithm::init();
   std::optional<adequation_graph> back = Read::open_corvane_file(file);
   ASSERT_TRUE(back);
-  EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(g));
-  EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(g));
+  // The period waits are not part of a saved result: the rest reads back.
+  adequation_graph without_waits = Adequation_spec::copy_graph(g);
+  std::vector<adeq_id> waits;
+  for (const auto& [x, op] : Adequation_spec::operations(g))
+    if (std::holds_alternative<AT::Wait_Operator>(op->t_opn_class)) waits.push_back(x);
+  EXPECT_FALSE(waits.empty());
+  for (const adeq_id w : waits) Adequation_spec::operation_remove(without_waits, w);
+  EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(without_waits));
+  EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(without_waits));
   EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
   EXPECT_EQ(Write::application_string(), application);
 }

@@ -96,14 +96,15 @@ TEST_F(Unroll_test, FastProducerGetsAnImplode) {
   Unroll::unroll_graph(g, 6);
   const adeq_id imp =
       Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "main", "Implode_c"});
-  const auto* cls = std::get_if<AT::Calcul>(&AT::get_opn_class(g, imp));
+  const AT::operation_class imp_class = AT::get_opn_class(g, imp);
+  const auto* cls = std::get_if<AT::Calcul>(&imp_class);
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(cls->name, "Implode_float");
   EXPECT_EQ(AT::get_opn_origin(g, imp).kind, AT::origin_kind::Implode);
   EXPECT_EQ(AT::get_opn_period(g, imp), 6);
   strings ports;
   for (const auto& p : AT::get_opn_ports(g, imp)) ports.push_back(p->name + ":" + std::to_string(p->dim));
-  EXPECT_EQ(ports, (strings{"x_2:5", "x_1:5", "x:5", "o:15"}));
+  EXPECT_EQ(ports, (strings{"precedence_in:1", "precedence_out:1", "x_2:5", "x_1:5", "x:5", "o:15"}));
   // Producer copies 0, 1, 2 feed x, x_1, x_2; the implode feeds c.
   EXPECT_EQ(arriving(g, imp), (strings{"p_1.o -> Implode_c.x", "p_2.o -> Implode_c.x_1", "p_3.o -> Implode_c.x_2"}));
   EXPECT_EQ(arriving(g, b.id("c")), (strings{"Implode_c.o -> c.x"}));
