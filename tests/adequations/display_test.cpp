@@ -214,6 +214,30 @@ TEST_F(Display, AResourceWithOnePermanentOperationLinksItToItself) {
                 {l[1]->display_id, Types::dependence_class::Precedence}}));
 }
 
+TEST_F(Display, ReceivesHiddenAndSendsAtHalfTheirRank) {
+  hyper_period(0);
+  const adeq_id a = placed("a", 1, 0, 3, 0);
+  const Types::operator_reference_ptr p1 = Architecture::operator_reference("", "arch", "P1");
+  const Types::operator_reference_ptr p2 = Architecture::operator_reference("", "arch", "P2");
+  const Types::operator_class bus = Types::Medium{Architecture::medium_reference("", "arch", "B")};
+  const AT::adeq_data data{a, AT::port_get(g, a, "o", Types::direction::Out)};
+  const auto communication = [&](const std::string& name, AT::communication_class c, std::int64_t rank) {
+    const adeq_id id = Adequation_spec::operation_add(
+        g, Adeq_fixture::operation({"", "main", name}, AT::Communication{std::move(c)}));
+    AT::set_opn_operator(g, id, bus);
+    AT::set_opn_esfs(g, id, 3);
+    AT::set_opn_eefs(g, id, 4);
+    AT::set_opn_rank(g, id, rank);
+    AT::make_appear_in_permanent_phase(g, id);
+    return id;
+  };
+  communication("send", AT::Send{data, p1, {p2}}, 5);
+  communication("receive", AT::Receive{data, p1, {p2}, p2}, 6);
+  const Schedule::display d = AC::convert_to_display(g, state(false));
+  EXPECT_EQ(shown(on(d, "B").others), (strings{"send 3..4 #2"}));
+  for (const auto& x : Schedule::get_all_displayed_operations(d.operators)) EXPECT_NE(x->name, "receive");
+}
+
 TEST_F(Display, UnknownTransientPhase) {
   hyper_period(0);
   EXPECT_EQ(App_fixture::failure_text([&] { AC::convert_to_display(g, AC::adequation_state{}); }),
