@@ -72,6 +72,8 @@ struct operator_class_equal {
   bool operator()(const Types::operator_class& a, const Types::operator_class& b) const;
 };
 
+struct trial_reads;
+
 // The state of one run of a driver, returned with the scheduled graph.
 struct adequation_state {
   // Every operator and medium of the main architecture is registered.
@@ -87,6 +89,36 @@ struct adequation_state {
   std::deque<adeq_id> operations_log;
   // Whether the result has a transient phase; none until a driver says.
   std::optional<bool> transient_phase;
+  // Told what the communications of a placement read from the run (the
+  // driver's memo of trial outcomes listens while it makes a trial); null
+  // when nothing listens.
+  trial_reads* reads = nullptr;
+};
+
+// What the communications of one placement read from the run besides the
+// graph: the free gaps of media, each search from its ready time to the end
+// of the transfer it found (a transfer placed later on that medium changes
+// the outcome only if its busy interval meets that window), and the data
+// items whose copies it looked up.
+struct trial_reads {
+  struct gap_search {
+    Types::medium_reference_ptr medium;
+    double from = 0.0;
+    double to = 0.0;
+  };
+  std::vector<gap_search> searches;
+  // A look-up of the copies of a data item: by a route to `to` that
+  // started from a copy at `distance` from it, or (no `to`) by a condition
+  // check.
+  struct data_read {
+    adeq_data key;
+    Types::operator_reference_ptr to;
+    std::int64_t distance = -1;
+  };
+  std::vector<data_read> data;
+  // The time lines it scheduled on (and took its transfers out of again):
+  // their last operation is found again from their entries.
+  std::vector<Schedule::cond_schedule*> timelines;
 };
 
 // A fresh state: prepares the main architecture (`architecture_init`) in a
@@ -172,6 +204,9 @@ double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
 double lefe(adequation_graph& g, adequation_state& s, adeq_id id);
 
 namespace detail {
+// "<producer>.<port>" of the data for a failure or trace text;
+// "Operation_not_found" when it cannot be made.
+std::string data_text(const adequation_graph& g, const adeq_data& d);
 // The full display names of the operations joined by ", " for a failure
 // text: at most 20, then " and <n> more".
 std::string operation_names(const adequation_graph& g, const std::vector<adeq_id>& ids);
@@ -236,19 +271,186 @@ std::pair<std::vector<adeq_dependence>, std::vector<adeq_dependence>> partition_
     const std::vector<adeq_dependence>& l);
 
 // ===========================================================================
-// Communications of a placed operation
+// Routes and transfers
 //
-// An operation placed on an operator reads every value it consumes there;
-// these functions bring the values that are elsewhere and redraw the
-// dependences from the operations that hold them on the operator. Values
-// produced by a Delay or a Constant, or on the same operator, need nothing.
-// Routing a value between operators (the choice of a route and the
-// transfers on media) is not built yet: where one would be needed, these
-// functions fail with an internal error naming the value and the operators,
-// so that a run never looks successful without its transfers.
+// A data item consumed on an operator where it is not yet available is
+// brought there from one of its copies (the data-availability table), hop
+// by hop along the links that lead closest to the destination. Each hop
+// moves it over one medium: a Write then a Read on a RAM, a Send then a
+// Receive on a SAM medium, or one more Receive of a Send that a
+// broadcasting multipoint medium already carries.
+//
+// Every placement comes in three strengths: a dry run (`placement` false)
+// computes the end time and leaves nothing behind but an empty time line of
+// the medium and the operation id it used up; a trial (`final` false) works
+// on the trial's copy of the graph, records its copies in the temporary
+// layer and is rolled back by `delete_coms`; a final placement records in
+// the main layer and ties each transfer to its condition values.
+
+// The hop distance from the resource to the operator; -1 when the resource
+// cannot reach it (or knows no distance to it).
+std::int64_t distance(const Types::operator_class& resource, const Types::operator_reference_ptr& to);
+
+// One hop. From an operator: (operator end, medium end, [far operator
+// end]); from a medium the data already lies on (no `from_operator`):
+// (medium end, [operator end]). The gates travel along unused.
+struct route_step {
+  std::optional<Types::endpoint> from_operator;
+  Types::endpoint medium;
+  std::vector<Types::endpoint> next;
+};
+
+// Where a placement left the data: the operation and port holding it, and
+// from when. A dry run gives the holder it was given and the end the
+// placement would have.
+struct placed {
+  adeq_id operation = 0;
+  Types::int_port_ptr port;
+  double end = 0.0;
+};
+
+// The operation and port that hold the data on the destination operator
+// (the copy found there, or the last transfer of the route it builds).
+// Copies held under conditions the dependence served does not carry are
+// not used; among the copies that can reach the destination the nearest
+// one, the earliest recorded among equals, is the source; the transfer
+// starts no earlier than the copy's time and `ready`. Fails with "No
+// connection between %s and Operator %s" when no usable copy can reach the
+// destination.
+std::pair<adeq_id, Types::int_port_ptr> choose_communication_route(
+    adequation_graph& g, const adeq_data& data, const Types::operator_class& destination,
+    const Adequationtypes::adeq_dependence_class& cls, const adeq_conditions& conditions, bool final, double ready,
+    adequation_state& s);
+// The hop loop from a given copy on `current`.
+std::pair<adeq_id, Types::int_port_ptr> choose_communication_route_from_src(
+    adequation_graph& g, adeq_id holder, const Types::int_port_ptr& port, double time, bool final,
+    const Types::operator_class& current, const Types::operator_class& destination, const adeq_data& data,
+    const adeq_conditions& conditions, const Adequationtypes::adeq_dependence_class& cls, adequation_state& s);
+// The links of the resource whose far end is nearest to the destination,
+// the last one in link order first. Links whose far end cannot reach the
+// destination are left out; when none is left, fails with "No connection
+// between <Operator|Medium name> and Operator <name>".
+std::vector<Types::link> shortest_links(const Types::operator_class& resource,
+                                        const Types::operator_reference_ptr& destination);
+// The candidate whose hop ends first (a dry run each; the earlier one on
+// equal ends); from a medium, the first candidate without a dry run. None
+// when no hop ends before infinity.
+std::optional<route_step> find_best_link(adequation_graph& g, const std::vector<Types::link>& candidates,
+                                         adeq_id holder, const Types::int_port_ptr& port, double time,
+                                         const adeq_data& data, const adeq_conditions& conditions, bool final,
+                                         const Adequationtypes::adeq_dependence_class& cls,
+                                         const Types::operator_reference_ptr& destination, adequation_state& s);
+
+// Places one hop: on a RAM a Write (after the condition values, from
+// `ready`) then a Read; on a SAM medium a Send then a Receive at its end;
+// from a RAM the data lies on, a Read; from a broadcasting multipoint
+// medium, one more Receive (`diffuse`). Returns where the data is on the
+// operator reached, and that operator. Fails with "Missing connection" for
+// no step or a step of another shape, and with "Internal error
+// [Adequation_core.place_link error 1]" for a copy on a medium that does not
+// broadcast.
+std::pair<placed, Types::operator_class> place_link(adequation_graph& g, const std::optional<route_step>& step,
+                                                    bool placement, adeq_id holder, const Types::int_port_ptr& port,
+                                                    double ready, const adeq_data& data,
+                                                    const adeq_conditions& conditions, bool final,
+                                                    const Adequationtypes::adeq_dependence_class& cls,
+                                                    adequation_state& s);
+// Places one communication of the class on the medium, fed by the holder:
+// in the earliest free gap at or after `time` (exactly at `time` with
+// `at_time`), with the conditions and class of the dependence served;
+// records the copy it makes (a Write on the medium, a Read or Receive on
+// its operator, a Send on a broadcasting multipoint medium), and with
+// `final` ties it to its condition values.
+placed place_com_media(adequation_graph& g, const Types::medium_reference_ptr& medium,
+                       const Adequationtypes::communication_class& cls, adeq_id holder,
+                       const Types::int_port_ptr& port, double time, bool placement, bool at_time,
+                       const adeq_conditions& conditions, bool final,
+                       const Adequationtypes::adeq_dependence_class& dependence_class, const adeq_data& data,
+                       adequation_state& s);
+// One more receiver `receiver` of the Send `holder` that the broadcasting
+// medium carries: the Send and its Receives name the new receivers list,
+// and a Receive is placed at the Send's end.
+placed diffuse(adequation_graph& g, const Types::medium_reference_ptr& medium,
+               const Types::operator_reference_ptr& receiver, adeq_id holder, const Types::int_port_ptr& port,
+               bool placement, const adeq_data& data, const adeq_conditions& conditions, bool final,
+               const Adequationtypes::adeq_dependence_class& cls, adequation_state& s);
+
+// One class each, placed as `place_link` places it.
+placed read(adequation_graph& g, const Types::medium_reference_ptr& medium,
+            const Types::operator_reference_ptr& reader, adeq_id holder, const Types::int_port_ptr& port, double time,
+            bool placement, const adeq_data& data, const adeq_conditions& conditions, bool final,
+            const Adequationtypes::adeq_dependence_class& cls, adequation_state& s);
+placed write(adequation_graph& g, const Types::operator_reference_ptr& writer,
+             const Types::medium_reference_ptr& medium, const Types::operator_reference_ptr& destination,
+             adeq_id holder, const Types::int_port_ptr& port, double time, bool placement, const adeq_data& data,
+             const adeq_conditions& conditions, bool final, const Adequationtypes::adeq_dependence_class& cls,
+             adequation_state& s);
+placed send(adequation_graph& g, const Types::operator_reference_ptr& sender,
+            const Types::medium_reference_ptr& medium, const Types::operator_reference_ptr& destination,
+            adeq_id holder, const Types::int_port_ptr& port, double time, bool placement, const adeq_data& data,
+            const adeq_conditions& conditions, bool final, const Adequationtypes::adeq_dependence_class& cls,
+            adequation_state& s);
+placed recv(adequation_graph& g, const Types::operator_reference_ptr& sender,
+            const Types::medium_reference_ptr& medium, const std::vector<Types::operator_reference_ptr>& receivers,
+            const Types::operator_reference_ptr& receiver, adeq_id holder, const Types::int_port_ptr& port,
+            double time, bool placement, const adeq_data& data, const adeq_conditions& conditions, bool final,
+            const Adequationtypes::adeq_dependence_class& cls, adequation_state& s);
+
+// ===========================================================================
+// Communications under conditions, and the rollback of a trial
+//
+// A communication serving a conditioned dependence may start only once the
+// values of its condition variables are known where it runs: before a
+// conditioned Write or Send, each value is brought to the receiving
+// operator (over the same medium, when it is not there yet). Values
+// computed by a Delay come later: the Delay is placed after its readers and
+// then delivers its value to the communications registered with it.
+
+// `place_com_media` of the Write or Send `cls` from s to o over m, no
+// earlier than the condition values are on o; records the condition
+// transfers it made on the new communication and, with `final`, registers
+// it with the Delays that compute its condition values.
+placed place_com_with_conds(const Types::operator_reference_ptr& sender, const Types::medium_reference_ptr& medium,
+                            const Types::operator_reference_ptr& receiver, adeq_id holder,
+                            const Types::int_port_ptr& port, double ready, bool placement,
+                            const Adequationtypes::communication_class& cls, adequation_graph& g,
+                            const adeq_conditions& conditions, bool final,
+                            const Adequationtypes::adeq_dependence_class& dependence_class, const adeq_data& data,
+                            adequation_state& s);
+// (the time from which every condition value is on o, the Reads or
+// Receives that brought the missing ones). Values of Delays and Constants
+// need nothing.
+std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
+                                                         const Types::operator_reference_ptr& sender,
+                                                         const Types::medium_reference_ptr& medium,
+                                                         const Types::operator_reference_ptr& receiver,
+                                                         bool placement, const adeq_conditions& conditions,
+                                                         bool final, adequation_state& s);
+// The running (time, term count, condition communications) of
+// `check_conditions` after bringing one missing value from s to o.
+struct condition_progress {
+  double time = 0.0;
+  std::int64_t count = 0;
+  std::vector<adeq_id> communications;
+};
+condition_progress add_condition_communication(adequation_graph& g, const Types::operator_reference_ptr& sender,
+                                               const Types::medium_reference_ptr& medium,
+                                               const Types::operator_reference_ptr& receiver, bool placement,
+                                               const adeq_data& variable, bool final,
+                                               const std::vector<Data_mgr::data_availability>& copies,
+                                               condition_progress progress, adequation_state& s);
+// Adds to the communication a condition port and a dependence from the
+// local copy of each of its condition values (Delays and Constants
+// excepted) that is not already its predecessor.
+void synchronize_com_with_conds(adequation_graph& g, adeq_id id, const Data_mgr::t& manager);
+
+// ===========================================================================
+// Communications of a placed operation
 
 // Brings every value the operation consumes to its operator and adds the
 // redrawn arriving dependences (with `final`, removing those they replace).
+// Condition values come first, level by level; the data follow once every
+// conditioning operation has ended.
 void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adequation_state& s);
 // After the final placement of a Delay ending at `ready`: brings its
 // outputs to the operators of its successors.
@@ -266,15 +468,22 @@ void build_data_dependences(const std::function<void(const adeq_dependence&)>& b
                             const std::vector<adeq_dependence>& dependences);
 // The conditions with every variable (old, port) replaced by (new, port).
 adeq_conditions update_condition(adeq_id old_id, adeq_id new_id, const adeq_conditions& conditions);
+
 // Undoes a trial on its copy of the graph: takes the communications built
-// for the operation's arriving dependences out of the schedules and the
-// copy. Dependences from a Delay, a Constant or the same operator are
-// skipped.
+// for the operation's arriving dependences, and their condition transfers,
+// out of the schedules and the copy. Dependences from a Delay, a Constant
+// or the same operator are skipped. The caller restores the free gaps and
+// empties the temporary layer.
 void delete_coms(adequation_graph& g, adeq_id id, adequation_state& s);
 // Removes the chain of communications ending with the dependence's source,
-// walking back to the producer.
+// walking back hop by hop until a computation, or a communication that
+// still serves other consumers (which only loses the dependence; a shared
+// Send loses the receivers named like `opr`).
 void delete_communication(adequation_graph& g, const Types::operator_reference_ptr& opr, adequation_state& s,
                           const adeq_dependence& d);
+// Takes the condition transfers of the communication out of the schedules
+// and the graph.
+void deschedule_condition(adequation_graph& g, adeq_id id, adequation_state& s);
 
 // ===========================================================================
 // The displayed schedule
@@ -341,6 +550,11 @@ namespace detail {
 void print_max_eefs(double ready);
 void print_pred_dpds(const adequation_graph& g, adeq_id id);
 void print_dpd(const char* prefix, const adequation_graph& g, const adeq_dependence& d);
+void print_placing_com(const adequation_graph& g, adeq_id id, const Types::medium_reference_ptr& medium,
+                       double start, double end);
+void print_choose_com_route(const adequation_graph& g, const adeq_data& data, const Types::operator_class& to);
+void print_data_on(const adequation_graph& g, const adeq_data& data, const adeq_conditions& conditions,
+                   const std::vector<Data_mgr::data_availability>& copies);
 }  // namespace detail
 
 // Level 2: "\tMax eefs of predecessors: " and the ready time.
@@ -356,6 +570,22 @@ inline void debug_pred_dpds(const adequation_graph& g, adeq_id id) {
 // "\tRemove dependence: ") and the dependence.
 inline void debug_dpd(const char* prefix, const adequation_graph& g, const adeq_dependence& d) {
   if (trace_threshold >= 3) detail::print_dpd(prefix, g, d);
+}
+// Level 3: "\tPlacing com operation <name> on <medium> from <start> to
+// <end> condition <conditions>".
+inline void debug_placing_com(const adequation_graph& g, adeq_id id, const Types::medium_reference_ptr& medium,
+                              double start, double end) {
+  if (trace_threshold >= 3) detail::print_placing_com(g, id, medium, start, end);
+}
+// Level 3: "\tChoose_communication_route for data <data> to operator <name>".
+inline void debug_choose_com_route(const adequation_graph& g, const adeq_data& data, const Types::operator_class& to) {
+  if (trace_threshold >= 3) detail::print_choose_com_route(g, data, to);
+}
+// Level 4: "\t<data> on  (looking for conditions <conditions>) " and
+// "(<resource>,<operation>,<status>) " per copy.
+inline void debug_data_on(const adequation_graph& g, const adeq_data& data, const adeq_conditions& conditions,
+                          const std::vector<Data_mgr::data_availability>& copies) {
+  if (trace_threshold >= 4) detail::print_data_on(g, data, conditions, copies);
 }
 
 // ===========================================================================

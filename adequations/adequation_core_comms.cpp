@@ -1,15 +1,13 @@
-// The communications of a placed operation, and the undoing of a trial's
-// communications.
+// Communications under conditions, the communications and dependences of a
+// placed operation, and the rollback of a trial.
 //
 // A value that an operation consumes needs no communication when its
 // producer is a Delay or a Constant (their values are where they are read:
 // a Delay is placed after its readers and delivers its value then, a
 // Constant is copied onto its consumers' operators after the loop) or runs
-// on the consumer's operator. Only those cases are handled here yet: the
-// route of a value between operators and its transfers on media are to
-// come, and every place that would need one calls `transfer_needed`, which
-// fails with an internal error, so that a run that would need a transfer
-// stops instead of leaving a consumer without its data.
+// on the consumer's operator. Any other value is routed to the consumer's
+// operator (adequation_core_routes.cpp) and the consumer's dependence is
+// redrawn from the operation that holds the value there.
 #include <iostream>
 
 #include "adequations/adequation_core.hpp"
@@ -29,22 +27,37 @@ using Adequation_spec::operation_at;
 
 namespace {
 
-// The data must reach the operator, which needs a route between operators.
-[[noreturn]] void transfer_needed(const char* location, const adequation_graph& g, const adeq_data& data,
-                                  const std::string& opr) {
-  std::string what;
-  try {
-    what = AT::string_of_data(g, data);
-  } catch (const Exception&) {
-    what = "Operation_not_found";
-  }
-  throw Failure(Printf::sprintf(
-      "Internal error [%s]: %s is needed on operator %s, and transfers between operators are not built yet", location,
-      what, opr));
-}
+// The later of two times, the first on a tie.
+double later(double a, double b) { return a >= b ? a : b; }
 
 bool on_same_operator(const std::optional<Types::operator_class>& a, const Types::operator_class& b) {
   return a && Architecture::operator_equal(*a, b);
+}
+
+// A Delay or a Constant: its value is where it is read, or is brought
+// there when the Delay is placed.
+bool brings_itself(const adeq_operation& op) { return AT::is_delay(op) || AT::is_constant(op); }
+
+// The condition input port of a communication: In, "int", size 1.
+Types::int_port_ptr condition_port(std::string name) {
+  return Port::create<std::int64_t>(std::move(name), Types::direction::In, "int", 1,
+                                    Types::port_class::Condition_Synchro, -1, Types::No_coord{}, 0);
+}
+
+// The first copy, in lookup order, held on the operator of that name.
+const Data_mgr::data_availability* copy_on(const std::vector<Data_mgr::data_availability>& copies,
+                                           const std::string& opr) {
+  for (const Data_mgr::data_availability& c : copies) {
+    const auto* o = std::get_if<Types::Operator>(&c.resource);
+    if (o != nullptr && o->ref->name == opr) return &c;
+  }
+  return nullptr;
+}
+
+bool is_predecessor(const adeq_operation& op, adeq_id p) {
+  for (const adeq_id q : op.t_opn_predecessors)
+    if (q == p) return true;
+  return false;
 }
 
 }  // namespace
@@ -53,6 +66,14 @@ bool on_same_operator(const std::optional<Types::operator_class>& a, const Types
 // Traces
 
 namespace detail {
+
+std::string data_text(const adequation_graph& g, const adeq_data& d) {
+  try {
+    return AT::string_of_data(g, d);
+  } catch (const Exception&) {
+    return "Operation_not_found";
+  }
+}
 
 void print_max_eefs(double ready) {
   Utils::debug_message(2, trace_threshold, [ready] { return "\tMax eefs of predecessors: " + Schedule::detail::string_of_float(ready); });
@@ -85,6 +106,154 @@ void print_dpd(const char* prefix, const adequation_graph& g, const adeq_depende
 
 }  // namespace detail
 
+
+// ===========================================================================
+// Communications under conditions
+
+std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
+                                                         const Types::operator_reference_ptr& sender,
+                                                         const Types::medium_reference_ptr& medium,
+                                                         const Types::operator_reference_ptr& receiver,
+                                                         bool placement, const adeq_conditions& conditions,
+                                                         bool final, adequation_state& s) {
+  for (const AT::adeq_condition& c : conditions)
+    if (!c.variable && !c.value) return {0.0, {}};
+  condition_progress progress;
+  for (const AT::adeq_condition& c : conditions) {
+    if (!c.variable || !c.value) throw Failure("add_condition_communication condtype error");
+    const adeq_data variable = *c.variable;
+    if (brings_itself(operation_at(g, variable.opn, "Adequation_core.check_conditions"))) {
+      ++progress.count;
+      continue;
+    }
+    if (s.reads != nullptr) s.reads->data.push_back({variable, nullptr, -1});
+    std::vector<Data_mgr::data_availability> copies;
+    try {
+      copies = Data_mgr::find_data(variable, s.manager);
+    } catch (const Not_found&) {
+      throw Failure("add_condition, condition " + detail::data_text(g, variable) + " not produced yet");
+    }
+    if (const Data_mgr::data_availability* here = copy_on(copies, receiver->name)) {
+      progress.time = later(progress.time, here->time);
+      ++progress.count;
+    } else {
+      progress = add_condition_communication(g, sender, medium, receiver, placement, variable, final, copies,
+                                             std::move(progress), s);
+    }
+  }
+  return {progress.time, std::move(progress.communications)};
+}
+
+condition_progress add_condition_communication(adequation_graph& g, const Types::operator_reference_ptr& sender,
+                                               const Types::medium_reference_ptr& medium,
+                                               const Types::operator_reference_ptr& receiver, bool placement,
+                                               const adeq_data&, bool final,
+                                               const std::vector<Data_mgr::data_availability>& copies,
+                                               condition_progress progress, adequation_state& s) {
+  const Data_mgr::data_availability* there = copy_on(copies, sender->name);
+  if (there == nullptr)
+    throw Failure("add_condition_communication error: condition not found on either producer or consumer");
+  const adeq_id holder = there->operation;
+  const adeq_operation& op = operation_at(g, holder, "Adequation_core.check_conditions");
+  adeq_data moved;
+  if (AT::is_communication(op))
+    moved = AT::data_of_communication(g, holder);
+  else if (AT::is_calcul(op))
+    moved = adeq_data{holder, there->port};
+  else
+    throw Failure("Internal error [adequation_core.add_condition_communication]");
+  const adeq_conditions holder_conditions = op.t_opn_conditions;
+  const AT::adeq_dependence_class cls{progress.count, Types::dependence_class::Strong_Precedence_Data};
+  const double start = Schedule::get_eefs(g, holder);
+  placed delivered;
+  if (Architecture::bustype(medium).first == Types::bustype::Ram) {
+    const placed w = place_com_media(g, medium, AT::Write{moved, sender}, holder, there->port, start, placement, false,
+                                     holder_conditions, final, cls, moved, s);
+    delivered = place_com_media(g, medium, AT::Read{moved, receiver}, w.operation, w.port, w.end, placement, false,
+                                holder_conditions, final, cls, moved, s);
+  } else {
+    const placed w = place_com_media(g, medium, AT::Send{moved, sender, {receiver}}, holder, there->port, start,
+                                     placement, false, holder_conditions, final, cls, moved, s);
+    delivered = place_com_media(g, medium, AT::Receive{moved, sender, {receiver}, receiver}, w.operation, w.port,
+                                w.end, placement, true, holder_conditions, final, cls, moved, s);
+  }
+  std::vector<adeq_id> communications{delivered.operation};
+  for (const adeq_id c : progress.communications)
+    if (c != delivered.operation) communications.push_back(c);
+  return {later(progress.time, delivered.end), progress.count + 1, std::move(communications)};
+}
+
+placed place_com_with_conds(const Types::operator_reference_ptr& sender, const Types::medium_reference_ptr& medium,
+                            const Types::operator_reference_ptr& receiver, adeq_id holder,
+                            const Types::int_port_ptr& port, double ready, bool placement,
+                            const AT::communication_class& cls, adequation_graph& g,
+                            const adeq_conditions& conditions, bool final,
+                            const AT::adeq_dependence_class& dependence_class, const adeq_data& data,
+                            adequation_state& s) {
+  const auto [time, communications] =
+      check_conditions(g, sender, medium, receiver, placement, conditions, final, s);
+  const placed p = place_com_media(g, medium, cls, holder, port, later(time, ready), placement, false, conditions,
+                                   final, dependence_class, data, s);
+  if (placement)
+    Adequation_spec::operation_at_mut(g, p.operation, "Adequation_core.place_com_with_conds").t_opn_cnd_opns =
+        communications;
+  if (placement && final) {
+    // A Delay is placed after the operations that read its value: it will
+    // bring its value to this communication then. (A dry run made no
+    // communication: it registers nothing.)
+    for (const AT::adeq_condition& c : conditions) {
+      if (!c.variable) continue;
+      if (!AT::is_delay(operation_at(g, c.variable->opn, "Adequation_core.place_com_with_conds"))) continue;
+      adeq_operation& computing =
+          Adequation_spec::operation_at_mut(g, c.variable->opn, "Adequation_core.place_com_with_conds");
+      std::vector<adeq_id> requiring{p.operation};
+      requiring.insert(requiring.end(), computing.t_opn_req_opns.begin(), computing.t_opn_req_opns.end());
+      computing.t_opn_req_opns = std::move(requiring);
+    }
+  }
+  return p;
+}
+
+void synchronize_com_with_conds(adequation_graph& g, adeq_id id, const Data_mgr::t& manager) {
+  const adeq_conditions conditions =
+      operation_at(g, id, "Adequation_core.synchronize_com_with_conds").t_opn_conditions;
+  const Types::operator_reference_ptr executing = AT::execution_operator_of_communication(g, id);
+  for (const AT::adeq_condition& c : conditions) {
+    if (!c.variable || !c.value) continue;
+    if (brings_itself(operation_at(g, c.variable->opn, "Adequation_core.synchronize_com_with_conds"))) continue;
+    std::vector<Data_mgr::data_availability> copies;
+    try {
+      copies = Data_mgr::find_data(*c.variable, manager);
+    } catch (const Not_found&) {
+      throw Failure("synchronize_cond error: cond not found");
+    }
+    const Data_mgr::data_availability* here = copy_on(copies, executing->name);
+    if (here == nullptr) throw Failure("synchronize_cond error: cond not found");
+    const adeq_operation& holder = operation_at(g, here->operation, "Adequation_core.synchronize_com_with_conds");
+    // A communication that carries the value itself (its copy is the
+    // newest there) needs no tie to it: a dependence on itself would be a
+    // cycle.
+    if (here->operation == id ||
+        is_predecessor(operation_at(g, id, "Adequation_core.synchronize_com_with_conds"), here->operation))
+      continue;
+    std::string name;
+    if (AT::is_communication(holder)) {
+      const adeq_data carried = AT::data_of_communication(g, here->operation);
+      name = AT::get_opn_name(g, carried.opn) + "_" + carried.port->name;
+    } else {
+      name = AT::get_opn_name(g, here->operation) + "_" + here->port->name;
+    }
+    const adeq_conditions holder_conditions = holder.t_opn_conditions;
+    const Types::int_port_ptr port = condition_port(std::move(name));
+    AT::port_add(g, port, id);
+    const adeq_dependence d = AT::new_dependence(
+        here->operation, here->port, id, port,
+        AT::adeq_dependence_class{0, Types::dependence_class::Strong_Precedence_Data}, holder_conditions.get(), true);
+    AT::dependence_add(g, d);
+    debug_dpd("\tAdd dependence: ", g, d);
+  }
+}
+
 // ===========================================================================
 // Communications of a placed operation
 
@@ -95,8 +264,8 @@ double build_cnd_dependences(adequation_graph& g, const std::function<void(const
   while (!remaining.empty()) {
     std::int64_t level = *remaining.front().cls.condition_edge;
     for (const adeq_dependence& d : remaining) level = std::min(level, *d.cls.condition_edge);
-    std::vector<adeq_dependence> now, later;
-    for (adeq_dependence& d : remaining) (*d.cls.condition_edge == level ? now : later).push_back(std::move(d));
+    std::vector<adeq_dependence> now, later_ones;
+    for (adeq_dependence& d : remaining) (*d.cls.condition_edge == level ? now : later_ones).push_back(std::move(d));
     for (const adeq_dependence& d : now) build(d, base);
     double next = base;
     for (const adeq_dependence& d : now) {
@@ -104,7 +273,7 @@ double build_cnd_dependences(adequation_graph& g, const std::function<void(const
       if (end > next) next = end;
     }
     base = next;
-    remaining = std::move(later);
+    remaining = std::move(later_ones);
   }
   return base;
 }
@@ -114,40 +283,88 @@ void build_data_dependences(const std::function<void(const adeq_dependence&)>& b
   for (const adeq_dependence& d : dependences) build(d);
 }
 
-void build_pred_communications(adequation_graph& g, adeq_id id, bool, adequation_state& s) {
+namespace {
+
+// The dependence redrawn from the holder of its value on its destination's
+// operator.
+adeq_dependence redrawn(const adeq_dependence& d, const std::pair<adeq_id, Types::int_port_ptr>& holder, bool final) {
+  return AT::new_dependence(holder.first, holder.second, d.destination, d.destination_port, d.cls, d.conditions.get(),
+                            final);
+}
+
+}  // namespace
+
+void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adequation_state& s) {
   debug_pred_dpds(g, id);
   const Types::operator_class opr = get_sched_operator(g, id);
-  const auto [data, conditions] =
-      partition_dependences(operation_at(g, id, "Adequation_core.build_pred_communications").t_opn_pred_dependences.to_vector());
-  const auto build = [&](const adeq_dependence& d, double) {
+  const auto [data, conditions] = partition_dependences(
+      operation_at(g, id, "Adequation_core.build_pred_communications").t_opn_pred_dependences.to_vector());
+  const auto build = [&](const adeq_dependence& d, double ready) {
+    debug_dpd("\tBuild dependence: ", g, d);
     const adeq_operation& source = operation_at(g, d.source, "Adequation_core.build_pred_communications");
-    if (AT::is_delay(source) || AT::is_constant(source) || on_same_operator(source.t_opn_operator, opr)) return;
-    transfer_needed("Adequation_core.build_pred_communications", g, {d.source, d.source_port},
-                    Architecture::operator_class_name(opr));
+    if (brings_itself(source) || on_same_operator(source.t_opn_operator, opr)) return;
+    const auto holder =
+        choose_communication_route(g, adeq_data{d.source, d.source_port}, opr, d.cls, d.conditions, final, ready, s);
+    const adeq_dependence nd = redrawn(d, holder, final);
+    AT::dependence_add(g, nd);
+    debug_dpd("\tAdd dependence: ", g, nd);
+    if (final) {
+      try {
+        Adequation_spec::dependence_remove(g, d);
+      } catch (const std::exception& e) {
+        Utils::internal_error("Adequation_core.build_pred_communications", e);
+      }
+      debug_dpd("\tRemove dependence: ", g, d);
+    }
   };
   const double ready = build_cnd_dependences(g, build, conditions, s);
   for (const adeq_dependence& d : data) build(d, ready);
 }
 
-void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool) {
+void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final) {
   const Types::operator_class opr = get_sched_operator(g, id);
-  const auto [data, conditions] =
-      partition_dependences(operation_at(g, id, "Adequation_core.build_succ_communications").t_opn_succ_dependences.to_vector());
-  const auto build = [&](const adeq_dependence& d, double) {
-    const Types::operator_class destination = get_sched_operator(g, d.destination);
-    if (Architecture::operator_equal(destination, opr)) return;
-    transfer_needed("Adequation_core.build_succ_communications", g, {id, d.source_port},
-                    Architecture::operator_class_name(destination));
+  const auto [data, conditions] = partition_dependences(
+      operation_at(g, id, "Adequation_core.build_succ_communications").t_opn_succ_dependences.to_vector());
+  const auto elsewhere = [&](const adeq_dependence& d) {
+    return !Architecture::operator_equal(get_sched_operator(g, d.destination), opr);
   };
-  build_cnd_dependences(g, build, conditions, s);
-  for (const adeq_dependence& d : data) build(d, ready);
+  const auto route = [&](const adeq_dependence& d, double at) {
+    const Types::operator_class destination = get_sched_operator(g, d.destination);
+    const auto holder =
+        choose_communication_route(g, adeq_data{id, d.source_port}, destination, d.cls, d.conditions, final, at, s);
+    const adeq_dependence nd = redrawn(d, holder, final);
+    AT::dependence_add(g, nd);
+    debug_dpd("\tAdd dependence: ", g, nd);
+  };
+  const auto remove = [&](const adeq_dependence& d) {
+    try {
+      Adequation_spec::dependence_remove(g, d);
+    } catch (const Exception&) {
+      throw Failure(Printf::sprintf(I18n::ftransl("Internal error [%s]"), "Adequation_core.build_succ_communications"));
+    }
+    debug_dpd("\tRemove dependence: ", g, d);
+  };
+  build_cnd_dependences(
+      g,
+      [&](const adeq_dependence& d, double base) {
+        if (elsewhere(d)) route(d, base);
+      },
+      conditions, s);
+  if (final)
+    for (const adeq_dependence& d : conditions)
+      if (elsewhere(d)) remove(d);
+  for (const adeq_dependence& d : data) {
+    if (!elsewhere(d)) continue;
+    route(d, ready);
+    if (final) remove(d);
+  }
 }
 
 void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state& s, bool final) {
   const adeq_operation& delay = operation_at(g, id, "Adequation_core.build_cnd_communications");
   Types::int_port_ptr value;
   for (const Types::int_port_ptr& p : delay.t_opn_ports)
-    if (p->dir == Types::direction::Out && p->cls != Types::port_class::Precedence_Port) {
+    if (p->dir != Types::direction::In && p->cls != Types::port_class::Precedence_Port) {
       value = p;
       break;
     }
@@ -156,38 +373,34 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
                   " has no output port");
   const std::vector<adeq_id> requiring = delay.t_opn_req_opns;
   const adeq_conditions conditions = delay.t_opn_conditions;
+  const adeq_data key{id, value};
   for (const adeq_id c : requiring) {
     std::vector<Data_mgr::data_availability> copies;
     try {
-      copies = Data_mgr::find_data(adeq_data{id, value}, s.manager);
+      copies = Data_mgr::find_data(key, s.manager);
     } catch (const Not_found&) {
       throw Failure("build_cnd_communications: cond not found");
     }
     const Types::operator_reference_ptr executing = AT::execution_operator_of_operation(g, c);
-    const Data_mgr::data_availability* holder = nullptr;
-    for (const Data_mgr::data_availability& a : copies) {
-      const auto* o = std::get_if<Types::Operator>(&a.resource);
-      if (o != nullptr && o->ref->name == executing->name) {
-        holder = &a;
-        break;
-      }
-    }
-    if (holder == nullptr) transfer_needed("Adequation_core.build_cnd_communications", g, {id, value}, executing->name);
-    const adeq_operation& consumer = operation_at(g, c, "Adequation_core.build_cnd_communications");
-    bool already = false;
-    for (const adeq_id p : consumer.t_opn_predecessors)
-      if (p == holder->operation) already = true;
-    if (already) continue;
-    const std::string name =
-        AT::is_communication_id(g, holder->operation)
-            ? AT::string_of_data(g, AT::data_of_communication(g, holder->operation))
-            : AT::get_opn_name(g, holder->operation) + "_" + holder->port->name;
-    const Types::int_port_ptr port = Port::create<std::int64_t>(
-        name, Types::direction::In, "int", 1, Types::port_class::Condition_Synchro, -1, Types::No_coord{}, 0);
+    std::pair<adeq_id, Types::int_port_ptr> holder;
+    if (const Data_mgr::data_availability* here = copy_on(copies, executing->name))
+      holder = {here->operation, here->port};
+    else
+      holder = choose_communication_route(
+          g, key, Types::Operator{executing},
+          AT::adeq_dependence_class{1, Types::dependence_class::Strong_Precedence_Data}, conditions, final,
+          Schedule::get_eefs(g, id), s);
+    if (holder.first == c || is_predecessor(operation_at(g, c, "Adequation_core.build_cnd_communications"), holder.first))
+      continue;
+    const std::string name = AT::is_communication_id(g, holder.first)
+                                 ? AT::string_of_data(g, AT::data_of_communication(g, holder.first))
+                                 : AT::get_opn_name(g, holder.first) + "_" + holder.second->name;
+    const Types::int_port_ptr port = condition_port(name);
     AT::port_add(g, port, c);
-    const adeq_dependence d{holder->operation, holder->port, c, port,
-                            AT::adeq_dependence_class{std::nullopt, Types::dependence_class::Precedence}, conditions,
-                            final};
+    const adeq_dependence d =
+        AT::new_dependence(holder.first, holder.second, c, port,
+                           AT::adeq_dependence_class{std::nullopt, Types::dependence_class::Precedence},
+                           conditions.get(), final);
     AT::dependence_add(g, d);
     debug_dpd("\tAdd dependence: ", g, d);
   }
@@ -205,23 +418,79 @@ adeq_conditions update_condition(adeq_id old_id, adeq_id new_id, const adeq_cond
 
 void delete_coms(adequation_graph& g, adeq_id id, adequation_state& s) {
   const Types::operator_class opr = get_sched_operator(g, id);
+  const Types::operator_reference_ptr& consumer_side = AT::operator_of_operator_class(opr);
   const AT::dependence_list arriving = operation_at(g, id, "Adequation_core.delete_coms").t_opn_pred_dependences;
   for (const adeq_dependence& d : arriving) {
     const adeq_operation& source = operation_at(g, d.source, "Adequation_core.delete_coms");
-    if (AT::is_delay(source) || AT::is_constant(source) || on_same_operator(source.t_opn_operator, opr)) continue;
-    delete_communication(g, AT::operator_of_operator_class(opr), s, d);
+    if (brings_itself(source) || on_same_operator(source.t_opn_operator, opr)) continue;
+    delete_communication(g, consumer_side, s, d);
   }
 }
 
-void delete_communication(adequation_graph& g, const Types::operator_reference_ptr&, adequation_state&,
+void delete_communication(adequation_graph& g, const Types::operator_reference_ptr& opr, adequation_state& s,
                           const adeq_dependence& d) {
-  // The producer itself is reached: nothing of the trial is left on this
-  // chain.
-  if (!AT::is_communication(operation_at(g, d.source, "Adequation_core.delete_communication"))) return;
-  throw Failure(Printf::sprintf(
-      "Internal error [Adequation_core.delete_communication]: the communication %s of a trial cannot be undone, "
-      "transfers between operators are not built yet",
-      AT::detail::display_name_or_not_found(g, d.source)));
+  const adeq_id c = d.source;
+  const adeq_operation& op = operation_at(g, c, "Adequation_core.delete_communication");
+  // The producer itself is reached.
+  if (!AT::is_communication(op)) return;
+  const std::size_t count = op.t_opn_succ_dependences.size() + (g.operations.contains(d.destination) ? 0 : 1);
+  const auto* comm = &std::get<AT::Communication>(op.t_opn_class).comm;
+  // A communication placed for good (status true) is never taken out by a
+  // rollback: it serves the consumers it was placed for.
+  if (count >= 2 || op.t_opn_status) {
+    // c serves other consumers: it stays scheduled and only loses this
+    // chain; a shared Send stops naming the receivers on the consumer side.
+    // (Only its place in the time line is seen after the rollback; the
+    // graph is the trial's copy and is dropped.)
+    if (const auto* sent = std::get_if<AT::Send>(comm)) {
+      AT::Send narrowed = *sent;
+      std::erase_if(narrowed.receivers, [&](const Types::operator_reference_ptr& r) { return r->name == opr->name; });
+      Adequation_spec::dependence_remove(g, d);
+      Adequation_spec::operation_at_mut(g, c, "Adequation_core.delete_communication").t_opn_class =
+          AT::Communication{narrowed};
+      AT::set_opn_path(g, c, std::vector<std::string>{AT::name_of_comclass(g, narrowed)});
+    } else {
+      Adequation_spec::dependence_remove(g, d);
+    }
+    return;
+  }
+  const Types::operator_class resource = get_sched_operator(g, c);
+  const Types::operator_reference_ptr next_side =
+      std::holds_alternative<AT::Send>(*comm) ? std::get<AT::Send>(*comm).sender : opr;
+  Schedule::deschedule(g, c, resource, s.schedules);
+  // Its condition transfers go first: one of them may start from the
+  // holder of c's data (the value carried by the previous hop), which then
+  // serves c alone and goes with it.
+  deschedule_condition(g, c, s);
+  const AT::dependence_list arriving = operation_at(g, c, "Adequation_core.delete_communication").t_opn_pred_dependences;
+  for (const adeq_dependence& e : arriving) delete_communication(g, next_side, s, e);
+  Adequation_spec::set_operation_operator(g, c, std::nullopt);
+  Adequation_spec::operation_remove(g, c);
+}
+
+void deschedule_condition(adequation_graph& g, adeq_id id, adequation_state& s) {
+  const Persistent::frozen_vector<adeq_id> transfers =
+      operation_at(g, id, "Adequation_core.deschedule_condition [case 1]").t_opn_cnd_opns;
+  for (const adeq_id k : transfers) {
+    const adeq_operation* received = g.operations.find(k);
+    if (received == nullptr) continue;
+    if (!AT::is_input_communication(*received)) throw Failure("deschedule_condition cond com type error");
+    std::optional<adeq_id> w;
+    for (const adeq_dependence& e : received->t_opn_pred_dependences)
+      if (e.source_port->cls != Types::port_class::Precedence_Port) {
+        w = e.source;
+        break;
+      }
+    if (!w)
+      throw Failure(Printf::sprintf(I18n::ftransl("Internal error [deschedule_condition on operation id %s]"),
+                                    AT::get_opn_fullname(g, k)));
+    Schedule::deschedule(g, *w, get_sched_operator(g, *w), s.schedules);
+    Schedule::deschedule(g, k, get_sched_operator(g, k), s.schedules);
+    Adequation_spec::set_operation_operator(g, *w, std::nullopt);
+    Adequation_spec::set_operation_operator(g, k, std::nullopt);
+    Adequation_spec::operation_remove(g, *w);
+    Adequation_spec::operation_remove(g, k);
+  }
 }
 
 }  // namespace Adequation_core

@@ -82,6 +82,11 @@ std::vector<data_availability> find_data(const adeq_data& key, const t& m) {
   return out;
 }
 
+std::size_t main_count(const t& m, const adeq_data& key) {
+  const std::vector<data_availability>* records = m.main.find(key);
+  return records == nullptr ? 0 : records->size();
+}
+
 void clear_tmp(t& m) { m.tmp.clear(); }
 
 std::int64_t nb_data(const t& m) { return static_cast<std::int64_t>(m.main.size()); }

@@ -84,6 +84,9 @@ void update_datas_tmp(t& m, const Types::operator_class& resource, const adeq_da
 // name, same operation, ports of the same name and direction, same time;
 // the first occurrence stays). Not_found when there is none.
 std::vector<data_availability> find_data(const adeq_data& key, const t& m);
+// The number of records of the key in the main layer (0 when absent):
+// the layer only grows, so the count changes exactly when a copy is added.
+std::size_t main_count(const t& m, const adeq_data& key);
 // Empties the temporary layer.
 void clear_tmp(t& m);
 // The number of keys of the main layer.

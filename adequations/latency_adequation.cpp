@@ -47,18 +47,31 @@
 // undo nothing, and its start is `start_on_operator(bound, ready)` with the
 // ready time of x (kept while x waits, see (a)) and the bound of Q for x's
 // conditions (`last_end_bound`, kept per (Q, condition list) and version of
-// Q). Trials with transfers are made the plain way and not remembered yet.
+// Q).
 //
-// To remember trials with transfers, the entry must also hold what the
-// trial read besides Q, as (token, version) pairs: one token per medium
-// whose time lines or gaps it looked at and one per data item whose copies
-// it looked up; a final placement then increases the versions of the media
-// it placed communications on and of the data items it recorded as
-// available, and an entry holds while all its pairs are current. A hit must
-// then replay what the trial leaves behind: its media time lines exist
-// already (made by the first trial), but the scheduling numbers it took
-// must be taken again (`scheduler::order` += their count), so that the
-// scheduling order of later operations is the plain algorithm's.
+// A trial with transfers is made the plain way the first time, and its
+// entry keeps, apart from the operator's time line: x's ready time once its
+// transfers are placed, the scheduling numbers they took, the gap searches
+// it made on media (medium, from the time searched to the end found), the
+// data items whose copies it looked up (how many copies the main layer
+// held; for a route, its destination and the distance of the copy it
+// started from) and the time lines it scheduled on. Only final placements
+// change what it read, and only by adding: busy intervals on media (logged
+// in order) and copies in the main layer. The entry holds while
+//  - no busy interval placed since on a medium it searched meets a window
+//    it searched (an interval outside the window leaves the earliest
+//    fitting gap where it was);
+//  - no copy of a routed data item appeared strictly nearer its
+//    destination (a route starts from the nearest copy, the earliest
+//    recorded among equals, so a new copy at the same distance or farther
+//    changes nothing), and no copy of a condition value it checked
+//    appeared at all.
+// A hit replays what the trial leaves behind: the scheduling numbers it
+// took (`scheduler::order` += their count) and the last operation of the
+// time lines it scheduled on; the start is then `start_on_operator` with
+// the kept ready time and the operator's current bound. The time lines of
+// the media exist already, made by the first trial where the plain
+// algorithm makes them.
 //
 // `Make::set_trial_memo(false)` makes every trial the plain way; the tests
 // run both and compare the results.
@@ -138,6 +151,31 @@ class run {
   void place(const placement& p);
 
  private:
+  // What a trial with transfers read besides its operator: the gap searches
+  // on media (by their resource in the schedule) and the data items whose
+  // copies it looked up, with how many copies the main layer held.
+  struct gap_read {
+    const Schedule::resource* medium = nullptr;
+    double from = 0.0;
+    double to = 0.0;
+  };
+  // A data item whose copies a trial looked up, with the number of copies
+  // the main layer held then; for a route, its destination and the
+  // distance of the copy it started from.
+  struct data_read {
+    adeq_data key;
+    std::size_t count = 0;
+    Types::operator_reference_ptr to;
+    std::int64_t distance = -1;
+  };
+  struct transfer_trial {
+    double ready = 0.0;  // x's ready time once its transfers are placed
+    std::int64_t orders = 0;  // scheduling numbers its transfers took
+    std::vector<gap_read> searches;
+    std::vector<data_read> data;
+    std::vector<Schedule::cond_schedule*> timelines;
+    std::size_t checked = 0;  // busy intervals of the log checked against it
+  };
   // One allowed operator of a waiting operation, and its trial.
   struct operator_trial {
     Types::operator_class opr;
@@ -146,9 +184,10 @@ class run {
     double duration = 0.0;
     bool context_made = false;  // the time line of (opr, conditions) exists
     bool without_transfer = false;
-    bool known = false;  // esfs and eefs hold for `version`
+    bool known = false;  // esfs and eefs hold for `version` (without transfer), or `transfers` holds
     std::uint64_t version = 0;
     trial_outcome outcome;
+    transfer_trial transfers;
   };
   // A schedulable operation, as its trials see it while it waits.
   struct waiting_operation {
@@ -164,13 +203,22 @@ class run {
     std::uint64_t version = 0;
     double bound = 0.0;
   };
+  // A busy interval a final placement put on a medium.
+  struct busy_interval {
+    const Schedule::resource* medium = nullptr;
+    double start = 0.0;
+    double end = 0.0;
+  };
 
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
   candidate compute_optimal_data(adeq_id x);
-  trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr);
+  trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
   candidate evaluate_remembering(adeq_id x);
   waiting_operation& waiting(adeq_id x);
   double bound(const operator_trial& t, const waiting_operation& w);
+  bool still_holds(transfer_trial& t) const;
+  void replay(const transfer_trial& t);
+  void note_busy_intervals();
   void schedule_operation(adeq_id x, const Types::operator_class& opr, double esfs);
 
   adequation_graph& g_;
@@ -182,20 +230,50 @@ class run {
   std::vector<std::vector<bound_entry>> bounds_;    // per operator identifier and condition class
   std::unordered_map<adeq_conditions, std::size_t, Schedule::conditions_hash, Schedule::conditions_equal>
       condition_classes_;
+  // The busy intervals final placements put on media, in order, and how
+  // many entries of each time line of a medium are in the log already.
+  std::vector<busy_interval> busy_;
+  std::unordered_map<const Schedule::cond_schedule*, std::size_t> logged_;
 };
 
 // ---------------------------------------------------------------------------
 // Trials the plain way
 
-trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr) {
+trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record) {
   try {
-    Adequation_spec::set_operation_operator(g_, x, opr);
+    // The operation is put on the operator in the copy only: the graph
+    // keeps it unplaced, as it is again after the trial.
     Schedule::create_gaps_backups(s_.schedules);
     adequation_graph copy = Adequation_spec::copy_graph(g_);
+    Adequation_spec::set_operation_operator(copy, x, opr);
     Data_mgr::clear_tmp(s_.manager);
     AD::debug_status(false, AD::threshold);
+    AC::trial_reads reads;
+    const std::int64_t order = s_.schedules.order;
+    if (record != nullptr) s_.reads = &reads;
     AC::build_pred_communications(copy, x, false, s_);
-    const double esfs = AC::compute_esfs(copy, x, s_);
+    s_.reads = nullptr;
+    double esfs = 0.0;
+    if (record == nullptr) {
+      esfs = AC::compute_esfs(copy, x, s_);
+    } else {
+      // The transfers do not depend on the time line of the operator: keep
+      // their outcome apart from it.
+      record->ready = AC::ready_time(copy, x);
+      record->orders = s_.schedules.order - order;
+      record->searches.clear();
+      for (const AC::trial_reads::gap_search& r : reads.searches)
+        record->searches.push_back({s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
+      record->data.clear();
+      for (const AC::trial_reads::data_read& d : reads.data)
+        record->data.push_back({d.key, Data_mgr::main_count(s_.manager, d.key), d.to, d.distance});
+      record->timelines = std::move(reads.timelines);
+      record->checked = busy_.size();
+      esfs = Schedule::start_on_operator(
+          Schedule::last_end_bound(copy, opr, operation_at(copy, x, "Latency_Adequation.compute_optimal_data").t_opn_conditions,
+                                   s_.schedules),
+          record->ready);
+    }
     const double eefs = esfs + AT::delta(operation_at(copy, x, "Latency_Adequation.compute_optimal_data").t_opn_class, opr);
     AD::debug_sched_data(esfs, eefs, AD::threshold);
     try {
@@ -205,10 +283,13 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr) {
     }
     Data_mgr::clear_tmp(s_.manager);
     Schedule::restore_gaps(s_.schedules);
-    Adequation_spec::set_operation_operator(g_, x, std::nullopt);
     return {esfs, eefs};
   } catch (const Not_found& e) {
+    s_.reads = nullptr;
     Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", e);
+  } catch (...) {
+    s_.reads = nullptr;
+    throw;
   }
 }
 
@@ -298,9 +379,9 @@ candidate run::evaluate_remembering(adeq_id x) {
       Schedule::initialize_cond_schedule(t.opr, w.conditions, s_.schedules);
       t.context_made = true;
     }
-    const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
-    if (!t.known || t.version != version) {
-      if (t.without_transfer) {
+    if (t.without_transfer) {
+      const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
+      if (!t.known || t.version != version) {
         try {
           if (!w.ready) w.ready = AC::ready_time(g_, x);
           t.outcome.esfs = Schedule::start_on_operator(bound(t, w), *w.ready);
@@ -312,15 +393,77 @@ candidate run::evaluate_remembering(adeq_id x) {
         t.version = version;
         AD::debug_status(false, AD::threshold);
         AD::debug_sched_data(t.outcome.esfs, t.outcome.eefs, AD::threshold);
-      } else {
-        t.outcome = plain_trial(x, t.opr);
       }
+    } else if (t.known && still_holds(t.transfers)) {
+      // The transfers would be placed as before: take what they left
+      // behind, and only the operator's time line may have changed.
+      replay(t.transfers);
+      try {
+        t.outcome.esfs = Schedule::start_on_operator(bound(t, w), t.transfers.ready);
+      } catch (const Not_found& e) {
+        Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", e);
+      }
+      t.outcome.eefs = t.outcome.esfs + t.duration;
+      AD::debug_status(false, AD::threshold);
+      AD::debug_sched_data(t.outcome.esfs, t.outcome.eefs, AD::threshold);
+    } else {
+      t.outcome = plain_trial(x, t.opr, &t.transfers);
+      t.known = true;
     }
     if (acc.eefs > t.outcome.eefs) acc = {t.identifier, t.outcome.esfs, t.outcome.eefs, t.duration};
   }
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, acc.eefs + *w.lefe, acc.eefs, acc.duration};
+}
+
+bool run::still_holds(transfer_trial& t) const {
+  // Copies are only added. A route starts from the nearest copy, the
+  // earliest recorded among equals: a new copy changes it only when it is
+  // strictly nearer. Any new copy of a condition value may change what a
+  // condition check finds (the newest copy on an operator).
+  for (data_read& d : t.data) {
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.key);
+    const std::size_t now = records == nullptr ? 0 : records->size();
+    if (now == d.count) continue;
+    if (!d.to) return false;
+    for (std::size_t i = d.count; i < now; ++i) {
+      const std::int64_t distance = AC::distance((*records)[i].resource, d.to);
+      if (distance >= 0 && distance < d.distance) return false;
+    }
+    d.count = now;
+  }
+  // A transfer placed since on a medium the trial searched changes what it
+  // finds only if its busy interval meets the window the search looked at
+  // (from the ready time to the end it found); an interval that is not a
+  // plain [start, end] may change anything.
+  for (std::size_t i = t.checked; i < busy_.size(); ++i) {
+    const busy_interval& b = busy_[i];
+    const bool odd = !(b.start <= b.end);
+    for (const gap_read& r : t.searches)
+      if (r.medium == b.medium && (odd || !(b.start > r.to || b.end < r.from))) return false;
+  }
+  t.checked = busy_.size();
+  return true;
+}
+
+void run::replay(const transfer_trial& t) {
+  s_.schedules.order += t.orders;
+  for (Schedule::cond_schedule* c : t.timelines) Schedule::compute_and_set_last_scheduled_operation(*c);
+}
+
+void run::note_busy_intervals() {
+  for (const auto& res : s_.schedules.resources()) {
+    if (!std::holds_alternative<Types::Medium>(res->opr)) continue;
+    for (const auto& [key, c] : res->contexts.contexts()) {
+      std::size_t& seen = logged_[c.get()];
+      for (; seen < c->entries.size(); ++seen) {
+        const Schedule::entry& e = c->entries[seen].e;
+        // A transfer that takes no time leaves every free gap as it was.
+        if (e.start != e.end) busy_.push_back({res.get(), e.start, e.end});
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -356,8 +499,10 @@ void run::place(const placement& p) {
     AC::build_cnd_communications(g_, x, s_, true);
   }
   AD::debug_place(g_, x, opr, p.esfs, AD::threshold);
-  // What the trials on this operator read has changed; x waits no more.
+  // What the trials on this operator read has changed, and the media its
+  // transfers went over; x waits no more.
   ++versions_[static_cast<std::size_t>(p.opr)];
+  if (memo_) note_busy_intervals();
   if (static_cast<std::size_t>(x) < waiting_.size()) waiting_[static_cast<std::size_t>(x)].reset();
 }
 

@@ -11,8 +11,18 @@
 //   the sink's n inputs are checked once each, not once per placement.
 // - the same layers with the trial memo off (every trial made the plain
 //   way, with a copy of the graph): what the memo saves.
+//
+// Planted graphs with transfers: on P operators, tasks of durations 1 to
+// 10 tile [0, L] on every operator, so that a schedule of latency L exists
+// when transfers cost nothing; a task reads one to three tasks that end
+// before it starts (among the 3P latest ones, on any operator). Every task
+// runs in its duration on every operator (one operator definition). The
+// networks: one RAM whose transfers cost 0, a broadcasting SAM multipoint
+// bus, and a ring of SAM point-to-point links, the last two moving a datum
+// in 1.0. Reported: the time of a run and the latency reached over L.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -136,6 +146,142 @@ void BM_adequation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   Application::close();
 }
+
+// ---------------------------------------------------------------------------
+// Planted graphs with transfers
+
+enum class network { ram, bus, ring };
+
+// P operators of the definition "cpu", which runs "d1" .. "d10" in 1 ..
+// 10, on the network.
+void network_architecture(network kind, std::int64_t operators) {
+  Application::close();
+  Architecture::medium_definition_create("", "ram", Types::bustype::Ram, {{{"", "int"}, 0.0}}, "");
+  Architecture::medium_definition_create("", "bus", Types::bustype::SamMP, {{{"", "int"}, 1.0}}, "");
+  Architecture::medium_definition_create("", "link", Types::bustype::SamPP, {{{"", "int"}, 1.0}}, "");
+  std::vector<Architecture::duration_entry> durations;
+  for (int d = 1; d <= 10; ++d) durations.push_back({{"", "d" + std::to_string(d)}, static_cast<double>(d)});
+  Architecture::operator_definition_create("", "cpu", {{"ram", "r0"}, {"bus", "b0"}, {"link", "l0"}, {"link", "l1"}},
+                                           durations, "", {Types::code_generation_phase::Loop});
+  std::vector<Architecture::operator_reference_spec> oprs;
+  std::vector<Architecture::medium_reference_spec> media;
+  std::vector<Architecture::connection_spec> connections;
+  const auto p = [](std::int64_t i) { return "P" + std::to_string(i); };
+  for (std::int64_t i = 1; i <= operators; ++i) oprs.push_back({p(i), {"", "cpu"}, Types::No_coord{}});
+  switch (kind) {
+    case network::ram:
+      media.push_back({"M", {"", "ram"}, false, Types::No_coord{}});
+      for (std::int64_t i = 1; i <= operators; ++i) connections.push_back({p(i), "r0", "M"});
+      break;
+    case network::bus:
+      media.push_back({"B", {"", "bus"}, true, Types::No_coord{}});
+      for (std::int64_t i = 1; i <= operators; ++i) connections.push_back({p(i), "b0", "B"});
+      break;
+    case network::ring:
+      for (std::int64_t i = 1; i <= operators; ++i) {
+        const std::string l = "L" + std::to_string(i);
+        media.push_back({l, {"", "link"}, false, Types::No_coord{}});
+        connections.push_back({p(i), "l1", l});
+        connections.push_back({p(i % operators + 1), "l0", l});
+      }
+      break;
+  }
+  Architecture::architecture_create("", "arch", oprs, "P1", media, connections, Types::No_coord{}, "");
+  Architecture::archi_main_set({"", "arch"});
+}
+
+// The planted graph of about n tasks on P operators, and its L.
+std::pair<adequation_graph, double> planted_tiling(std::int64_t n, std::int64_t operators) {
+  std::uint64_t seed = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(n * 131 + operators);
+  const auto next = [&seed](std::uint64_t bound) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % bound;
+  };
+  // Durations average 5.5: L so that P operators hold about n tasks.
+  const double length = static_cast<double>(n / operators * 11 / 2);
+  struct task {
+    double start, end;
+    std::int64_t duration;
+  };
+  std::vector<task> tasks;
+  for (std::int64_t p = 0; p < operators; ++p) {
+    double t = 0.0;
+    while (t < length) {
+      std::int64_t d = 1 + static_cast<std::int64_t>(next(10));
+      if (t + static_cast<double>(d) > length) d = static_cast<std::int64_t>(length - t);
+      tasks.push_back({t, t + static_cast<double>(d), d});
+      t += static_cast<double>(d);
+    }
+  }
+  std::sort(tasks.begin(), tasks.end(), [](const task& a, const task& b) { return a.start < b.start; });
+  std::vector<std::size_t> by_end(tasks.size());
+  for (std::size_t i = 0; i < by_end.size(); ++i) by_end[i] = i;
+  std::sort(by_end.begin(), by_end.end(), [&](std::size_t a, std::size_t b) { return tasks[a].end < tasks[b].end; });
+
+  adequation_graph g;
+  const Types::int_port_ptr out = port("o", Types::direction::Out);
+  const std::vector<Types::int_port_ptr> ins{port("i0", Types::direction::In), port("i1", Types::direction::In),
+                                             port("i2", Types::direction::In)};
+  std::vector<adeq_id> ids(tasks.size());
+  std::size_t ended = 0;  // tasks of by_end[0 .. ended) end before the current start
+  const std::size_t window = static_cast<std::size_t>(3 * operators);
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    std::vector<std::string> path{"main", "t" + std::to_string(i)};
+    AT::origin org{AT::origin_kind::Ihm, path, ""};
+    std::vector<Types::int_port_ptr> ports = ins;
+    ports.push_back(out);
+    ids[i] = Adequation_spec::operation_add(
+        g, AT::create_operation(path, AT::Calcul{Types::Operation{}, "", "d" + std::to_string(tasks[i].duration)}, {},
+                                std::move(ports), 0, 0, {}, {}, {AT::adeq_condition{}}, std::nullopt, 0, 0.0, true,
+                                org, std::nullopt, "", "", "", {Types::code_generation_phase::Loop}));
+    while (ended < by_end.size() && tasks[by_end[ended]].end <= tasks[i].start) ++ended;
+    if (ended == 0) continue;
+    const std::size_t from = ended > window ? ended - window : 0;
+    const std::uint64_t readers = 1 + next(3);
+    for (std::uint64_t k = 0; k < readers; ++k) {
+      const std::size_t j = by_end[from + next(ended - from)];
+      AT::dependence_add(g, AT::new_dependence(ids[j], out, ids[i], ins[k],
+                                               {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
+                                               {AT::adeq_condition{}}, true));
+    }
+  }
+  return {std::move(g), length};
+}
+
+// The latest end of a computation of the result.
+double latency(const adequation_graph& g) {
+  double end = 0.0;
+  for (const auto& [id, op] : Adequation_spec::operations(g))
+    if (AT::is_calcul(*op) && op->t_opn_operator)
+      end = std::max(end, op->t_opn_esfs + AT::delta(op->t_opn_class, *op->t_opn_operator));
+  return end;
+}
+
+// Arguments: operations, operators, network.
+void BM_planted(benchmark::State& state) {
+  const auto kind = static_cast<network>(state.range(2));
+  network_architecture(kind, state.range(1));
+  const auto [graph, length] = planted_tiling(state.range(0), state.range(1));
+  Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+  double reached = 0.0;
+  for (auto _ : state) {
+    auto result = driver.adequation(Adequation_spec::copy_graph(graph));
+    reached = latency(result.first);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["latency/L"] = reached / length;
+  state.counters["operations"] = static_cast<double>(Adequation_spec::graph_length(graph));
+  state.SetLabel(kind == network::ram ? "RAM, cost 0" : kind == network::bus ? "bus" : "ring");
+  Application::close();
+}
+
+BENCHMARK(BM_planted)
+    ->ArgsProduct({{1000, 2700, 10000}, {4, 16}, {static_cast<std::int64_t>(network::ram)}})
+    ->ArgsProduct({{1000, 2700, 10000}, {4, 16}, {static_cast<std::int64_t>(network::bus), static_cast<std::int64_t>(network::ring)}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_TEMPLATE(BM_adequation, chain, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_adequation, layers, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -241,6 +241,13 @@ void index_add(adequation_graph& g, const path_key& key, adeq_id id) {
 
 // Removes the binding of the key to that id (the latest one when several).
 void index_remove(adequation_graph& g, const path_key& key, adeq_id id) {
+  // Nothing to change (an operation added without its path indexed): no
+  // update, which would copy the path to the key.
+  const path_bindings* bound = g.index.find_ptr(key);
+  if (bound == nullptr ||
+      (bound->latest != id && (!bound->hidden || std::find(bound->hidden->begin(), bound->hidden->end(), id) ==
+                                                     bound->hidden->end())))
+    return;
   g.index = g.index.update(key, [&](std::optional<path_bindings> b) -> std::optional<path_bindings> {
     if (!b) return std::nullopt;
     std::vector<adeq_id> ids = b->hidden ? *b->hidden : std::vector<adeq_id>{};
@@ -310,6 +317,13 @@ adeq_id operation_add(adequation_graph& g, adeq_operation op, bool skip_check) {
   const adeq_id id = g.next_id;
   g.operations.set(id, std::move(op));
   index_add(g, key, id);
+  g.next_id = id + 1;
+  return id;
+}
+
+adeq_id operation_add_unindexed(adequation_graph& g, adeq_operation op) {
+  const adeq_id id = g.next_id;
+  g.operations.set(id, std::move(op));
   g.next_id = id + 1;
   return id;
 }
@@ -449,11 +463,24 @@ void operation_remove(adequation_graph& g, adeq_id id) {
   // The removed operation's own lists go with it: only its neighbours are
   // updated, each once for all the dependences it shares with it, so that
   // removing an operation of large fan-out costs its degree, not its square.
-  std::unordered_map<adeq_id, std::vector<adeq_dependence>> from, to;
-  for (const adeq_dependence& d : op->t_opn_pred_dependences)
-    if (d.source != id) from[d.source].push_back(d);
-  for (const adeq_dependence& d : op->t_opn_succ_dependences)
-    if (d.destination != id) to[d.destination].push_back(d);
+  // The dependences are grouped by neighbour by a sort (most operations have
+  // a handful: no table to allocate).
+  const auto grouped = [id](const Adequationtypes::dependence_list& l, bool sources) {
+    std::vector<std::pair<adeq_id, const adeq_dependence*>> pairs;
+    for (const adeq_dependence& d : l) {
+      const adeq_id other = sources ? d.source : d.destination;
+      if (other != id) pairs.emplace_back(other, &d);
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<adeq_id, std::vector<adeq_dependence>>> out;
+    for (const auto& [other, d] : pairs) {
+      if (out.empty() || out.back().first != other) out.emplace_back(other, std::vector<adeq_dependence>{});
+      out.back().second.push_back(*d);
+    }
+    return out;
+  };
+  const Adequationtypes::dependence_list preds = op->t_opn_pred_dependences, succs = op->t_opn_succ_dependences;
+  const auto from = grouped(preds, true), to = grouped(succs, false);
   for (const auto* side : {&from, &to})
     for (const auto& [other, group] : *side)
       if (!g.operations.contains(other))

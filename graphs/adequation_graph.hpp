@@ -242,6 +242,11 @@ adequation_graph create_graph();
 // fails with "Internal Error [Adequation_spec.operation_add] An operation
 // with path \"/a/b\" and copy_index 0 already exists." and nothing changes.
 adeq_id operation_add(adequation_graph& g, adeq_operation op, bool skip_check = false);
+// Adds the record under the next id without indexing its path: for the
+// short-lived operations of a tentative placement, made in a copy of the
+// graph and removed again before anyone looks them up by path. Look-ups by
+// path and `unique_path` do not see it; removing it is as for any other.
+adeq_id operation_add_unindexed(adequation_graph& g, adeq_operation op);
 // The record; an absent id fails with
 // "Internal error [Not_found (7) Adequation_spec.operation_get]".
 const adeq_operation& operation_get(const adequation_graph& g, adeq_id id);

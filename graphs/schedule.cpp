@@ -371,10 +371,14 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
   // Copies: reading end times below may change records of the graph.
   const adeq_conditions conditions = op.t_opn_conditions;
   const Adequationtypes::operation_class cls = op.t_opn_class;
-  resource& res = find_resource(s, r);
+  find_resource(s, r);
+  return esfs_of(g, r, conditions, Adequationtypes::delta(cls, r), ready, s);
+}
 
+double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
+               double duration, double ready, scheduler& s) {
+  resource& res = find_resource(s, r);
   const double bound = last_end_bound_of(g, res, conditions);
-  const double duration = Adequationtypes::delta(cls, r);
   cond_schedule* own = res.contexts.find(conditions);
   if (own == nullptr) throw Not_found();
   if (!is_medium(r)) return start_on_operator(bound, ready);

@@ -208,6 +208,10 @@ void initialize_cond_schedule(const Types::operator_class& r, const adeq_conditi
 // "Schedule.esfs_cond" for an absent operation; Not_found for an
 // unregistered resource or a missing context; the failures of the duration.
 double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s);
+// The same for an operation of these conditions and this duration on the
+// resource, which need not be in the graph (a dry run of a placement).
+double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
+               double duration, double ready, scheduler& s);
 // The operator part of `esfs_cond`, in two steps that a caller may keep
 // apart (the adequation remembers the first per resource and conditions
 // until the resource's time lines change): the latest end of the last

@@ -3,6 +3,10 @@
 // and compared.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include "adequations/latency_adequation.hpp"
 #include "application/algorithm.hpp"
 #include "common/napp_v.hpp"
@@ -13,6 +17,7 @@
 #include "files/read.hpp"
 #include "files/result_describe.hpp"
 #include "files/write.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 #include "run_fixture.hpp"
@@ -178,6 +183,59 @@ std::string application(int r, int stages, bool two_operators) {
   return text;
 }
 
+// The networks of the end-to-end runs: a RAM, a broadcasting SAM
+// multipoint bus, and a ring of SAM point-to-point links.
+enum class network { ram, bus, ring };
+
+// One chain on n operators of the network: its source and mode on P1, its
+// first stages on the operator two hops away on a ring (P3; P2 elsewhere),
+// the rest free; a second chain free of any constraint.
+std::string networked_application(int r, int stages, network kind, int n) {
+  std::string deps;
+  std::string refs = " gain top 0;\n" + chain("a", stages, deps) + chain("b", stages, deps);
+  std::string text = definitions(r) + "def algorithm app :\nconditions: true;\nreferences:\n" + refs +
+                     "dependences:\n" + deps + "\n";
+  text += std::string("def operator cpu :\ngate shm r0;\ngate bus b0;\ngate link l0;\ngate link l1;\n") + durations +
+          "\n";
+  text += "def media shm :\nram;\n int = 0.5;\n\n";
+  text += "def media bus :\nsammp;\n int = 0.25;\n\n";
+  text += "def media link :\nsampp;\n int = 0.5;\n\n";
+  text += "def architecture board :\noperators:\n";
+  for (int i = 1; i <= n; ++i) text += " cpu P" + std::to_string(i) + ";\n";
+  text += " main operator P1;\nmedias:\n";
+  std::string connections;
+  switch (kind) {
+    case network::ram:
+      text += " shm M no_broadcast;\n";
+      for (int i = 1; i <= n; ++i) connections += " P" + std::to_string(i) + ".r0 M;\n";
+      break;
+    case network::bus:
+      text += " bus B broadcast;\n";
+      for (int i = 1; i <= n; ++i) connections += " P" + std::to_string(i) + ".b0 B;\n";
+      break;
+    case network::ring:
+      for (int i = 1; i <= n; ++i) {
+        const std::string l = "L" + std::to_string(i);
+        text += " link " + l + " no_broadcast;\n";
+        connections += " P" + std::to_string(i) + ".l1 " + l + ";\n P" + std::to_string(i % n + 1) + ".l0 " + l + ";\n";
+      }
+      break;
+  }
+  text += "connections:\n" + connections + "\nmain algorithm app;\nmain architecture board;\n";
+  const std::string far = kind == network::ring && n >= 3 ? "P3" : "P2";
+  text += "\noperation_group start :\n[\\\\app\\asrc,attach_all]\n[\\\\app\\amode,attach_all]\n;\n";
+  text += "\noperation_group first_stages :\n";
+  for (int i = 0; i < stages / 2; ++i) text += "[\\\\app\\ast" + std::to_string(i) + ",attach_all]\n";
+  text += ";\n\nabsolute constraint : start on board.P1 ;\nabsolute constraint : first_stages on board." + far +
+          " ;\n";
+  return text;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class End_to_end : public Cvn_fixture::Defmodel_test {
  protected:
   // Reads the text, converts, flattens and converts again: the graph the
@@ -227,6 +285,39 @@ class End_to_end : public Cvn_fixture::Defmodel_test {
     EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(g));
     EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
     EXPECT_EQ(Write::application_string(), application);
+    // Saving what was read gives the same text, its schedule section made
+    // again from the operations read.
+    const std::string again = dir + "/app_again.cvn";
+    const Schedule::scheduler schedules = schedules_of(*back);
+    Write::application_save(again, true, &*back, &schedules);
+    EXPECT_EQ(file_text(again), file_text(file));
+  }
+
+  // The time lines of the operations of a graph read back: every
+  // operation on its resource from its start for its duration there.
+  static Schedule::scheduler schedules_of(const adequation_graph& g) {
+    adequation_graph scratch = Adequation_spec::copy_graph(g);
+    Adequation_core::adequation_state s = Adequation_core::create(scratch);
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      if (!op->t_opn_operator) continue;
+      const Types::operator_class r = *op->t_opn_operator;
+      Schedule::initialize_cond_schedule(r, op->t_opn_conditions, s.schedules);
+      const double start = op->t_opn_esfs;
+      Schedule::schedule(scratch, id, r, start, start + AT::delta(op->t_opn_class, r), s.schedules);
+    }
+    return std::move(s.schedules);
+  }
+
+  // Reads one of the examples (its libraries in examples/libs) and
+  // returns the graph the driver receives.
+  adequation_graph load_example(const std::string& name) {
+    dir = Cvn_fixture::scratch("adequation_e2e");
+    const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+    Read::library_directories() = {examples + "/libs"};
+    Read::update_libraries();
+    EXPECT_FALSE(Read::open_corvane_file(examples + "/" + name));
+    napp = Fromalgo::convert_application(Application::current(), coords);
+    return Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp)));
   }
 
   std::string dir;
@@ -265,6 +356,73 @@ TEST_F(End_to_end, TwoOperatorsKeptApartByConstraints) {
   EXPECT_NO_THROW(Adequation_spec::get_opn_identifier_from_path(placed, std::vector<std::string>{"", "app", "top_P1"}));
   EXPECT_NO_THROW(Adequation_spec::get_opn_identifier_from_path(placed, std::vector<std::string>{"", "app", "top_P2"}));
   schedule_save_and_read(Adequation_spec::copy_graph(original));
+}
+
+TEST_F(End_to_end, Examples) {
+  for (const char* example : {"pipeline.cvn", "conditioned.cvn", "multiperiod.cvn"}) {
+    SCOPED_TRACE(example);
+    SetUp();
+    adequation_graph g = load_example(example);
+    EXPECT_GT(Adequation_spec::graph_length(g), 3);
+    schedule_save_and_read(std::move(g));
+    TearDown();
+  }
+}
+
+TEST_F(End_to_end, ConditionedExampleKeepsItsGroup) {
+  // The members of the group io name the references m, c and d of the main
+  // algorithm: their operations belong to it, and stay on the host.
+  adequation_graph g = load_example("conditioned.cvn");
+  std::map<std::string, std::string> groups;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) groups[AT::get_opn_fullname(g, id)] = op->t_opn_group;
+  EXPECT_EQ(groups["//vision/m"], "io");
+  EXPECT_EQ(groups["//vision/c"], "io");
+  EXPECT_EQ(groups["//vision/d"], "io");
+  Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+  auto [placed, s] = driver.adequation(std::move(g));
+  for (const char* name : {"m", "c", "d"})
+    EXPECT_EQ(Run_fixture::where(placed, Adequation_spec::get_opn_identifier_from_path(
+                                             placed, std::vector<std::string>{"", "vision", name})),
+              "host");
+}
+
+TEST_F(End_to_end, Networks) {
+  struct row {
+    network kind;
+    int operators;
+  };
+  for (const row& r : std::vector<row>{{network::ram, 2},  {network::ram, 3},  {network::ram, 4},
+                                       {network::bus, 2},  {network::bus, 3},  {network::bus, 4},
+                                       {network::ring, 3}, {network::ring, 4}}) {
+    SCOPED_TRACE(static_cast<int>(r.kind) * 10 + r.operators);
+    SetUp();
+    adequation_graph g = load(networked_application(6, 6, r.kind, r.operators));
+    const adequation_graph original = Adequation_spec::copy_graph(g);
+    Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+    auto [placed, s] = driver.adequation(Adequation_spec::copy_graph(original));
+    // Transfers were needed, over two hops on a ring.
+    std::map<std::string, int> kinds;
+    std::set<std::string> used;
+    int relayed = 0;  // data Sends fed by a Receive: data relayed by an operator
+    for (const auto& [id, op] : Adequation_spec::operations(placed)) {
+      used.insert(Run_fixture::where(placed, id));
+      if (const auto* c = std::get_if<AT::Communication>(&op->t_opn_class)) {
+        ++kinds[c->comm.index() == 0 ? "write" : c->comm.index() == 3 ? "send" : "other"];
+        if (AT::is_send_communication(*op))
+          for (const AT::adeq_dependence& d : op->t_opn_pred_dependences)
+            if (!d.cls.condition_edge && AT::is_receive_communication(Adequation_spec::operation_get(placed, d.source)))
+              ++relayed;
+      }
+    }
+    EXPECT_GT(kinds["write"] + kinds["send"], 0);
+    if (r.kind == network::ring) {
+      EXPECT_TRUE(used.count("L1") > 0 && used.count("L2") > 0);
+      // On four operators P1 to P3 crosses two links, through P2 or P4.
+      if (r.operators == 4) EXPECT_GT(relayed, 0);
+    }
+    schedule_save_and_read(Adequation_spec::copy_graph(original));
+    TearDown();
+  }
 }
 
 }  // namespace

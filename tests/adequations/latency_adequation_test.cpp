@@ -254,24 +254,15 @@ TEST_F(Driver, Failures) {
          d.only_on("a", {"P9"});
        },
        "Constraints : impossible to find an operator for /main/a"},
-      {"a value needed on another operator",
+      {"a value of a type the bus has no transfer duration for",
        [](Driver& d) {
-         d.op("a", "g").op("b", "f");
+         d.b.add("a", Adeq_fixture::operation({"main", "a"}, Adeq_fixture::calcul("g"), {out("o", "float")}));
+         d.b.add("b", Adeq_fixture::operation({"main", "b"}, Adeq_fixture::calcul("f"), {in("i", "float")}));
          d.b.dep("a", "o", "b", "i");
+         d.only_on("a", {"P1"});
          d.only_on("b", {"P3"});
        },
-       "Internal error [Adequation_core.build_pred_communications]: /main/a.o is needed on operator P3, and transfers "
-       "between operators are not built yet"},
-      {"a Delay whose reader is on another operator",
-       [](Driver& d) {
-         d.op("a", "e").op("b", "f");
-         d.delay("z");
-         d.b.dep("a", "o", "z", "i").dep("z", "o", "b", "i");
-         d.only_on("z", {"P1"});
-         d.only_on("b", {"P3"});
-       },
-       "Internal error [Adequation_core.build_succ_communications]: /main/z.o is needed on operator P3, and transfers "
-       "between operators are not built yet"},
+       "Architecture.Unable_To_Transfer(\"float\", _)"},
   };
   for (const bool memo : {true, false})
     for (const row& r : rows) {

@@ -41,6 +41,66 @@ inline void architecture(const std::vector<std::pair<std::string, std::string>>&
   b.architecture("arch", operators, {{"B", "bus"}}, connections).main("arch");
 }
 
+// The networks of the communication tests, the main architecture "arch"
+// of operators P1 .. Pn of the definition "cpu":
+//  - ram: every operator on the RAM "M";
+//  - bus: every operator on the SAM multipoint "B", broadcasting or not;
+//  - chain: P1 -L1- P2 -L2- P3 ... on SAM point-to-point links;
+//  - ring: the chain closed by Ln between Pn and P1.
+// Every medium transfers an int in `transfer` and a float in twice that;
+// cpu runs the algorithms in the given durations. With `others`, P2, P4,
+// ... are of the definition "cpu2", which runs them in those.
+enum class network_kind { ram, bus, chain, ring };
+
+inline void network(network_kind kind, int n, const durations& algorithms, double transfer = 1.0,
+                    bool broadcast = true, const durations* others = nullptr) {
+  App_fixture::builder b;
+  const std::vector<Architecture::duration_entry> transfers{{{"", "int"}, transfer}, {{"", "float"}, 2 * transfer}};
+  b.medium("ram", Types::bustype::Ram, transfers)
+      .medium("bus", Types::bustype::SamMP, transfers)
+      .medium("link", Types::bustype::SamPP, transfers);
+  std::vector<Architecture::duration_entry> entries;
+  for (const auto& [algorithm, d] : algorithms) entries.push_back({{"", algorithm}, d});
+  const std::vector<Types::gate_spec> gates{{"ram", "r0"}, {"bus", "b0"}, {"link", "l0"}, {"link", "l1"}};
+  b.processor("cpu", gates, entries);
+  if (others != nullptr) {
+    std::vector<Architecture::duration_entry> second;
+    for (const auto& [algorithm, d] : *others) second.push_back({{"", algorithm}, d});
+    b.processor("cpu2", gates, second);
+  }
+  std::vector<Architecture::operator_reference_spec> operators;
+  std::vector<Architecture::medium_reference_spec> media;
+  std::vector<Architecture::connection_spec> connections;
+  const auto p = [](int i) { return "P" + std::to_string(i); };
+  for (int i = 1; i <= n; ++i)
+    operators.push_back({p(i), {"", others != nullptr && i % 2 == 0 ? "cpu2" : "cpu"}, Types::No_coord{}});
+  switch (kind) {
+    case network_kind::ram:
+      media.push_back({"M", {"", "ram"}, false, Types::No_coord{}});
+      for (int i = 1; i <= n; ++i) connections.push_back({p(i), "r0", "M"});
+      break;
+    case network_kind::bus:
+      media.push_back({"B", {"", "bus"}, broadcast, Types::No_coord{}});
+      for (int i = 1; i <= n; ++i) connections.push_back({p(i), "b0", "B"});
+      break;
+    case network_kind::chain:
+    case network_kind::ring:
+      for (int i = 1; i < n || (kind == network_kind::ring && i == n && n > 2); ++i) {
+        const std::string l = "L" + std::to_string(i);
+        media.push_back({l, {"", "link"}, false, Types::No_coord{}});
+        connections.push_back({p(i), "l1", l});
+        connections.push_back({p(i % n + 1), "l0", l});
+      }
+      break;
+  }
+  Architecture::architecture_create("", "arch", operators, "P1", media, connections, Types::No_coord{}, "");
+  b.main("arch");
+}
+
+inline Types::medium_reference_ptr medium(const std::string& name) {
+  return Architecture::medium_reference("", "arch", name);
+}
+
 inline Types::operator_class opr(const std::string& name) {
   return Types::Operator{Architecture::operator_reference("", "arch", name)};
 }
