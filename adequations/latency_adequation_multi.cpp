@@ -26,7 +26,6 @@ namespace Latency_adequation_multi {
 namespace AC = Adequation_core;
 namespace AD = Adequation_debug;
 namespace AT = Adequationtypes;
-using AT::adeq_data;
 using AT::adeq_operation;
 using Adequation_spec::operation_at;
 using Latency_adequation::placement;
@@ -55,12 +54,6 @@ struct texts {
   std::string internal_error_id;    // "Internal error [%s #%d]"
   std::string internal_error_text;  // "Internal error [%s %s]"
 };
-
-[[noreturn]] void left_unplaced(const adequation_graph& g, const std::vector<adeq_id>& ids) {
-  throw Failure("No schedule: the operations " + AC::detail::operation_names(g, ids) +
-                " wait for one another without a Delay between them, or for such operations, and were left "
-                "unplaced.");
-}
 
 // One run: the graph, its state, the first copies per operator and the
 // transient flag.
@@ -368,27 +361,12 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
       const adeq_operation* op = g.operations.find(x);
       if (op == nullptr) throw Failure(Printf::sprintf(t.internal_error_id, "Latency_adequation_multi.adequation", x));
       r.update_(x, opr, start, AT::delta(op->t_opn_class, opr));
-      const AT::ports ports = g.operations.find(x)->t_opn_ports;
-      for (const Types::int_port_ptr& port : ports) {
-        if (port->dir == Types::direction::In) continue;
-        Data_mgr::update_datas(s.manager, opr, adeq_data{x, port}, x, port, Schedule::get_eefs(g, x));
-        AD::debug_output_ports(g, x, port, opr, AD::threshold);
-      }
-      if (AT::is_delay_id(g, x)) {
-        AC::build_succ_communications(g, Schedule::get_eefs(g, x), x, s, true);
-        AC::build_cnd_communications(g, x, s, true);
-      }
+      Latency_adequation::detail::record_outputs(g, s, x, opr);
       AD::debug_place(g, x, opr, start, AD::threshold);
       AC::update_schedulables(g, x, schedulables, &cache);
       box_.tick(handle);
     }
-    std::vector<adeq_id> unplaced;
-    Adequation_spec::iteri_graph(
-        [&](adeq_id id, const adeq_operation&) {
-          if (!AC::is_scheduled(g, id)) unplaced.push_back(id);
-        },
-        g);
-    if (!unplaced.empty()) left_unplaced(g, unplaced);
+    Latency_adequation::detail::check_all_placed(g);
     AC::place_constant(g, [&] { box_.tick(handle); }, s.schedules, s.manager);
     Schedule::rank_sched_operations(g, s.schedules, r.transient());
     std::vector<adeq_id> ids;

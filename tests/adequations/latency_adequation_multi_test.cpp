@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "adequations/latency_adequation_multi.hpp"
 #include "adequations/unroll.hpp"
@@ -260,6 +261,50 @@ TEST_F(Multi_run, AbsoluteConstraintOfTheUserSkipsThePreAssignment) {
   EXPECT_EQ(Application::og_get_names(), (std::vector<std::string>{"all"}));
   LM::Make_multi driver(Latency_adequation::silent_progress_box());
   EXPECT_NO_THROW(driver.adequation(Adequation_spec::copy_graph(unrolled)));
+}
+
+TEST_F(Multi_run, ExamplesOverSamMedia) {
+  // examples/multiperiod.cvn (a multipoint bus) and examples/multirate.cvn
+  // (a point-to-point link): unrolled, pre-assigned to both operators,
+  // scheduled with their transfers, saved and read back.
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  for (const char* name : {"multiperiod.cvn", "multirate.cvn"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    Read::library_directories() = {examples + "/libs"};
+    Read::update_libraries();
+    adequation_graph unrolled = load(Cvn_fixture::read_file(examples + "/" + name));
+    LM::Make_multi driver(Latency_adequation::silent_progress_box());
+    auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+    std::set<std::string> operators;
+    bool transfers = false;
+    for (const auto& [x, op] : Adequation_spec::operations(g)) {
+      ASSERT_TRUE(op->t_opn_operator) << x;
+      if (std::holds_alternative<AT::Calcul>(op->t_opn_class))
+        operators.insert(Architecture::operator_class_name(*op->t_opn_operator));
+      transfers = transfers || std::holds_alternative<AT::Communication>(op->t_opn_class);
+    }
+    EXPECT_EQ(operators.size(), 2u);
+    EXPECT_TRUE(transfers);
+    // Every copy k starts k periods after its original.
+    for (const auto& [x, op] : Adequation_spec::operations(g)) {
+      if (op->t_opn_copy_index == 0 || !std::holds_alternative<AT::Calcul>(op->t_opn_class)) continue;
+      const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g, op->t_opn_path, 0);
+      EXPECT_EQ(op->t_opn_esfs, AT::get_opn_esfs(g, original) + static_cast<double>(op->t_opn_copy_index * op->t_opn_period))
+          << AT::get_opn_display_name(g, x);
+    }
+    const std::string file = dir + "/app_adeq.cvn";
+    Write::application_save(file, true, &g, &s.schedules);
+    const std::string application = Write::application_string();
+    EXPECT_EQ(application.find("tmp_og"), std::string::npos);
+    Cvn_fixture::reset_application();
+    Algorithm::init();
+    std::optional<adequation_graph> back = Read::open_corvane_file(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
+    EXPECT_EQ(Write::application_string(), application);
+    TearDown();
+  }
 }
 
 }  // namespace
