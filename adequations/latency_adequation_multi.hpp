@@ -26,6 +26,13 @@
 // period 0 or less is taken as an operation that runs once: it conflicts
 // with what overlaps it and a start is moved past its end, instead of the
 // arithmetic of repetitions, which has no meaning (and no end) for it.
+//
+// Rounding: the conflict test compares a duration with a floating-point
+// remainder, so two operations placed back to back conflict when rounding
+// leaves the remainder a hair below the duration (0.02 - 0.01 is not 0.01
+// in binary). Durations that are binary fractions (0.5, 0.25, 0.0078125) or
+// whole numbers compare exactly; the test itself is kept as it is, as
+// saved schedules depend on it.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 // The multi-period adequation of an application of c chains, each a sensor
-// and a smoothing every 10 time units, a gathering of two smoothed values
-// every 20 and a sink of three gathered values every 60 (hyper-period 60):
-// 20 unrolled operations per chain (6 + 6 + 3 + 3 and two implodes with
-// their copies). 125, 250 and 500 chains give 2,500, 5,000 and 10,000
-// unrolled operations, pre-assigned to 8 operators sharing a bus.
+// and a smoothing every 30 time units feeding a sink of two values every 60
+// (hyper-period 60): 6 unrolled operations per chain (2 + 2 copies, the
+// sink and the implode gathering its two values). 417, 833 and 1667 chains
+// give about 2,500, 5,000 and 10,000 unrolled operations, pre-assigned to 8
+// operators sharing a bus. Durations are binary fractions, so that the
+// gap tests' remainders are exact (see the note on rounding in
+// adequations/latency_adequation_multi.hpp).
 //
 // Reported separately: the unrolling with the pre-assignment, and the
 // driver's run (with its display conversion). Reading and flattening the
@@ -41,12 +43,8 @@ def algorithm step :
  ? int x 0 ;
  ! int y 0 ;
 
-def algorithm gather :
- ? int[2] v 0 ;
- ! int w 0 ;
-
 def actuator sink :
- ? int[3] v 0 ;
+ ? int[2] v 0 ;
 
 def algorithm app :
 conditions: true;
@@ -54,13 +52,12 @@ references:
 )";
   std::string deps;
   for (int c = 0; c < chains; ++c) {
-    text += Printf::sprintf(" src s%d 10;\n step f%d 10;\n gather g%d 20;\n sink a%d 60;\n", c, c, c, c);
-    deps += Printf::sprintf(" strong_precedence_data s%d.o -> f%d.x;\n strong_precedence_data f%d.y -> g%d.v;\n"
-                            " strong_precedence_data g%d.w -> a%d.v;\n",
-                            c, c, c, c, c, c);
+    text += Printf::sprintf(" src s%d 30;\n step f%d 30;\n sink a%d 60;\n", c, c, c);
+    deps += Printf::sprintf(" strong_precedence_data s%d.o -> f%d.x;\n strong_precedence_data f%d.y -> a%d.v;\n", c, c,
+                            c, c);
   }
-  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n src = 0.01;\n step = 0.02;\n"
-          " gather = 0.02;\n sink = 0.01;\n Implode_int = 0;\n\ndef media bus :\nsammp;\n int = 0.001;\n\n"
+  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n src = 0.0078125;\n step = 0.015625;\n"
+          " sink = 0.0078125;\n Implode_int = 0;\n\ndef media bus :\nsammp;\n int = 0.0009765625;\n\n"
           "def architecture board :\noperators:\n";
   for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" cpu P%d;\n", p);
   text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
@@ -121,7 +118,7 @@ void BM_multi_adequation(benchmark::State& state) {
   state.counters["operations"] = static_cast<double>(operations);
 }
 
-BENCHMARK(BM_unroll_and_assign)->Arg(125)->Arg(250)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_multi_adequation)->Arg(125)->Arg(250)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unroll_and_assign)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multi_adequation)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
