@@ -486,6 +486,58 @@ void delete_communication(adequation_graph& g, const Types::operator_reference_p
 void deschedule_condition(adequation_graph& g, adeq_id id, adequation_state& s);
 
 // ===========================================================================
+// The displayed schedule
+//
+// A scheduled graph and the state of its run become the display the Gantt
+// chart shows: per operator and medium of the main architecture, its
+// constants and its other operations with their times, and the links
+// between display operations. A multi-period result with a transient phase
+// gives a display of each phase, merged: the transient phase at its own
+// times (the operations of the permanent phase stand in it as "wait" at
+// their start modulo the hyper-period H), the permanent phase H later,
+// linked to it. Receives are not shown; a Send shows half its rank.
+//
+// The conversion changes the graph: it removes the operations not
+// scheduled and the dependences not kept, and fills the idle time after an
+// operation whose period is longer than its duration with a period wait
+// (`Wait_Operator` or `Wait_Medium`, named "Wait_period_<name>", period 0,
+// with an internal algorithm definition of that name in the application),
+// shifting the ranks behind it. Waits have period 0, so converting the same
+// result again adds no wait after a wait.
+
+enum class display_phase { TRANS, PERM };
+
+Schedule::display convert_to_display(adequation_graph& g, const adequation_state& s);
+Schedule::display convert_to_one_display(adequation_graph& g, const adequation_state& s, double h,
+                                         display_phase phase);
+Schedule::display_operation_ptr convert_operation(adequation_graph& g, adeq_id id, double h, display_phase phase);
+// ("", 1) for the unconditioned condition; (data text, value), the text
+// "unknown port" when the data cannot be named; half a condition is an
+// internal error.
+Schedule::display_condition convert_condition(const adequation_graph& g, const Adequationtypes::adeq_condition& c);
+Schedule::display_conditions convert_conditions(const adequation_graph& g, const adeq_conditions& c);
+// Adds the operation to the lists of its resource (constants or others);
+// nothing for a Receive or an operation not scheduled.
+void place_in_schedule(adequation_graph& g, Schedule::by_operator& l, adeq_id id, double h, display_phase phase);
+Schedule::by_operator add_wait_operations(adequation_graph& g, const Schedule::by_operator& l, double h,
+                                          display_phase phase);
+// The wait after d (until `limit` at the latest) and its rank, when d's
+// period exceeds its duration.
+std::optional<std::pair<Schedule::display_operation_ptr, std::int64_t>> create_period_wait(
+    adequation_graph& g, const Schedule::display_operation& d, const Schedule::display_operation* next, double limit,
+    display_phase phase);
+std::pair<Schedule::display_operation_ptr, std::int64_t> create_wait(adequation_graph& g, const Types::operator_class& o,
+                                                                     const std::string& group, std::int64_t rank,
+                                                                     adeq_id p, double start, double end,
+                                                                     display_phase phase);
+Schedule::display merge_displays(const adequation_graph& g, const Schedule::display& t, const Schedule::display& p);
+// (target, class) in front of the key's list; removes the target's entries.
+void add_edge(Schedule::link_table& t, std::int64_t key, std::int64_t target, Types::dependence_class cls);
+void rem_edge(Schedule::link_table& t, std::int64_t key, std::int64_t target);
+// The data tables and the schedules of the state, on the standard output.
+void print_adequation_result(const adequation_graph& g, const adequation_state& s);
+
+// ===========================================================================
 // Traces
 //
 // The trace points of this unit print through `Utils::debug_message` when

@@ -124,13 +124,6 @@ struct trial_outcome {
                                 Basic::string_of_ref_type(library, name), AT::get_opn_fullname(g, id)));
 }
 
-// The operations that are neither placed nor Constants.
-[[noreturn]] void left_unplaced(const adequation_graph& g, const std::vector<adeq_id>& ids) {
-  throw Failure("No schedule: the operations " + AC::detail::operation_names(g, ids) +
-                " wait for one another without a Delay between them, or for such operations, and were left "
-                "unplaced.");
-}
-
 // One run: the graph, its state and, with the memo, what the trials of the
 // waiting operations gave.
 class run {
@@ -488,16 +481,7 @@ void run::place(const placement& p) {
   const adeq_id x = p.operation;
   const Types::operator_class opr = s_.identifiers.at(p.opr);
   schedule_operation(x, opr, p.esfs);
-  const AT::ports ports = operation_at(g_, x, "Latency_Adequation.schedule_operation").t_opn_ports;
-  for (const Types::int_port_ptr& port : ports) {
-    if (port->dir == Types::direction::In) continue;
-    Data_mgr::update_datas(s_.manager, opr, adeq_data{x, port}, x, port, Schedule::get_eefs(g_, x));
-    AD::debug_output_ports(g_, x, port, opr, AD::threshold);
-  }
-  if (AT::is_delay_id(g_, x)) {
-    AC::build_succ_communications(g_, Schedule::get_eefs(g_, x), x, s_, true);
-    AC::build_cnd_communications(g_, x, s_, true);
-  }
+  detail::record_outputs(g_, s_, x, opr);
   AD::debug_place(g_, x, opr, p.esfs, AD::threshold);
   // What the trials on this operator read has changed, and the media its
   // transfers went over; x waits no more.
@@ -509,6 +493,32 @@ void run::place(const placement& p) {
 }  // namespace
 
 // ===========================================================================
+
+void detail::record_outputs(adequation_graph& g, adequation_state& s, adeq_id x, const Types::operator_class& opr) {
+  const AT::ports ports = operation_at(g, x, "Latency_Adequation.schedule_operation").t_opn_ports;
+  for (const Types::int_port_ptr& port : ports) {
+    if (port->dir == Types::direction::In) continue;
+    Data_mgr::update_datas(s.manager, opr, adeq_data{x, port}, x, port, Schedule::get_eefs(g, x));
+    AD::debug_output_ports(g, x, port, opr, AD::threshold);
+  }
+  if (AT::is_delay_id(g, x)) {
+    AC::build_succ_communications(g, Schedule::get_eefs(g, x), x, s, true);
+    AC::build_cnd_communications(g, x, s, true);
+  }
+}
+
+void detail::check_all_placed(const adequation_graph& g) {
+  std::vector<adeq_id> unplaced;
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const adeq_operation&) {
+        if (!AC::is_scheduled(g, id)) unplaced.push_back(id);
+      },
+      g);
+  if (!unplaced.empty())
+    throw Failure("No schedule: the operations " + AC::detail::operation_names(g, unplaced) +
+                  " wait for one another without a Delay between them, or for such operations, and were left "
+                  "unplaced.");
+}
 
 progress_box silent_progress_box() {
   progress_box b;
@@ -567,13 +577,7 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
       AC::update_schedulables(g, chosen.operation, schedulables, &cache);
       box_.tick(handle);
     }
-    std::vector<adeq_id> unplaced;
-    Adequation_spec::iteri_graph(
-        [&](adeq_id id, const adeq_operation&) {
-          if (!AC::is_scheduled(g, id)) unplaced.push_back(id);
-        },
-        g);
-    if (!unplaced.empty()) left_unplaced(g, unplaced);
+    detail::check_all_placed(g);
     AC::place_constant(g, [&] { box_.tick(handle); }, s.schedules, s.manager);
     Schedule::rank_sched_operations(g, s.schedules, false);
     AC::reverse_operations(s);

@@ -76,6 +76,17 @@ struct placement {
 };
 placement get_candidate(const std::vector<candidate>& candidates, double least_end);
 
+namespace detail {
+// The steps after a final placement that both drivers take: the outputs of
+// the operation (every port not In) available on its operator at its end;
+// for a Delay, its leaving communications and those of the conditions it
+// carries.
+void record_outputs(adequation_graph& g, adequation_state& s, adeq_id x, const Types::operator_class& opr);
+// After the loop: fails, naming them, when operations that are not
+// Constants were left unplaced.
+void check_all_placed(const adequation_graph& g);
+}  // namespace detail
+
 class Make {
  public:
   explicit Make(progress_box box);

@@ -290,8 +290,20 @@ void check(adequation_graph& g);
 // ===========================================================================
 // Display schedule
 
+// A condition as the Gantt chart shows it: the data that carries the
+// condition's variable as text (its producer's full display name, "." and
+// the port name) and the value. The unconditioned condition is ("", 1).
+// Display operations hold their conditions in this form, converted once
+// from the graph's conditions when the display is built, so the chart never
+// needs the graph (which may have changed since) to print them.
+using display_condition = std::pair<std::string, std::int64_t>;
+using display_conditions = std::vector<display_condition>;
+
 // One operation as the Gantt chart shows it. Only the rank changes after
 // creation; the record is shared by every list and table of its display.
+// Resources are kept as operator classes (operator or medium reference):
+// the chart reads their names, and an operator and a medium of the same
+// name stay apart.
 struct display_operation {
   std::int64_t display_id = 0;
   adeq_id adequation_id = 0;
@@ -301,7 +313,7 @@ struct display_operation {
   std::int64_t copy_index = 0;
   double start_time = 0.0;
   double end_time = 0.0;
-  adeq_conditions conditions;
+  display_conditions conditions;
   std::int64_t rank = 0;
   bool in_transient = false;
 };
@@ -328,7 +340,7 @@ struct display {
 // ids keep growing over successive displays).
 display_operation_ptr create_display_operation(adeq_id adequation_id, std::string path, std::string name,
                                                double start, double end, std::optional<std::int64_t> copied,
-                                               std::int64_t copy_index, adeq_conditions conditions,
+                                               std::int64_t copy_index, display_conditions conditions,
                                                std::int64_t rank, bool in_transient);
 std::int64_t get_display_id(const display_operation& d);
 adeq_id get_adequation_id(const display_operation& d);
@@ -338,7 +350,7 @@ const std::optional<std::int64_t>& is_copied(const display_operation& d);
 std::int64_t get_copy_index(const display_operation& d);
 double get_start_time(const display_operation& d);
 double get_end_time(const display_operation& d);
-const adeq_conditions& get_conditions(const display_operation& d);
+const display_conditions& get_conditions(const display_operation& d);
 std::int64_t get_rank(const display_operation& d);
 bool is_in_transient(const display_operation& d);
 void set_rank(display_operation& d, std::int64_t rank);

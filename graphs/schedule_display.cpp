@@ -33,7 +33,7 @@ std::vector<display_operation_ptr> sorted_by_rank(std::vector<display_operation_
 
 display_operation_ptr create_display_operation(adeq_id adequation_id, std::string path, std::string name,
                                                double start, double end, std::optional<std::int64_t> copied,
-                                               std::int64_t copy_index, adeq_conditions conditions,
+                                               std::int64_t copy_index, display_conditions conditions,
                                                std::int64_t rank, bool in_transient) {
   const std::int64_t id = ++last_display_id();
   return std::make_shared<display_operation>(display_operation{id, adequation_id, std::move(path), std::move(name),
@@ -49,7 +49,7 @@ const std::optional<std::int64_t>& is_copied(const display_operation& d) { retur
 std::int64_t get_copy_index(const display_operation& d) { return d.copy_index; }
 double get_start_time(const display_operation& d) { return d.start_time; }
 double get_end_time(const display_operation& d) { return d.end_time; }
-const adeq_conditions& get_conditions(const display_operation& d) { return d.conditions; }
+const display_conditions& get_conditions(const display_operation& d) { return d.conditions; }
 std::int64_t get_rank(const display_operation& d) { return d.rank; }
 bool is_in_transient(const display_operation& d) { return d.in_transient; }
 void set_rank(display_operation& d, std::int64_t rank) { d.rank = rank; }

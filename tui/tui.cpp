@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "adequations/assignment.hpp"
+#include "adequations/unroll.hpp"
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
@@ -25,7 +27,6 @@
 #include "graphs/schedule.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
-#include "graphs/unroll_flag.hpp"
 #include "tui/graph_dump.hpp"
 
 namespace Tui {
@@ -66,14 +67,11 @@ void check_user_code_file(const std::string& input) {
 }
 
 // Unrolls the graph of a multi-period application over its hyper-period
-// and pre-assigns its operations to operators.
-void prepare_multi_period(adequation_graph&) {
-  not_built("Tui.adequation", "The multi-period adequation (unrolling, pre-assignment and driver)");
-}
-
-// The multi-period heuristic.
-std::pair<adequation_graph, adequation_state> multi_period_adequation(adequation_graph) {
-  not_built("Tui.adequation", "The multi-period adequation driver");
+// and pre-assigns its operations to operators. The temporary groups stay in
+// the application model (they are never written).
+void prepare_multi_period(adequation_graph& g) {
+  Unroll::unroll_graph(g);
+  Latency_adequation_multi::init_multi_periodic(g);
 }
 
 // Writes the application macro files (".m4x" when absent, "_cvc.m4x"
@@ -105,7 +103,10 @@ std::vector<Cmdline::option> options::table() {
   };
 }
 
-drivers make_drivers() { return drivers{Latency_adequation::Make(Latency_adequation::silent_progress_box())}; }
+drivers make_drivers() {
+  return drivers{Latency_adequation::Make(Latency_adequation::silent_progress_box()),
+                 Latency_adequation_multi::Make_multi(Latency_adequation::silent_progress_box())};
+}
 
 std::string usage_message() {
   return Basic::about() + "\nThis command loads a Corvane application, performs its adequation,\n" +
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     Tmap::init();
     Definition::init();
     Algorithm::init();
+    Assignment::init();
     options o;
     const drivers d = make_drivers();
 
@@ -232,7 +234,7 @@ std::pair<adequation_graph, adequation_state> adequation(const std::string& inpu
   app.napp_object = Fromalgo::convert_application(app, coords);
   Napp_v::t& napp = *app.napp_object;
 
-  Unroll::set_multi_period_of_application();
+  Latency_adequation_multi::set_mp_flag();
 
   const std::string consistency = Napp_v::fold_def(
       [](Definition::definition& def, std::string acc) { return acc + Definition::consistency_check(def); }, napp,
@@ -258,8 +260,8 @@ std::pair<adequation_graph, adequation_state> adequation(const std::string& inpu
   const double t1 = processor_time();
   std::cerr << "Computing adequation\n";
   std::cerr.flush();
-  auto [scheduled, state] = Unroll::multi_period() ? multi_period_adequation(std::move(g))
-                                                   : d.mono.adequation(std::move(g));
+  auto [scheduled, state] =
+      Unroll::multi_period() ? d.multi.adequation(std::move(g)) : d.mono.adequation(std::move(g));
   const double t2 = processor_time();
   if (o.adequation_time()) {
     std::cerr << "Transformation took " << Utils::string_of_duration(transformation_time) << "\n";

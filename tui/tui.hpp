@@ -20,6 +20,7 @@
 
 #include "adequations/adequation_core.hpp"
 #include "adequations/latency_adequation.hpp"
+#include "adequations/latency_adequation_multi.hpp"
 #include "common/cmdline.hpp"
 #include "graphs/adequation_graph.hpp"
 
@@ -57,6 +58,7 @@ class options {
 // callbacks that do nothing.
 struct drivers {
   Latency_adequation::Make mono;
+  Latency_adequation_multi::Make_multi multi;
 };
 drivers make_drivers();
 

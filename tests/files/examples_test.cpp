@@ -44,9 +44,16 @@ TEST_F(Examples, ConditionedAlternative) {
 TEST_F(Examples, TwoPeriodsAndALibrary) {
   load("multiperiod.cvn");
   EXPECT_EQ(Application::included_libraries(), std::vector<std::string>{"signal"});
-  EXPECT_EQ(Algorithm::get_hyper_period(Application::get_algo_definition("", "control")), 4);
-  EXPECT_EQ(Architecture::operator_definition_name_content("signal", "mcu").durations.size(), 4u);
+  EXPECT_EQ(Algorithm::get_hyper_period(Application::get_algo_definition("", "control")), 8);
+  EXPECT_EQ(Architecture::operator_definition_name_content("signal", "mcu").durations.size(), 5u);
   EXPECT_EQ(Application::get_main_archi(), (Types::name_pair{"", "bus2"}));
+}
+
+TEST_F(Examples, ThreeRatesOnAPointToPointLink) {
+  load("multirate.cvn");
+  EXPECT_EQ(Algorithm::get_hyper_period(Application::get_algo_definition("", "robot")), 20);
+  EXPECT_EQ(Architecture::medium_definition_name_content("", "link").bus, Types::bustype::SamPP);
+  EXPECT_EQ(Application::get_main_archi(), (Types::name_pair{"", "duo"}));
 }
 
 }  // namespace

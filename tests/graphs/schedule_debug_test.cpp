@@ -15,7 +15,7 @@ using Types::dependence_class;
 display_operation_ptr op(const std::string& name, std::int64_t copy_index = 0,
                          std::optional<std::int64_t> copied = std::nullopt, bool transient = false) {
   return Schedule::create_display_operation(0, "/main/" + name, name, 0.0, 1.0, copied, copy_index,
-                                            {Adequationtypes::adeq_condition{}}, 0, transient);
+                                            {{"", 1}}, 0, transient);
 }
 
 struct ScheduleDebug : ::testing::Test {

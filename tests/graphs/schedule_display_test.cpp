@@ -14,7 +14,7 @@ using testing::internal::GetCapturedStderr;
 display_operation_ptr op(const std::string& name, double start, double end, std::int64_t rank = 0,
                          std::int64_t copy_index = 0, std::optional<std::int64_t> copied = std::nullopt) {
   return Schedule::create_display_operation(7, "/main/" + name, name, start, end, copied, copy_index,
-                                            {Adequationtypes::adeq_condition{}}, rank, false);
+                                            {{"", 1}}, rank, false);
 }
 
 std::vector<std::string> names(const std::vector<display_operation_ptr>& l) {
@@ -31,7 +31,7 @@ std::vector<std::int64_t> ranks(const std::vector<display_operation_ptr>& l) {
 
 TEST(ScheduleDisplay, DisplayOperationFieldsAndIds) {
   const auto first = Schedule::create_display_operation(
-      12, "/main/f", "f", 1.5, 4.0, std::int64_t{3}, 2, {Adequationtypes::adeq_condition{}}, 5, true);
+      12, "/main/f", "f", 1.5, 4.0, std::int64_t{3}, 2, {{"", 1}}, 5, true);
   const auto second = op("g", 0, 1);
   EXPECT_EQ(Schedule::get_display_id(*second), Schedule::get_display_id(*first) + 1);
   EXPECT_GE(Schedule::get_display_id(*first), 0);

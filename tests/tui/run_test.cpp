@@ -114,4 +114,23 @@ TEST_F(Batch_run, UnwritableFiles) {
   EXPECT_TRUE(exists("app.bing"));
 }
 
+// The two multi-period examples: unrolled, pre-assigned and scheduled over
+// their hyper-period; the saved result holds the copies and the period
+// waits, never the temporary groups, and reads back to the same text.
+TEST_F(Batch_run, MultiPeriodExamples) {
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  for (const char* name : {"multiperiod", "multirate"}) {
+    SCOPED_TRACE(name);
+    put(std::string(name) + ".cvn", Tui_fixture::read_file(examples + "/" + name + ".cvn"));
+    const outcome r = Tui_fixture::run(dir, {"-libs", examples + "/libs", std::string(name) + ".cvn"});
+    EXPECT_EQ(r, (outcome{"", "Computing adequation\n", 0}));
+    const std::string saved = Tui_fixture::read_file(path(std::string(name) + "_adeq.cvn"));
+    EXPECT_NE(saved.find("Wait_period_"), std::string::npos);
+    EXPECT_EQ(saved.find("tmp_og"), std::string::npos);
+    EXPECT_EQ(Tui_fixture::run(dir, {"-libs", examples + "/libs", std::string(name) + "_adeq.cvn"}),
+              (outcome{"", "", 0}));
+    EXPECT_EQ(Tui_fixture::read_file(path(std::string(name) + "_adeq_adeq.cvn")), saved);
+  }
+}
+
 }  // namespace

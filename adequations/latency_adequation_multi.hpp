@@ -1,0 +1,136 @@
+// The multi-period adequation driver, and the preparation and clean-up of a
+// multi-period run.
+//
+// A multi-period application has been unrolled over its hyper-period H
+// (`Unroll`): every periodic operation exists as copy 0 and copies 1, 2, ...
+// The driver maps and schedules the graph by the list scheduling of the
+// mono-period driver, with four additions:
+//  - copy k of an operation starts exactly k periods after copy 0;
+//  - a first copy placed on an operator must fit into the gaps left by the
+//    periodic repetitions of the first copies already there (it is moved
+//    later when it does not, and the run fails when it cannot be);
+//  - an operation that overflows its own period gives the result a
+//    transient phase (the operations starting before H) and a permanent
+//    phase (the others), and the time lines are ranked by start modulo H;
+//  - the result is passed through the display conversion for its effect on
+//    the graph (period waits, clean-up).
+//
+// The callers run, in this order: `set_mp_flag` before the flat graph is
+// converted; with the flag set, `Unroll::unroll_graph` then
+// `init_multi_periodic` on the converted graph; this driver's `adequation`;
+// and, in the interactive program, `clean` after every run, successful or
+// not.
+//
+// Periods of 0 never reach the gap tests from an unrolled graph (the
+// unrolling refuses them). When one does (a graph not unrolled), an entry of
+// period 0 or less is taken as an operation that runs once: it conflicts
+// with what overlaps it and a start is moved past its end, instead of the
+// arithmetic of repetitions, which has no meaning (and no end) for it.
+//
+// Rounding: the conflict test compares a duration with a floating-point
+// remainder, so two operations placed back to back conflict when rounding
+// leaves the remainder a hair below the duration (0.02 - 0.01 is not 0.01
+// in binary). Durations that are binary fractions (0.5, 0.25, 0.0078125) or
+// whole numbers compare exactly; the test itself is kept as it is, as
+// saved schedules depend on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "adequations/latency_adequation.hpp"
+
+namespace Latency_adequation_multi {
+
+using Adequation_core::adequation_state;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using Latency_adequation::progress_box;
+
+// A first copy placed on an operator: it runs again at start + k.period.
+struct periodic_entry {
+  std::vector<std::string> path;
+  double start = 0.0;
+  double period = 0.0;
+  double duration = 0.0;
+};
+
+// Per operator reference, the first copies placed on it during the run,
+// oldest first.
+using operations_by_processor = std::unordered_map<const Types::operator_reference*, std::vector<periodic_entry>>;
+
+// The outcome of evaluating one schedulable operation (as the mono-period
+// driver's), with the conflict flag: placed at `esfs` on that operator it
+// would overlap a repetition of a first copy already there.
+struct candidate {
+  adeq_id operation = 0;
+  std::int64_t opr = 0;
+  double esfs = 0.0;
+  double pressure = 0.0;
+  bool conflict = false;
+  double eefs = 0.0;
+  double duration = 0.0;
+};
+
+// The chosen placement, as the mono-period driver's rules choose it; a
+// zero-duration candidate at the least end is taken for its pressure only
+// when it has no conflict.
+Latency_adequation::placement get_candidate(const std::vector<candidate>& candidates, double least_end);
+double get_min_eefs(const std::vector<candidate>& candidates);
+
+// The gap test of one entry for an operation starting at x and lasting y
+// on the operator: false when x falls in a repetition of the entry; true
+// when the operation ends before the next repetition; otherwise true only
+// when the operator's last first copy started at x.
+bool exists_gap(const periodic_entry& e, double x, double y, const Types::operator_reference& opr);
+// Every entry of the operator passes the gap test (true without entries).
+bool schedulability_test(const operations_by_processor& table, const Types::operator_class& opr, double x, double y);
+// Whether the entry's repetitions overlap [r, r + d).
+bool conflicts(const periodic_entry& e, double r, double d);
+// Moves the start r past the repetitions of the entry it overlaps; s0 and
+// p0 are the start and period of the operator's first entry. Fails with
+// "Corvane cannot find any schedule for this system." beyond 2H + s0.
+double calc_esfs(double d, double s0, double p0, double r, const periodic_entry& e, double h);
+
+// "tmp_og<i>".
+std::string og_name(std::int64_t i);
+
+// multi_period := (the current application's hyper-period is not 0).
+void set_mp_flag();
+// With the flag set and no absolute constraint in the application: creates
+// the temporary groups, assigns the original operations to operators and
+// attaches them to the groups, and refreshes the groups of the graph's
+// operations.
+void init_multi_periodic(adequation_graph& g);
+// Removes the temporary groups and their absolute constraints; the user's
+// groups stay whatever their names.
+void clean();
+
+class Make_multi {
+ public:
+  explicit Make_multi(progress_box box);
+
+  // Maps and schedules the unrolled graph; the graph changed (with its
+  // period waits) and the state of the run. Failures as the mono-period
+  // driver's, and "Corvane cannot find any schedule for this system." when
+  // a first copy fits between no repetitions.
+  std::pair<adequation_graph, adequation_state> adequation(adequation_graph g) const;
+
+  // The start of a trial: copy 0 and Delays as the mono-period driver;
+  // copy k at the start of copy 0 plus k periods.
+  static double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
+
+ private:
+  progress_box box_;
+  Latency_adequation::Make mono_;
+  // Translated when the driver is built.
+  std::string operation_on_medium_;
+  std::string internal_error_format_;       // "Internal error [%s]"
+  std::string internal_error_id_format_;    // "Internal error [%s #%d]"
+  std::string internal_error_text_format_;  // "Internal error [%s %s]"
+};
+
+}  // namespace Latency_adequation_multi

@@ -1,0 +1,351 @@
+#include "adequations/unroll.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "application/algorithm.hpp"
+#include "application/application.hpp"
+#include "application/architecture.hpp"
+#include "application/basic.hpp"
+#include "application/og.hpp"
+#include "common/failure.hpp"
+#include "common/i18n.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
+#include "graphs/adequationtypes_comms.hpp"
+
+namespace Unroll {
+
+namespace AT = Adequationtypes;
+using Adequation_spec::operation_at;
+using AT::origin_kind;
+
+namespace {
+
+constexpr std::int64_t int_max = std::numeric_limits<std::int64_t>::max();
+
+// The ids of the graph now, in increasing order: a pass visits the
+// operations that were there when it started.
+std::vector<adeq_id> current_ids(const adequation_graph& g) {
+  std::vector<adeq_id> ids;
+  ids.reserve(static_cast<std::size_t>(Adequation_spec::graph_length(g)));
+  for (const auto [id, op] : g.operations) ids.push_back(id);
+  return ids;
+}
+
+bool is_implode_origin(const adeq_operation& op) { return op.t_opn_origin.kind == origin_kind::Implode; }
+
+// A producer of shorter period than its consumer, neither of them an
+// implode: the dependence gets an implode.
+bool needs_implode(const adeq_operation& source, const adeq_operation& consumer) {
+  return source.t_opn_period < consumer.t_opn_period && !is_implode_origin(source) && !is_implode_origin(consumer);
+}
+
+// The copies the copy pass gives the operation.
+std::int64_t copies_of(const adeq_operation& op, std::int64_t h) {
+  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join) return 0;
+  return std::max<std::int64_t>(0, h / op.t_opn_period - 1);
+}
+
+std::int64_t add_saturated(std::int64_t a, std::int64_t b) { return a > int_max - b ? int_max : a + b; }
+
+// The id of copy k of the path (the original for 0); Not_found when absent.
+adeq_id copy_id(const adequation_graph& g, const adeq_path& path, std::int64_t k) {
+  return Adequation_spec::get_opn_identifier_from_path(g, path, k);
+}
+
+void add_dependence(adequation_graph& g, adeq_id source, const Types::int_port_ptr& source_port, adeq_id destination,
+                    const Types::int_port_ptr& destination_port, const AT::adeq_dependence_class& cls,
+                    const AT::adeq_conditions& conditions, bool keep) {
+  AT::dependence_add(g, adeq_dependence{source, source_port, destination, destination_port, cls, conditions, keep});
+}
+
+Types::int_port_ptr new_port(std::string name, Types::direction dir, std::string type_name, std::int64_t dim,
+                             Types::port_class cls, std::int64_t order) {
+  return std::make_shared<Types::int_port>(
+      Types::int_port{std::move(name), dir, std::move(type_name), dim, cls, order, Types::No_coord{}, 0});
+}
+
+}  // namespace
+
+std::int64_t& max_unrolled_operations() {
+  static std::int64_t limit = 1000000;
+  return limit;
+}
+
+std::int64_t hyper_period() { return Utils::option_value(Definition::get_hyper_period(Application::get_main_algorithm())); }
+
+std::int64_t check_unrolling(const adequation_graph& g, std::int64_t h) {
+  // Every period is a divisor below: one of 0 is refused here, naming the
+  // operation, before the graph changes.
+  for (const auto [id, op] : g.operations)
+    if (op.t_opn_period == 0)
+      throw Failure(Printf::sprintf(
+          I18n::ftransl("The operation %s has no period: it cannot be repeated over the hyper-period %d."),
+          AT::get_opn_fullname(g, id), h));
+  std::int64_t total = Adequation_spec::graph_length(g);
+  for (const auto [id, op] : g.operations) {
+    total = add_saturated(total, copies_of(op, h));
+    for (const adeq_dependence& d : op.t_opn_pred_dependences) {
+      const adeq_operation* source = g.operations.find(d.source);
+      if (source == nullptr || !needs_implode(*source, op)) continue;
+      // The implode, with the period of its consumer, and its copies.
+      total = add_saturated(total, 1 + std::max<std::int64_t>(0, h / op.t_opn_period - 1));
+    }
+  }
+  if (total > max_unrolled_operations())
+    throw Failure(Printf::sprintf(
+        I18n::ftransl("Unrolled over the hyper-period %d, the algorithm would have %d operations, more than the "
+                      "limit of %d: choose periods with a smaller least common multiple."),
+        h, total, max_unrolled_operations()));
+  return total;
+}
+
+void unroll_graph(adequation_graph& g) { unroll_graph(g, hyper_period()); }
+
+void unroll_graph(adequation_graph& g, std::int64_t h) {
+  check_unrolling(g, h);
+  for (const adeq_id id : current_ids(g)) create_implode(g, id);
+  for (const adeq_id id : current_ids(g)) create_copies(g, h, id);
+  for (const adeq_id id : current_ids(g)) add_period_dependences(g, h, id);
+}
+
+// ---------------------------------------------------------------------------
+// Implodes
+
+void create_implode(adequation_graph& g, adeq_id id) {
+  const AT::dependence_list preds = operation_at(g, id, "Unroll.create_implode").t_opn_pred_dependences;
+  for (const adeq_dependence& d : preds) {
+    const adeq_operation& consumer = operation_at(g, id, "Unroll.create_implode");
+    const adeq_operation& source = operation_at(g, d.source, "Unroll.create_implode");
+    if (!needs_implode(source, consumer)) continue;
+    const std::int64_t ps = source.t_opn_period, pc = consumer.t_opn_period;
+    const adeq_id implode = Adequation_spec::operation_add(g, create_implode_opn(g, d));
+    const std::int64_t r = Utils::safe_div(pc, ps);
+    create_implode_pred_dpds(g, d, implode, r);
+    create_implode_succ_dpd(g, d, implode, r);
+    Adequation_spec::dependence_remove(g, d);
+  }
+}
+
+adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d) {
+  const adeq_operation& c = operation_at(g, d.destination, "Unroll.create_implode_opn");
+  const Types::int_port_ptr& q = d.destination_port;
+  const std::string definition = "Implode_" + q->type_name;
+  try {
+    Algorithm::definition_create("", definition, Types::Internal{}, {"dim"}, {}, {}, {}, Types::No_coord{}, "",
+                                 {Types::code_generation_phase::Loop});
+  } catch (const Failure&) {
+    // Made by an earlier implode of the same type.
+  }
+  std::vector<std::string> path(c.t_opn_path.begin(), c.t_opn_path.end());
+  if (path.empty()) Adequation_spec::internal_error_at("Unroll.create_implode_opn", d.destination);
+  path.back() = "Implode_" + path.back();
+  const adeq_path unique = Adequation_spec::unique_path(g, adeq_path(path));
+  return AT::create_operation(
+      std::vector<std::string>(unique.begin(), unique.end()), AT::Calcul{Types::Internal{}, "", definition},
+      {Symbolic::expression(Symbolic::Float{static_cast<double>(q->dim)})}, AT::precedence_ports(), c.t_opn_period, 0,
+      {}, {},
+      std::vector<AT::adeq_condition>(c.t_opn_conditions.begin(), c.t_opn_conditions.end()), c.t_opn_operator, 0, 0.0,
+      true, AT::origin{origin_kind::Implode, c.t_opn_origin.path, ""}, std::nullopt, c.t_opn_group, "", "",
+      {Types::code_generation_phase::Loop});
+}
+
+void create_implode_pred_dpds(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r) {
+  operation_at(g, implode, "Unroll.create_implode_pred_dpds");
+  const AT::adeq_conditions conditions =
+      operation_at(g, d.destination, "Unroll.create_implode_pred_dpds").t_opn_conditions;
+  const Types::int_port_ptr& q = d.destination_port;
+  for (std::int64_t i = r - 1; i >= 1; --i)
+    AT::port_add(g, new_port(q->name + "_" + std::to_string(i), q->dir, q->type_name, q->dim, q->cls, q->order + i),
+                 implode);
+  const Types::int_port_ptr first = new_port(q->name, q->dir, q->type_name, q->dim, q->cls, q->order);
+  AT::port_add(g, first, implode);
+  add_dependence(g, d.source, d.source_port, implode, first,
+                 {std::nullopt, Types::dependence_class::Strong_Precedence_Data}, conditions, true);
+}
+
+void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r) {
+  const Types::int_port_ptr& q = d.destination_port;
+  const Types::int_port_ptr out = new_port(d.source_port->name, d.source_port->dir, q->type_name,
+                                           Utils::safe_mul(q->dim, r), q->cls, q->order);
+  AT::port_add(g, out, implode);
+  const AT::adeq_conditions conditions = operation_at(g, d.source, "Unroll.create_implode_succ_dpd").t_opn_conditions;
+  add_dependence(g, implode, out, d.destination, q, {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
+                 conditions, true);
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+void create_copies(adequation_graph& g, std::int64_t h, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Unroll.create_copies");
+  const std::int64_t n = Utils::safe_div(h, op.t_opn_period) - 1;
+  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join || n <= 0) return;
+  AT::set_opn_copied(g, id, n);
+  // Copy n first, so the last copy has the smallest id; the chain is built
+  // as the copies come.
+  adeq_id next = 0;
+  for (std::int64_t k = n; k >= 1; --k) {
+    const adeq_id copy = create_copy(g, id, k);
+    if (k < n) add_prec_dpd(g, copy, next, id);
+    next = copy;
+  }
+  add_prec_dpd(g, id, next, id);
+}
+
+adeq_id create_copy(adequation_graph& g, adeq_id original, std::int64_t k) {
+  const adeq_operation& o = operation_at(g, original, "Unroll.create_copies");
+  adeq_operation copy = AT::create_operation(
+      std::vector<std::string>(o.t_opn_path.begin(), o.t_opn_path.end()), o.t_opn_class,
+      std::vector<Symbolic::expression>(o.t_opn_arguments_values.begin(), o.t_opn_arguments_values.end()),
+      std::vector<Types::int_port_ptr>(o.t_opn_ports.begin(), o.t_opn_ports.end()), o.t_opn_period, k, {}, {},
+      std::vector<AT::adeq_condition>(o.t_opn_conditions.begin(), o.t_opn_conditions.end()), o.t_opn_operator,
+      o.t_opn_rank, o.t_opn_esfs, o.t_opn_status, o.t_opn_origin, o.t_opn_last_sched_opn, o.t_opn_group,
+      o.t_opn_alglib, o.t_opn_algname,
+      std::vector<Types::code_generation_phase>(o.t_opn_code_phases.begin(), o.t_opn_code_phases.end()));
+  return Adequation_spec::operation_add(g, std::move(copy));
+}
+
+void add_prec_dpd(adequation_graph& g, adeq_id a, adeq_id b, adeq_id original) {
+  if (is_implode_origin(operation_at(g, a, "Unroll.add_prec_dpd"))) return;
+  const adeq_operation& o = operation_at(g, original, "Unroll.add_prec_dpd");
+  if (AT::is_delay(o)) return;
+  const AT::adeq_conditions conditions = o.t_opn_conditions;
+  const Types::int_port_ptr in = AT::find_precedence_port(g, b, Types::direction::In);
+  const Types::int_port_ptr out = AT::find_precedence_port(g, a, Types::direction::Out);
+  add_dependence(g, a, out, b, in, {std::nullopt, Types::dependence_class::Precedence}, conditions, true);
+}
+
+// ---------------------------------------------------------------------------
+// Period dependences
+
+void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id) {
+  const adeq_operation& p = operation_at(g, id, "Unroll.add_period_dependences");
+  const std::int64_t pp = p.t_opn_period;
+  const AT::dependence_list succs = p.t_opn_succ_dependences;
+  const adeq_path path = p.t_opn_path;
+  if (succs.empty()) return;
+  const bool constant = AT::is_constant(p);
+  if (!constant && p.t_opn_copy_index != 0) return;
+  for (const adeq_dependence& d : succs) {
+    const adeq_operation& c = operation_at(g, d.destination, "Unroll.add_period_dependences");
+    const std::int64_t pc = c.t_opn_period;
+    const adeq_path cpath = c.t_opn_path;
+    const std::int64_t c_copy = c.t_opn_copy_index;
+    const auto link = [&](adeq_id from, adeq_id to, const Types::int_port_ptr& port) {
+      add_dependence(g, from, d.source_port, to, port, d.cls, d.conditions, d.to_be_kept);
+    };
+    if (constant) {
+      for (std::int64_t j = 1; j < Utils::safe_div(h, pc); ++j) link(id, copy_id(g, cpath, j), d.destination_port);
+      continue;
+    }
+    if (c_copy != 0) continue;
+    if (pc >= pp) {
+      const std::int64_t r = Utils::safe_div(pc, pp);
+      // The implode's input ports N_1 .. N_(r-1), found by name once.
+      std::unordered_map<std::string, Types::int_port_ptr> inputs;
+      const auto input = [&](std::int64_t i) {
+        const std::string name = d.destination_port->name + "_" + std::to_string(i);
+        if (inputs.empty())
+          for (const Types::int_port_ptr& port : c.t_opn_ports) inputs.try_emplace(port->name, port);
+        const auto it = inputs.find(name);
+        if (it == inputs.end()) Adequation_spec::internal_error_at("Unroll.add_period_dependences", d.destination);
+        return it->second;
+      };
+      for (std::int64_t i = 1; i < r; ++i) link(copy_id(g, path, i), d.destination, input(i));
+      const std::int64_t copies = Utils::safe_div(h, pc);
+      if (pc == pp) {
+        for (std::int64_t j = 1; j < copies; ++j)
+          link(copy_id(g, path, j), copy_id(g, cpath, j), d.destination_port);
+      } else {
+        for (std::int64_t j = 1; j < copies; ++j)
+          link(copy_id(g, path, Utils::safe_mul(j, r)), copy_id(g, cpath, j), d.destination_port);
+        for (std::int64_t j = 1; j < copies; ++j) {
+          const adeq_id cj = copy_id(g, cpath, j);
+          for (std::int64_t i = 1; i < r; ++i) link(copy_id(g, path, j * r + i), cj, input(i));
+        }
+      }
+    } else {
+      const std::int64_t r = Utils::safe_div(pp, pc);
+      for (std::int64_t i = 1; i < r; ++i) link(id, copy_id(g, cpath, i), d.destination_port);
+      const std::int64_t copies = Utils::safe_div(h, pp);
+      for (std::int64_t j = 1; j < copies; ++j) {
+        const adeq_id pj = copy_id(g, path, j);
+        link(pj, copy_id(g, cpath, Utils::safe_mul(j, r)), d.destination_port);
+        for (std::int64_t i = 1; i < r; ++i) link(pj, copy_id(g, cpath, j * r + i), d.destination_port);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pre-assignment
+
+std::string temporary_group_name(std::int64_t i) {
+  const std::string base = Printf::sprintf("tmp_og%d", i);
+  std::string name = base;
+  for (std::int64_t k = 1;; ++k) {
+    Types::og_ptr group;
+    try {
+      group = Application::get_operation_group(name);
+    } catch (const Not_found&) {
+      return name;
+    }
+    if (group->tmp) return name;
+    name = base + "_" + std::to_string(k);
+  }
+}
+
+void add_constraints() {
+  const Types::architecture_ptr a = Assignment::get_main_archi();
+  const std::int64_t n = Assignment::get_nb_oprs();
+  for (std::int64_t i = 1; i <= n; ++i) {
+    const std::string name = temporary_group_name(i);
+    Og::create_with_tmp_field(true, name);
+    Application::add_absolute_constraint(
+        {name, {{{a->library, a->name}, a->operators[static_cast<std::size_t>(i - 1)]->name}}});
+  }
+}
+
+std::vector<Assignment::original_operation> get_original_operations(const adequation_graph& g) {
+  add_constraints();
+  const Types::architecture_ptr a = Assignment::get_main_archi();
+  if (a->operators.empty())
+    throw Failure(Printf::sprintf(I18n::ftransl("The main architecture %s has no operator."),
+                                  Basic::string_of_ref_type(a->library, a->name)));
+  const Types::operator_definition& first = *a->operators.front()->definition;
+  std::vector<Assignment::original_operation> out;
+  for (const auto [id, op] : g.operations) {
+    if (op.t_opn_copy_index != 0) continue;
+    if (op.t_opn_path.empty()) throw Failure("Internal error [Unroll.get_original_operations]");
+    const auto [library, name] = AT::deflibname(g, id);
+    out.push_back({std::vector<std::string>(op.t_opn_path.begin(), op.t_opn_path.end() - 1), op.t_opn_path.back(),
+                   op.t_opn_period, Architecture::operator_duration(first, library, name)});
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void assign_operations(const adequation_graph& g, const std::vector<Assignment::original_operation>& list) {
+  const Assignment::result r = Assignment::assign(list);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const std::string group = temporary_group_name(static_cast<std::int64_t>(i + 1));
+    for (const Assignment::allocation& a : r[i]) {
+      std::vector<std::string> path = a.operation->parent_path;
+      path.push_back(a.operation->name);
+      adeq_path found;
+      try {
+        found = AT::get_opn_path(g, copy_id(g, adeq_path(path), 0));
+      } catch (const Not_found&) {
+        throw Failure("Internal error [Unroll.assign_operations]");
+      }
+      Application::og_attach_reference(Types::ref_path(found.begin(), found.end()), Types::attachtype::All, group);
+    }
+  }
+}
+
+}  // namespace Unroll

@@ -1,0 +1,117 @@
+// Unrolling of a multi-period adequation graph over its hyper-period, and
+// the two steps of the pre-assignment that touch the application.
+//
+// A multi-period application is scheduled over its hyper-period H, the
+// least common multiple of the periods of the main algorithm's references.
+// Every periodic operation of period p is present H/p times: the original
+// (copy 0) and copies 1 .. H/p - 1, which share its path and differ by copy
+// index, chained original -> copy 1 -> copy 2 ... by precedences. Where a
+// producer runs r times more often than its consumer, an implode named
+// "Implode_" + the consumer's name gathers the producer's r successive
+// results (input ports N, N_1, ..., N_(r-1)) into one input. Period
+// dependences then join every copy of a producer to the copies of its
+// consumers that use its result: copy j of a consumer r times slower reads
+// producer copies j.r .. j.r + r - 1 through its implode; copy k of a
+// consumer r' times faster reads producer copy k / r'.
+//
+// Before anything is built, every operation's period is checked (a period
+// of 0 cannot be unrolled: the failure names the operation) and the size of
+// the unrolled graph is computed: beyond `max_unrolled_operations` (a
+// setting, 10^6 by default) the unrolling is refused.
+//
+// The pre-assignment makes one temporary operation group per operator of
+// the main architecture, each tied to its operator by an absolute
+// constraint, and attaches every original operation to the group of the
+// operator the assignment chose. The groups are marked temporary: the
+// writers never write them and `Latency_adequation_multi::clean` removes
+// them and their constraints. Group i is named "tmp_og<i>", or, when a user
+// group already has that name, the first free "tmp_og<i>_<k>", so a user's
+// group is never filled nor removed.
+//
+// The `multi_period` flag itself lives in graphs/unroll_flag.hpp, below the
+// conversion that reads it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adequations/assignment.hpp"
+#include "graphs/adequation_graph.hpp"
+#include "graphs/adequationtypes.hpp"
+#include "graphs/unroll_flag.hpp"
+
+namespace Unroll {
+
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using Adequationtypes::adeq_dependence;
+using Adequationtypes::adeq_operation;
+using Adequation_spec::adeq_path;
+
+// The largest number of operations an unrolled graph may have; 10^6 when
+// the program starts.
+std::int64_t& max_unrolled_operations();
+
+// The hyper-period of the main algorithm of the current application;
+// Invalid_argument("Utils.option_value") when it has none.
+std::int64_t hyper_period();
+
+// The number of operations the graph will hold once unrolled over H, its
+// implodes and copies included. Fails, naming the operation, for a period
+// of 0, and when the number passes `max_unrolled_operations`.
+std::int64_t check_unrolling(const adequation_graph& g, std::int64_t h);
+
+// Unrolls the graph in place over the hyper-period of the main algorithm:
+// the implodes, then the copies, then the period dependences.
+void unroll_graph(adequation_graph& g);
+// The same over a given hyper-period.
+void unroll_graph(adequation_graph& g, std::int64_t h);
+
+// Inserts an implode on every arriving dependence of the operation whose
+// producer has a shorter period than the operation (neither end being an
+// implode).
+void create_implode(adequation_graph& g, adeq_id id);
+// The implode record for the dependence (not yet in the graph); makes sure
+// the application has its internal definition "Implode_<type>". Like every
+// computation of the graph (and as a saved result reads back), it has the
+// two precedence ports.
+adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d);
+// The implode's input ports N_(r-1) .. N_1, N and the dependence from the
+// producer to N.
+void create_implode_pred_dpds(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r);
+// The implode's output port (r times the consumer port's size) and the
+// dependence from it to the consumer.
+void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r);
+
+// Copies 1 .. H/p - 1 of the operation and their precedence chain; nothing
+// for a constant, a copy, a join or an operation of period H or more.
+void create_copies(adequation_graph& g, std::int64_t h, adeq_id id);
+// Adds copy k of the original; returns its id.
+adeq_id create_copy(adequation_graph& g, adeq_id original, std::int64_t k);
+// The precedence a -> b between copies of the original; nothing when a is
+// an implode or the original a Delay.
+void add_prec_dpd(adequation_graph& g, adeq_id a, adeq_id b, adeq_id original);
+
+// The period dependences of one producer.
+void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id);
+
+// ---------------------------------------------------------------------------
+// Pre-assignment
+
+// The name of temporary group i (from 1) as the application stands: the
+// first of "tmp_og<i>", "tmp_og<i>_1", ... that is no group or a temporary
+// one.
+std::string temporary_group_name(std::int64_t i);
+// Creates the temporary groups, one per operator of the main architecture,
+// each with its absolute constraint.
+void add_constraints();
+// Creates the temporary groups, then lists the original operations (copy
+// index 0), in decreasing id order, with their period and their duration on
+// the first operator of the main architecture.
+std::vector<Assignment::original_operation> get_original_operations(const adequation_graph& g);
+// Runs the assignment and attaches every original operation, under `All`,
+// to the temporary group of its operator.
+void assign_operations(const adequation_graph& g, const std::vector<Assignment::original_operation>& list);
+
+}  // namespace Unroll

@@ -1,0 +1,124 @@
+// The multi-period adequation of an application of c chains, each a sensor
+// and a smoothing every 30 time units feeding a sink of two values every 60
+// (hyper-period 60): 6 unrolled operations per chain (2 + 2 copies, the
+// sink and the implode gathering its two values). 417, 833 and 1667 chains
+// give about 2,500, 5,000 and 10,000 unrolled operations, pre-assigned to 8
+// operators sharing a bus. Durations are binary fractions, so that the
+// gap tests' remainders are exact (see the note on rounding in
+// adequations/latency_adequation_multi.hpp).
+//
+// Reported separately: the unrolling with the pre-assignment, and the
+// driver's run (with its display conversion). Reading and flattening the
+// application are left out of the time.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "adequations/latency_adequation_multi.hpp"
+#include "adequations/unroll.hpp"
+#include "application/algorithm.hpp"
+#include "application/application.hpp"
+#include "common/definition.hpp"
+#include "common/napp_v.hpp"
+#include "common/printf.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/fromalgo.hpp"
+#include "files/read.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
+
+namespace {
+
+using Adequation_spec::adequation_graph;
+
+std::string application(int chains) {
+  std::string text = R"(corvane_version : "7.0.8"
+
+def sensor src :
+ ! int o 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def actuator sink :
+ ? int[2] v 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+)";
+  std::string deps;
+  for (int c = 0; c < chains; ++c) {
+    text += Printf::sprintf(" src s%d 30;\n step f%d 30;\n sink a%d 60;\n", c, c, c);
+    deps += Printf::sprintf(" strong_precedence_data s%d.o -> f%d.x;\n strong_precedence_data f%d.y -> a%d.v;\n", c, c,
+                            c, c);
+  }
+  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n src = 0.0078125;\n step = 0.015625;\n"
+          " sink = 0.0078125;\n Implode_int = 0;\n\ndef media bus :\nsammp;\n int = 0.0009765625;\n\n"
+          "def architecture board :\noperators:\n";
+  for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" cpu P%d;\n", p);
+  text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
+  for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
+  return text + "\nmain algorithm app;\nmain architecture board;\n";
+}
+
+// Reads and flattens the application, with the multi-period flag set: the
+// adequation graph before the unrolling.
+adequation_graph load(int chains) {
+  static bool initialised = false;
+  if (!initialised) {
+    Definition::init();
+    Algorithm::init();
+    initialised = true;
+  }
+  const std::string dir = std::filesystem::temp_directory_path() / "corvane_multiperiod_bench";
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/app" + std::to_string(chains) + ".cvn";
+  std::ofstream(file) << application(chains);
+  Application::close();
+  Read::open_corvane_file(file);
+  Coord_mgr::coords_manager coords = Coord_mgr::create();
+  Application::current().napp_object = Fromalgo::convert_application(Application::current(), coords);
+  Latency_adequation_multi::set_mp_flag();
+  return Toadeq::convert_graph(
+      Transform::transform(Napp_v::get_entry_point_or_fail(*Application::current().napp_object)));
+}
+
+void BM_unroll_and_assign(benchmark::State& state) {
+  const int chains = static_cast<int>(state.range(0));
+  std::int64_t operations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    adequation_graph g = load(chains);
+    state.ResumeTiming();
+    Unroll::unroll_graph(g);
+    Latency_adequation_multi::init_multi_periodic(g);
+    operations = Adequation_spec::graph_length(g);
+  }
+  state.counters["operations"] = static_cast<double>(operations);
+}
+
+void BM_multi_adequation(benchmark::State& state) {
+  const int chains = static_cast<int>(state.range(0));
+  std::int64_t operations = 0;
+  const Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
+  for (auto _ : state) {
+    state.PauseTiming();
+    adequation_graph g = load(chains);
+    Unroll::unroll_graph(g);
+    Latency_adequation_multi::init_multi_periodic(g);
+    operations = Adequation_spec::graph_length(g);
+    state.ResumeTiming();
+    auto result = driver.adequation(std::move(g));
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["operations"] = static_cast<double>(operations);
+}
+
+BENCHMARK(BM_unroll_and_assign)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multi_adequation)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The multi-period driver: gap tests, moves past repetitions, the choice
+// rule with conflicts, copies tied to their original, the phases, and runs
+// of multi-period applications read from .cvn text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "adequations/latency_adequation_multi.hpp"
+#include "adequations/unroll.hpp"
+#include "application/og.hpp"
+#include "common/napp_v.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/cvn_fixture.hpp"
+#include "files/fromalgo.hpp"
+#include "files/read.hpp"
+#include "files/result_describe.hpp"
+#include "files/write.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
+#include "run_fixture.hpp"
+
+namespace {
+
+namespace AT = Adequationtypes;
+namespace LM = Latency_adequation_multi;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using App_fixture::failure_text;
+using LM::periodic_entry;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const std::string no_schedule = "Corvane cannot find any schedule for this system.";
+
+TEST(Multi, GapTests) {
+  const periodic_entry e{{"", "m", "a"}, 0.0, 10.0, 3.0};
+  Types::operator_reference r;
+  r.last_start = 8.0;
+  struct row {
+    double x, y;
+    bool gap;
+  };
+  // In a repetition; after it and ending before the next; ending past the
+  // next repetition (passes only at the operator's last start); before the
+  // first start, in the gap of repetition -1.
+  for (const row& c : std::vector<row>{{2, 4, false}, {3, 4, true}, {13, 7, true}, {12, 9, false}, {8, 4, true},
+                                       {-1, 1, true}})
+    EXPECT_EQ(LM::exists_gap(e, c.x, c.y, r), c.gap) << c.x << " " << c.y;
+  // Conflicts: inside a repetition, or overlapping the next one.
+  EXPECT_TRUE(LM::conflicts(e, 2, 4));
+  EXPECT_FALSE(LM::conflicts(e, 3, 4));
+  EXPECT_TRUE(LM::conflicts(e, 5, 6));
+  EXPECT_FALSE(LM::conflicts(e, 13, 7));
+}
+
+TEST(Multi, MovesPastTheRepetitions) {
+  // Entries of period 10 and duration 3 from 0: a first copy of duration 4
+  // with esfs 2 goes to 3, where 3 + 4 <= 10.
+  const periodic_entry e{{"", "m", "a"}, 0.0, 10.0, 3.0};
+  EXPECT_EQ(LM::calc_esfs(4, 0, 10, 2, e, 20), 3.0);
+  // Duration 8 fits no gap of 7: moved repetition after repetition until
+  // past 2H + s0.
+  EXPECT_EQ(failure_text([&] { LM::calc_esfs(8, 0, 10, 2, e, 20); }), no_schedule);
+}
+
+TEST(Multi, PeriodZeroRunsOnce) {
+  // No repetition arithmetic on a period of 0 (it has no end): the entry is
+  // one interval.
+  const periodic_entry once{{"", "m", "a"}, 4.0, 0.0, 3.0};
+  Types::operator_reference r;
+  EXPECT_TRUE(LM::conflicts(once, 5, 1));
+  EXPECT_FALSE(LM::conflicts(once, 7, 1));
+  EXPECT_EQ(LM::calc_esfs(2, 4, 0, 5, once, 20), 7.0);
+  EXPECT_EQ(LM::calc_esfs(2, 4, 0, 1, once, 20), 1.0);
+  EXPECT_FALSE(LM::exists_gap(once, 5, 1, r));
+  EXPECT_TRUE(LM::exists_gap(once, 7, 1, r));
+  // A first entry that runs once gives no step: the entry's own period
+  // moves the start.
+  const periodic_entry e{{"", "m", "b"}, 0.0, 10.0, 3.0};
+  EXPECT_EQ(LM::calc_esfs(4, 4, 0, 2, e, 20), 3.0);
+  EXPECT_FALSE(std::isnan(LM::calc_esfs(4, 4, std::nan(""), 2, e, 20)));
+}
+
+TEST(Multi, ChoiceSkipsAConflictingZeroDurationCandidate) {
+  using C = LM::candidate;
+  // (operation, operator, start, pressure, conflict, end, duration)
+  const std::vector<C> conflicting{{1, 0, 5.0, 10.0, false, 7.0, 2.0}, {2, 0, 5.0, 0.5, true, 5.0, 0.0}};
+  EXPECT_EQ(LM::get_candidate(conflicting, LM::get_min_eefs(conflicting)).operation, 1);
+  const std::vector<C> free{{1, 0, 5.0, 10.0, false, 7.0, 2.0}, {2, 0, 5.0, 0.5, false, 5.0, 0.0}};
+  EXPECT_EQ(LM::get_candidate(free, LM::get_min_eefs(free)).operation, 2);
+  // Starting before the least end, the later one wins, conflict or not.
+  const std::vector<C> before{{1, 0, 0.0, 50.0, false, 4.0, 4.0}, {2, 0, 1.0, 1.0, true, 6.0, 5.0}};
+  EXPECT_EQ(LM::get_candidate(before, LM::get_min_eefs(before)).operation, 2);
+  EXPECT_EQ(LM::og_name(3), "tmp_og3");
+  (void)inf;
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+// Blocks for the applications: a sensor, a step, a sink of two values, a
+// memory.
+const char* const blocks = R"(corvane_version : "7.0.8"
+
+def sensor src :
+ ! int o 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm gather :
+ ? int[2] v 0 ;
+ ! int w 0 ;
+
+def actuator snk :
+ ? int v 0 ;
+
+)";
+
+// One operator; s and k every 4, g and a every 8 (H = 8): the operator is
+// busy 3/4 of the time.
+std::string one_operator_app(const std::string& extra = "") {
+  return std::string(blocks) + R"(def algorithm app :
+conditions: true;
+references:
+ src s 4;
+ step k 4;
+ gather g 8;
+ snk a 8;
+dependences:
+ strong_precedence_data s.o -> k.x;
+ strong_precedence_data k.y -> g.v;
+ strong_precedence_data g.w -> a.v;
+
+def operator cpu :
+gate bus b0;
+ src = 1;
+ step = 1;
+ gather = 1;
+ snk = 1;
+ Implode_int = 0;
+
+def media bus :
+sammp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P1;
+ main operator P1;
+medias:
+ bus B broadcast;
+connections:
+ P1.b0 B;
+
+main algorithm app;
+main architecture board;
+)" + extra;
+}
+
+class Multi_run : public Cvn_fixture::Defmodel_test {
+ protected:
+  // Reads the text, converts it with the multi-period flag set, unrolls
+  // and pre-assigns: the graph the driver receives.
+  adequation_graph load(const std::string& text) {
+    dir = Cvn_fixture::scratch("multi_run");
+    Cvn_fixture::write_file(dir + "/app.cvn", text);
+    EXPECT_FALSE(Read::open_corvane_file(dir + "/app.cvn"));
+    napp = Fromalgo::convert_application(Application::current(), coords);
+    Application::current().napp_object = napp;
+    LM::set_mp_flag();
+    EXPECT_TRUE(Unroll::multi_period());
+    adequation_graph g = Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp)));
+    Unroll::unroll_graph(g);
+    LM::init_multi_periodic(g);
+    return g;
+  }
+  void TearDown() override {
+    Unroll::multi_period() = false;
+    Cvn_fixture::Defmodel_test::TearDown();
+  }
+  adeq_id id(const adequation_graph& g, const std::string& name, std::int64_t k = 0) {
+    return Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "app", name}, k);
+  }
+
+  std::string dir;
+  Coord_mgr::coords_manager coords = Coord_mgr::create();
+  std::shared_ptr<Napp_v::t> napp;
+};
+
+TEST_F(Multi_run, CopiesFollowTheirOriginal) {
+  adequation_graph unrolled = load(one_operator_app());
+  Run_fixture::recorder progress;
+  LM::Make_multi driver(progress.box());
+  const std::int64_t operations = Adequation_spec::graph_length(unrolled);
+  auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+  EXPECT_EQ(progress.calls.front(), "create " + std::to_string(operations));
+  EXPECT_EQ(progress.count("close"), 0u);
+  for (const char* name : {"s", "k"})
+    EXPECT_EQ(AT::get_opn_esfs(g, id(g, name, 1)), AT::get_opn_esfs(g, id(g, name)) + 4.0) << name;
+  // Everything placed; nothing starts before a predecessor ends.
+  for (const auto& [x, op] : Adequation_spec::operations(g)) EXPECT_TRUE(op->t_opn_operator) << x;
+  testing::internal::CaptureStdout();
+  Schedule::check(g);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Schedule ok\n");
+  EXPECT_FALSE(Adequation_core::exists_transient_phase(s));
+  // The pre-assignment made one temporary group, tied to P1.
+  EXPECT_EQ(Application::og_get_names(), (std::vector<std::string>{"tmp_og1"}));
+  LM::clean();
+  EXPECT_TRUE(Application::og_get_names().empty());
+  EXPECT_TRUE(Application::get_absolute_constraints().empty());
+}
+
+TEST_F(Multi_run, UserGroupsSurviveByteForByte) {
+  const std::string groups =
+      "\noperation_group tmp_og1 :\n[\\\\app\\s,attach_all]\n;\n\noperation_group keep :\n[\\\\app\\a,attach_all]\n;\n";
+  adequation_graph unrolled = load(one_operator_app(groups));
+  const std::string before = Write::xsc_string() + Write::constraints_string();
+  LM::Make_multi driver(Latency_adequation::silent_progress_box());
+  auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+  // The temporary group took a free name and the user's tmp_og1 kept its
+  // one member; nothing temporary is written, before or after `clean`.
+  EXPECT_EQ(Og::get_references("tmp_og1").size(), 1u);
+  EXPECT_FALSE(Og::get_references("tmp_og1_1").empty());
+  EXPECT_EQ(Write::xsc_string() + Write::constraints_string(), before);
+  LM::clean();
+  EXPECT_EQ(Write::xsc_string() + Write::constraints_string(), before);
+  EXPECT_EQ(Application::og_get_names(), (std::vector<std::string>{"tmp_og1", "keep"}));
+}
+
+TEST_F(Multi_run, SavedAndReadBackEqual) {
+  adequation_graph unrolled = load(one_operator_app());
+  LM::Make_multi driver(Latency_adequation::silent_progress_box());
+  auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+  const std::string file = dir + "/app_adeq.cvn";
+  Write::application_save(file, true, &g, &s.schedules);
+  const std::string application = Write::application_string();
+  Cvn_fixture::reset_application();
+  Algorithm::init();
+  std::optional<adequation_graph> back = Read::open_corvane_file(file);
+  ASSERT_TRUE(back);
+  // The period waits are not part of a saved result: the rest reads back.
+  adequation_graph without_waits = Adequation_spec::copy_graph(g);
+  std::vector<adeq_id> waits;
+  for (const auto& [x, op] : Adequation_spec::operations(g))
+    if (std::holds_alternative<AT::Wait_Operator>(op->t_opn_class)) waits.push_back(x);
+  EXPECT_FALSE(waits.empty());
+  for (const adeq_id w : waits) Adequation_spec::operation_remove(without_waits, w);
+  EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(without_waits));
+  EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(without_waits));
+  EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
+  EXPECT_EQ(Write::application_string(), application);
+}
+
+TEST_F(Multi_run, AbsoluteConstraintOfTheUserSkipsThePreAssignment) {
+  const std::string constrained =
+      "\noperation_group all :\n[\\\\app\\s,attach_all]\n;\n\nabsolute constraint : all on board.P1 ;\n";
+  adequation_graph unrolled = load(one_operator_app(constrained));
+  EXPECT_EQ(Application::og_get_names(), (std::vector<std::string>{"all"}));
+  LM::Make_multi driver(Latency_adequation::silent_progress_box());
+  EXPECT_NO_THROW(driver.adequation(Adequation_spec::copy_graph(unrolled)));
+}
+
+TEST_F(Multi_run, ExamplesOverSamMedia) {
+  // examples/multiperiod.cvn (a multipoint bus) and examples/multirate.cvn
+  // (a point-to-point link): unrolled, pre-assigned to both operators,
+  // scheduled with their transfers, saved and read back.
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  for (const char* name : {"multiperiod.cvn", "multirate.cvn"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    Read::library_directories() = {examples + "/libs"};
+    Read::update_libraries();
+    adequation_graph unrolled = load(Cvn_fixture::read_file(examples + "/" + name));
+    LM::Make_multi driver(Latency_adequation::silent_progress_box());
+    auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+    std::set<std::string> operators;
+    bool transfers = false;
+    for (const auto& [x, op] : Adequation_spec::operations(g)) {
+      ASSERT_TRUE(op->t_opn_operator) << x;
+      if (std::holds_alternative<AT::Calcul>(op->t_opn_class))
+        operators.insert(Architecture::operator_class_name(*op->t_opn_operator));
+      transfers = transfers || std::holds_alternative<AT::Communication>(op->t_opn_class);
+    }
+    EXPECT_EQ(operators.size(), 2u);
+    EXPECT_TRUE(transfers);
+    // Every copy k starts k periods after its original.
+    for (const auto& [x, op] : Adequation_spec::operations(g)) {
+      if (op->t_opn_copy_index == 0 || !std::holds_alternative<AT::Calcul>(op->t_opn_class)) continue;
+      const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g, op->t_opn_path, 0);
+      EXPECT_EQ(op->t_opn_esfs, AT::get_opn_esfs(g, original) + static_cast<double>(op->t_opn_copy_index * op->t_opn_period))
+          << AT::get_opn_display_name(g, x);
+    }
+    const std::string file = dir + "/app_adeq.cvn";
+    Write::application_save(file, true, &g, &s.schedules);
+    const std::string application = Write::application_string();
+    EXPECT_EQ(application.find("tmp_og"), std::string::npos);
+    Cvn_fixture::reset_application();
+    Algorithm::init();
+    std::optional<adequation_graph> back = Read::open_corvane_file(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
+    EXPECT_EQ(Write::application_string(), application);
+    TearDown();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The unrolling over the hyper-period: copies and their chains, implodes,
+// period dependences, the refusals before anything is built, and the
+// temporary groups of the pre-assignment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adequations/unroll.hpp"
+#include "application/application.hpp"
+#include "application/og.hpp"
+#include "graphs/adequationtypes_comms.hpp"
+#include "run_fixture.hpp"
+
+namespace {
+
+namespace AT = Adequationtypes;
+using Adeq_fixture::in;
+using Adeq_fixture::out;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using App_fixture::failure_text;
+
+// Ports of a computation: the precedence ports and the given data ports.
+std::vector<Types::int_port_ptr> with_precedences(std::vector<Types::int_port_ptr> ports) {
+  for (const auto& p : AT::precedence_ports()) ports.push_back(p);
+  return ports;
+}
+
+// A graph of operations main/<name> with periods.
+class graph_builder {
+ public:
+  graph_builder& op(const std::string& name, std::int64_t period, std::vector<Types::int_port_ptr> ports = {in("i"), out("o")},
+                    Types::algorithm_class c = Types::Operation{}) {
+    b_.add(name, Adeq_fixture::operation({"", "main", name}, Adeq_fixture::calcul(name, std::move(c)),
+                                         with_precedences(std::move(ports)), {}, 0, period));
+    return *this;
+  }
+  graph_builder& dep(const std::string& a, const std::string& ap, const std::string& b, const std::string& bp) {
+    b_.dep(a, ap, b, bp);
+    return *this;
+  }
+  adeq_id id(const std::string& name) const { return b_.id(name); }
+  adequation_graph& graph() { return b_.graph(); }
+
+ private:
+  Adeq_fixture::builder b_;
+};
+
+adeq_id copy(const adequation_graph& g, const std::string& name, std::int64_t k) {
+  return Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "main", name}, k);
+}
+
+// "source_display_name.port -> destination_display_name.port" for every
+// arriving dependence of the operation, sorted.
+std::vector<std::string> arriving(const adequation_graph& g, adeq_id id) {
+  std::vector<std::string> out;
+  for (const auto& d : AT::get_opn_pred_dependences(g, id))
+    out.push_back(AT::get_opn_display_name(g, d.source) + "." + d.source_port->name + " -> " +
+                  AT::get_opn_display_name(g, d.destination) + "." + d.destination_port->name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using strings = std::vector<std::string>;
+
+class Unroll_test : public Run_fixture::Test {};
+
+TEST_F(Unroll_test, CopiesAndTheirChain) {
+  graph_builder b;
+  b.op("a", 4).op("whole", 12).op("mem", 4, {in("i"), out("o")}, Types::Delay{});
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 12);
+  EXPECT_EQ(Adequation_spec::graph_length(g), 3 + 2 + 2);
+  EXPECT_TRUE(AT::get_opn_copied(g, b.id("a")));
+  EXPECT_FALSE(AT::get_opn_copied(g, b.id("whole")));
+  // Original -> copy 1 -> copy 2, by precedences.
+  EXPECT_EQ(arriving(g, copy(g, "a", 1)), (strings{"a_1.precedence_out -> a_2.precedence_in"}));
+  EXPECT_EQ(arriving(g, copy(g, "a", 2)), (strings{"a_2.precedence_out -> a_3.precedence_in"}));
+  for (const auto& d : AT::get_opn_pred_dependences(g, copy(g, "a", 1)))
+    EXPECT_EQ(d.cls.kind, Types::dependence_class::Precedence);
+  // The copies of a Delay are not chained.
+  EXPECT_TRUE(arriving(g, copy(g, "mem", 1)).empty());
+  EXPECT_TRUE(arriving(g, copy(g, "mem", 2)).empty());
+  // Copies share the original's ports and period.
+  EXPECT_EQ(AT::get_opn_ports(g, copy(g, "a", 2)).get(), AT::get_opn_ports(g, b.id("a")).get());
+  EXPECT_EQ(AT::get_opn_period(g, copy(g, "a", 2)), 4);
+}
+
+TEST_F(Unroll_test, FastProducerGetsAnImplode) {
+  graph_builder b;
+  b.op("p", 2, {out("o", "float")}).op("c", 6, {in("x", "float", 5)}).dep("p", "o", "c", "x");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 6);
+  const adeq_id imp =
+      Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "main", "Implode_c"});
+  const AT::operation_class imp_class = AT::get_opn_class(g, imp);
+  const auto* cls = std::get_if<AT::Calcul>(&imp_class);
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->name, "Implode_float");
+  EXPECT_EQ(AT::get_opn_origin(g, imp).kind, AT::origin_kind::Implode);
+  EXPECT_EQ(AT::get_opn_period(g, imp), 6);
+  strings ports;
+  for (const auto& p : AT::get_opn_ports(g, imp)) ports.push_back(p->name + ":" + std::to_string(p->dim));
+  EXPECT_EQ(ports, (strings{"precedence_in:1", "precedence_out:1", "x_2:5", "x_1:5", "x:5", "o:15"}));
+  // Producer copies 0, 1, 2 feed x, x_1, x_2; the implode feeds c.
+  EXPECT_EQ(arriving(g, imp), (strings{"p_1.o -> Implode_c.x", "p_2.o -> Implode_c.x_1", "p_3.o -> Implode_c.x_2"}));
+  EXPECT_EQ(arriving(g, b.id("c")), (strings{"Implode_c.o -> c.x"}));
+  // The internal definition exists.
+  EXPECT_TRUE(Application::algo_definition_exists("", "Implode_float"));
+}
+
+TEST_F(Unroll_test, SlowerConsumerCopiesReadTheirProducerCopies) {
+  // p (2) -> c (4), H = 8: c_j reads p copies 2j and 2j + 1 through its
+  // implode's copy j.
+  graph_builder b;
+  b.op("p", 2).op("c", 4).dep("p", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 8);
+  const std::vector<std::string> imp_path{"", "main", "Implode_c"};
+  strings feeding;
+  for (const auto& d : AT::get_opn_pred_dependences(g, Adequation_spec::get_opn_identifier_from_path(g, imp_path, 1)))
+    if (d.cls.kind != Types::dependence_class::Precedence)
+      feeding.push_back(AT::get_opn_display_name(g, d.source) + " -> " + d.destination_port->name);
+  std::sort(feeding.begin(), feeding.end());
+  EXPECT_EQ(feeding, (strings{"p_3 -> i", "p_4 -> i_1"}));
+  // Implodes made by the unrolling are not chained.
+  for (const auto& d : AT::get_opn_pred_dependences(g, Adequation_spec::get_opn_identifier_from_path(g, imp_path, 1)))
+    EXPECT_NE(d.cls.kind, Types::dependence_class::Precedence);
+  EXPECT_EQ(arriving(g, copy(g, "c", 1)), (strings{"Implode_c_2.o -> c_2.i", "c_1.precedence_out -> c_2.precedence_in"}));
+}
+
+TEST_F(Unroll_test, FasterConsumerCopiesReadTheOriginal) {
+  graph_builder b;
+  b.op("p", 6).op("c", 2).dep("p", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 6);
+  EXPECT_EQ(arriving(g, b.id("c")), (strings{"p.o -> c_1.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "c", 1)), (strings{"c_1.precedence_out -> c_2.precedence_in", "p.o -> c_2.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "c", 2)), (strings{"c_2.precedence_out -> c_3.precedence_in", "p.o -> c_3.i"}));
+}
+
+TEST_F(Unroll_test, EqualPeriodsPairCopies) {
+  graph_builder b;
+  b.op("p", 4).op("c", 4).dep("p", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 12);
+  EXPECT_EQ(arriving(g, copy(g, "c", 2)), (strings{"c_2.precedence_out -> c_3.precedence_in", "p_3.o -> c_3.i"}));
+}
+
+TEST_F(Unroll_test, ConstantsAreNotCopiedButFeedEveryCopy) {
+  graph_builder b;
+  b.op("k", 4, {out("o")}, Types::Constant{}).op("c", 4).dep("k", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 12);
+  EXPECT_EQ(Adequation_spec::graph_length(g), 2 + 2);
+  EXPECT_EQ(arriving(g, copy(g, "c", 1)), (strings{"c_1.precedence_out -> c_2.precedence_in", "k.o -> c_2.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "c", 2)), (strings{"c_2.precedence_out -> c_3.precedence_in", "k.o -> c_3.i"}));
+}
+
+TEST_F(Unroll_test, RefusedBeforeAnythingIsBuilt) {
+  // A period of 0 (a constant included) names the operation instead of a
+  // division by zero.
+  graph_builder b;
+  b.op("p", 2).op("k", 0, {out("o")}, Types::Constant{}).op("c", 4).dep("p", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  EXPECT_EQ(failure_text([&] { Unroll::unroll_graph(g, 4); }),
+            "The operation //main/k has no period: it cannot be repeated over the hyper-period 4.");
+  EXPECT_EQ(Adequation_spec::graph_length(g), 3);
+  // Coprime periods: the size is refused before building.
+  graph_builder big;
+  big.op("a", 7).op("b", 11).op("c", 13).op("d", 1);
+  const std::int64_t saved = Unroll::max_unrolled_operations();
+  EXPECT_EQ(Unroll::check_unrolling(big.graph(), 1001), 143 + 91 + 77 + 1001);
+  Unroll::max_unrolled_operations() = 1000;
+  EXPECT_EQ(failure_text([&] { Unroll::unroll_graph(big.graph(), 1001); }),
+            "Unrolled over the hyper-period 1001, the algorithm would have 1312 operations, more than the limit of "
+            "1000: choose periods with a smaller least common multiple.");
+  Unroll::max_unrolled_operations() = saved;
+  EXPECT_EQ(Adequation_spec::graph_length(big.graph()), 4);
+}
+
+TEST_F(Unroll_test, TemporaryGroupsNeverTakeAUserGroup) {
+  Run_fixture::architecture({{"P1", "cpu"}, {"P2", "cpu"}}, {{"cpu", {{"a", 1.0}, {"b", 1.0}}}});
+  Og::create("tmp_og1");
+  graph_builder b;
+  b.op("a", 2).op("b", 4);
+  adequation_graph& g = b.graph();
+  const auto list = Unroll::get_original_operations(g);
+  ASSERT_EQ(list.size(), 2u);
+  // Decreasing id order, each with its duration on the first operator.
+  EXPECT_EQ(list[0].name, "b");
+  EXPECT_EQ(list[1].period, 2);
+  EXPECT_EQ(list[1].exec, 1.0);
+  EXPECT_EQ(Application::og_get_user_names(), (strings{"tmp_og1"}));
+  EXPECT_EQ(Application::og_get_names(), (strings{"tmp_og1", "tmp_og1_1", "tmp_og2"}));
+  EXPECT_TRUE(Application::get_user_absolute_constraints().empty());
+  EXPECT_EQ(Application::get_absolute_constraints().size(), 2u);
+  Unroll::assign_operations(g, list);
+  EXPECT_TRUE(Og::get_references("tmp_og1").empty());
+  EXPECT_FALSE(Og::get_references("tmp_og1_1").empty());
+}
+
+}  // namespace
