@@ -3,8 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
+#include "tests/support/guards.hpp"
 
 namespace {
 
@@ -55,6 +58,7 @@ void answer(const std::string& parent, const std::string& text,
 TEST_F(Ctkutils_test, ChooseDirectory) {
   std::string dir = std::string(CORVANE_TEST_TMP) + "/chosen dir [x]";
   ::mkdir(dir.c_str(), 0755);
+  const Test_support::scope_exit remove([&] { std::filesystem::remove_all(dir); });
   std::string title;
   answer(top, "Cancel", [&](const std::string& d) { title = Tcltk::call("wm", "title", d); });
   EXPECT_EQ(Ctkutils::chooseDirectory(top, std::nullopt, std::nullopt, CORVANE_TEST_TMP), std::nullopt);

@@ -1,12 +1,15 @@
 // Message boxes, the busy cursor, expression evaluation messages and the
 // viewers.
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sys/stat.h>
 
 #include "application/basic.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
+#include "tests/support/guards.hpp"
 
 namespace {
 
@@ -360,8 +363,7 @@ class Html_view_test : public ::testing::Test {
   std::string dir, saved_command, saved_path;
   void SetUp() override {
     dir = std::string(CORVANE_TEST_TMP) + "/html_view_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string rm = "rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(rm.c_str()), 0);
+    std::filesystem::remove_all(dir);
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     saved_command = settings().browser_command;
     saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -369,6 +371,8 @@ class Html_view_test : public ::testing::Test {
   void TearDown() override {
     settings().browser_command = saved_command;
     setenv("PATH", saved_path.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
   // A program that writes its arguments, one per line, to <dir>/<out>.
   std::string recorder(const std::string& name, const std::string& out) {
@@ -440,6 +444,7 @@ class File_view_test : public Gui_fixture {};
 
 TEST_F(File_view_test, ShowsTheFile) {
   std::string path = std::string(CORVANE_TEST_TMP) + "/COPYRIGHT.txt";
+  const Test_support::scope_exit remove([&] { std::filesystem::remove(path); });
   std::ofstream(path) << "line one\n" << hostile << "\nlast without newline";
   std::string w = file_view(top, path);
   EXPECT_EQ(Tcltk::call("wm", "title", w), "File COPYRIGHT.txt");
