@@ -441,14 +441,14 @@ void delete_communication(adequation_graph& g, const Types::operator_reference_p
     // c serves other consumers: it stays scheduled and only loses this
     // chain; a shared Send stops naming the receivers on the consumer side.
     // (Only its place in the time line is seen after the rollback; the
-    // graph is the trial's copy and is dropped.)
+    // graph is the trial's copy and is dropped. A trial does not rename the
+    // Send it widens, so its name is left as it is.)
     if (const auto* sent = std::get_if<AT::Send>(comm)) {
       AT::Send narrowed = *sent;
       std::erase_if(narrowed.receivers, [&](const Types::operator_reference_ptr& r) { return r->name == opr->name; });
       Adequation_spec::dependence_remove(g, d);
       Adequation_spec::operation_at_mut(g, c, "Adequation_core.delete_communication").t_opn_class =
           AT::Communication{narrowed};
-      AT::set_opn_path(g, c, std::vector<std::string>{AT::name_of_comclass(g, narrowed)});
     } else {
       Adequation_spec::dependence_remove(g, d);
     }

@@ -417,7 +417,10 @@ placed diffuse(adequation_graph& g, const Types::medium_reference_ptr& medium,
   }
   Adequation_spec::operation_at_mut(g, holder, "Adequation_core.diffuse").t_opn_class = AT::Communication{widened};
   // The Send bears the name of its new receivers list; the index follows.
-  AT::set_opn_path(g, holder, std::vector<std::string>{AT::name_of_comclass(g, widened)});
+  // In a trial the copy of the graph is dropped once the rollback has
+  // narrowed the Send again, and nothing looks it up by its path: it keeps
+  // its name.
+  if (final) AT::set_opn_path(g, holder, std::vector<std::string>{AT::name_of_comclass(g, widened)});
   return place_com_media(g, medium, AT::Receive{widened.data, widened.sender, widened.receivers, receiver}, holder,
                          port, e, true, true, conditions, final, cls, data, s);
 }

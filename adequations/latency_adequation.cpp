@@ -75,6 +75,14 @@
 //
 // `Make::set_trial_memo(false)` makes every trial the plain way; the tests
 // run both and compare the results.
+//
+// A trial places its communications in a copy of the graph that is then
+// dropped, so undoing it only has to take its operations off the time lines
+// (the gaps of the media are restored from their backup). The time lines
+// list what a trial scheduled and descheduled; the rollback takes out what
+// is left. `Make::set_literal_rollback(true)` walks the communications back
+// instead (`delete_coms`) and checks that the walk left nothing of the
+// trial scheduled; the tests run both and compare the results.
 #include "adequations/latency_adequation.hpp"
 
 #include <algorithm>
@@ -128,10 +136,11 @@ struct trial_outcome {
 // waiting operations gave.
 class run {
  public:
-  run(adequation_graph& g, adequation_state& s, bool memo)
+  run(adequation_graph& g, adequation_state& s, bool memo, bool literal_rollback)
       : g_(g),
         s_(s),
         memo_(memo),
+        literal_rollback_(literal_rollback),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
         versions_(s.identifiers.size(), 0),
         bounds_(s.identifiers.size()) {}
@@ -217,6 +226,7 @@ class run {
   adequation_graph& g_;
   adequation_state& s_;
   bool memo_;
+  bool literal_rollback_;
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
@@ -244,6 +254,8 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
     AC::trial_reads reads;
     const std::int64_t order = s_.schedules.order;
     if (record != nullptr) s_.reads = &reads;
+    std::vector<std::pair<adeq_id, Types::operator_class>> held;
+    s_.schedules.held = &held;
     AC::build_pred_communications(copy, x, false, s_);
     s_.reads = nullptr;
     double esfs = 0.0;
@@ -269,19 +281,35 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
     }
     const double eefs = esfs + AT::delta(operation_at(copy, x, "Latency_Adequation.compute_optimal_data").t_opn_class, opr);
     AD::debug_sched_data(esfs, eefs, AD::threshold);
-    try {
-      AC::delete_coms(copy, x, s_);
-    } catch (const std::exception& e) {
-      Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data (2)", e);
+    if (literal_rollback_) {
+      // Walking back the communications also checks that the walk takes out
+      // all the trial scheduled, which the quick rollback relies on.
+      try {
+        AC::delete_coms(copy, x, s_);
+        if (!held.empty())
+          throw Failure("the rollback left " + std::to_string(held.size()) + " operation(s) of the trial scheduled");
+      } catch (const std::exception& e) {
+        s_.schedules.held = nullptr;
+        Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data (2)", e);
+      }
+      s_.schedules.held = nullptr;
+    } else {
+      // The copy is dropped: only the time lines need their entries taken
+      // out, newest first.
+      s_.schedules.held = nullptr;
+      for (auto it = held.rbegin(); it != held.rend(); ++it)
+        Schedule::deschedule(copy, it->first, it->second, s_.schedules);
     }
     Data_mgr::clear_tmp(s_.manager);
     Schedule::restore_gaps(s_.schedules);
     return {esfs, eefs};
   } catch (const Not_found& e) {
     s_.reads = nullptr;
+    s_.schedules.held = nullptr;
     Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", e);
   } catch (...) {
     s_.reads = nullptr;
+    s_.schedules.held = nullptr;
     throw;
   }
 }
@@ -566,7 +594,7 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {
-    run r(g, s, trial_memo_);
+    run r(g, s, trial_memo_, literal_rollback_);
     std::vector<candidate> candidates;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);

@@ -107,10 +107,16 @@ class Make {
   // algorithm does; the results are the same, which tests check.
   void set_trial_memo(bool on) { trial_memo_ = on; }
   bool trial_memo() const { return trial_memo_; }
+  // A trial is undone by walking its communications back (`delete_coms`),
+  // as the plain algorithm does, rather than by taking what it scheduled off
+  // the time lines (off by default; the results are the same).
+  void set_literal_rollback(bool on) { literal_rollback_ = on; }
+  bool literal_rollback() const { return literal_rollback_; }
 
  private:
   progress_box box_;
   bool trial_memo_ = true;
+  bool literal_rollback_ = false;
 };
 
 }  // namespace Latency_adequation

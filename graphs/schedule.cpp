@@ -404,6 +404,7 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
   const bool medium = is_medium(r);
   if (medium && c->gaps.empty()) c->gaps = cached_initial_gaps(res.contexts, *c, conditions);
 
+  if (s.held != nullptr) s.held->emplace_back(id, r);
   const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
   c->entries.push_back(st);
   c->entries_by_start.insert(st);
@@ -427,6 +428,10 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
   cond_schedule* c = res.contexts.find(conditions);
   if (c == nullptr) throw Not_found();
   op.t_opn_last_sched_opn.reset();
+  if (s.held != nullptr) {
+    auto h = std::find_if(s.held->rbegin(), s.held->rend(), [id](const auto& e) { return e.first == id; });
+    if (h != s.held->rend()) s.held->erase(std::next(h).base());
+  }
 
   // The newest entry of the operation: search from the back.
   auto it = std::find_if(c->entries.rbegin(), c->entries.rend(),

@@ -169,6 +169,11 @@ class scheduler {
   // The scheduling order given to the next operation scheduled.
   std::int64_t order = 0;
 
+  // While set (during a trial), `schedule` appends each operation it places
+  // with its resource and `deschedule` takes it out again: what is left is
+  // what the trial holds on the time lines.
+  std::vector<std::pair<adeq_id, Types::operator_class>>* held = nullptr;
+
   // The resource equal to r (same kind and name); null when not registered.
   resource* find(const Types::operator_class& r);
   const resource* find(const Types::operator_class& r) const;

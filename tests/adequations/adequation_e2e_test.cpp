@@ -272,6 +272,10 @@ class End_to_end : public Cvn_fixture::Defmodel_test {
     driver.set_trial_memo(false);
     auto [plain_g, plain_s] = driver.adequation(Adequation_spec::copy_graph(original));
     EXPECT_EQ(Write::string_of_result(plain_g, plain_s.schedules), Write::string_of_result(g, s.schedules));
+    // And so do trials undone by walking their communications back.
+    driver.set_literal_rollback(true);
+    auto [walked_g, walked_s] = driver.adequation(Adequation_spec::copy_graph(original));
+    EXPECT_EQ(Write::string_of_result(walked_g, walked_s.schedules), Write::string_of_result(g, s.schedules));
 
     // Saved with the application, read back equal.
     const std::string file = dir + "/app_adeq.cvn";

@@ -2,11 +2,13 @@
 // graphs with transfers, constants, delays, conditions and placement
 // constraints, on random small networks (a RAM, a broadcasting or plain
 // SAM multipoint bus, SAM point-to-point rings and chains of 2 to 4
-// operators), scheduled with the memo on and off, compare equal in
+// operators, and bigger graphs on 16), scheduled with the memo on and off
+// and with trials undone by walking their communications back, compare equal in
 // everything a run leaves: the graph (ids included), the time lines, the
 // data table, the logs and the saved text, or the failure.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <set>
 
@@ -41,10 +43,11 @@ struct outcome {
 
 class Random_memo : public Run_fixture::Test, public testing::WithParamInterface<network_kind> {
  protected:
-  // A random graph of 6 to 25 operations and a random network of its kind.
-  void random_case(std::mt19937& rng) {
+  // A random graph of 6 to 25 operations and a random network of its kind
+  // of 2 to 4 operators (or as many as asked).
+  void random_case(std::mt19937& rng, int fixed_operators = 0, int fewest = 6, int spread = 20) {
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const int operators = 2 + pick(3);
+    const int operators = fixed_operators > 0 ? fixed_operators : 2 + pick(3);
     const double costs[] = {0.0, 0.5, 1.0, 3.0};
     Run_fixture::durations first{{"f", 1.0 + pick(4)}, {"g", 2.0 + pick(3)}, {"h", 0.5 * pick(6)}, {"k", 0.0},
                                  {"d", 0.0}};
@@ -54,7 +57,7 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     std::vector<std::string> places;
     for (int i = 1; i <= operators; ++i) places.push_back("P" + std::to_string(i));
 
-    const int n = 6 + pick(20);
+    const int n = fewest + pick(spread);
     // The operations made so far. A conditioned operation reads the value
     // of its condition source through a condition dependence; data cross
     // between differently conditioned operations only as in a flattened
@@ -171,9 +174,10 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     Adequation_spec::operation_get_mut(b.graph(), b.id(name)).t_opn_group = group;
   }
 
-  static outcome run(const adequation_graph& original, bool memo) {
+  static outcome run(const adequation_graph& original, bool memo, bool literal_rollback = false) {
     Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
     driver.set_trial_memo(memo);
+    driver.set_literal_rollback(literal_rollback);
     outcome o;
     try {
       auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
@@ -201,6 +205,19 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     return o;
   }
 
+  static void expect_same(const outcome& remembered, std::initializer_list<const outcome*> others, int round) {
+    for (const outcome* other : others) {
+      EXPECT_EQ(remembered.failure, other->failure) << round;
+      EXPECT_EQ(remembered.result, other->result) << round;
+      EXPECT_EQ(remembered.described, other->described) << round;
+      EXPECT_EQ(remembered.records, other->records) << round;
+      EXPECT_EQ(remembered.data, other->data) << round;
+      EXPECT_EQ(remembered.operations, other->operations) << round;
+      EXPECT_EQ(remembered.operators, other->operators) << round;
+      EXPECT_EQ(remembered.order, other->order) << round;
+    }
+  }
+
   Adeq_fixture::builder b;
 };
 
@@ -215,20 +232,36 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
     const adequation_graph original = Adequation_spec::copy_graph(b.graph());
     const outcome remembered = run(original, true);
     const outcome plain = run(original, false);
-    EXPECT_EQ(remembered.failure, plain.failure) << round;
-    EXPECT_EQ(remembered.result, plain.result) << round;
-    EXPECT_EQ(remembered.described, plain.described) << round;
-    EXPECT_EQ(remembered.records, plain.records) << round;
-    EXPECT_EQ(remembered.data, plain.data) << round;
-    EXPECT_EQ(remembered.operations, plain.operations) << round;
-    EXPECT_EQ(remembered.operators, plain.operators) << round;
-    EXPECT_EQ(remembered.order, plain.order) << round;
+    // Trials undone by walking their communications back (which also
+    // checks, trial by trial, that the walk takes out all they scheduled).
+    const outcome walked = run(original, false, true);
+    expect_same(remembered, {&plain, &walked}, round);
     if (plain.failure.empty()) ++scheduled;
     if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
   // Most cases schedule, and most of those need transfers.
   EXPECT_GT(scheduled, rounds * 3 / 4);
   EXPECT_GT(transfers, rounds / 2);
+}
+
+// Bigger graphs on 16 operators: longer routes, shared media, many trials
+// per step; the three ways of making trials still give the same runs.
+TEST_P(Random_memo, SameRunsOnSixteenOperators) {
+  std::mt19937 rng(2000 + static_cast<unsigned>(GetParam()));
+  int transfers = 0;
+  const int rounds = 2;
+  for (int round = 0; round < rounds; ++round) {
+    SetUp();
+    b = Adeq_fixture::builder();
+    random_case(rng, 16, 60, 61);
+    const adequation_graph original = Adequation_spec::copy_graph(b.graph());
+    const outcome remembered = run(original, true);
+    const outcome plain = run(original, false);
+    const outcome walked = run(original, false, true);
+    expect_same(remembered, {&plain, &walked}, round);
+    if (plain.result.find("communication ") != std::string::npos) ++transfers;
+  }
+  EXPECT_GT(transfers, 0);
 }
 
 std::string network_name(const testing::TestParamInfo<network_kind>& info) {
