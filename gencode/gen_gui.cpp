@@ -12,6 +12,7 @@
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 #include "gencode/gen_archi.hpp"
+#include "gencode/gen_check.hpp"
 #include "gencode/gen_in.hpp"
 #include "gencode/gen_m4.hpp"
 #include "gencode/gen_options.hpp"
@@ -163,7 +164,7 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
                                    {Gen_options::option_kind::Check_seq, check_seq}});
   Gen_m4::gen_processors(archi, gcout);
   Gen_m4::gen_architecture(archi, gcout);
-  if (check_seq) throw Failure("The sequence checker is not built yet");
+  if (check_seq) Gen_check::check_gcout(archi, gcout);
   static_assert(debug_level == 0, "the debug dumps are not written by this system");
 }
 

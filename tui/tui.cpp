@@ -33,12 +33,6 @@ namespace Tui {
 
 namespace {
 
-// A step whose service the program does not have yet: an internal failure
-// naming it, so that no run looks successful without it.
-[[noreturn]] void not_built(const std::string& location, const std::string& feature) {
-  throw Failure("Internal error [" + location + "] " + feature + " is not built yet");
-}
-
 // The user-code file beside the application: same directory and base name,
 // extension ".cvc".
 std::string cvc_file_name(const std::string& input) { return chop_extension(input) + ".cvc"; }
@@ -57,13 +51,14 @@ void empty_application() {
 }
 
 // ---------------------------------------------------------------------------
-// Steps whose services are not built yet. Each fails with an internal error
-// naming what is missing, and only when the run needs it.
+// Steps of a run served by other units.
 
-// Parses the user-code file beside the application, when there is one, to
-// check it: a syntax error ends the run.
-void check_user_code_file(const std::string& input) {
-  if (exists(cvc_file_name(input))) Applicatifkernel::open_cvc_file(input);
+// Parses the user-code file beside the application, when there is one: a
+// syntax error ends the run, and its codes go to the application's
+// definitions, so that the generated "_cvc.m4x" carries them.
+void load_user_code_file(const std::string& input) {
+  if (!exists(cvc_file_name(input))) return;
+  if (const auto codes = Applicatifkernel::open_cvc_file(input)) Applicatifkernel::set_user_code(*codes);
 }
 
 // Unrolls the graph of a multi-period application over its hyper-period
@@ -204,7 +199,7 @@ void process(const std::string& input, const std::string& output, const options&
   empty_application();
   std::optional<adequation_graph> read = Read::open_corvane_file(input);
 
-  check_user_code_file(input);
+  load_user_code_file(input);
 
   run_result result;
   if (!read) {
