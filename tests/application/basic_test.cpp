@@ -55,9 +55,9 @@ TEST(Basic, BannerAboutAndTimestamp) {
             "Corvane - 7.0.8 (rev 5405)\n"
             "Written and maintained by the Corvane developers.\n"
             "--------------------------------------------------\n");
-  EXPECT_EQ(Basic::notice(), "Copyright (C) the Corvane developers");
+  EXPECT_EQ(Basic::notice(), "Copyright the Corvane developers");
   const std::string stamp = Basic::corvane_timestamp();
-  const std::string head = "Corvane-7.0.8 Copyright (C) the Corvane developers, ";
+  const std::string head = "Corvane-7.0.8 Copyright the Corvane developers, ";
   EXPECT_EQ(stamp.substr(0, head.size()), head);
   EXPECT_EQ(stamp.size(), head.size() + 19);  // yyyy-mm-dd hh:mm:ss
   EXPECT_EQ(Basic::notice().find('\n'), std::string::npos);

@@ -240,7 +240,7 @@ TEST_F(Cvc_test, WriterLayout) {
       {"empty", {}},
       {"g", {{"Default", phases("", "", "")}, {"dsp", {{code_generation_phase::Loop, "x"}}}}},
   };
-  const std::string head = "# Copyright (C) the Corvane developers\n"
+  const std::string head = "# Copyright the Corvane developers\n"
                            "# The code below is m4 input: generating the macro-executives copies it into the macro "
                            "files that m4 expands, where it may run commands. Read a file you did not write before "
                            "generating code from it.\n"
