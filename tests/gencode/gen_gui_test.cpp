@@ -25,6 +25,7 @@
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_gui.hpp"
 #include "gencode_fixture.hpp"
+#include "support/scratch.hpp"
 #include "m4_check.hpp"
 
 namespace {
@@ -38,14 +39,8 @@ using Texts = std::vector<std::string>;
 // read from there, so that its files are generated there.
 class Driver : public Saved {
  protected:
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    Saved::TearDown();
-  }
+  void SetUp() override { dir_ = Test_support::scratch_dir("gen_gui"); }
+  void TearDown() override { Saved::TearDown(); }
   adequation_graph open(const std::string& name, const std::string& as = "") {
     const std::string path = dir_ + "/" + (as.empty() ? name : as);
     fs::copy_file(data(name), path);
@@ -71,7 +66,9 @@ class Driver : public Saved {
     return out;
   }
 
-  const std::string dir_ = std::string(CORVANE_TEST_TMP) + "/gen_gui";
+  // A scratch directory of the running test alone: the tests run in
+  // parallel processes.
+  std::string dir_;
 };
 
 // A compact text of the graph: every operation's path, class name, rank

@@ -17,6 +17,7 @@
 #include "gencode/gen_m4.hpp"
 #include "gencode/gen_out.hpp"
 #include "gencode_fixture.hpp"
+#include "support/scratch.hpp"
 #include "m4_check.hpp"
 
 namespace {
@@ -73,13 +74,12 @@ class M4 : public Scene {
       EXPECT_EQ(r.err, "");
     }
   }
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = Test_support::scratch_dir("gen_m4"); }
 
-  const std::string dir_ = std::string(CORVANE_TEST_TMP) + "/gen_m4";
+
+  // A scratch directory of the running test alone: the tests run in
+  // parallel processes.
+  std::string dir_;
   Tables tables{Tmap::implementation::patricia};
 };
 
