@@ -12,14 +12,15 @@
 // - the same layers with the trial memo off (every trial made the plain
 //   way, with a copy of the graph): what the memo saves.
 //
-// Planted graphs with transfers: on P operators, tasks of durations 1 to
-// 10 tile [0, L] on every operator, so that a schedule of latency L exists
-// when transfers cost nothing; a task reads one to three tasks that end
-// before it starts (among the 3P latest ones, on any operator). Every task
-// runs in its duration on every operator (one operator definition). The
-// networks: one RAM whose transfers cost 0, a broadcasting SAM multipoint
-// bus, and a ring of SAM point-to-point links, the last two moving a datum
-// in 1.0. Reported: the time of a run and the latency reached over L.
+// Planted graphs with transfers (bench/planted.hpp): on P operators, tasks
+// of durations 1 to 10 tile [0, L] on every operator, so that a schedule of
+// latency L exists when transfers cost nothing; a task reads one to three
+// tasks that end before it starts (among the 3P latest ones, on any
+// operator). Every task runs in its duration on every operator (one
+// operator definition). The networks: one RAM whose transfers cost 0, a
+// broadcasting SAM multipoint bus, and a ring of SAM point-to-point links,
+// the last two moving a datum in 1.0. Reported: the time of a run and the
+// latency reached over L.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "application/port.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
+#include "planted.hpp"
 
 namespace {
 
@@ -192,62 +194,28 @@ void network_architecture(network kind, std::int64_t operators) {
 
 // The planted graph of about n tasks on P operators, and its L.
 std::pair<adequation_graph, double> planted_tiling(std::int64_t n, std::int64_t operators) {
-  std::uint64_t seed = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(n * 131 + operators);
-  const auto next = [&seed](std::uint64_t bound) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed % bound;
-  };
-  // Durations average 5.5: L so that P operators hold about n tasks.
-  const double length = static_cast<double>(n / operators * 11 / 2);
-  struct task {
-    double start, end;
-    std::int64_t duration;
-  };
-  std::vector<task> tasks;
-  for (std::int64_t p = 0; p < operators; ++p) {
-    double t = 0.0;
-    while (t < length) {
-      std::int64_t d = 1 + static_cast<std::int64_t>(next(10));
-      if (t + static_cast<double>(d) > length) d = static_cast<std::int64_t>(length - t);
-      tasks.push_back({t, t + static_cast<double>(d), d});
-      t += static_cast<double>(d);
-    }
-  }
-  std::sort(tasks.begin(), tasks.end(), [](const task& a, const task& b) { return a.start < b.start; });
-  std::vector<std::size_t> by_end(tasks.size());
-  for (std::size_t i = 0; i < by_end.size(); ++i) by_end[i] = i;
-  std::sort(by_end.begin(), by_end.end(), [&](std::size_t a, std::size_t b) { return tasks[a].end < tasks[b].end; });
-
+  const Planted::tiling tiling = Planted::tile(n, operators);
   adequation_graph g;
   const Types::int_port_ptr out = port("o", Types::direction::Out);
   const std::vector<Types::int_port_ptr> ins{port("i0", Types::direction::In), port("i1", Types::direction::In),
                                              port("i2", Types::direction::In)};
-  std::vector<adeq_id> ids(tasks.size());
-  std::size_t ended = 0;  // tasks of by_end[0 .. ended) end before the current start
-  const std::size_t window = static_cast<std::size_t>(3 * operators);
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
+  std::vector<adeq_id> ids(tiling.tasks.size());
+  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
+    const Planted::task& t = tiling.tasks[i];
     std::vector<std::string> path{"main", "t" + std::to_string(i)};
     AT::origin org{AT::origin_kind::Ihm, path, ""};
     std::vector<Types::int_port_ptr> ports = ins;
     ports.push_back(out);
     ids[i] = Adequation_spec::operation_add(
-        g, AT::create_operation(path, AT::Calcul{Types::Operation{}, "", "d" + std::to_string(tasks[i].duration)}, {},
+        g, AT::create_operation(path, AT::Calcul{Types::Operation{}, "", "d" + std::to_string(t.duration)}, {},
                                 std::move(ports), 0, 0, {}, {}, {AT::adeq_condition{}}, std::nullopt, 0, 0.0, true,
                                 org, std::nullopt, "", "", "", {Types::code_generation_phase::Loop}));
-    while (ended < by_end.size() && tasks[by_end[ended]].end <= tasks[i].start) ++ended;
-    if (ended == 0) continue;
-    const std::size_t from = ended > window ? ended - window : 0;
-    const std::uint64_t readers = 1 + next(3);
-    for (std::uint64_t k = 0; k < readers; ++k) {
-      const std::size_t j = by_end[from + next(ended - from)];
-      AT::dependence_add(g, AT::new_dependence(ids[j], out, ids[i], ins[k],
+    for (std::size_t k = 0; k < t.reads.size(); ++k)
+      AT::dependence_add(g, AT::new_dependence(ids[t.reads[k]], out, ids[i], ins[k],
                                                {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
                                                {AT::adeq_condition{}}, true));
-    }
   }
-  return {std::move(g), length};
+  return {std::move(g), tiling.length};
 }
 
 // The latest end of a computation of the result.

@@ -1,0 +1,210 @@
+// The batch program corvane-tui of this build, run as a separate process on
+// planted applications (bench/planted.hpp) of about 1,000, 2,700 and 10,000
+// operations on 16 operators: reading, conversion, flattening, the
+// heuristic and the save, as a user runs them. The application files are
+// written into a temporary directory, removed at the end.
+//
+// The application: one task definition per duration (1 to 10) and number of
+// inputs (0 to 3), each with one output; the main algorithm holds one
+// reference per task, reading the tasks the planted graph gives it. The
+// architecture: 16 processors of one operator definition that runs every
+// task in its duration, on one RAM whose transfers cost 0 or on one
+// broadcasting SAM multipoint bus that moves a datum in 1.0.
+//
+// Reported per run: the wall-clock time of the program (the benchmark's
+// time), its processor time (cpu_s), its peak resident memory (peak_MB, from
+// the rusage of the child), the number of tasks, and the latency of the
+// saved schedule over L (latency/L).
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "planted.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::int64_t operators = 16;
+
+enum class network { ram, bus };
+
+std::string numbered(const char* prefix, std::int64_t i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
+
+// The definition of the tasks of duration d with k inputs.
+std::string definition(std::int64_t d, std::size_t k) {
+  std::string s = numbered("d", d);
+  s += '_';
+  s += std::to_string(k);
+  return s;
+}
+
+// The application text of the planted tiling.
+std::string application(const Planted::tiling& tiling, network kind) {
+  std::string t = "corvane_version : \"7.0.8\"\napplication description : \"Planted tasks\"\n\n";
+  for (std::int64_t d = 1; d <= 10; ++d)
+    for (std::size_t k = 0; k <= 3; ++k) {
+      t += "def algorithm " + definition(d, k) + " :\n";
+      for (std::size_t i = 0; i < k; ++i) t += " ? int " + numbered("i", static_cast<std::int64_t>(i)) + " " + std::to_string(i) + " ;\n";
+      t += " ! int o 0 ;\n\n";
+    }
+  t += "def algorithm top :\nconditions: true;\nreferences:\n";
+  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
+    const Planted::task& task = tiling.tasks[i];
+    t += " " + definition(task.duration, task.reads.size()) + " " + numbered("t", static_cast<std::int64_t>(i)) + " 0;\n";
+  }
+  t += "dependences:\n";
+  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
+    const Planted::task& task = tiling.tasks[i];
+    for (std::size_t k = 0; k < task.reads.size(); ++k)
+      t += " strong_precedence_data " + numbered("t", static_cast<std::int64_t>(task.reads[k])) + ".o -> " +
+           numbered("t", static_cast<std::int64_t>(i)) + "." + numbered("i", static_cast<std::int64_t>(k)) + ";\n";
+  }
+  t += "\ndef operator cpu :\ngate net g0;\n";
+  for (std::int64_t d = 1; d <= 10; ++d)
+    for (std::size_t k = 0; k <= 3; ++k) t += " " + definition(d, k) + " = " + std::to_string(d) + ";\n";
+  t += kind == network::ram ? "\ndef media net :\nram;\n int = 0;\n" : "\ndef media net :\nsammp;\n int = 1;\n";
+  t += "\ndef architecture board :\noperators:\n";
+  for (std::int64_t p = 1; p <= operators; ++p) t += " cpu " + numbered("P", p) + ";\n";
+  t += " main operator P1;\nmedias:\n";
+  t += kind == network::ram ? " net M;\n" : " net M broadcast;\n";
+  t += "connections:\n";
+  for (std::int64_t p = 1; p <= operators; ++p) t += " " + numbered("P", p) + ".g0 M;\n";
+  t += "\nmain algorithm top;\nmain architecture board;\n";
+  return t;
+}
+
+// The latest end of a computation in the schedules of a saved result: the
+// lines "# //top/t12: 4 .. 9 (true);" of the operator sections.
+double latency(const std::string& saved) {
+  std::istringstream in(saved);
+  std::string line;
+  bool operators_section = false;
+  double end = 0.0;
+  while (std::getline(in, line)) {
+    if (line.rfind("#operator ", 0) == 0) operators_section = true;
+    if (line.rfind("#media", 0) == 0 || line.rfind("# Adequation result", 0) == 0) operators_section = false;
+    if (!operators_section || line.rfind("# //", 0) != 0) continue;
+    const std::size_t dots = line.find(" .. ");
+    if (dots == std::string::npos) continue;
+    end = std::max(end, std::strtod(line.c_str() + dots + 4, nullptr));
+  }
+  return end;
+}
+
+// A temporary directory, removed with what it holds.
+class scratch {
+ public:
+  scratch() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/tui_bench.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    path_ = pattern;
+  }
+  ~scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  scratch(const scratch&) = delete;
+  scratch& operator=(const scratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct child_run {
+  int status = -1;
+  double wall = 0.0, cpu = 0.0;
+  double peak_mb = 0.0;
+};
+
+// Runs the program with the arguments in the directory, its standard output
+// and error to files there.
+child_run run(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv_s{CORVANE_TUI_PROGRAM};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv_s[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  child_run r;
+  if (spawned != 0) return r;
+  int wstatus = 0;
+  rusage usage{};
+  while (::wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+  }
+  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  return r;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Arguments: operations, network.
+void BM_tui(benchmark::State& state) {
+  const auto kind = static_cast<network>(state.range(1));
+  const Planted::tiling tiling = Planted::tile(state.range(0), operators);
+  const scratch dir;
+  {
+    std::ofstream(dir.path() + "/planted.cvn", std::ios::binary) << application(tiling, kind);
+  }
+  child_run r;
+  for (auto _ : state) {
+    r = run(dir.path(), {"planted.cvn"});
+    if (r.status != 0) {
+      state.SkipWithError(("corvane-tui failed: " + read_file(dir.path() + "/stderr")).c_str());
+      return;
+    }
+    state.SetIterationTime(r.wall);
+  }
+  state.counters["cpu_s"] = r.cpu;
+  state.counters["peak_MB"] = r.peak_mb;
+  state.counters["operations"] = static_cast<double>(tiling.tasks.size());
+  state.counters["latency/L"] = latency(read_file(dir.path() + "/planted_adeq.cvn")) / tiling.length;
+  state.SetLabel(kind == network::ram ? "RAM, cost 0" : "bus");
+}
+
+BENCHMARK(BM_tui)
+    ->ArgsProduct({{1000, 2700, 10000}, {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus)}})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+}  // namespace
