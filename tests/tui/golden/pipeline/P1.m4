@@ -1,0 +1,123 @@
+include(corvane.m4x)dnl
+dnl
+
+processor_(cpu,P1,pipeline,
+<timestamp>)
+
+semaphores_(
+  Semaphore_Thread_l0,
+  _pipeline_Explode0_o1_15_empty,
+  _pipeline_Explode0_o1_15_full,
+  _pipeline_Explode0_o5_13_empty,
+  _pipeline_Explode0_o5_13_full,
+  _pipeline_acc_total_9_empty,
+  _pipeline_acc_total_9_full,
+  _pipeline_f__4_y_17_empty,
+  _pipeline_f__4_y_17_full,
+  _pipeline_Explode0_o3_14_empty,
+  _pipeline_Explode0_o3_14_full,
+  _pipeline_f__6_y_10_empty,
+  _pipeline_f__6_y_10_full,
+  _pipeline_f__0_y_18_empty,
+  _pipeline_f__0_y_18_full,
+  _pipeline_Explode0_o7_12_empty,
+  _pipeline_Explode0_o7_12_full,
+  _pipeline_f__2_y_16_empty,
+  _pipeline_f__2_y_16_full)
+
+alloc_(int,_pipeline_Explode0_o6,1)
+alloc_(int,_pipeline_Explode0_o4,1)
+alloc_(int,_pipeline_Explode0_o2,1)
+alloc_(int,_pipeline_Explode0_o0,1)
+alloc_(int,_pipeline_acc_total,1)
+alloc_(int,_pipeline_g_P1_k,1)
+alloc_(int,_pipeline_f__6_y,1)
+alloc_(int,_pipeline_Explode0_o7,1)
+alloc_(int,_pipeline_Explode0_o5,1)
+alloc_(int,_pipeline_Explode0_o3,1)
+alloc_(int,_pipeline_Explode0_o1,1)
+alloc_(int,_pipeline_f__2_y,1)
+alloc_(int,_pipeline_f__4_y,1)
+alloc_(int,_pipeline_f__0_y,1)
+alloc_(int,_pipeline_a_samples,8)
+
+
+thread_(link,l0,P2,P1)
+  loadDnto_(P2,)
+  Pre1_(_pipeline_acc_total_9_empty)
+  loop_
+    Suc1_(_pipeline_Explode0_o1_15_full)
+    send_(_pipeline_Explode0_o1,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o1_15_empty)
+    Suc1_(_pipeline_Explode0_o3_14_full)
+    send_(_pipeline_Explode0_o3,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o3_14_empty)
+    Suc1_(_pipeline_Explode0_o5_13_full)
+    send_(_pipeline_Explode0_o5,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o5_13_empty)
+    Suc1_(_pipeline_Explode0_o7_12_full)
+    send_(_pipeline_Explode0_o7,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o7_12_empty)
+    Suc1_(_pipeline_f__0_y_18_full)
+    send_(_pipeline_f__0_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__0_y_18_empty)
+    Suc1_(_pipeline_f__2_y_16_full)
+    send_(_pipeline_f__2_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__2_y_16_empty)
+    Suc1_(_pipeline_f__4_y_17_full)
+    send_(_pipeline_f__4_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__4_y_17_empty)
+    Suc1_(_pipeline_f__6_y_10_full)
+    send_(_pipeline_f__6_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__6_y_10_empty)
+    Suc1_(_pipeline_acc_total_9_empty)
+    recv_(_pipeline_acc_total,cpu,P2,P1)
+    Pre0_(_pipeline_acc_total_9_full)
+  endloop_
+  saveFrom_(P2,)
+endthread_
+main_
+  spawn_thread_(l0)
+  gain(_pipeline_g_P1_k)
+  acquire(_pipeline_a_samples)
+  emit(_pipeline_acc_total)
+  Pre0_(_pipeline_Explode0_o1_15_empty)
+  Pre0_(_pipeline_Explode0_o3_14_empty)
+  Pre0_(_pipeline_Explode0_o5_13_empty)
+  Pre0_(_pipeline_Explode0_o7_12_empty)
+  Pre0_(_pipeline_f__0_y_18_empty)
+  Pre0_(_pipeline_f__2_y_16_empty)
+  Pre0_(_pipeline_f__4_y_17_empty)
+  Pre0_(_pipeline_f__6_y_10_empty)
+  loop_
+    acquire(_pipeline_a_samples)
+    Suc0_(_pipeline_Explode0_o1_15_empty)
+    Suc0_(_pipeline_Explode0_o3_14_empty)
+    Suc0_(_pipeline_Explode0_o5_13_empty)
+    Suc0_(_pipeline_Explode0_o7_12_empty)
+    Explode(1,_pipeline_a_samples,_pipeline_Explode0_o0,_pipeline_Explode0_o1,_pipeline_Explode0_o2,_pipeline_Explode0_o3,_pipeline_Explode0_o4,_pipeline_Explode0_o5,_pipeline_Explode0_o6,_pipeline_Explode0_o7)
+    Pre1_(_pipeline_Explode0_o1_15_full)
+    Pre1_(_pipeline_Explode0_o3_14_full)
+    Pre1_(_pipeline_Explode0_o5_13_full)
+    Pre1_(_pipeline_Explode0_o7_12_full)
+    Suc0_(_pipeline_f__0_y_18_empty)
+    scale_sample(_pipeline_Explode0_o0,_pipeline_g_P1_k,_pipeline_f__0_y)
+    Pre1_(_pipeline_f__0_y_18_full)
+    Suc0_(_pipeline_f__2_y_16_empty)
+    scale_sample(_pipeline_Explode0_o2,_pipeline_g_P1_k,_pipeline_f__2_y)
+    Pre1_(_pipeline_f__2_y_16_full)
+    Suc0_(_pipeline_f__4_y_17_empty)
+    scale_sample(_pipeline_Explode0_o4,_pipeline_g_P1_k,_pipeline_f__4_y)
+    Pre1_(_pipeline_f__4_y_17_full)
+    Suc0_(_pipeline_f__6_y_10_empty)
+    scale_sample(_pipeline_Explode0_o6,_pipeline_g_P1_k,_pipeline_f__6_y)
+    Pre1_(_pipeline_f__6_y_10_full)
+    Suc0_(_pipeline_acc_total_9_full)
+    emit(_pipeline_acc_total)
+    Pre1_(_pipeline_acc_total_9_empty)
+  endloop_
+  acquire(_pipeline_a_samples)
+  emit(_pipeline_acc_total)
+  wait_endthread_(Semaphore_Thread_l0)
+endmain_
+endprocessor_

@@ -1,0 +1,123 @@
+include(corvane.m4x)dnl
+dnl
+
+processor_(cpu,P2,pipeline,
+<timestamp>)
+
+semaphores_(
+  Semaphore_Thread_l0,
+  _pipeline_f__2_y_7_empty,
+  _pipeline_f__2_y_7_full,
+  _pipeline_acc_total_11_empty,
+  _pipeline_acc_total_11_full,
+  _pipeline_Explode0_o5_3_empty,
+  _pipeline_Explode0_o5_3_full,
+  _pipeline_f__6_y_5_empty,
+  _pipeline_f__6_y_5_full,
+  _pipeline_Explode0_o1_1_empty,
+  _pipeline_Explode0_o1_1_full,
+  _pipeline_f__4_y_6_empty,
+  _pipeline_f__4_y_6_full,
+  _pipeline_Explode0_o3_2_empty,
+  _pipeline_Explode0_o3_2_full,
+  _pipeline_Explode0_o7_4_empty,
+  _pipeline_Explode0_o7_4_full,
+  _pipeline_f__0_y_8_empty,
+  _pipeline_f__0_y_8_full)
+
+alloc_(int,_pipeline_Implode0_o,8)
+alloc_(int,_pipeline_Explode0_o1,1)
+alloc_(int,_pipeline_Explode0_o3,1)
+alloc_(int,_pipeline_Explode0_o5,1)
+alloc_(int,_pipeline_Explode0_o7,1)
+alloc_(int,_pipeline_f__6_y,1)
+alloc_(int,_pipeline_f__4_y,1)
+alloc_(int,_pipeline_f__2_y,1)
+alloc_(int,_pipeline_f__0_y,1)
+alloc_(int,_pipeline_g_P2_k,1)
+alloc_(int,_pipeline_f__7_y,1)
+alloc_(int,_pipeline_acc_total,1)
+alloc_(int,_pipeline_h_buf,1)
+alloc_(int,_pipeline_f__3_y,1)
+alloc_(int,_pipeline_f__5_y,1)
+alloc_(int,_pipeline_f__1_y,1)
+
+alias_(_pipeline_h_o,_pipeline_h_buf,0,1)
+
+thread_(link,l0,P2,P1)
+  loadFrom_(P1)
+  Pre1_(_pipeline_Explode0_o1_1_empty)
+  Pre1_(_pipeline_Explode0_o3_2_empty)
+  Pre1_(_pipeline_Explode0_o5_3_empty)
+  Pre1_(_pipeline_Explode0_o7_4_empty)
+  Pre1_(_pipeline_f__0_y_8_empty)
+  Pre1_(_pipeline_f__2_y_7_empty)
+  Pre1_(_pipeline_f__4_y_6_empty)
+  Pre1_(_pipeline_f__6_y_5_empty)
+  loop_
+    Suc1_(_pipeline_Explode0_o1_1_empty)
+    recv_(_pipeline_Explode0_o1,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o1_1_full)
+    Suc1_(_pipeline_Explode0_o3_2_empty)
+    recv_(_pipeline_Explode0_o3,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o3_2_full)
+    Suc1_(_pipeline_Explode0_o5_3_empty)
+    recv_(_pipeline_Explode0_o5,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o5_3_full)
+    Suc1_(_pipeline_Explode0_o7_4_empty)
+    recv_(_pipeline_Explode0_o7,cpu,P1,P2)
+    Pre0_(_pipeline_Explode0_o7_4_full)
+    Suc1_(_pipeline_f__0_y_8_empty)
+    recv_(_pipeline_f__0_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__0_y_8_full)
+    Suc1_(_pipeline_f__2_y_7_empty)
+    recv_(_pipeline_f__2_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__2_y_7_full)
+    Suc1_(_pipeline_f__4_y_6_empty)
+    recv_(_pipeline_f__4_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__4_y_6_full)
+    Suc1_(_pipeline_f__6_y_5_empty)
+    recv_(_pipeline_f__6_y,cpu,P1,P2)
+    Pre0_(_pipeline_f__6_y_5_full)
+    Suc1_(_pipeline_acc_total_11_full)
+    send_(_pipeline_acc_total,cpu,P2,P1)
+    Pre0_(_pipeline_acc_total_11_empty)
+  endloop_
+  saveUpto_(P1)
+endthread_
+main_
+  spawn_thread_(l0)
+  gain(_pipeline_g_P2_k)
+  history(_pipeline_acc_total,_pipeline_h_o)
+  Pre0_(_pipeline_acc_total_11_empty)
+  loop_
+    Suc0_(_pipeline_Explode0_o1_1_full)
+    scale_sample(_pipeline_Explode0_o1,_pipeline_g_P2_k,_pipeline_f__1_y)
+    Pre1_(_pipeline_Explode0_o1_1_empty)
+    Suc0_(_pipeline_Explode0_o3_2_full)
+    scale_sample(_pipeline_Explode0_o3,_pipeline_g_P2_k,_pipeline_f__3_y)
+    Pre1_(_pipeline_Explode0_o3_2_empty)
+    Suc0_(_pipeline_Explode0_o5_3_full)
+    scale_sample(_pipeline_Explode0_o5,_pipeline_g_P2_k,_pipeline_f__5_y)
+    Pre1_(_pipeline_Explode0_o5_3_empty)
+    Suc0_(_pipeline_Explode0_o7_4_full)
+    scale_sample(_pipeline_Explode0_o7,_pipeline_g_P2_k,_pipeline_f__7_y)
+    Pre1_(_pipeline_Explode0_o7_4_empty)
+    Suc0_(_pipeline_f__0_y_8_full)
+    Suc0_(_pipeline_f__2_y_7_full)
+    Suc0_(_pipeline_f__4_y_6_full)
+    Suc0_(_pipeline_f__6_y_5_full)
+    Implode(1,_pipeline_f__0_y,_pipeline_f__1_y,_pipeline_f__2_y,_pipeline_f__3_y,_pipeline_f__4_y,_pipeline_f__5_y,_pipeline_f__6_y,_pipeline_f__7_y,_pipeline_Implode0_o)
+    Pre1_(_pipeline_f__0_y_8_empty)
+    Pre1_(_pipeline_f__2_y_7_empty)
+    Pre1_(_pipeline_f__4_y_6_empty)
+    Pre1_(_pipeline_f__6_y_5_empty)
+    Suc0_(_pipeline_acc_total_11_empty)
+    accumulate(_pipeline_Implode0_o,_pipeline_h_o,_pipeline_acc_total)
+    Pre1_(_pipeline_acc_total_11_full)
+    history(_pipeline_acc_total,_pipeline_h_o,_pipeline_h_buf)
+  endloop_
+  history(_pipeline_acc_total,_pipeline_h_o)
+  wait_endthread_(Semaphore_Thread_l0)
+endmain_
+endprocessor_
