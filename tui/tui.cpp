@@ -1,6 +1,9 @@
 #include "tui/tui.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +16,7 @@
 #include "application/basic.hpp"
 #include "common/codemanager.hpp"
 #include "common/definition.hpp"
+#include "common/failure.hpp"
 #include "common/i18n.hpp"
 #include "common/napp_v.hpp"
 #include "common/utils.hpp"
@@ -75,6 +79,30 @@ void generate_applicative_kernel(const std::string& input) {
   Applicatifkernel::generate_applicative_kernel(input, true);
 }
 
+// Why the standard output could not be written, the first time it failed
+// (0 while it has not). The standard library drops what it could not write
+// and keeps no reason, so the reason is taken when a flush fails.
+int standard_output_error = 0;
+
+void note_standard_output_error(int err) {
+  if ((!std::cout || std::ferror(stdout) != 0) && standard_output_error == 0) standard_output_error = err != 0 ? err : EIO;
+}
+
+// Flushes the standard output, noting why it failed.
+void flush_standard_output() {
+  errno = 0;
+  std::cout.flush();
+  note_standard_output_error(errno);
+}
+
+// Text that could not be written on the standard output (a full disk, a
+// closed pipe) makes the run a failure, not a success.
+void check_standard_output() {
+  flush_standard_output();
+  if (standard_output_error != 0)
+    throw Sys_error(std::string("standard output: ") + std::strerror(standard_output_error));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -112,7 +140,7 @@ std::string usage(options& o) { return Cmdline::usage(o.table(), usage_message()
 
 void version() {
   std::cout << Basic::about();
-  std::cout.flush();
+  flush_standard_output();
 }
 
 void add_library_directory(const std::string& directory) { Read::add_library_directory(directory); }
@@ -163,13 +191,19 @@ int main(int argc, char** argv) {
     const std::optional<int> status = Cmdline::parse_or_status(
         args, o.table(), [&inputs](const std::string& f) { inputs.insert(inputs.begin(), f); }, usage_message(),
         std::cout, std::cerr);
-    if (status) return *status;
+    // The listing of -help was flushed last: why it failed, if it did.
+    note_standard_output_error(errno);
+    if (status) {
+      if (*status == 0) check_standard_output();
+      return *status;
+    }
     if (inputs.empty()) {
       std::cerr << usage(o);
+      check_standard_output();
       return 0;
     }
     for (const std::string& input : inputs) per_file(input, o, d);
-    std::cout.flush();
+    check_standard_output();
     return 0;
   } catch (const std::exception& e) {
     std::cout.flush();
@@ -248,7 +282,7 @@ std::pair<adequation_graph, adequation_state> adequation(const std::string& inpu
   std::string joined;
   for (std::size_t i = 0; i < warnings.size(); ++i) joined += (i > 0 ? "\n\n" : "") + warnings[i];
   if (!joined.empty()) std::cout << "WARNING;\n" << joined << "\n";
-  std::cout.flush();
+  flush_standard_output();
 
   if (o.store_bing()) Graph_dump::write(inputfn_to_bingfn(input), g);
 

@@ -45,6 +45,8 @@ class Command_line : public Tui_fixture::Test {};
 
 TEST_F(Command_line, TableOfCommandLines) {
   const std::string app = Tui_fixture::single();
+  // The one-processor application as the program saved it, with its result.
+  const std::string stored = Tui_fixture::data("single_adeq.cvn.golden");
   const std::vector<command_case> cases = {
       {"no argument", {}, {}, {"", usage, 0}, {}, {}},
       {"-v alone", {}, {"-v"}, {Basic::about(), usage, 0}, {}, {}},
@@ -189,13 +191,45 @@ TEST_F(Command_line, TableOfCommandLines) {
        {"", "Computing adequation\n", 0},
        {"dir/app.bing", "dir/app_adeq.cvn"},
        {"app.bing"}},
+      {"-time without -genexec: two timing lines after the progress line",
+       {{"app.cvn", app}},
+       {"-time", "app.cvn"},
+       {"", "Computing adequation\nTransformation took <t>\nAdequation took <t>\n", 0},
+       {"app_adeq.cvn"},
+       {"P1.m4", "app.m4"}},
+      {"-time with -genexec: a third line after the generation",
+       {{"app.cvn", app}},
+       {"-genexec", "-time", "app.cvn"},
+       {"", "Computing adequation\nTransformation took <t>\nAdequation took <t>\nCode Generation took <t>\n", 0},
+       {"app_adeq.cvn", "app.m4x", "app_cvc.m4x", "P1.m4", "app.m4"},
+       {}},
+      {"a stored result: no adequation, no timing, no dump",
+       {{"stored.cvn", stored}},
+       {"-time", "-bing", "stored.cvn"},
+       {"", "", 0},
+       {"stored_adeq.cvn"},
+       {"stored.bing"}},
+      {"a stored result with -genexec: the application macro files, then the failure",
+       {{"stored.cvn", stored}},
+       {"-genexec", "-time", "-bing", "stored.cvn"},
+       {"", own_failure("No adequation"), 2},
+       {"stored_adeq.cvn", "stored.m4x", "stored_cvc.m4x"},
+       {"stored.bing", "P1.m4", "stored.m4"}},
+      {"a stored result with -genexec and no main operator: no macro file",
+       {{"stored.cvn", Tui_fixture::edit(stored, " main operator P1;\n", "")}},
+       {"-genexec", "stored.cvn"},
+       {"", own_failure("No main operator defined"), 2},
+       {"stored_adeq.cvn"},
+       {"stored.m4x", "stored_cvc.m4x", "P1.m4", "stored.m4"}},
   };
   for (const command_case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     for (const auto& [name, text] : c.files) put(name, text);
-    EXPECT_EQ(Tui_fixture::run(dir, c.args), c.expected);
+    outcome got = Tui_fixture::run(dir, c.args);
+    got.err = Tui_fixture::mask_durations(got.err);
+    EXPECT_EQ(got, c.expected);
     for (const std::string& f : c.written) EXPECT_TRUE(exists(f)) << f;
     for (const std::string& f : c.not_written) EXPECT_FALSE(exists(f)) << f;
   }
@@ -215,6 +249,27 @@ TEST_F(Command_line, WarningsComeBeforeTheFailureReport) {
             "Adequation took <t>\n" +
                 own_failure("No main operator defined"));
   EXPECT_TRUE(exists("app_adeq.cvn"));
+}
+
+// Text that cannot be written on the standard output (here a full device)
+// makes the run a failure, whichever text it was; the output file of a run
+// stays, as after any failure.
+TEST_F(Command_line, UnwritableStandardOutputIsAFailure) {
+  put("app.cvn", Tui_fixture::with_warnings());
+  const std::string report = fatal("Sys_error(\"standard output: No space left on device\")");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-v"}, usage + report},
+      {{"-help"}, report},
+      {{"-v", "-help"}, report},
+      {{"app.cvn"}, "Computing adequation\n" + report},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(Tui_fixture::run(dir, args, false, "/dev/full"), (outcome{"", err, 2}));
+  }
+  EXPECT_TRUE(exists("app_adeq.cvn"));
+  // Nothing to write there: a success.
+  EXPECT_EQ(Tui_fixture::run(dir, {}, false, "/dev/full"), (outcome{"", usage, 0}));
 }
 
 // With -o and several inputs, every input is saved under the one name: the

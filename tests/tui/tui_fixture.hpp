@@ -43,9 +43,13 @@ inline std::string program() { return CORVANE_TUI_PROGRAM; }
 
 // Runs the program with the arguments in the directory. With `merged`,
 // both streams go to one file and `out` holds everything, in the order in
-// which the program wrote it.
-inline outcome run(const std::string& dir, const std::vector<std::string>& args, bool merged = false) {
-  const std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
+// which the program wrote it. With `standard_output`, the standard output
+// goes to that file (a device such as /dev/full), which is neither read
+// nor removed.
+inline outcome run(const std::string& dir, const std::vector<std::string>& args, bool merged = false,
+                   const std::string& standard_output = "") {
+  const std::string out_file = standard_output.empty() ? dir + "/.stdout" : standard_output;
+  const std::string err_file = dir + "/.stderr";
   std::vector<std::string> argv_s{program()};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -72,9 +76,11 @@ inline outcome run(const std::string& dir, const std::vector<std::string>& args,
   }
   outcome r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = read_file(out_file);
+  if (standard_output.empty()) {
+    r.out = read_file(out_file);
+    std::remove(out_file.c_str());
+  }
   r.err = merged ? "" : read_file(err_file);
-  std::remove(out_file.c_str());
   std::remove(err_file.c_str());
   return r;
 }
