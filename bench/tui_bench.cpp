@@ -66,13 +66,15 @@ std::string application(const Planted::tiling& tiling, network kind) {
   for (std::int64_t d = 1; d <= 10; ++d)
     for (std::size_t k = 0; k <= 3; ++k) {
       t += "def algorithm " + definition(d, k) + " :\n";
-      for (std::size_t i = 0; i < k; ++i) t += " ? int " + numbered("i", static_cast<std::int64_t>(i)) + " " + std::to_string(i) + " ;\n";
+      for (std::size_t i = 0; i < k; ++i)
+        t += " ? int " + numbered("i", static_cast<std::int64_t>(i)) + " " + std::to_string(i) + " ;\n";
       t += " ! int o 0 ;\n\n";
     }
   t += "def algorithm top :\nconditions: true;\nreferences:\n";
   for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
     const Planted::task& task = tiling.tasks[i];
-    t += " " + definition(task.duration, task.reads.size()) + " " + numbered("t", static_cast<std::int64_t>(i)) + " 0;\n";
+    t += " " + definition(task.duration, task.reads.size()) + " " + numbered("t", static_cast<std::int64_t>(i)) +
+         " 0;\n";
   }
   t += "dependences:\n";
   for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
@@ -164,7 +166,9 @@ child_run run(const std::string& dir, const std::vector<std::string>& args) {
   }
   r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
   return r;
@@ -202,7 +206,8 @@ void BM_tui(benchmark::State& state) {
 }
 
 BENCHMARK(BM_tui)
-    ->ArgsProduct({{1000, 2700, 10000}, {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus)}})
+    ->ArgsProduct({{1000, 2700, 10000},
+                   {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus)}})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -85,7 +85,8 @@ void generate_applicative_kernel(const std::string& input) {
 int standard_output_error = 0;
 
 void note_standard_output_error(int err) {
-  if ((!std::cout || std::ferror(stdout) != 0) && standard_output_error == 0) standard_output_error = err != 0 ? err : EIO;
+  if ((!std::cout || std::ferror(stdout) != 0) && standard_output_error == 0)
+    standard_output_error = err != 0 ? err : EIO;
 }
 
 // Flushes the standard output, noting why it failed.

@@ -90,7 +90,8 @@ std::string output_name(const std::string& input, const options& o);
 
 // The whole program: start-up, command line, one `per_file` step per
 // input. Returns the exit status (0, or 2 after a command-line error or a
-// failure).
+// failure; text that could not be written on the standard output is a
+// failure "Sys_error(\"standard output: <reason>\")").
 int main(int argc, char** argv);
 
 // One input: the library directories scanned again, the output name, the
