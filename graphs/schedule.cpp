@@ -386,6 +386,13 @@ double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_c
   return gap_start(gaps, infinity, ready, duration);
 }
 
+gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s) {
+  resource& res = find_resource(s, r);
+  cond_schedule* own = res.contexts.find(conditions);
+  if (own == nullptr) throw Not_found();
+  return own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
+}
+
 // ===========================================================================
 // Scheduling
 

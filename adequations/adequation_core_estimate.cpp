@@ -1,0 +1,318 @@
+// The outcome of a trial placement computed without building it.
+//
+// A trial brings every value the operation consumes to the candidate
+// operator: it places Writes and Reads, Sends and Receives in a copy of the
+// graph, reads the operation's ready time there and rolls everything back.
+// Of all it builds, what its outcome depends on is small: the free gaps of
+// the media it searches (each placement of the trial takes its interval out
+// of them for the searches that follow), the copies of the data (the
+// placements of the trial add copies the later transfers of the same trial
+// may start from) and the end of every transfer. The estimate follows the
+// same steps on exactly that: the same choice of source copy, the same
+// routes and links (with the same dry runs where links tie), the same gap
+// searches on the same gaps, so that it finds the same times, and it records
+// the same reads as the trial in the same order.
+//
+// It covers the operations whose transfers need no condition value (each
+// dependence served holds the unconditioned condition, which is what makes
+// the trial skip the condition checks) and all serve one condition list:
+// their communications then all live in one time line per medium, the one
+// the searches read. Anything else is left to the trial itself, and so is
+// every failure, which the trial then reports with its own text.
+#include <limits>
+#include <variant>
+
+#include "adequations/adequation_core.hpp"
+#include "application/architecture.hpp"
+
+namespace Adequation_core {
+
+namespace AT = Adequationtypes;
+using AT::adeq_operation;
+using Adequation_spec::operation_at;
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+using detail::later;
+
+// Raised where the trial would fail or go where the estimate does not
+// follow: the trial is made instead.
+struct not_covered {};
+
+// The end of an operation of the graph, as `Schedule::get_eefs` finds it,
+// without storing it.
+double end_of(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.estimate_pred_communications");
+  if (op.t_opn_eefs) return *op.t_opn_eefs;
+  if (!op.t_opn_operator) throw not_covered{};
+  return op.t_opn_esfs + AT::delta(op.t_opn_class, *op.t_opn_operator);
+}
+
+// A transfer under these conditions waits for no condition value: the
+// list is empty or holds the unconditioned condition.
+bool unconditioned(const adeq_conditions& conditions) {
+  if (conditions.empty()) return true;
+  for (const AT::adeq_condition& c : conditions)
+    if (!c.variable && !c.value) return true;
+  return false;
+}
+
+// A copy the trial itself would have made, in the temporary layer; its
+// holder ends at `time` (a transfer's copy is there from its end).
+struct trial_copy {
+  adeq_data key;
+  Types::operator_class resource;
+  double time = 0.0;
+};
+
+// Where the data is after a hop or at the source: the end of its holder
+// when the holder is a transfer of the trial or a copy already there, and
+// from when it is there.
+struct position {
+  double holder_end = 0.0;
+  double time = 0.0;
+};
+
+class estimator {
+ public:
+  estimator(adequation_graph& g, adequation_state& s, const adeq_conditions& conditions, trial_estimate& out)
+      : g_(g), s_(s), conditions_(conditions), out_(out) {}
+
+  // The holder end of the data on the destination operator, once routed.
+  double route(const adeq_data& data, const Types::operator_class& destination);
+
+ private:
+  // The time line of the medium for the trial's conditions, and its gaps as
+  // the trial's placements so far left them.
+  struct medium_line {
+    const Types::medium_reference* medium = nullptr;
+    Schedule::cond_schedule* line = nullptr;
+    Schedule::gap_list gaps;
+  };
+
+  medium_line& line_of(const Types::medium_reference_ptr& m);
+  double search(const Types::medium_reference_ptr& m, double duration, double ready);
+  void place(const Types::medium_reference_ptr& m, double start, double end);
+  double duration(const Types::medium_reference_ptr& m, const AT::communication_class& c) const {
+    return AT::delta(AT::Communication{c}, Types::Medium{m});
+  }
+  double hop(const std::optional<route_step>& step, bool placement, const position& at, const adeq_data& data,
+             position& reached, Types::operator_class& opr);
+
+  adequation_graph& g_;
+  adequation_state& s_;
+  const adeq_conditions& conditions_;
+  trial_estimate& out_;
+  std::vector<medium_line> lines_;
+  std::vector<trial_copy> copies_;
+};
+
+estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m) {
+  for (medium_line& l : lines_)
+    if (l.medium == m.get()) return l;
+  // Like the first placement or dry run on the medium, make its time line.
+  const Types::operator_class resource = Types::Medium{m};
+  Schedule::initialize_cond_schedule(resource, conditions_, s_.schedules);
+  Schedule::cond_schedule* line = s_.schedules.find(resource)->contexts.find(conditions_);
+  lines_.push_back({m.get(), line, Schedule::search_gaps(resource, conditions_, s_.schedules)});
+  return lines_.back();
+}
+
+double estimator::search(const Types::medium_reference_ptr& m, double duration, double ready) {
+  const medium_line& l = line_of(m);
+  const double start = Schedule::gap_start(l.gaps, infinity, ready, duration);
+  out_.reads.searches.push_back({m, ready, start + duration});
+  return start;
+}
+
+void estimator::place(const Types::medium_reference_ptr& m, double start, double end) {
+  medium_line& l = line_of(m);
+  l.gaps = Schedule::remove_gap(start, end, l.gaps);
+  ++out_.orders;
+  out_.reads.timelines.push_back(l.line);
+}
+
+// `place_link`: a placement, or a dry run that only finds the end.
+double estimator::hop(const std::optional<route_step>& step, bool placement, const position& at,
+                      const adeq_data& data, position& reached, Types::operator_class& opr) {
+  if (!step || step->next.size() != 1) throw not_covered{};
+  const auto* mp = std::get_if<Types::Medium>(&step->medium.resource);
+  const auto* op = std::get_if<Types::Operator>(&step->next.front().resource);
+  if (mp == nullptr || op == nullptr) throw not_covered{};
+  const Types::medium_reference_ptr& m = mp->ref;
+  const Types::operator_reference_ptr& o = op->ref;
+  opr = Types::Operator{o};
+  const auto [bus, broadcast] = Architecture::bustype(m);
+  // One transfer searched from `ready` (or at `ready` exactly), recorded
+  // where it leaves the data.
+  const auto transfer = [&](const AT::communication_class& c, double ready, bool at_time,
+                            const std::optional<Types::operator_class>& keeps) {
+    const double d = duration(m, c);
+    const double start = at_time ? (line_of(m), ready) : search(m, d, ready);
+    const double end = start + d;
+    if (placement) {
+      place(m, start, end);
+      if (keeps) copies_.push_back({data, *keeps, end});
+    }
+    return end;
+  };
+  double end = 0.0;
+  if (step->from_operator) {
+    const auto* from = std::get_if<Types::Operator>(&step->from_operator->resource);
+    if (from == nullptr) throw not_covered{};
+    // No condition value to wait for: the first transfer starts at
+    // `later(0.0, ready)`.
+    const double first = later(0.0, at.time);
+    if (bus == Types::bustype::Ram) {
+      const double written = transfer(AT::Write{data, from->ref}, first, false, Types::Medium{m});
+      end = transfer(AT::Read{data, o}, written, false, Types::Operator{o});
+    } else {
+      const std::optional<Types::operator_class> on_medium =
+          bus == Types::bustype::SamMP && broadcast ? std::optional<Types::operator_class>(Types::Medium{m})
+                                                    : std::nullopt;
+      const double sent = transfer(AT::Send{data, from->ref, {o}}, first, false, on_medium);
+      end = transfer(AT::Receive{data, from->ref, {o}, o}, sent, true, Types::Operator{o});
+    }
+  } else if (bus == Types::bustype::Ram) {
+    end = transfer(AT::Read{data, o}, at.time, false, Types::Operator{o});
+  } else if (bus == Types::bustype::SamMP && broadcast) {
+    // One more Receive of the Send the medium carries, at its end. The
+    // receivers list only names the class: the duration is the same.
+    if (!placement) throw not_covered{};
+    end = transfer(AT::Receive{data, o, {o}, o}, at.holder_end, true, Types::Operator{o});
+  } else {
+    throw not_covered{};
+  }
+  reached = {end, end};
+  return end;
+}
+
+double estimator::route(const adeq_data& data, const Types::operator_class& destination) {
+  const Types::operator_reference_ptr& to = AT::operator_of_operator_class(destination);
+  // `choose_communication_route`: copies of the main layer newest first,
+  // then the trial's, newest first; the nearest usable one that reaches the
+  // destination, the last among equals.
+  struct source {
+    Types::operator_class resource;
+    position at;
+    bool found = false;
+  } chosen;
+  std::int64_t best = -1;
+  const auto consider = [&](const Types::operator_class& resource, double holder_end, double time) {
+    const std::int64_t d = distance(resource, to);
+    if (d < 0) return;
+    if (!chosen.found || d <= best) {
+      chosen = {resource, {holder_end, time}, true};
+      best = d;
+    }
+  };
+  if (const std::vector<Data_mgr::data_availability>* main = s_.manager.main.find(data)) {
+    for (auto it = main->rbegin(); it != main->rend(); ++it) {
+      const adeq_operation& holder = operation_at(g_, it->operation, "Adequation_core.estimate_pred_communications");
+      if (!detail::usable_under(holder, conditions_)) continue;
+      const std::int64_t d = distance(it->resource, to);
+      // The end of the holder matters only for the copy chosen.
+      if (d >= 0 && (!chosen.found || d <= best)) consider(it->resource, end_of(g_, it->operation), it->time);
+    }
+  }
+  for (auto it = copies_.rbegin(); it != copies_.rend(); ++it)
+    if (it->key.opn == data.opn && AT::detail::port_structural_equal(it->key.port, data.port))
+      consider(it->resource, it->time, it->time);
+  if (!chosen.found) throw not_covered{};
+  out_.reads.data.push_back({data, to, best});
+
+  // `choose_communication_route_from_src`.
+  Types::operator_class here = chosen.resource;
+  position at{chosen.at.holder_end, later(chosen.at.time, 0.0)};
+  const std::int64_t start_distance = distance(here, to);
+  for (std::int64_t hops = 0;; ++hops) {
+    if (Architecture::operator_equal(here, destination)) return at.holder_end;
+    if (start_distance >= 0 && hops > start_distance) throw not_covered{};
+    const std::vector<Types::link> candidates = shortest_links(here, to);
+    const bool undecided =
+        candidates.size() == 1 && !std::holds_alternative<Types::Medium>(candidates.front().first.resource);
+    std::optional<route_step> step;
+    if (undecided) {
+      step = route_step{candidates.front().first, candidates.front().second,
+                        {shortest_links(candidates.front().second.resource, to).front().second}};
+    } else {
+      // `find_best_link`.
+      double best_end = infinity;
+      for (const auto& [near, far] : candidates) {
+        if (std::holds_alternative<Types::Medium>(near.resource)) {
+          step = route_step{std::nullopt, near, {far}};
+          break;
+        }
+        route_step tried{near, far, {shortest_links(far.resource, to).front().second}};
+        position unused;
+        Types::operator_class reached_opr;
+        const double end = hop(tried, false, at, data, unused, reached_opr);
+        if (end < best_end) {
+          step = std::move(tried);
+          best_end = end;
+        }
+      }
+    }
+    position reached;
+    Types::operator_class opr;
+    hop(step, true, at, data, reached, opr);
+    if (undecided && !(reached.time < infinity)) throw not_covered{};
+    at = reached;
+    here = std::move(opr);
+  }
+}
+
+}  // namespace
+
+std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
+                                                           const Types::operator_class& opr, adequation_state& s) {
+  if (!std::holds_alternative<Types::Operator>(opr)) return std::nullopt;
+  trial_estimate out;
+  try {
+    // The ready time the arriving dependences give as they are, the
+    // dependences that need a transfer, and the one condition list they all
+    // serve. Nothing of the graph changes meanwhile: end times are read
+    // without being stored.
+    const AT::dependence_list arriving =
+        operation_at(g, id, "Adequation_core.estimate_pred_communications").t_opn_pred_dependences;
+    double ready = 0.0;
+    std::vector<adeq_data> routed;
+    std::optional<adeq_conditions> conditions;
+    for (const adeq_dependence& d : arriving) {
+      if (!is_data_dependence(d)) return std::nullopt;
+      const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
+      if (AT::is_delay(source) || AT::is_constant(source)) continue;  // their values count from 0.0
+      const double end = end_of(g, d.source);
+      if (end > ready) ready = end;
+      if (source.t_opn_operator && Architecture::operator_equal(*source.t_opn_operator, opr)) continue;
+      if (!unconditioned(d.conditions)) return std::nullopt;
+      if (!conditions)
+        conditions = d.conditions;
+      else if (!Schedule::conditions_equal{}(*conditions, d.conditions))
+        return std::nullopt;
+      routed.push_back({d.source, d.source_port});
+    }
+    if (conditions) {
+      estimator e(g, s, *conditions, out);
+      for (const adeq_data& data : routed) {
+        const double end = e.route(data, opr);
+        if (end > ready) ready = end;
+      }
+    }
+    out.ready = ready;
+  } catch (const not_covered&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s) {
+  s.schedules.order += orders;
+  for (Schedule::cond_schedule* c : timelines) Schedule::compute_and_set_last_scheduled_operation(*c);
+}
+
+}  // namespace Adequation_core
