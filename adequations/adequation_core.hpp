@@ -105,6 +105,7 @@ struct trial_reads {
     Types::medium_reference_ptr medium;
     double from = 0.0;
     double to = 0.0;
+    const Schedule::resource* resource = nullptr;  // the medium's, when the reader knew it
   };
   std::vector<gap_search> searches;
   // A look-up of the copies of a data item: by a route to `to` that
@@ -476,8 +477,25 @@ struct trial_estimate {
 // Like the trial it registers the empty time lines of the media it looks
 // at; it changes nothing else. What the trial leaves behind besides is put
 // right by `replay_trial`.
+// What estimates keep from one to the next during a run (the architecture
+// does not change meanwhile): the nearest links from each resource towards
+// each operator, and the bus types of the media.
+struct estimate_cache {
+  struct links_toward {
+    std::vector<Types::link> links;      // `shortest_links`
+    std::vector<Types::endpoint> next;   // per link from an operator: the operator its medium leads to
+  };
+  struct pair_hash {
+    std::size_t operator()(const std::pair<const void*, std::int64_t>& k) const {
+      return std::hash<const void*>{}(k.first) ^ (std::hash<std::int64_t>{}(k.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<std::pair<const void*, std::int64_t>, links_toward, pair_hash> routes;
+  std::unordered_map<const Types::medium_reference*, std::pair<Types::bustype, bool>> buses;
+};
 std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
-                                                           const Types::operator_class& opr, adequation_state& s);
+                                                           const Types::operator_class& opr, adequation_state& s,
+                                                           estimate_cache& cache);
 // What a trial with these reads leaves behind once rolled back: the
 // scheduling numbers it took, and the last operation of every time line it
 // scheduled on, found again from the entries.

@@ -77,8 +77,9 @@ struct position {
 
 class estimator {
  public:
-  estimator(adequation_graph& g, adequation_state& s, const adeq_conditions& conditions, trial_estimate& out)
-      : g_(g), s_(s), conditions_(conditions), out_(out) {}
+  estimator(adequation_graph& g, adequation_state& s, const adeq_conditions& conditions, trial_estimate& out,
+            estimate_cache& cache)
+      : g_(g), s_(s), conditions_(conditions), out_(out), cache_(cache) {}
 
   // The holder end of the data on the destination operator, once routed.
   double route(const adeq_data& data, const Types::operator_class& destination);
@@ -88,6 +89,7 @@ class estimator {
   // the trial's placements so far left them.
   struct medium_line {
     const Types::medium_reference* medium = nullptr;
+    Schedule::resource* resource = nullptr;
     Schedule::cond_schedule* line = nullptr;
     Schedule::gap_list gaps;
   };
@@ -95,16 +97,17 @@ class estimator {
   medium_line& line_of(const Types::medium_reference_ptr& m);
   double search(const Types::medium_reference_ptr& m, double duration, double ready);
   void place(const Types::medium_reference_ptr& m, double start, double end);
-  double duration(const Types::medium_reference_ptr& m, const AT::communication_class& c) const {
-    return AT::delta(AT::Communication{c}, Types::Medium{m});
-  }
-  double hop(const std::optional<route_step>& step, bool placement, const position& at, const adeq_data& data,
-             position& reached, Types::operator_class& opr);
+  const estimate_cache::links_toward& toward(const Types::operator_class& here,
+                                              const Types::operator_reference_ptr& to);
+  std::pair<Types::bustype, bool> bus_of(const Types::medium_reference_ptr& m);
+  double hop(const Types::endpoint* from_operator, const Types::endpoint& medium, const Types::endpoint& next,
+             bool placement, const position& at, const adeq_data& data);
 
   adequation_graph& g_;
   adequation_state& s_;
   const adeq_conditions& conditions_;
   trial_estimate& out_;
+  estimate_cache& cache_;
   std::vector<medium_line> lines_;
   std::vector<trial_copy> copies_;
 };
@@ -115,15 +118,16 @@ estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m)
   // Like the first placement or dry run on the medium, make its time line.
   const Types::operator_class resource = Types::Medium{m};
   Schedule::initialize_cond_schedule(resource, conditions_, s_.schedules);
-  Schedule::cond_schedule* line = s_.schedules.find(resource)->contexts.find(conditions_);
-  lines_.push_back({m.get(), line, Schedule::search_gaps(resource, conditions_, s_.schedules)});
+  Schedule::resource* res = s_.schedules.find(resource);
+  lines_.push_back({m.get(), res, res->contexts.find(conditions_),
+                    Schedule::search_gaps(resource, conditions_, s_.schedules)});
   return lines_.back();
 }
 
 double estimator::search(const Types::medium_reference_ptr& m, double duration, double ready) {
   const medium_line& l = line_of(m);
   const double start = Schedule::gap_start(l.gaps, infinity, ready, duration);
-  out_.reads.searches.push_back({m, ready, start + duration});
+  out_.reads.searches.push_back({m, ready, start + duration, l.resource});
   return start;
 }
 
@@ -134,22 +138,42 @@ void estimator::place(const Types::medium_reference_ptr& m, double start, double
   out_.reads.timelines.push_back(l.line);
 }
 
-// `place_link`: a placement, or a dry run that only finds the end.
-double estimator::hop(const std::optional<route_step>& step, bool placement, const position& at,
-                      const adeq_data& data, position& reached, Types::operator_class& opr) {
-  if (!step || step->next.size() != 1) throw not_covered{};
-  const auto* mp = std::get_if<Types::Medium>(&step->medium.resource);
-  const auto* op = std::get_if<Types::Operator>(&step->next.front().resource);
+const estimate_cache::links_toward& estimator::toward(const Types::operator_class& here,
+                                                       const Types::operator_reference_ptr& to) {
+  const void* from = std::visit([](const auto& r) -> const void* { return r.ref.get(); }, here);
+  const std::pair<const void*, std::int64_t> key{from, to->id};
+  if (const auto it = cache_.routes.find(key); it != cache_.routes.end()) return it->second;
+  estimate_cache::links_toward t;
+  t.links = shortest_links(here, to);
+  for (const auto& [near, far] : t.links)
+    if (!std::holds_alternative<Types::Medium>(near.resource)) t.next.push_back(shortest_links(far.resource, to).front().second);
+  return cache_.routes.emplace(key, std::move(t)).first->second;
+}
+
+std::pair<Types::bustype, bool> estimator::bus_of(const Types::medium_reference_ptr& m) {
+  if (const auto it = cache_.buses.find(m.get()); it != cache_.buses.end()) return it->second;
+  const std::pair<Types::bustype, bool> b = Architecture::bustype(m);
+  cache_.buses.emplace(m.get(), b);
+  return b;
+}
+
+// `place_link`: a placement, or a dry run that only finds the end. The data
+// is then on the operator of `next`, held by the last transfer.
+double estimator::hop(const Types::endpoint* from_operator, const Types::endpoint& medium,
+                      const Types::endpoint& next, bool placement, const position& at, const adeq_data& data) {
+  const auto* mp = std::get_if<Types::Medium>(&medium.resource);
+  const auto* op = std::get_if<Types::Operator>(&next.resource);
   if (mp == nullptr || op == nullptr) throw not_covered{};
   const Types::medium_reference_ptr& m = mp->ref;
-  const Types::operator_reference_ptr& o = op->ref;
-  opr = Types::Operator{o};
-  const auto [bus, broadcast] = Architecture::bustype(m);
+  const auto [bus, broadcast] = bus_of(m);
+  // A transfer lasts the medium's time for the type times the size it
+  // moves (nothing for a Receive), as `Adequationtypes::delta` has it.
+  const double unit = Architecture::media_duration(m->definition, data.port->type_name);
+  const double moving = unit * static_cast<double>(data.port->dim);
+  const double receiving = unit * 0.0;
   // One transfer searched from `ready` (or at `ready` exactly), recorded
   // where it leaves the data.
-  const auto transfer = [&](const AT::communication_class& c, double ready, bool at_time,
-                            const std::optional<Types::operator_class>& keeps) {
-    const double d = duration(m, c);
+  const auto transfer = [&](double d, double ready, bool at_time, const std::optional<Types::operator_class>& keeps) {
     const double start = at_time ? (line_of(m), ready) : search(m, d, ready);
     const double end = start + d;
     if (placement) {
@@ -158,35 +182,25 @@ double estimator::hop(const std::optional<route_step>& step, bool placement, con
     }
     return end;
   };
-  double end = 0.0;
-  if (step->from_operator) {
-    const auto* from = std::get_if<Types::Operator>(&step->from_operator->resource);
-    if (from == nullptr) throw not_covered{};
+  const Types::operator_class reached = Types::Operator{op->ref};
+  if (from_operator != nullptr) {
+    if (!std::holds_alternative<Types::Operator>(from_operator->resource)) throw not_covered{};
     // No condition value to wait for: the first transfer starts at
     // `later(0.0, ready)`.
     const double first = later(0.0, at.time);
     if (bus == Types::bustype::Ram) {
-      const double written = transfer(AT::Write{data, from->ref}, first, false, Types::Medium{m});
-      end = transfer(AT::Read{data, o}, written, false, Types::Operator{o});
-    } else {
-      const std::optional<Types::operator_class> on_medium =
-          bus == Types::bustype::SamMP && broadcast ? std::optional<Types::operator_class>(Types::Medium{m})
-                                                    : std::nullopt;
-      const double sent = transfer(AT::Send{data, from->ref, {o}}, first, false, on_medium);
-      end = transfer(AT::Receive{data, from->ref, {o}, o}, sent, true, Types::Operator{o});
+      const double written = transfer(moving, first, false, Types::Medium{m});  // a Write
+      return transfer(moving, written, false, reached);                        // a Read
     }
-  } else if (bus == Types::bustype::Ram) {
-    end = transfer(AT::Read{data, o}, at.time, false, Types::Operator{o});
-  } else if (bus == Types::bustype::SamMP && broadcast) {
-    // One more Receive of the Send the medium carries, at its end. The
-    // receivers list only names the class: the duration is the same.
-    if (!placement) throw not_covered{};
-    end = transfer(AT::Receive{data, o, {o}, o}, at.holder_end, true, Types::Operator{o});
-  } else {
-    throw not_covered{};
+    const std::optional<Types::operator_class> on_medium =
+        bus == Types::bustype::SamMP && broadcast ? std::optional<Types::operator_class>(Types::Medium{m}) : std::nullopt;
+    const double sent = transfer(moving, first, false, on_medium);  // a Send
+    return transfer(receiving, sent, true, reached);                // its Receive
   }
-  reached = {end, end};
-  return end;
+  if (bus == Types::bustype::Ram) return transfer(moving, at.time, false, reached);  // a Read
+  // One more Receive of the Send the medium carries, at its end.
+  if (bus == Types::bustype::SamMP && broadcast && placement) return transfer(receiving, at.holder_end, true, reached);
+  throw not_covered{};
 }
 
 double estimator::route(const adeq_data& data, const Types::operator_class& destination) {
@@ -194,80 +208,69 @@ double estimator::route(const adeq_data& data, const Types::operator_class& dest
   // `choose_communication_route`: copies of the main layer newest first,
   // then the trial's, newest first; the nearest usable one that reaches the
   // destination, the last among equals.
-  struct source {
-    Types::operator_class resource;
-    position at;
-    bool found = false;
-  } chosen;
+  std::optional<Types::operator_class> here;
+  position at;
   std::int64_t best = -1;
-  const auto consider = [&](const Types::operator_class& resource, double holder_end, double time) {
-    const std::int64_t d = distance(resource, to);
-    if (d < 0) return;
-    if (!chosen.found || d <= best) {
-      chosen = {resource, {holder_end, time}, true};
-      best = d;
-    }
+  const auto consider = [&](const Types::operator_class& resource, std::int64_t d, double holder_end, double time) {
+    here = resource;
+    at = {holder_end, time};
+    best = d;
   };
   if (const std::vector<Data_mgr::data_availability>* main = s_.manager.main.find(data)) {
     for (auto it = main->rbegin(); it != main->rend(); ++it) {
-      const adeq_operation& holder = operation_at(g_, it->operation, "Adequation_core.estimate_pred_communications");
-      if (!detail::usable_under(holder, conditions_)) continue;
       const std::int64_t d = distance(it->resource, to);
-      // The end of the holder matters only for the copy chosen.
-      if (d >= 0 && (!chosen.found || d <= best)) consider(it->resource, end_of(g_, it->operation), it->time);
+      if (d < 0 || (here && d > best)) continue;
+      const adeq_operation& holder = operation_at(g_, it->operation, "Adequation_core.estimate_pred_communications");
+      if (detail::usable_under(holder, conditions_)) consider(it->resource, d, end_of(g_, it->operation), it->time);
     }
   }
-  for (auto it = copies_.rbegin(); it != copies_.rend(); ++it)
-    if (it->key.opn == data.opn && AT::detail::port_structural_equal(it->key.port, data.port))
-      consider(it->resource, it->time, it->time);
-  if (!chosen.found) throw not_covered{};
+  for (auto it = copies_.rbegin(); it != copies_.rend(); ++it) {
+    if (it->key.opn != data.opn || !AT::detail::port_structural_equal(it->key.port, data.port)) continue;
+    const std::int64_t d = distance(it->resource, to);
+    if (d >= 0 && (!here || d <= best)) consider(it->resource, d, it->time, it->time);
+  }
+  if (!here) throw not_covered{};
   out_.reads.data.push_back({data, to, best});
 
   // `choose_communication_route_from_src`.
-  Types::operator_class here = chosen.resource;
-  position at{chosen.at.holder_end, later(chosen.at.time, 0.0)};
-  const std::int64_t start_distance = distance(here, to);
+  at.time = later(at.time, 0.0);
+  const std::int64_t start_distance = best;
   for (std::int64_t hops = 0;; ++hops) {
-    if (Architecture::operator_equal(here, destination)) return at.holder_end;
+    if (Architecture::operator_equal(*here, destination)) return at.holder_end;
     if (start_distance >= 0 && hops > start_distance) throw not_covered{};
-    const std::vector<Types::link> candidates = shortest_links(here, to);
-    const bool undecided =
-        candidates.size() == 1 && !std::holds_alternative<Types::Medium>(candidates.front().first.resource);
-    std::optional<route_step> step;
-    if (undecided) {
-      step = route_step{candidates.front().first, candidates.front().second,
-                        {shortest_links(candidates.front().second.resource, to).front().second}};
-    } else {
-      // `find_best_link`.
+    const estimate_cache::links_toward& candidates = toward(*here, to);
+    std::size_t chosen = 0;
+    const bool from_medium = std::holds_alternative<Types::Medium>(candidates.links.front().first.resource);
+    if (!from_medium && candidates.links.size() > 1) {
+      // `find_best_link`: a dry run per link, the first of equal ends.
       double best_end = infinity;
-      for (const auto& [near, far] : candidates) {
-        if (std::holds_alternative<Types::Medium>(near.resource)) {
-          step = route_step{std::nullopt, near, {far}};
-          break;
-        }
-        route_step tried{near, far, {shortest_links(far.resource, to).front().second}};
-        position unused;
-        Types::operator_class reached_opr;
-        const double end = hop(tried, false, at, data, unused, reached_opr);
+      bool found = false;
+      for (std::size_t i = 0; i < candidates.links.size(); ++i) {
+        const auto& [near, far] = candidates.links[i];
+        const double end = hop(&near, far, candidates.next[i], false, at, data);
         if (end < best_end) {
-          step = std::move(tried);
+          chosen = i;
           best_end = end;
+          found = true;
         }
       }
+      if (!found) throw not_covered{};
     }
-    position reached;
-    Types::operator_class opr;
-    hop(step, true, at, data, reached, opr);
-    if (undecided && !(reached.time < infinity)) throw not_covered{};
-    at = reached;
-    here = std::move(opr);
+    const auto& [near, far] = candidates.links[chosen];
+    const double end = from_medium ? hop(nullptr, near, far, true, at, data)
+                                   : hop(&near, far, candidates.next[chosen], true, at, data);
+    // A lone link taken without its dry run must end before infinity.
+    if (!from_medium && candidates.links.size() == 1 && !(end < infinity)) throw not_covered{};
+    at = {end, end};
+    here = from_medium ? far.resource : candidates.next[chosen].resource;
   }
 }
 
 }  // namespace
 
 std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
-                                                           const Types::operator_class& opr, adequation_state& s) {
+                                                           const Types::operator_class& opr, adequation_state& s,
+                                                           estimate_cache& cache) {
   if (!std::holds_alternative<Types::Operator>(opr)) return std::nullopt;
   trial_estimate out;
   try {
@@ -295,7 +298,7 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
       routed.push_back({d.source, d.source_port});
     }
     if (conditions) {
-      estimator e(g, s, *conditions, out);
+      estimator e(g, s, *conditions, out, cache);
       for (const adeq_data& data : routed) {
         const double end = e.route(data, opr);
         if (end > ready) ready = end;
@@ -305,7 +308,7 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
   } catch (const not_covered&) {
     return std::nullopt;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return std::nullopt;  // the trial fails with its own text
   }
   return out;
 }

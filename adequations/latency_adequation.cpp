@@ -238,6 +238,7 @@ class run {
   bool estimate_;
   bool check_estimate_;
   Make::trial_counts& counts_;
+  AC::estimate_cache estimates_;
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
@@ -322,7 +323,8 @@ void run::keep(transfer_trial& record, double ready, std::int64_t orders, AC::tr
   record.orders = orders;
   record.searches.clear();
   for (const AC::trial_reads::gap_search& r : reads.searches)
-    record.searches.push_back({s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
+    record.searches.push_back(
+        {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
   record.data.clear();
   for (const AC::trial_reads::data_read& d : reads.data)
     record.data.push_back({d.key, Data_mgr::main_count(s_.manager, d.key), d.to, d.distance});
@@ -459,7 +461,7 @@ trial_outcome run::transfer_trial_outcome(adeq_id x, operator_trial& t, const wa
   if (!estimate_) return plain_trial(x, t.opr, &t.transfers);
   std::optional<AC::trial_estimate> e;
   try {
-    e = AC::estimate_pred_communications(g_, x, t.opr, s_);
+    e = AC::estimate_pred_communications(g_, x, t.opr, s_, estimates_);
   } catch (const Not_found& err) {
     Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", err);
   }
