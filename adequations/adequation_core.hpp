@@ -492,6 +492,14 @@ struct estimate_cache {
   };
   std::unordered_map<std::pair<const void*, std::int64_t>, links_toward, pair_hash> routes;
   std::unordered_map<const Types::medium_reference*, std::pair<Types::bustype, bool>> buses;
+  // Per medium: its resource in the schedule, and the time line of the
+  // conditions last asked for.
+  struct medium_line {
+    Schedule::resource* resource = nullptr;
+    adeq_conditions conditions;
+    Schedule::cond_schedule* line = nullptr;
+  };
+  std::unordered_map<const Types::medium_reference*, medium_line> lines;
 };
 std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
                                                            const Types::operator_class& opr, adequation_state& s,

@@ -79,7 +79,13 @@ class estimator {
  public:
   estimator(adequation_graph& g, adequation_state& s, const adeq_conditions& conditions, trial_estimate& out,
             estimate_cache& cache)
-      : g_(g), s_(s), conditions_(conditions), out_(out), cache_(cache) {}
+      : g_(g), s_(s), conditions_(conditions), out_(out), cache_(cache) {
+    out_.reads.searches.reserve(16);
+    out_.reads.timelines.reserve(16);
+    lines_.reserve(8);
+    pending_.reserve(8);
+    copies_.reserve(8);
+  }
 
   // The holder end of the data on the destination operator, once routed.
   double route(const adeq_data& data, const Types::operator_class& destination);
@@ -109,23 +115,45 @@ class estimator {
   trial_estimate& out_;
   estimate_cache& cache_;
   std::vector<medium_line> lines_;
+  // Placements not yet taken out of the gaps of their line (by index),
+  // oldest first: only a later search on that line needs them out.
+  struct busy {
+    std::size_t line = 0;
+    double start = 0.0;
+    double end = 0.0;
+  };
+  std::vector<busy> pending_;
   std::vector<trial_copy> copies_;
 };
 
 estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m) {
   for (medium_line& l : lines_)
     if (l.medium == m.get()) return l;
-  // Like the first placement or dry run on the medium, make its time line.
-  const Types::operator_class resource = Types::Medium{m};
-  Schedule::initialize_cond_schedule(resource, conditions_, s_.schedules);
-  Schedule::resource* res = s_.schedules.find(resource);
-  lines_.push_back({m.get(), res, res->contexts.find(conditions_),
-                    Schedule::search_gaps(resource, conditions_, s_.schedules)});
+  estimate_cache::medium_line& known = cache_.lines[m.get()];
+  if (known.line == nullptr || !Schedule::conditions_equal{}(known.conditions, conditions_)) {
+    // Like the first placement or dry run on the medium, make its time line
+    // (a time line once made stays).
+    const Types::operator_class resource = Types::Medium{m};
+    Schedule::initialize_cond_schedule(resource, conditions_, s_.schedules);
+    known.resource = s_.schedules.find(resource);
+    known.conditions = conditions_;
+    known.line = known.resource->contexts.find(conditions_);
+  }
+  lines_.push_back({m.get(), known.resource, known.line, Schedule::search_gaps(*known.resource, *known.line, conditions_)});
   return lines_.back();
 }
 
 double estimator::search(const Types::medium_reference_ptr& m, double duration, double ready) {
-  const medium_line& l = line_of(m);
+  medium_line& l = line_of(m);
+  const auto index = static_cast<std::size_t>(&l - lines_.data());
+  std::size_t kept = 0;
+  for (const busy& b : pending_) {
+    if (b.line == index)
+      l.gaps = Schedule::remove_gap(b.start, b.end, l.gaps);
+    else
+      pending_[kept++] = b;
+  }
+  pending_.resize(kept);
   const double start = Schedule::gap_start(l.gaps, infinity, ready, duration);
   out_.reads.searches.push_back({m, ready, start + duration, l.resource});
   return start;
@@ -133,7 +161,7 @@ double estimator::search(const Types::medium_reference_ptr& m, double duration, 
 
 void estimator::place(const Types::medium_reference_ptr& m, double start, double end) {
   medium_line& l = line_of(m);
-  l.gaps = Schedule::remove_gap(start, end, l.gaps);
+  pending_.push_back({static_cast<std::size_t>(&l - lines_.data()), start, end});
   ++out_.orders;
   out_.reads.timelines.push_back(l.line);
 }
@@ -315,7 +343,12 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
 
 void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s) {
   s.schedules.order += orders;
-  for (Schedule::cond_schedule* c : timelines) Schedule::compute_and_set_last_scheduled_operation(*c);
+  const Schedule::cond_schedule* previous = nullptr;
+  for (Schedule::cond_schedule* c : timelines) {
+    if (c == previous) continue;  // found again already
+    Schedule::compute_and_set_last_scheduled_operation(*c);
+    previous = c;
+  }
 }
 
 }  // namespace Adequation_core

@@ -76,6 +76,18 @@
 // `Make::set_trial_memo(false)` makes every trial the plain way; the tests
 // run both and compare the results.
 //
+// The trials the memo still needs (the first one of each operation and
+// operator, and those the last placements may have changed) are not built
+// either where they need no condition value: the estimate
+// (`Adequation_core::estimate_pred_communications`) follows the routes,
+// links, dry runs and gap searches of the trial on the gaps and copies the
+// trial would see, without touching the graph, and gives the same ready time
+// and the same record for the memo; what the trial leaves behind (scheduling
+// numbers, the last operation of its media's time lines) is then replayed as
+// for a hit. `Make::set_trial_estimate(false)` makes those trials instead;
+// `Make::set_check_trial_estimate(true)` makes them as well and fails where
+// the two differ, which the random tests run on every trial.
+//
 // A trial places its communications in a copy of the graph that is then
 // dropped, so undoing it only has to take its operations off the time lines
 // (the gaps of the media are restored from their backup). The time lines

@@ -390,7 +390,11 @@ gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& cond
   resource& res = find_resource(s, r);
   cond_schedule* own = res.contexts.find(conditions);
   if (own == nullptr) throw Not_found();
-  return own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
+  return search_gaps(res, *own, conditions);
+}
+
+gap_list search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions) {
+  return own.gaps.empty() ? cached_initial_gaps(r.contexts, own, conditions) : own.gaps;
 }
 
 // ===========================================================================

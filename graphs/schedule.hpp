@@ -223,6 +223,8 @@ double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_c
 // `remove_gap(start, end, gaps)`. Not_found for an unregistered resource or
 // a missing context.
 gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s);
+// The same, for the context `own` of these conditions of the resource.
+gap_list search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions);
 // The operator part of `esfs_cond`, in two steps that a caller may keep
 // apart (the adequation remembers the first per resource and conditions
 // until the resource's time lines change): the latest end of the last
