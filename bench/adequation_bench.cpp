@@ -19,7 +19,10 @@
 // runs in its duration on every operator (one operator definition). The
 // networks: one RAM whose transfers cost 0, a broadcasting SAM multipoint
 // bus, and a ring of SAM point-to-point links, the last two moving a datum
-// in 1.0. Reported: the time of a run and the latency reached over L.
+// in 1.0. Reported: the time of a run, the latency reached over L, and how
+// the trials with transfers were answered (estimated, remembered, made).
+// The cases of 1,000 and 2,700 tasks on 16 operators also run with
+// estimates off, every such trial made the plain way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
