@@ -105,6 +105,7 @@ struct trial_reads {
     Types::medium_reference_ptr medium;
     double from = 0.0;
     double to = 0.0;
+    const Schedule::resource* resource = nullptr;  // the medium's, when the reader knew it
   };
   std::vector<gap_search> searches;
   // A look-up of the copies of a data item: by a route to `to` that
@@ -204,9 +205,15 @@ double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
 double lefe(adequation_graph& g, adequation_state& s, adeq_id id);
 
 namespace detail {
+// The later of two times, the first on a tie: where a transfer may start.
+inline double later(double a, double b) { return a >= b ? a : b; }
 // "<producer>.<port>" of the data for a failure or trace text;
 // "Operation_not_found" when it cannot be made.
 std::string data_text(const adequation_graph& g, const adeq_data& d);
+// A copy held by this operation may serve a dependence under these
+// conditions: the holder is unconditioned, or the conditions carry every
+// condition of the holder.
+bool usable_under(const Adequationtypes::adeq_operation& holder, const adeq_conditions& conditions);
 // The full display names of the operations joined by ", " for a failure
 // text: at most 20, then " and <n> more".
 std::string operation_names(const adequation_graph& g, const std::vector<adeq_id>& ids);
@@ -452,6 +459,55 @@ void synchronize_com_with_conds(adequation_graph& g, adeq_id id, const Data_mgr:
 // Condition values come first, level by level; the data follow once every
 // conditioning operation has ended.
 void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adequation_state& s);
+
+// What a trial of the operation on an operator finds, without building its
+// communications: the trial (`build_pred_communications` with `final`
+// false in a copy of the graph where the operation runs on `opr`, then
+// `ready_time`, then the rollback) would place the same transfers at the
+// same times, read the same gaps and copies, and leave the same traces.
+struct trial_estimate {
+  double ready = 0.0;         // the operation's ready time once its transfers are placed
+  std::int64_t orders = 0;    // the scheduling numbers its transfers take
+  trial_reads reads;          // what its transfers read, in the trial's order
+};
+// The estimate, or none when the operation is outside what it covers: an
+// arriving condition dependence, a transfer that must wait for condition
+// values, or transfers under different condition lists. Then, and on any
+// failure (which the trial itself then reports), the trial is to be made.
+// Like the trial it registers the empty time lines of the media it looks
+// at; it changes nothing else. What the trial leaves behind besides is put
+// right by `replay_trial`.
+// What estimates keep from one to the next during a run (the architecture
+// does not change meanwhile): the nearest links from each resource towards
+// each operator, and the bus types of the media.
+struct estimate_cache {
+  struct links_toward {
+    std::vector<Types::link> links;      // `shortest_links`
+    std::vector<Types::endpoint> next;   // per link from an operator: the operator its medium leads to
+  };
+  struct pair_hash {
+    std::size_t operator()(const std::pair<const void*, std::int64_t>& k) const {
+      return std::hash<const void*>{}(k.first) ^ (std::hash<std::int64_t>{}(k.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<std::pair<const void*, std::int64_t>, links_toward, pair_hash> routes;
+  std::unordered_map<const Types::medium_reference*, std::pair<Types::bustype, bool>> buses;
+  // Per medium: its resource in the schedule, and the time line of the
+  // conditions last asked for.
+  struct medium_line {
+    Schedule::resource* resource = nullptr;
+    adeq_conditions conditions;
+    Schedule::cond_schedule* line = nullptr;
+  };
+  std::unordered_map<const Types::medium_reference*, medium_line> lines;
+};
+std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
+                                                           const Types::operator_class& opr, adequation_state& s,
+                                                           estimate_cache& cache);
+// What a trial with these reads leaves behind once rolled back: the
+// scheduling numbers it took, and the last operation of every time line it
+// scheduled on, found again from the entries.
+void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s);
 // After the final placement of a Delay ending at `ready`: brings its
 // outputs to the operators of its successors.
 void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final);

@@ -27,8 +27,7 @@ using Adequation_spec::operation_at;
 
 namespace {
 
-// The later of two times, the first on a tie.
-double later(double a, double b) { return a >= b ? a : b; }
+using detail::later;
 
 bool on_same_operator(const std::optional<Types::operator_class>& a, const Types::operator_class& b) {
   return a && Architecture::operator_equal(*a, b);

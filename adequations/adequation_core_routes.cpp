@@ -23,8 +23,7 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The later of two times, the first on a tie.
-double later(double a, double b) { return a >= b ? a : b; }
+using detail::later;
 
 const std::vector<std::int64_t>& distances_of(const Types::operator_class& r) {
   return std::visit([](const auto& x) -> const std::vector<std::int64_t>& { return x.ref->distances; }, r);
@@ -43,22 +42,6 @@ const std::vector<Types::link>& links_of(const Types::operator_class& r) {
 
 bool same_resource(const Types::operator_class& a, const Types::operator_class& b) {
   return Architecture::operator_equal(a, b);
-}
-
-// An unconditioned holder, or one whose every condition the dependence
-// served carries too.
-bool usable_under(const adeq_operation& holder, const adeq_conditions& conditions) {
-  if (!AT::conditioned_operation(holder)) return true;
-  for (const AT::adeq_condition& c : holder.t_opn_conditions) {
-    bool carried = false;
-    for (const AT::adeq_condition& d : conditions)
-      if (Adequation_spec::condition_equal(c, d)) {
-        carried = true;
-        break;
-      }
-    if (!carried) return false;
-  }
-  return true;
 }
 
 // The ports of a communication carrying the data: "in" and "out" of the
@@ -169,6 +152,22 @@ void print_data_on(const adequation_graph& g, const adeq_data& data, const adeq_
   });
 }
 
+// An unconditioned holder, or one whose every condition the dependence
+// served carries too.
+bool usable_under(const adeq_operation& holder, const adeq_conditions& conditions) {
+  if (!AT::conditioned_operation(holder)) return true;
+  for (const AT::adeq_condition& c : holder.t_opn_conditions) {
+    bool carried = false;
+    for (const AT::adeq_condition& d : conditions)
+      if (Adequation_spec::condition_equal(c, d)) {
+        carried = true;
+        break;
+      }
+    if (!carried) return false;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 // ===========================================================================
@@ -276,7 +275,7 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route(
   const Data_mgr::data_availability* unreachable = nullptr;
   std::int64_t best = -1;
   for (const Data_mgr::data_availability& c : copies) {
-    if (!usable_under(operation_at(g, c.operation, "Adequation_core.choose_communication_route"), conditions))
+    if (!detail::usable_under(operation_at(g, c.operation, "Adequation_core.choose_communication_route"), conditions))
       continue;
     const std::int64_t d = distance(c.resource, to);
     if (d < 0) {
@@ -346,7 +345,7 @@ placed place_com_media(adequation_graph& g, const Types::medium_reference_ptr& m
   const auto start_from = [&](adequation_graph& graph) {
     if (at_time) return time;
     const double start = Schedule::esfs_of(graph, resource, conditions, duration, time, s.schedules);
-    if (s.reads != nullptr) s.reads->searches.push_back({medium, time, start + duration});
+    if (s.reads != nullptr) s.reads->searches.push_back({medium, time, start + duration, nullptr});
     return start;
   };
 

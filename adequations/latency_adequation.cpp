@@ -76,6 +76,18 @@
 // `Make::set_trial_memo(false)` makes every trial the plain way; the tests
 // run both and compare the results.
 //
+// The trials the memo still needs (the first one of each operation and
+// operator, and those the last placements may have changed) are not built
+// either where they need no condition value: the estimate
+// (`Adequation_core::estimate_pred_communications`) follows the routes,
+// links, dry runs and gap searches of the trial on the gaps and copies the
+// trial would see, without touching the graph, and gives the same ready time
+// and the same record for the memo; what the trial leaves behind (scheduling
+// numbers, the last operation of its media's time lines) is then replayed as
+// for a hit. `Make::set_trial_estimate(false)` makes those trials instead;
+// `Make::set_check_trial_estimate(true)` makes them as well and fails where
+// the two differ, which the random tests run on every trial.
+//
 // A trial places its communications in a copy of the graph that is then
 // dropped, so undoing it only has to take its operations off the time lines
 // (the gaps of the media are restored from their backup). The time lines
@@ -136,11 +148,15 @@ struct trial_outcome {
 // waiting operations gave.
 class run {
  public:
-  run(adequation_graph& g, adequation_state& s, bool memo, bool literal_rollback)
+  run(adequation_graph& g, adequation_state& s, bool memo, bool literal_rollback, bool estimate, bool check_estimate,
+      Make::trial_counts& counts)
       : g_(g),
         s_(s),
         memo_(memo),
         literal_rollback_(literal_rollback),
+        estimate_(estimate),
+        check_estimate_(check_estimate),
+        counts_(counts),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
         versions_(s.identifiers.size(), 0),
         bounds_(s.identifiers.size()) {}
@@ -215,6 +231,10 @@ class run {
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
   candidate compute_optimal_data(adeq_id x);
   trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
+  void keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads) const;
+  trial_outcome transfer_trial_outcome(adeq_id x, operator_trial& t, const waiting_operation& w);
+  static void check_same(adeq_id x, const transfer_trial& made, const transfer_trial& estimated, double made_esfs,
+                         double estimated_esfs);
   candidate evaluate_remembering(adeq_id x);
   waiting_operation& waiting(adeq_id x);
   double bound(const operator_trial& t, const waiting_operation& w);
@@ -227,6 +247,10 @@ class run {
   adequation_state& s_;
   bool memo_;
   bool literal_rollback_;
+  bool estimate_;
+  bool check_estimate_;
+  Make::trial_counts& counts_;
+  AC::estimate_cache estimates_;
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
@@ -243,6 +267,7 @@ class run {
 // Trials the plain way
 
 trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record) {
+  ++counts_.made;
   try {
     // The operation is put on the operator in the copy only: the graph
     // keeps it unplaced, as it is again after the trial.
@@ -264,16 +289,7 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
     } else {
       // The transfers do not depend on the time line of the operator: keep
       // their outcome apart from it.
-      record->ready = AC::ready_time(copy, x);
-      record->orders = s_.schedules.order - order;
-      record->searches.clear();
-      for (const AC::trial_reads::gap_search& r : reads.searches)
-        record->searches.push_back({s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
-      record->data.clear();
-      for (const AC::trial_reads::data_read& d : reads.data)
-        record->data.push_back({d.key, Data_mgr::main_count(s_.manager, d.key), d.to, d.distance});
-      record->timelines = std::move(reads.timelines);
-      record->checked = busy_.size();
+      keep(*record, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
       esfs = Schedule::start_on_operator(
           Schedule::last_end_bound(copy, opr, operation_at(copy, x, "Latency_Adequation.compute_optimal_data").t_opn_conditions,
                                    s_.schedules),
@@ -312,6 +328,20 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
     s_.schedules.held = nullptr;
     throw;
   }
+}
+
+void run::keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads) const {
+  record.ready = ready;
+  record.orders = orders;
+  record.searches.clear();
+  for (const AC::trial_reads::gap_search& r : reads.searches)
+    record.searches.push_back(
+        {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
+  record.data.clear();
+  for (const AC::trial_reads::data_read& d : reads.data)
+    record.data.push_back({d.key, Data_mgr::main_count(s_.manager, d.key), d.to, d.distance});
+  record.timelines = std::move(reads.timelines);
+  record.checked = busy_.size();
 }
 
 candidate run::compute_optimal_data(adeq_id x) {
@@ -418,6 +448,7 @@ candidate run::evaluate_remembering(adeq_id x) {
     } else if (t.known && still_holds(t.transfers)) {
       // The transfers would be placed as before: take what they left
       // behind, and only the operator's time line may have changed.
+      ++counts_.remembered;
       replay(t.transfers);
       try {
         t.outcome.esfs = Schedule::start_on_operator(bound(t, w), t.transfers.ready);
@@ -428,7 +459,7 @@ candidate run::evaluate_remembering(adeq_id x) {
       AD::debug_status(false, AD::threshold);
       AD::debug_sched_data(t.outcome.esfs, t.outcome.eefs, AD::threshold);
     } else {
-      t.outcome = plain_trial(x, t.opr, &t.transfers);
+      t.outcome = transfer_trial_outcome(x, t, w);
       t.known = true;
     }
     if (acc.eefs > t.outcome.eefs) acc = {t.identifier, t.outcome.esfs, t.outcome.eefs, t.duration};
@@ -436,6 +467,65 @@ candidate run::evaluate_remembering(adeq_id x) {
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, acc.eefs + *w.lefe, acc.eefs, acc.duration};
+}
+
+trial_outcome run::transfer_trial_outcome(adeq_id x, operator_trial& t, const waiting_operation& w) {
+  if (!estimate_) return plain_trial(x, t.opr, &t.transfers);
+  std::optional<AC::trial_estimate> e;
+  try {
+    e = AC::estimate_pred_communications(g_, x, t.opr, s_, estimates_);
+  } catch (const Not_found& err) {
+    Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", err);
+  }
+  if (!e) return plain_trial(x, t.opr, &t.transfers);
+  ++counts_.estimated;
+  keep(t.transfers, e->ready, e->orders, std::move(e->reads));
+  trial_outcome outcome;
+  try {
+    outcome.esfs = Schedule::start_on_operator(bound(t, w), t.transfers.ready);
+  } catch (const Not_found& err) {
+    Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", err);
+  }
+  outcome.eefs = outcome.esfs + t.duration;
+  if (check_estimate_) {
+    // The trial itself, which leaves behind what it leaves, and must have
+    // found the same.
+    transfer_trial made;
+    const trial_outcome o = plain_trial(x, t.opr, &made);
+    check_same(x, made, t.transfers, o.esfs, outcome.esfs);
+  } else {
+    replay(t.transfers);
+    AD::debug_status(false, AD::threshold);
+    AD::debug_sched_data(outcome.esfs, outcome.eefs, AD::threshold);
+  }
+  return outcome;
+}
+
+void run::check_same(adeq_id x, const transfer_trial& made, const transfer_trial& estimated, double made_esfs,
+                     double estimated_esfs) {
+  const auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+  const auto differs = [x](const std::string& what) {
+    throw Failure("Latency_Adequation: the estimate of a trial of operation " + std::to_string(x) +
+                  " differs from the trial: " + what);
+  };
+  if (!same(made.ready, estimated.ready)) differs("ready time");
+  if (!same(made_esfs, estimated_esfs)) differs("start");
+  if (made.orders != estimated.orders) differs("scheduling numbers");
+  if (made.searches.size() != estimated.searches.size()) differs("number of gap searches");
+  for (std::size_t i = 0; i < made.searches.size(); ++i) {
+    const gap_read& a = made.searches[i];
+    const gap_read& b = estimated.searches[i];
+    if (a.medium != b.medium || !same(a.from, b.from) || !same(a.to, b.to)) differs("gap search " + std::to_string(i));
+  }
+  if (made.data.size() != estimated.data.size()) differs("number of data look-ups");
+  for (std::size_t i = 0; i < made.data.size(); ++i) {
+    const data_read& a = made.data[i];
+    const data_read& b = estimated.data[i];
+    if (a.key.opn != b.key.opn || !AT::detail::port_structural_equal(a.key.port, b.key.port) || a.count != b.count ||
+        a.to != b.to || a.distance != b.distance)
+      differs("data look-up " + std::to_string(i));
+  }
+  if (made.timelines != estimated.timelines) differs("time lines");
 }
 
 bool run::still_holds(transfer_trial& t) const {
@@ -468,10 +558,7 @@ bool run::still_holds(transfer_trial& t) const {
   return true;
 }
 
-void run::replay(const transfer_trial& t) {
-  s_.schedules.order += t.orders;
-  for (Schedule::cond_schedule* c : t.timelines) Schedule::compute_and_set_last_scheduled_operation(*c);
-}
+void run::replay(const transfer_trial& t) { AC::replay_trial(t.orders, t.timelines, s_); }
 
 void run::note_busy_intervals() {
   for (const auto& res : s_.schedules.resources()) {
@@ -594,7 +681,8 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {
-    run r(g, s, trial_memo_, literal_rollback_);
+    counts_ = {};
+    run r(g, s, trial_memo_, literal_rollback_, trial_estimate_, check_trial_estimate_, counts_);
     std::vector<candidate> candidates;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);

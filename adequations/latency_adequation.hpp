@@ -112,11 +112,31 @@ class Make {
   // the time lines (off by default; the results are the same).
   void set_literal_rollback(bool on) { literal_rollback_ = on; }
   bool literal_rollback() const { return literal_rollback_; }
+  // With the memo, a trial that needs transfers is estimated
+  // (`Adequation_core::estimate_pred_communications`) rather than made,
+  // where the estimate covers it (on by default; the results are the same).
+  void set_trial_estimate(bool on) { trial_estimate_ = on; }
+  bool trial_estimate() const { return trial_estimate_; }
+  // Every estimated trial is made too, and a failure is raised where the
+  // two differ in anything the run reads (off by default; for tests).
+  void set_check_trial_estimate(bool on) { check_trial_estimate_ = on; }
+  bool check_trial_estimate() const { return check_trial_estimate_; }
+
+  // How the trials of the last run were answered.
+  struct trial_counts {
+    std::int64_t made = 0;        // made the plain way
+    std::int64_t estimated = 0;   // trials with transfers, estimated
+    std::int64_t remembered = 0;  // trials with transfers, answered by the memo
+  };
+  const trial_counts& last_counts() const { return counts_; }
 
  private:
   progress_box box_;
   bool trial_memo_ = true;
   bool literal_rollback_ = false;
+  bool trial_estimate_ = true;
+  bool check_trial_estimate_ = false;
+  mutable trial_counts counts_;
 };
 
 }  // namespace Latency_adequation

@@ -19,8 +19,10 @@
 // operator). Every task runs in its duration on every operator (one
 // operator definition). The networks: one RAM whose transfers cost 0, a
 // broadcasting SAM multipoint bus, and a ring of SAM point-to-point links,
-// the last two moving a datum in 1.0. Reported: the time of a run and the
-// latency reached over L.
+// the last two moving a datum in 1.0. Reported: the time of a run, the
+// latency reached over L, and how the trials with transfers were answered
+// (estimated, remembered, made). The cases of 1,000 and 2,700 tasks on 16
+// operators also run with estimates off, every such trial made the plain way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -227,12 +229,14 @@ double latency(const adequation_graph& g) {
   return end;
 }
 
-// Arguments: operations, operators, network.
+// Arguments: operations, operators, network, and 0 to make the trials with
+// transfers rather than estimate them.
 void BM_planted(benchmark::State& state) {
   const auto kind = static_cast<network>(state.range(2));
   network_architecture(kind, state.range(1));
   const auto [graph, length] = planted_tiling(state.range(0), state.range(1));
   Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+  driver.set_trial_estimate(state.range(3) != 0);
   double reached = 0.0;
   for (auto _ : state) {
     auto result = driver.adequation(Adequation_spec::copy_graph(graph));
@@ -241,13 +245,24 @@ void BM_planted(benchmark::State& state) {
   }
   state.counters["latency/L"] = reached / length;
   state.counters["operations"] = static_cast<double>(Adequation_spec::graph_length(graph));
+  state.counters["made"] = static_cast<double>(driver.last_counts().made);
+  state.counters["estimated"] = static_cast<double>(driver.last_counts().estimated);
+  state.counters["remembered"] = static_cast<double>(driver.last_counts().remembered);
   state.SetLabel(kind == network::ram ? "RAM, cost 0" : kind == network::bus ? "bus" : "ring");
   Application::close();
 }
 
 BENCHMARK(BM_planted)
-    ->ArgsProduct({{1000, 2700, 10000}, {4, 16}, {static_cast<std::int64_t>(network::ram)}})
-    ->ArgsProduct({{1000, 2700, 10000}, {4, 16}, {static_cast<std::int64_t>(network::bus), static_cast<std::int64_t>(network::ring)}})
+    ->ArgsProduct({{1000, 2700, 10000},
+                   {4, 16},
+                   {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus),
+                    static_cast<std::int64_t>(network::ring)},
+                   {1}})
+    ->ArgsProduct({{1000, 2700},
+                   {16},
+                   {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus),
+                    static_cast<std::int64_t>(network::ring)},
+                   {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -563,11 +563,13 @@ adeq_path unique_path(const adequation_graph& g, const adeq_path& path) {
   // Every candidate below the hint is taken: start there.
   std::int64_t n = 0;
   if (const std::int64_t* hint = g.path_hints_.find_ptr(path)) n = *hint;
+  const std::int64_t from = n;
   for (;; ++n) {
     candidate.back() = n == 0 ? last : last + Printf::sprintf("_%d", n);
     adeq_path p(candidate);
     if (!g.index.mem(path_key{p, 0})) {
-      g.path_hints_ = g.path_hints_.add(path, n);
+      // A hint where the search started tells nothing new.
+      if (n != from) g.path_hints_ = g.path_hints_.add(path, n);
       return n == 0 ? path : p;
     }
   }

@@ -386,6 +386,17 @@ double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_c
   return gap_start(gaps, infinity, ready, duration);
 }
 
+gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s) {
+  resource& res = find_resource(s, r);
+  cond_schedule* own = res.contexts.find(conditions);
+  if (own == nullptr) throw Not_found();
+  return search_gaps(res, *own, conditions);
+}
+
+gap_list search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions) {
+  return own.gaps.empty() ? cached_initial_gaps(r.contexts, own, conditions) : own.gaps;
+}
+
 // ===========================================================================
 // Scheduling
 

@@ -217,6 +217,14 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
 // resource, which need not be in the graph (a dry run of a placement).
 double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
                double duration, double ready, scheduler& s);
+// The free gaps `esfs_of` searches on a medium for these conditions (the
+// context's own gaps once something was scheduled in it, else those its
+// entries give). A placement [start, end] in that context leaves them as
+// `remove_gap(start, end, gaps)`. Not_found for an unregistered resource or
+// a missing context.
+gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s);
+// The same, for the context `own` of these conditions of the resource.
+gap_list search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions);
 // The operator part of `esfs_cond`, in two steps that a caller may keep
 // apart (the adequation remembers the first per resource and conditions
 // until the resource's time lines change): the latest end of the last

@@ -2,8 +2,9 @@
 // graphs with transfers, constants, delays, conditions and placement
 // constraints, on random small networks (a RAM, a broadcasting or plain
 // SAM multipoint bus, SAM point-to-point rings and chains of 2 to 4
-// operators, and bigger graphs on 16), scheduled with the memo on and off
-// and with trials undone by walking their communications back, compare equal in
+// operators, and bigger graphs on 16), scheduled with the memo on and off,
+// with trials undone by walking their communications back, and with the
+// memo's trials estimated, made, or both and compared, compare equal in
 // everything a run leaves: the graph (ids included), the time lines, the
 // data table, the logs and the saved text, or the failure.
 #include <gtest/gtest.h>
@@ -44,8 +45,10 @@ struct outcome {
 class Random_memo : public Run_fixture::Test, public testing::WithParamInterface<network_kind> {
  protected:
   // A random graph of 6 to 25 operations and a random network of its kind
-  // of 2 to 4 operators (or as many as asked).
-  void random_case(std::mt19937& rng, int fixed_operators = 0, int fewest = 6, int spread = 20) {
+  // of 2 to 4 operators (or as many as asked); without `conditioned`, no
+  // operation is conditioned.
+  void random_case(std::mt19937& rng, int fixed_operators = 0, int fewest = 6, int spread = 20,
+                   bool conditioned = true) {
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int operators = fixed_operators > 0 ? fixed_operators : 2 + pick(3);
     const double costs[] = {0.0, 0.5, 1.0, 3.0};
@@ -93,7 +96,7 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
         continue;
       }
       made m{name, roll == 1, false, 1};
-      if (pick(4) == 0 && i > 0) {
+      if (conditioned && pick(4) == 0 && i > 0) {
         const std::size_t c = static_cast<std::size_t>(pick(i));
         if (!ops[c].constant && !ops[c].source) {
           m.source = c;
@@ -174,10 +177,14 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     Adequation_spec::operation_get_mut(b.graph(), b.id(name)).t_opn_group = group;
   }
 
-  static outcome run(const adequation_graph& original, bool memo, bool literal_rollback = false) {
+  // With `estimate` 0 the memo makes its trials; with 2 it estimates them
+  // and makes them too, failing where the two differ.
+  static outcome run(const adequation_graph& original, bool memo, bool literal_rollback = false, int estimate = 1) {
     Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
     driver.set_trial_memo(memo);
     driver.set_literal_rollback(literal_rollback);
+    driver.set_trial_estimate(estimate > 0);
+    driver.set_check_trial_estimate(estimate > 1);
     outcome o;
     try {
       auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
@@ -199,6 +206,10 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
       o.operators = s.operators_log;
       o.order = s.schedules.order;
       EXPECT_TRUE(s.manager.tmp.empty());
+      if (memo && estimate == 1) {
+        estimated_trials += driver.last_counts().estimated;
+        made_trials += driver.last_counts().made;
+      }
     } catch (const Exception& e) {
       o.failure = e.message();
     }
@@ -219,10 +230,15 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
   }
 
   Adeq_fixture::builder b;
+  // Over the runs with the memo and estimates (unchecked): the trials
+  // estimated, and those made.
+  static inline std::int64_t estimated_trials = 0;
+  static inline std::int64_t made_trials = 0;
 };
 
 TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
   std::mt19937 rng(1000 + static_cast<unsigned>(GetParam()));
+  estimated_trials = made_trials = 0;
   int scheduled = 0, transfers = 0;
   const int rounds = 80;
   for (int round = 0; round < rounds; ++round) {
@@ -235,19 +251,26 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
     // Trials undone by walking their communications back (which also
     // checks, trial by trial, that the walk takes out all they scheduled).
     const outcome walked = run(original, false, true);
-    expect_same(remembered, {&plain, &walked}, round);
+    // Trials with transfers made rather than estimated, and estimated and
+    // made, each estimate checked against its trial.
+    const outcome made = run(original, true, false, 0);
+    const outcome checked = run(original, true, false, 2);
+    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
     if (plain.failure.empty()) ++scheduled;
     if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
   // Most cases schedule, and most of those need transfers.
   EXPECT_GT(scheduled, rounds * 3 / 4);
   EXPECT_GT(transfers, rounds / 2);
+  // Conditions send some trials the plain way; many are estimated.
+  EXPECT_GT(estimated_trials * 2, made_trials);
 }
 
 // Bigger graphs on 16 operators: longer routes, shared media, many trials
 // per step; the three ways of making trials still give the same runs.
 TEST_P(Random_memo, SameRunsOnSixteenOperators) {
   std::mt19937 rng(2000 + static_cast<unsigned>(GetParam()));
+  estimated_trials = made_trials = 0;
   int transfers = 0;
   const int rounds = 2;
   for (int round = 0; round < rounds; ++round) {
@@ -258,10 +281,32 @@ TEST_P(Random_memo, SameRunsOnSixteenOperators) {
     const outcome remembered = run(original, true);
     const outcome plain = run(original, false);
     const outcome walked = run(original, false, true);
-    expect_same(remembered, {&plain, &walked}, round);
+    const outcome made = run(original, true, false, 0);
+    const outcome checked = run(original, true, false, 2);
+    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
     if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
   EXPECT_GT(transfers, 0);
+  EXPECT_GT(estimated_trials, 0);
+}
+
+// Bigger graphs without conditions on 16 operators: nearly every trial with
+// transfers is estimated (routes of many hops, links that tie, a shared
+// medium that fills up), and each estimate is checked against its trial.
+TEST_P(Random_memo, SameRunsOnSixteenOperatorsWithoutConditions) {
+  std::mt19937 rng(3000 + static_cast<unsigned>(GetParam()));
+  estimated_trials = made_trials = 0;
+  SetUp();
+  b = Adeq_fixture::builder();
+  random_case(rng, 16, 150, 51, false);
+  const adequation_graph original = Adequation_spec::copy_graph(b.graph());
+  const outcome remembered = run(original, true);
+  const outcome plain = run(original, false);
+  const outcome checked = run(original, true, false, 2);
+  expect_same(remembered, {&plain, &checked}, 0);
+  EXPECT_EQ(plain.failure, "");
+  EXPECT_NE(plain.result.find("communication "), std::string::npos);
+  EXPECT_GT(estimated_trials, 10 * made_trials);
 }
 
 std::string network_name(const testing::TestParamInfo<network_kind>& info) {
