@@ -52,13 +52,6 @@ Types::architecture_ptr main_architecture() {
   return Application::get_architecture(lib, name);
 }
 
-// Letters, digits and underscores, at least one.
-bool valid_name(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
-}
-
 void check_name(const char* what, const std::string& name) {
   if (!valid_name(name))
     throw Failure(Printf::sprintf(
@@ -111,7 +104,13 @@ void check_graph(const adequation_graph& g) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Files
+// Names and files
+
+bool valid_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
 
 std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x) {
   // The directory joined with a file name: "/" is not doubled for a file
