@@ -220,9 +220,17 @@ std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& 
 
 void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs) {
   if (pairs.empty()) return;
+  // The turns to pass, in order: after pair i to the next sender, and at the
+  // end from the last sender back to the first one (no next send).
+  struct turn {
+    std::size_t pair;
+    Types::operator_reference_ptr from, to;
+    std::optional<adeq_id> next;
+  };
   const auto sender = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].first); };
   const auto receiver = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].second); };
   const std::size_t n = pairs.size();
+  std::vector<turn> turns;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
     if (same_operator(s, next)) continue;
@@ -230,14 +238,46 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
         Adequation_spec::condition_list_equal(AT::get_opn_conditions(g, pairs[i].second),
                                               AT::get_opn_conditions(g, pairs[i + 1].first)))
       continue;
-    const AT::adeq_data ss = AT::send_synchro(g, pairs[i].first, s, next);
-    AT::recv_synchro(g, ss.opn, ss.port, pairs[i].second, pairs[i + 1].first, s, next);
+    turns.push_back({i, s, next, pairs[i + 1].first});
   }
-  const Types::operator_reference_ptr last = sender(n - 1), first = sender(0);
-  if (!same_operator(last, first)) {
-    const AT::adeq_data ss = AT::send_synchro(g, pairs[n - 1].first, last, first);
-    AT::recv_synchro(g, ss.opn, ss.port, pairs[n - 1].second, std::nullopt, last, first);
+  if (const Types::operator_reference_ptr last = sender(n - 1), first = sender(0); !same_operator(last, first))
+    turns.push_back({n - 1, last, first, std::nullopt});
+  if (turns.empty()) return;
+
+  // Each turn is a Send_Synchro right after the send, then a Receive_Synchro
+  // fed by it. Made one after the other, every one of them moves the later
+  // operations of the medium, which is quadratic when the senders
+  // alternate. The Send_Synchros are made first, in one batch, then the
+  // Receive_Synchros in order: this gives the same ranks, as placing a
+  // Receive_Synchro and a later Send_Synchro commute, unless the
+  // Receive_Synchro goes right after its receive (the next send is not
+  // after the receive) and the later send has the rank of that receive.
+  // Such ranks, which a schedule does not give, are handled one turn at a
+  // time.
+  const auto rank = [&](adeq_id id) { return AT::get_opn_rank(g, id); };
+  std::unordered_map<std::int64_t, std::size_t> last_turn_at;  // send rank -> the last turn after such a send
+  for (std::size_t k = 0; k < turns.size(); ++k) last_turn_at[rank(pairs[turns[k].pair].first)] = k;
+  bool batch = true;
+  for (std::size_t k = 0; k < turns.size() && batch; ++k) {
+    if (!turns[k].next) continue;
+    const std::int64_t received = rank(pairs[turns[k].pair].second);
+    const auto later = last_turn_at.find(received);
+    if (rank(*turns[k].next) <= received && later != last_turn_at.end() && later->second > k) batch = false;
   }
+  if (!batch) {
+    for (const turn& t : turns) {
+      const AT::adeq_data ss = AT::send_synchro(g, pairs[t.pair].first, t.from, t.to);
+      AT::recv_synchro(g, ss.opn, ss.port, pairs[t.pair].second, t.next, t.from, t.to);
+    }
+    return;
+  }
+  std::vector<AT::synchro_request> requests;
+  requests.reserve(turns.size());
+  for (const turn& t : turns) requests.push_back({pairs[t.pair].first, t.from, t.to});
+  const std::vector<AT::adeq_data> made = AT::send_synchros(g, requests);
+  for (std::size_t k = 0; k < turns.size(); ++k)
+    AT::recv_synchro(g, made[k].opn, made[k].port, pairs[turns[k].pair].second, turns[k].next, turns[k].from,
+                     turns[k].to);
 }
 
 void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>& sends) {
