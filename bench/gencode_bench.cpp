@@ -336,8 +336,10 @@ BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 // the graph above with the bus made non-broadcasting: the senders of the
 // bus follow each other round the 16 operators, so every send but the last
 // passes the turn (a Send_Synchro and a Receive_Synchro). The Send_Synchros
-// are made in one batch that sets the ranks of the bus once; each
-// Receive_Synchro still moves the later operations of the bus.
+// are made in one batch, then the Receive_Synchros, every rank of the bus
+// being set once (moving the later operations of the bus at each one took
+// 79 s of processor time at 10^5 operations when the Receive_Synchros
+// still moved them, 1.2 s now).
 void BM_gencode_nobroadcast_turns(benchmark::State& state) {
   scheduled s = graph_of(state.range(0));
   s.archi.media[0]->broadcast = false;

@@ -248,16 +248,21 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
   // fed by it. Made one after the other, every one of them moves the later
   // operations of the medium, which is quadratic when the senders
   // alternate. The Send_Synchros are made first, in one batch, then the
-  // Receive_Synchros in order: this gives the same ranks, as placing a
-  // Receive_Synchro and a later Send_Synchro commute, unless the
-  // Receive_Synchro goes right after its receive (the next send is not
-  // after the receive) and the later send has the rank of that receive.
-  // Such ranks, which a schedule does not give, are handled one turn at a
-  // time.
+  // Receive_Synchros, every rank of the medium being set once. This gives
+  // the same ranks, as placing a Receive_Synchro and a later Send_Synchro
+  // commute, unless the Receive_Synchro goes right after its receive (the
+  // next send is not after the receive) and the later send has the rank of
+  // that receive. Such ranks, which a schedule does not give, and pairs
+  // spread over several media are handled one turn at a time.
   const auto rank = [&](adeq_id id) { return AT::get_opn_rank(g, id); };
+  const Types::operator_class medium = AT::operator_of_operation(g, pairs.front().first);
+  bool batch = true;
+  for (const auto& [send, receive] : pairs)
+    if (!Architecture::operator_equal(AT::operator_of_operation(g, send), medium) ||
+        !Architecture::operator_equal(AT::operator_of_operation(g, receive), medium))
+      batch = false;
   std::unordered_map<std::int64_t, std::size_t> last_turn_at;  // send rank -> the last turn after such a send
   for (std::size_t k = 0; k < turns.size(); ++k) last_turn_at[rank(pairs[turns[k].pair].first)] = k;
-  bool batch = true;
   for (std::size_t k = 0; k < turns.size() && batch; ++k) {
     if (!turns[k].next) continue;
     const std::int64_t received = rank(pairs[turns[k].pair].second);
@@ -275,9 +280,56 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
   requests.reserve(turns.size());
   for (const turn& t : turns) requests.push_back({pairs[t.pair].first, t.from, t.to});
   const std::vector<AT::adeq_data> made = AT::send_synchros(g, requests);
-  for (std::size_t k = 0; k < turns.size(); ++k)
-    AT::recv_synchro(g, made[k].opn, made[k].port, pairs[turns[k].pair].second, turns[k].next, turns[k].from,
+
+  // The operations of the medium in rank order, equal ranks forming one
+  // group. A Receive_Synchro with a next send goes at the larger of the
+  // receive's rank + 1 and the next send's rank, moving the later ranks up:
+  // right before the next send's group (after the Receive_Synchros put
+  // there before it), or right after the receive's group (before those put
+  // there before it). Every operation then moves up by the Receive_Synchros
+  // before it, and those of a place follow each other.
+  std::vector<std::pair<std::int64_t, adeq_id>> ops;
+  for (const adeq_id id : AT::operations_on_operator(g, medium)) ops.emplace_back(rank(id), id);
+  std::sort(ops.begin(), ops.end());
+  std::vector<std::size_t> group_start;  // index in ops of each group's first operation
+  std::unordered_map<adeq_id, std::size_t> group_of;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (i == 0 || ops[i].first != ops[i - 1].first) group_start.push_back(i);
+    group_of[ops[i].second] = group_start.size() - 1;
+  }
+  std::vector<std::vector<std::size_t>> before(group_start.size()), after(group_start.size());  // turns, in order made
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    if (!turns[k].next) continue;
+    const adeq_id received = pairs[turns[k].pair].second;
+    if (rank(*turns[k].next) >= rank(received) + 1)
+      before[group_of.at(*turns[k].next)].push_back(k);
+    else
+      after[group_of.at(received)].push_back(k);
+  }
+  std::vector<std::int64_t> receive_rank(turns.size(), 0);
+  std::int64_t moved = 0;
+  for (std::size_t gi = 0; gi < group_start.size(); ++gi) {
+    const std::int64_t old_rank = ops[group_start[gi]].first;
+    const std::int64_t new_rank = old_rank + moved + static_cast<std::int64_t>(before[gi].size());
+    for (std::size_t j = 0; j < before[gi].size(); ++j)
+      receive_rank[before[gi][j]] = new_rank - static_cast<std::int64_t>(before[gi].size() - j);
+    const std::size_t end = gi + 1 < group_start.size() ? group_start[gi + 1] : ops.size();
+    if (new_rank != old_rank)
+      for (std::size_t i = group_start[gi]; i < end; ++i) AT::set_opn_rank(g, ops[i].second, new_rank);
+    // The last one made is the nearest to the group.
+    const std::size_t n_after = after[gi].size();
+    for (std::size_t j = 0; j < n_after; ++j)
+      receive_rank[after[gi][j]] = new_rank + static_cast<std::int64_t>(n_after - j);
+    moved += static_cast<std::int64_t>(before[gi].size() + n_after);
+  }
+  // Made in turn order; the closing one, last, at its Send_Synchro's rank +
+  // 2 without moving any rank.
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    const adeq_id id = Adequation_spec::get_next_id(g);
+    AT::recv_synchro(g, made[k].opn, made[k].port, pairs[turns[k].pair].second, std::nullopt, turns[k].from,
                      turns[k].to);
+    if (turns[k].next) AT::set_opn_rank(g, id, receive_rank[k]);
+  }
 }
 
 void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>& sends) {
