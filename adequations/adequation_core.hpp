@@ -596,11 +596,25 @@ void print_adequation_result(const adequation_graph& g, const adequation_state& 
 // ===========================================================================
 // Traces
 //
-// The trace points of this unit print through `Utils::debug_message` when
-// the threshold reaches their level. The threshold is -1, below every
-// level, so the test is made here and the text is never built.
+// The trace points of the heuristic (those of this unit, and those of the
+// drivers through `Adequation_debug::threshold`) print through
+// `Utils::debug_message` when the threshold reaches their level. The
+// threshold is a setting, -1 unless set: below every level, so the test is
+// made inline and no text is built. Nothing in the delivered programs sets
+// it; a test turns the traces on with `set_trace_threshold`.
 
-inline constexpr int trace_threshold = -1;
+namespace detail {
+inline int trace_threshold_setting = -1;
+}  // namespace detail
+
+// The threshold in force (read at every trace point).
+constinit inline const int& trace_threshold = detail::trace_threshold_setting;
+// Sets the threshold; returns the one it replaces.
+inline int set_trace_threshold(int threshold) {
+  const int old = detail::trace_threshold_setting;
+  detail::trace_threshold_setting = threshold;
+  return old;
+}
 
 namespace detail {
 void print_max_eefs(double ready);

@@ -3,8 +3,10 @@
 // Each trace point has a level (1 overall steps, 2 per iteration, 4 finest)
 // and prints its text as one line on the standard output through
 // `Utils::debug_message` when the threshold reaches the level. The drivers
-// pass the threshold -1, below every level: the test is made inline, so
-// that a trace point costs nothing and its text is never built.
+// pass `threshold`, the heuristic's trace setting
+// (`Adequation_core::trace_threshold`), -1 unless a test sets it, below
+// every level: the test is made inline, so that a trace point costs a
+// comparison and its text is never built.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,8 @@ namespace Adequation_debug {
 using Adequation_spec::adeq_id;
 using Adequation_spec::adequation_graph;
 
-// The threshold every caller passes.
-inline constexpr int threshold = -1;
+// The threshold every caller passes: the setting in force.
+constinit inline const int& threshold = Adequation_core::trace_threshold;
 
 // The operation's name, with "_<copy index + 1>" for a copy and "_1" for an
 // original that has copies; "Operation_not_found" for an unknown id.

@@ -332,6 +332,42 @@ void BM_gencode_generation(benchmark::State& state) {
 }
 BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The point-to-point rule of a multipoint bus that does not broadcast, on
+// the graph above with the bus made non-broadcasting: the senders of the
+// bus follow each other round the 16 operators, so every send but the last
+// passes the turn (a Send_Synchro and a Receive_Synchro). The Send_Synchros
+// are made in one batch, then the Receive_Synchros, every rank of the bus
+// being set once (moving the later operations of the bus at each one took
+// 79 s of processor time at 10^5 operations when the Receive_Synchros
+// still moved them, 1.2 s now).
+void BM_gencode_nobroadcast_turns(benchmark::State& state) {
+  scheduled s = graph_of(state.range(0));
+  s.archi.media[0]->broadcast = false;
+  const Types::operator_class bus = Types::Medium{s.archi.media[0]};
+  std::vector<adeq_id> sends, receives;
+  for (const adeq_id id : AT::operations_on_operator(s.g, bus)) {
+    const AT::adeq_operation& op = Adequation_spec::operation_get(s.g, id);
+    if (AT::is_send_communication(op)) sends.push_back(id);
+    if (AT::is_receive_communication(op)) receives.push_back(id);
+  }
+  const auto pairs =
+      Gen_gui::send_recv_list(s.g, AT::sort_by_rank(s.g, sends), AT::sort_by_rank(s.g, std::move(receives)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    adequation_graph g = Adequation_spec::copy_graph(s.g);
+    state.ResumeTiming();
+    Gen_gui::synchronize_sammp_nobroadcast(g, pairs);
+    benchmark::DoNotOptimize(Adequation_spec::graph_length(g));
+  }
+  state.counters["turns"] = static_cast<double>(pairs.size());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_gencode_nobroadcast_turns)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 // The texts of the debug dumps of the three models (the nine files a
 // generation at debug level 1 writes), and the three rules of the sequence
 // checker with their reports. Both walk each table once and look every

@@ -18,6 +18,7 @@
 #include "common/printf.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_file_names.hpp"
+#include "gencode/gen_m4.hpp"
 
 namespace Gen_check {
 
@@ -85,33 +86,13 @@ std::string distinct_joined(const std::vector<std::string>& texts, const std::st
   return out;
 }
 
-// The macro-executive text of a call: "Suc1_(x_o_3_full)", with R after the
-// side for a semaphore of a shared memory ("SucR0_(...)", and always
-// "PreR1_(...)").
-std::string call_macro(const archi& a, const gencode_out& o, const sem_call& c) {
-  const std::string name = string_sem_name(o, c);
-  const int wait = c.wait ? 1 : 0;
-  const bool shared = Gen_archi::is_shared_archi_mem(a, GO::get_gcout_sem_mem(o, c.sem_id));
-  if (c.opn == GO::sem_opn::Suc)
-    return shared ? Printf::sprintf("SucR%d_(%s)", wait, name) : Printf::sprintf("Suc%d_(%s)", wait, name);
-  return shared ? Printf::sprintf("PreR1_(%s)", name) : Printf::sprintf("Pre%d_(%s)", wait, name);
-}
-
-// The lines of the call wrapped in its conditions, the first condition
-// innermost: "if_(<buffer>,<value>)", the lines indented by two spaces,
-// "endif_".
-std::vector<std::string> cond_call_macro(const archi& a, const gencode_out& o, const sem_call& c) {
-  std::vector<std::string> lines{call_macro(a, o, c)};
-  for (const GO::out_cond& cond : c.conds) {
-    std::vector<std::string> wrapped{Printf::sprintf("if_(%s,%d)", GO::get_gcout_buf_name(o, cond.first), cond.second)};
-    for (const std::string& l : lines) wrapped.push_back("  " + l);
-    wrapped.push_back("endif_");
-    lines = std::move(wrapped);
-  }
-  return lines;
-}
-
 const std::string operator_rule = "==== ==== ==== ==== ==== ====";
+
+// The heading of an operator's part of a report: the title between two
+// rules, after an empty line.
+std::string operator_heading(const std::string& title) {
+  return "\n" + operator_rule + "\n" + title + "\n" + operator_rule + "\n";
+}
 
 }  // namespace
 
@@ -130,11 +111,11 @@ bool equal_arg_sem_call(const gencode_out& o, const sem_call& a, const sem_call&
 }
 
 std::string string_sem_name(const gencode_out& o, const sem_call& c) {
-  return Printf::sprintf("%s_%s", GO::get_gcout_sem_name(o, c.sem_id), c.flag == GO::buf_flag::full ? "full" : "empty");
+  return Gen_m4::string_sem_name(o, c.sem_id, c.flag);
 }
 
 std::string string_sem_call(const archi& a, const gencode_out& o, const sem_call& c) {
-  const std::vector<std::string> lines = cond_call_macro(a, o, c);
+  const std::vector<std::string> lines = Gen_m4::gen_cond_call_macro(a, o, c);
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) out += (i == 0 ? "" : " ") + lines[i];
   return out;
@@ -302,9 +283,7 @@ std::pair<bool, std::string> diag_check_gcout_uniqueness_sem_call(const archi& a
     verdict = verdict && e.verdict;
     std::vector<std::string> texts;
     for (const sem_call& c : e.duplicates) texts.push_back(string_sem_call(a, o, c));
-    text += "\n" + operator_rule + "\n";
-    text += Printf::sprintf("Operator %s : %s\n", proc_name(a, o, e.proc), bool_text(e.verdict));
-    text += operator_rule + "\n";
+    text += operator_heading(Printf::sprintf("Operator %s : %s", proc_name(a, o, e.proc), bool_text(e.verdict)));
     text += distinct_joined(texts, "\n") + "\n";
   }
   return {verdict, text};
@@ -317,9 +296,7 @@ std::pair<bool, std::string> diag_check_gcout_intra_seq(const archi& a, const ge
       "===== =================================================================== ======\n";
   bool verdict = true;
   for (const intra& e : check_gcout_intra_seq(a, o)) {
-    text += "\n" + operator_rule + "\n";
-    text += Printf::sprintf("Operator %s", proc_name(a, o, e.proc));
-    text += "\n" + operator_rule + "\n";
+    text += operator_heading(Printf::sprintf("Operator %s", proc_name(a, o, e.proc)));
     for (const intra_thread& t : e.threads) {
       verdict = verdict && t.verdict;
       std::vector<std::string> texts;
@@ -341,9 +318,7 @@ std::pair<bool, std::string> diag_check_gcout_inter_seq(const archi& a, const ge
     verdict = verdict && e.verdict;
     std::vector<std::string> texts;
     for (const sem_call& c : e.deadlocks) texts.push_back(string_sem_name(o, c));
-    text += "\n" + operator_rule + "\n";
-    text += Printf::sprintf("Operator %s : %s", proc_name(a, o, e.proc), bool_text(e.verdict));
-    text += "\n" + operator_rule + "\n";
+    text += operator_heading(Printf::sprintf("Operator %s : %s", proc_name(a, o, e.proc), bool_text(e.verdict)));
     text += "Deadlock for semaphores : \n\t" + distinct_joined(texts, "\n\t") + "\n";
   }
   return {verdict, text};

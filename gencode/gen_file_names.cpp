@@ -3,20 +3,12 @@
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "gencode/gen_gui.hpp"
 
 namespace Gen_file_names {
 
-bool valid(const std::string& name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
-  }
-  return true;
-}
-
 void check(const std::string& what, const std::string& name) {
-  if (!valid(name))
+  if (!Gen_gui::valid_name(name))
     throw Failure(Printf::sprintf("Code generation: the %s name \"%s\" may only hold letters, digits and underscores",
                                   what, name));
 }

@@ -5,16 +5,15 @@
 // names): "<dir>/<base>_check.diag", "<dir>/<base>_archi.dbg", ... A name
 // read from the application file could otherwise lead a file elsewhere
 // ("../x", "/etc/x"), hide it ("-x" taken as an option by a shell tool) or be
-// empty. A name is accepted when it is not empty and holds only letters,
-// digits and underscores, which also rules out "/", "." and "..".
+// empty. A name is accepted as the generation driver accepts the names it
+// writes (`Gen_gui::valid_name`): not empty, only letters, digits and
+// underscores, which also rules out "/", "." and "..".
 #pragma once
 
 #include <string>
 
 namespace Gen_file_names {
 
-// The name is acceptable as a file name of the generator's outputs.
-bool valid(const std::string& name);
 // Failure "Code generation: the <what> name \"<name>\" may only hold letters,
 // digits and underscores" unless the name is valid.
 void check(const std::string& what, const std::string& name);

@@ -52,13 +52,6 @@ Types::architecture_ptr main_architecture() {
   return Application::get_architecture(lib, name);
 }
 
-// Letters, digits and underscores, at least one.
-bool valid_name(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
-}
-
 void check_name(const char* what, const std::string& name) {
   if (!valid_name(name))
     throw Failure(Printf::sprintf(
@@ -111,7 +104,13 @@ void check_graph(const adequation_graph& g) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Files
+// Names and files
+
+bool valid_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
 
 std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x) {
   // The directory joined with a file name: "/" is not doubled for a file
@@ -221,9 +220,17 @@ std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& 
 
 void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs) {
   if (pairs.empty()) return;
+  // The turns to pass, in order: after pair i to the next sender, and at the
+  // end from the last sender back to the first one (no next send).
+  struct turn {
+    std::size_t pair;
+    Types::operator_reference_ptr from, to;
+    std::optional<adeq_id> next;
+  };
   const auto sender = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].first); };
   const auto receiver = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].second); };
   const std::size_t n = pairs.size();
+  std::vector<turn> turns;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
     if (same_operator(s, next)) continue;
@@ -231,13 +238,97 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
         Adequation_spec::condition_list_equal(AT::get_opn_conditions(g, pairs[i].second),
                                               AT::get_opn_conditions(g, pairs[i + 1].first)))
       continue;
-    const AT::adeq_data ss = AT::send_synchro(g, pairs[i].first, s, next);
-    AT::recv_synchro(g, ss.opn, ss.port, pairs[i].second, pairs[i + 1].first, s, next);
+    turns.push_back({i, s, next, pairs[i + 1].first});
   }
-  const Types::operator_reference_ptr last = sender(n - 1), first = sender(0);
-  if (!same_operator(last, first)) {
-    const AT::adeq_data ss = AT::send_synchro(g, pairs[n - 1].first, last, first);
-    AT::recv_synchro(g, ss.opn, ss.port, pairs[n - 1].second, std::nullopt, last, first);
+  if (const Types::operator_reference_ptr last = sender(n - 1), first = sender(0); !same_operator(last, first))
+    turns.push_back({n - 1, last, first, std::nullopt});
+  if (turns.empty()) return;
+
+  // Each turn is a Send_Synchro right after the send, then a Receive_Synchro
+  // fed by it. Made one after the other, every one of them moves the later
+  // operations of the medium, which is quadratic when the senders
+  // alternate. The Send_Synchros are made first, in one batch, then the
+  // Receive_Synchros, every rank of the medium being set once. This gives
+  // the same ranks, as placing a Receive_Synchro and a later Send_Synchro
+  // commute, unless the Receive_Synchro goes right after its receive (the
+  // next send is not after the receive) and the later send has the rank of
+  // that receive. Such ranks, which a schedule does not give, and pairs
+  // spread over several media are handled one turn at a time.
+  const auto rank = [&](adeq_id id) { return AT::get_opn_rank(g, id); };
+  const Types::operator_class medium = AT::operator_of_operation(g, pairs.front().first);
+  bool batch = true;
+  for (const auto& [send, receive] : pairs)
+    if (!Architecture::operator_equal(AT::operator_of_operation(g, send), medium) ||
+        !Architecture::operator_equal(AT::operator_of_operation(g, receive), medium))
+      batch = false;
+  std::unordered_map<std::int64_t, std::size_t> last_turn_at;  // send rank -> the last turn after such a send
+  for (std::size_t k = 0; k < turns.size(); ++k) last_turn_at[rank(pairs[turns[k].pair].first)] = k;
+  for (std::size_t k = 0; k < turns.size() && batch; ++k) {
+    if (!turns[k].next) continue;
+    const std::int64_t received = rank(pairs[turns[k].pair].second);
+    const auto later = last_turn_at.find(received);
+    if (rank(*turns[k].next) <= received && later != last_turn_at.end() && later->second > k) batch = false;
+  }
+  if (!batch) {
+    for (const turn& t : turns) {
+      const AT::adeq_data ss = AT::send_synchro(g, pairs[t.pair].first, t.from, t.to);
+      AT::recv_synchro(g, ss.opn, ss.port, pairs[t.pair].second, t.next, t.from, t.to);
+    }
+    return;
+  }
+  std::vector<AT::synchro_request> requests;
+  requests.reserve(turns.size());
+  for (const turn& t : turns) requests.push_back({pairs[t.pair].first, t.from, t.to});
+  const std::vector<AT::adeq_data> made = AT::send_synchros(g, requests);
+
+  // The operations of the medium in rank order, equal ranks forming one
+  // group. A Receive_Synchro with a next send goes at the larger of the
+  // receive's rank + 1 and the next send's rank, moving the later ranks up:
+  // right before the next send's group (after the Receive_Synchros put
+  // there before it), or right after the receive's group (before those put
+  // there before it). Every operation then moves up by the Receive_Synchros
+  // before it, and those of a place follow each other.
+  std::vector<std::pair<std::int64_t, adeq_id>> ops;
+  for (const adeq_id id : AT::operations_on_operator(g, medium)) ops.emplace_back(rank(id), id);
+  std::sort(ops.begin(), ops.end());
+  std::vector<std::size_t> group_start;  // index in ops of each group's first operation
+  std::unordered_map<adeq_id, std::size_t> group_of;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (i == 0 || ops[i].first != ops[i - 1].first) group_start.push_back(i);
+    group_of[ops[i].second] = group_start.size() - 1;
+  }
+  std::vector<std::vector<std::size_t>> before(group_start.size()), after(group_start.size());  // turns, in order made
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    if (!turns[k].next) continue;
+    const adeq_id received = pairs[turns[k].pair].second;
+    if (rank(*turns[k].next) >= rank(received) + 1)
+      before[group_of.at(*turns[k].next)].push_back(k);
+    else
+      after[group_of.at(received)].push_back(k);
+  }
+  std::vector<std::int64_t> receive_rank(turns.size(), 0);
+  std::int64_t moved = 0;
+  for (std::size_t gi = 0; gi < group_start.size(); ++gi) {
+    const std::int64_t old_rank = ops[group_start[gi]].first;
+    const std::int64_t new_rank = old_rank + moved + static_cast<std::int64_t>(before[gi].size());
+    for (std::size_t j = 0; j < before[gi].size(); ++j)
+      receive_rank[before[gi][j]] = new_rank - static_cast<std::int64_t>(before[gi].size() - j);
+    const std::size_t end = gi + 1 < group_start.size() ? group_start[gi + 1] : ops.size();
+    if (new_rank != old_rank)
+      for (std::size_t i = group_start[gi]; i < end; ++i) AT::set_opn_rank(g, ops[i].second, new_rank);
+    // The last one made is the nearest to the group.
+    const std::size_t n_after = after[gi].size();
+    for (std::size_t j = 0; j < n_after; ++j)
+      receive_rank[after[gi][j]] = new_rank + static_cast<std::int64_t>(n_after - j);
+    moved += static_cast<std::int64_t>(before[gi].size() + n_after);
+  }
+  // Made in turn order; the closing one, last, at its Send_Synchro's rank +
+  // 2 without moving any rank.
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    const adeq_id id = Adequation_spec::get_next_id(g);
+    AT::recv_synchro(g, made[k].opn, made[k].port, pairs[turns[k].pair].second, std::nullopt, turns[k].from,
+                     turns[k].to);
+    if (turns[k].next) AT::set_opn_rank(g, id, receive_rank[k]);
   }
 }
 

@@ -45,6 +45,12 @@ namespace Gen_gui {
 using Adequation_spec::adeq_id;
 using Adequation_spec::adequation_graph;
 
+// The name may go into the generated files and their names: at least one
+// character, letters, digits and underscores only (so no "/", "." or "..",
+// and no leading "-"). The one rule for every name the generator writes,
+// the debug dumps' and the checker's file names included.
+bool valid_name(const std::string& name);
+
 // The files a generation for this application writes, without writing
 // anything: "<dir>/<operator>.m4" for each operator of the main
 // architecture in the order of its operator list, then, with with_m4x,

@@ -3,7 +3,9 @@
 // drivers pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "adequations/adequation_core_debug.hpp"
 #include "adequations/adequation_debug.hpp"
@@ -186,6 +188,70 @@ TEST_F(Traces_test, RunIsSilentAndTheResultTraceCountsItsParts) {
   EXPECT_EQ(text.substr(head.size(), graph.size()), graph);
   // Then what the data table and the schedules print by themselves.
   EXPECT_GT(text.size(), head.size() + graph.size());
+}
+
+// Sets the heuristic's trace threshold for its lifetime.
+class Trace_setting {
+ public:
+  explicit Trace_setting(int threshold) : old_(Adequation_core::set_trace_threshold(threshold)) {}
+  ~Trace_setting() { Adequation_core::set_trace_threshold(old_); }
+  Trace_setting(const Trace_setting&) = delete;
+  Trace_setting& operator=(const Trace_setting&) = delete;
+
+ private:
+  int old_;
+};
+
+// The lines a run of the chain prints with the threshold set.
+std::vector<std::string> run_lines(int threshold) {
+  const Trace_setting setting(threshold);
+  builder b;
+  b.calcul("f").calcul("g").dep("f", "o", "g", "i");
+  Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+  const std::string text = stdout_of([&] { driver.adequation(std::move(b.graph())); });
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, to; from < text.size(); from = to + 1) {
+    to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    lines.push_back(text.substr(from, to - from));
+  }
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The threshold is a setting: set, the trace points of the drivers and of
+// the core print their lines during a run, each from its own level on; set
+// back, a run is silent again.
+TEST_F(Traces_test, ThresholdSetTurnsTheRunTracesOn) {
+  const std::string pred_dpds = "\tDependences with predecessors for \"g\": /main/f.o -> /main/g.i ";
+  const std::string build_dpd = "\tBuild dependence: /main/f.o -> /main/g.i";
+  const std::string schedule = "\tSchedule: 2.->5.";
+  const std::string placed = "DEBUG_place\tOperation \"g\" scheduled on \"P1\" [at time 2]";
+  EXPECT_EQ(Adequation_core::trace_threshold, -1);
+  const std::vector<std::string> all = run_lines(4);
+  EXPECT_EQ(Adequation_core::trace_threshold, -1);
+  for (const std::string& line : {std::string("TRANSFORMED GRAPH:"), std::string("\tTrying \"g\" on \"P1\":"),
+                                  std::string("<NO SIMUL>"), schedule, pred_dpds, build_dpd,
+                                  std::string("\tAdding output port \"o\" on \"P1\" (with cond \"true\")"), placed,
+                                  std::string("RESULT: 2 operation(s), 2 data, 2 scheduled operator(s).")})
+    EXPECT_TRUE(has_line(all, line)) << line;
+  // The core's lines come in the order the heuristic meets them.
+  const auto at = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) - all.begin(); };
+  EXPECT_LT(at(pred_dpds), at(build_dpd));
+  EXPECT_LT(at(build_dpd), at(placed));
+
+  // Level 3 points are silent at 2, level 2 ones at 1.
+  const std::vector<std::string> two = run_lines(2);
+  EXPECT_TRUE(has_line(two, schedule));
+  EXPECT_FALSE(has_line(two, pred_dpds));
+  EXPECT_FALSE(has_line(two, build_dpd));
+  const std::vector<std::string> one = run_lines(1);
+  EXPECT_TRUE(has_line(one, placed));
+  EXPECT_FALSE(has_line(one, schedule));
+  EXPECT_EQ(run_lines(-1), std::vector<std::string>{});
 }
 
 TEST_F(Traces_test, CorePrintersWithoutCaller) {

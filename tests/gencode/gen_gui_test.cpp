@@ -7,8 +7,10 @@
 // Set CORVANE_UPDATE_GOLDEN=1 to rewrite the golden files from a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -191,8 +193,9 @@ TEST_F(Driver, ApplicationNamedLikeAnOperator) {
 }
 
 // Applications scheduled by the heuristic (tests/gencode/data/runs): a SAM
-// point-to-point chain, a broadcasting SAM multipoint bus, and a RAM with a
-// conditioned alternative and a Delay. Their files are compared with golden
+// point-to-point chain, a broadcasting SAM multipoint bus, a multipoint bus
+// without broadcast whose senders take turns, and a RAM with a conditioned
+// alternative and a Delay. Their files are compared with golden
 // files (reviewed by eye once) and expanded by m4; the scheduled graph is
 // unchanged by the generation and a second one gives the same files.
 class Runs : public Cvn_fixture::Defmodel_test {
@@ -218,7 +221,7 @@ class Runs : public Cvn_fixture::Defmodel_test {
 
 TEST_F(Runs, GoldenFiles) {
   const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
-  for (const std::string app : {"sampp_run", "sammp_broadcast_run", "ram_cond_delay_run"}) {
+  for (const std::string app : {"sampp_run", "sammp_broadcast_run", "sammp_run", "ram_cond_delay_run"}) {
     SCOPED_TRACE(app);
     Cvn_fixture::reset();
     Definition::init();
@@ -344,6 +347,95 @@ TEST_F(Bus, PairingFailures) {
             "Internal error [Gen_gui.send_recv_list] (Not the same number of send and receive)");
   EXPECT_FALSE(Gen_gui::is_receive_on_operator(g, send, send));
   EXPECT_TRUE(Gen_gui::is_receive_on_operator(g, recv, send));
+}
+
+// The point-to-point rule as first written, one turn at a time: a
+// Send_Synchro after the send, then its Receive_Synchro.
+void pass_turns_one_at_a_time(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs) {
+  if (pairs.empty()) return;
+  const auto sender = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].first); };
+  const auto receiver = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].second); };
+  const std::size_t n = pairs.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
+    if (s->name == next->name) continue;
+    if (receiver(i)->name == next->name &&
+        Adequation_spec::condition_list_equal(AT::get_opn_conditions(g, pairs[i].second),
+                                              AT::get_opn_conditions(g, pairs[i + 1].first)))
+      continue;
+    const AT::adeq_data ss = AT::send_synchro(g, pairs[i].first, s, next);
+    AT::recv_synchro(g, ss.opn, ss.port, pairs[i].second, pairs[i + 1].first, s, next);
+  }
+  const Types::operator_reference_ptr last = sender(n - 1), first = sender(0);
+  if (last->name != first->name) {
+    const AT::adeq_data ss = AT::send_synchro(g, pairs[n - 1].first, last, first);
+    AT::recv_synchro(g, ss.opn, ss.port, pairs[n - 1].second, std::nullopt, last, first);
+  }
+}
+
+// Every operation by its path and copy index (ids aside): its rank and the
+// operations and ports its dependences lead to, sorted.
+std::string graph_by_names(const adequation_graph& g) {
+  const auto name = [&](adeq_id id) {
+    const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
+    return Adequation_spec::string_of_path(op.t_opn_path.get()) + "#" + std::to_string(op.t_opn_copy_index);
+  };
+  std::vector<std::string> lines;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) {
+    std::string line = name(id) + " rank " + std::to_string(op->t_opn_rank) + " ->";
+    for (const AT::adeq_dependence& d : AT::get_opn_succ_dependences(g, id).to_vector())
+      line += " " + name(d.destination) + "." + d.destination_port->name;
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// Random schedules of transfers on the bus (senders and receivers drawn
+// among the three operators, ranks with gaps and ties, receives sometimes
+// conditioned or at the rank of a later send): the turns the driver passes
+// give the operations, ranks and dependences that passing them one at a
+// time gives.
+TEST_F(Bus, TurnsPassedAsOneAtATime) {
+  std::mt19937 random(20261213);
+  const auto draw = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<Types::operator_reference_ptr> oprs{P1, P2, P3};
+  int synchronised_rounds = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    g = Adequation_spec::create_graph();
+    const adeq_id k = comp("k", P1, 0, {out_port("o")}, Types::Constant{});
+    const int n = 1 + draw(14);
+    std::int64_t rank = 0;
+    for (int i = 0; i < n; ++i) {
+      const int from = draw(3), to = (from + 1 + draw(2)) % 3;
+      const std::string suffix = std::to_string(i);
+      const adeq_id c = comp("c" + suffix, oprs[static_cast<std::size_t>(from)], i + 1, {out_port("o")});
+      const AT::adeq_data d = out(c);
+      const AT::Send send{d, oprs[static_cast<std::size_t>(from)], {oprs[static_cast<std::size_t>(to)]}};
+      const adeq_id s = comm("send" + suffix, send, {in_port("in"), out_port("out")});
+      const adeq_id r = comm("recv" + suffix,
+                             AT::Receive{d, oprs[static_cast<std::size_t>(from)], {oprs[static_cast<std::size_t>(to)]},
+                                         oprs[static_cast<std::size_t>(to)]},
+                             {in_port("in"), out_port("out")});
+      rank += draw(3);
+      place(s, on(B), rank);
+      place(r, on(B), rank + draw(3));
+      link(d, in(s, "in"));
+      link(out(s, "out"), in(r, "in"));
+      if (draw(4) == 0) AT::set_opn_conditions(g, r, AT::adeq_conditions({AT::adeq_condition{out(k), draw(2)}}));
+    }
+    const std::vector<std::pair<adeq_id, adeq_id>> pairs = Gen_gui::send_recv_list(g, on_bus(true), on_bus(false));
+    adequation_graph expected = Adequation_spec::copy_graph(g);
+    pass_turns_one_at_a_time(expected, pairs);
+    const std::int64_t before = Adequation_spec::graph_length(g);
+    Gen_gui::synchronize_sammp_nobroadcast(g, pairs);
+    if (Adequation_spec::graph_length(g) > before) ++synchronised_rounds;
+    EXPECT_EQ(graph_by_names(g), graph_by_names(expected));
+  }
+  EXPECT_GT(synchronised_rounds, 200);
 }
 
 // On a broadcasting bus an operator that neither sends nor receives the

@@ -1,0 +1,60 @@
+include(corvane.m4x)dnl
+dnl
+
+processor_(host,P1,sammp_run,
+<timestamp>)
+
+semaphores_(
+  Semaphore_Thread_b0,
+  _turns_s_o_7_empty,
+  _turns_s_o_7_full,
+  _turns_jr_o_11_empty,
+  _turns_jr_o_11_full,
+  _turns_jl_o_9_empty,
+  _turns_jl_o_9_full)
+
+alloc_(int,_turns_s_o,2)
+alloc_(int,_turns_jl_o,1)
+alloc_(int,_turns_jr_o,1)
+
+
+thread_(bus,b0,P2,P1,P3)
+  loadDnto_(P2,P3,)
+  Pre1_(_turns_jr_o_11_empty)
+  Pre1_(_turns_jl_o_9_empty)
+  loop_
+    Suc1_(_turns_s_o_7_full)
+    send_(_turns_s_o,host,P1,P2)
+    send_(_turns_s_o,host,P1,P3)
+    Pre0_(_turns_s_o_7_empty)
+    send_synchro_(host,P1,P2)
+    Suc1_(_turns_jr_o_11_empty)
+    recv_(_turns_jr_o,east,P3,P1)
+    Pre0_(_turns_jr_o_11_full)
+    Suc1_(_turns_jl_o_9_empty)
+    recv_(_turns_jl_o,west,P2,P1)
+    Pre0_(_turns_jl_o_9_full)
+    recv_synchro_(west,P2,P1)
+  endloop_
+  saveFrom_(P2,P3,)
+endthread_
+main_
+  spawn_thread_(b0)
+  sense(_turns_s_o)
+  act(_turns_jl_o,_turns_jr_o)
+  Pre0_(_turns_s_o_7_empty)
+  loop_
+    Suc0_(_turns_s_o_7_empty)
+    sense(_turns_s_o)
+    Pre1_(_turns_s_o_7_full)
+    Suc0_(_turns_jl_o_9_full)
+    Suc0_(_turns_jr_o_11_full)
+    act(_turns_jl_o,_turns_jr_o)
+    Pre1_(_turns_jl_o_9_empty)
+    Pre1_(_turns_jr_o_11_empty)
+  endloop_
+  sense(_turns_s_o)
+  act(_turns_jl_o,_turns_jr_o)
+  wait_endthread_(Semaphore_Thread_b0)
+endmain_
+endprocessor_

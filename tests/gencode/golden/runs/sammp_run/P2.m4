@@ -1,0 +1,65 @@
+include(corvane.m4x)dnl
+dnl
+
+processor_(west,P2,sammp_run,
+<timestamp>)
+
+semaphores_(
+  Semaphore_Thread_b0,
+  _turns_l_o_5_empty,
+  _turns_l_o_5_full,
+  _turns_s_o_1_empty,
+  _turns_s_o_1_full,
+  _turns_r_o_4_empty,
+  _turns_r_o_4_full,
+  _turns_jl_o_8_empty,
+  _turns_jl_o_8_full)
+
+alloc_(int,_turns_s_o,2)
+alloc_(int,_turns_r_o,1)
+alloc_(int,_turns_l_o,1)
+alloc_(int,_turns_jl_o,1)
+
+
+thread_(bus,b0,P2,P1,P3)
+  loadFrom_(P1)
+  Pre1_(_turns_s_o_1_empty)
+  Pre1_(_turns_r_o_4_empty)
+  loop_
+    Suc1_(_turns_s_o_1_empty)
+    recv_(_turns_s_o,host,P1,P2)
+    Pre0_(_turns_s_o_1_full)
+    recv_synchro_(host,P1,P2)
+    Suc1_(_turns_l_o_5_full)
+    send_(_turns_l_o,west,P2,P3)
+    Pre0_(_turns_l_o_5_empty)
+    Suc1_(_turns_r_o_4_empty)
+    recv_(_turns_r_o,east,P3,P2)
+    Pre0_(_turns_r_o_4_full)
+    recv_synchro_(east,P3,P2)
+    Suc1_(_turns_jl_o_8_full)
+    send_(_turns_jl_o,west,P2,P1)
+    Pre0_(_turns_jl_o_8_empty)
+    send_synchro_(west,P2,P1)
+  endloop_
+  saveUpto_(P1)
+endthread_
+main_
+  spawn_thread_(b0)
+  Pre0_(_turns_l_o_5_empty)
+  Pre0_(_turns_jl_o_8_empty)
+  loop_
+    Suc0_(_turns_s_o_1_full)
+    Suc0_(_turns_l_o_5_empty)
+    left(_turns_s_o,_turns_l_o)
+    Pre1_(_turns_s_o_1_empty)
+    Pre1_(_turns_l_o_5_full)
+    Suc0_(_turns_r_o_4_full)
+    Suc0_(_turns_jl_o_8_empty)
+    joinl(_turns_l_o,_turns_r_o,_turns_jl_o)
+    Pre1_(_turns_r_o_4_empty)
+    Pre1_(_turns_jl_o_8_full)
+  endloop_
+  wait_endthread_(Semaphore_Thread_b0)
+endmain_
+endprocessor_

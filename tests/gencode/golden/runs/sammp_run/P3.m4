@@ -1,0 +1,63 @@
+include(corvane.m4x)dnl
+dnl
+
+processor_(east,P3,sammp_run,
+<timestamp>)
+
+semaphores_(
+  Semaphore_Thread_b0,
+  _turns_r_o_3_empty,
+  _turns_r_o_3_full,
+  _turns_s_o_6_empty,
+  _turns_s_o_6_full,
+  _turns_jr_o_10_empty,
+  _turns_jr_o_10_full,
+  _turns_l_o_2_empty,
+  _turns_l_o_2_full)
+
+alloc_(int,_turns_l_o,1)
+alloc_(int,_turns_r_o,1)
+alloc_(int,_turns_s_o,2)
+alloc_(int,_turns_jr_o,1)
+
+
+thread_(bus,b0,P2,P1,P3)
+  loadFrom_(P1)
+  Pre1_(_turns_s_o_6_empty)
+  Pre1_(_turns_l_o_2_empty)
+  loop_
+    Suc1_(_turns_s_o_6_empty)
+    recv_(_turns_s_o,host,P1,P3)
+    Pre0_(_turns_s_o_6_full)
+    Suc1_(_turns_l_o_2_empty)
+    recv_(_turns_l_o,west,P2,P3)
+    Pre0_(_turns_l_o_2_full)
+    Suc1_(_turns_r_o_3_full)
+    send_(_turns_r_o,east,P3,P2)
+    Pre0_(_turns_r_o_3_empty)
+    Suc1_(_turns_jr_o_10_full)
+    send_(_turns_jr_o,east,P3,P1)
+    Pre0_(_turns_jr_o_10_empty)
+    send_synchro_(east,P3,P2)
+  endloop_
+  saveUpto_(P1)
+endthread_
+main_
+  spawn_thread_(b0)
+  Pre0_(_turns_r_o_3_empty)
+  Pre0_(_turns_jr_o_10_empty)
+  loop_
+    Suc0_(_turns_s_o_6_full)
+    Suc0_(_turns_r_o_3_empty)
+    right(_turns_s_o,_turns_r_o)
+    Pre1_(_turns_s_o_6_empty)
+    Pre1_(_turns_r_o_3_full)
+    Suc0_(_turns_l_o_2_full)
+    Suc0_(_turns_jr_o_10_empty)
+    joinr(_turns_l_o,_turns_r_o,_turns_jr_o)
+    Pre1_(_turns_l_o_2_empty)
+    Pre1_(_turns_jr_o_10_full)
+  endloop_
+  wait_endthread_(Semaphore_Thread_b0)
+endmain_
+endprocessor_
