@@ -617,6 +617,32 @@ TEST_F(Ft, PointToPointAlongADisjointRoute) {
   EXPECT_THROW(send(data("A"), opr("P1"), "Y", "P3"), Failure);
 }
 
+TEST_F(Ft, CopiesOfOneDataItemTakeDisjointRoutes) {
+  // The primary transfer from the producer, then a backup from its replica
+  // avoiding every node of the primary route but the consumer's operator.
+  struct row {
+    net kind;
+    int n;
+    std::string primary, backup;
+  };
+  for (const row& r : {row{net::ring, 5, "P1 L1 P2 L2 P3", "P5 L4 P4 L3 P3"},
+                       row{net::mesh, 5, "P1 L13 P3", "P5 L35 P3"}, row{net::mesh, 4, "P1 L13 P3", "P4 L34 P3"}}) {
+    start(r.kind, r.n);
+    ft.classify_architecture();
+    op("A").op("A_1#").op("X").dep("A", "o", "X", "i");
+    produce("A", "P1", 0, 10);
+    produce("A_1#", "P" + std::to_string(r.n), 0, 10);
+    ft.excluded_nodes.clear();  // the callers' list, which a run does not reset
+    send(data("A"), opr("P1"), "X", "P3");
+    EXPECT_EQ(nodes_text(ft.last_route_nodes), r.primary);
+    ft.excluded_nodes.clear();
+    for (const FT::node& x : ft.last_route_nodes)
+      if (FT::neq_operator_class(x, opr("P3"))) ft.excluded_nodes.push_back(x);
+    send(data("A_1#"), opr("P" + std::to_string(r.n)), "X", "P3");
+    EXPECT_EQ(nodes_text(ft.last_route_nodes), r.backup);
+  }
+}
+
 TEST_F(Ft, PointToPointOneHopOnAMesh) {
   start(net::mesh, 4);
   ft.classify_architecture();
