@@ -70,6 +70,13 @@ adeq_id add(adequation_graph& g, const std::string& name, std::vector<Types::int
                               {}, std::nullopt, 0, 0.0, true, AT::origin{}, std::nullopt, "", "", def, {}));
 }
 
+// The input ports i0 .. i<n-1>.
+std::vector<Types::int_port_ptr> inputs_of(std::int64_t n) {
+  std::vector<Types::int_port_ptr> inputs;
+  for (std::int64_t i = 0; i < n; ++i) inputs.push_back(port("i" + std::to_string(i), Types::direction::In));
+  return inputs;
+}
+
 // A dependence from the producer's port "o" to the consumer's port.
 void depend(adequation_graph& g, adeq_id from, adeq_id to, const Types::int_port_ptr& to_port) {
   AT::dependence_add(g, AT::new_dependence(from, AT::port_get(g, from, "o", Types::direction::Out), to, to_port,
@@ -107,8 +114,7 @@ void BM_ft_compute_esfs(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   mesh(3);
   adequation_graph g;
-  std::vector<Types::int_port_ptr> inputs;
-  for (std::int64_t i = 0; i < n; ++i) inputs.push_back(port("i" + std::to_string(i), Types::direction::In));
+  const std::vector<Types::int_port_ptr> inputs = inputs_of(n);
   const adeq_id x = add(g, "X", inputs);
   auto s = Adequation_core::create(g);
   for (std::int64_t i = 0; i < n; ++i) {
@@ -135,8 +141,7 @@ void BM_ft_change_dpds(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   mesh(3);
   adequation_graph g;
-  std::vector<Types::int_port_ptr> inputs;
-  for (std::int64_t i = 0; i < n; ++i) inputs.push_back(port("i" + std::to_string(i), Types::direction::In));
+  const std::vector<Types::int_port_ptr> inputs = inputs_of(n);
   const adeq_id x = add(g, "X", inputs);
   auto s = Adequation_core::create(g);
   FT::Make ft(Latency_adequation::silent_progress_box());
