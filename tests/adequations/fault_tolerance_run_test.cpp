@@ -68,7 +68,8 @@ TEST_F(Run, EveryOperationOnDistinctOperatorsRoutesApart) {
     adequation_graph input = diamond();
     const std::int64_t operations_before_run = Adequation_spec::graph_length(input);
     auto [g, s] = d.make.adequation(std::move(input));
-    (void)operations_before_run;
+    // Splitting adds no operation.
+    const std::int64_t split = 0;
 
     // Every operation on npf + 1 distinct operators.
     const auto l = placements(g);
@@ -100,6 +101,7 @@ TEST_F(Run, EveryOperationOnDistinctOperatorsRoutesApart) {
     else
       EXPECT_EQ(routing, 0u);
 
+    std::size_t apart = 0;
     // The chains of communications bringing one data item to one consumer
     // share no node but the consumer's operator: on point-to-point media
     // every node, on multipoint media every medium.
@@ -112,7 +114,8 @@ TEST_F(Run, EveryOperationOnDistinctOperatorsRoutesApart) {
         std::erase(nodes, where(g, id));
         chains[Fault_tolerance_adequation::Make::get_original_prt(e.destination_port)].push_back(nodes);
       }
-      for (const auto& [port, l2] : chains)
+      for (const auto& [port, l2] : chains) {
+        if (l2.size() > 1) ++apart;
         for (std::size_t i = 0; i < l2.size(); ++i)
           for (std::size_t j = i + 1; j < l2.size(); ++j)
             for (const std::string& n : l2[i]) {
@@ -121,17 +124,50 @@ TEST_F(Run, EveryOperationOnDistinctOperatorsRoutesApart) {
               EXPECT_EQ(std::count(l2[j].begin(), l2[j].end(), n), 0)
                   << name(g, id) << "." << port << " crosses " << n << " twice";
             }
-      // Data split over the two buses arrives in two chains.
-      if (r.kind == network::buses && r.nmf > 0 && !chains.empty())
-        for (const auto& [port, l2] : chains) EXPECT_GE(l2.size(), 1u) << port;
+      }
     }
 
-    // The progress box: created once, one tick per placed operation, never
+    // At least one data item reaches a consumer by several chains, when
+    // copies or media are to survive (on multipoint media a replica is only
+    // tied to the transfer of its original, no chain of its own).
+    if (r.kind == network::mesh ? r.npf + r.nmf > 0 : r.nmf > 0) EXPECT_GT(apart, 0u);
+
+    // The progress box: created once with the number of operations to
+    // place (and the routing mould), one tick per placed original, never
     // closed.
-    EXPECT_EQ(d.progress.calls.front().rfind("create ", 0), 0u);
+    ASSERT_FALSE(d.progress.calls.empty());
+    EXPECT_EQ(d.progress.calls.front(), "create " + std::to_string(operations_before_run + 1 + split));
     EXPECT_EQ(d.progress.count("close"), 0u);
-    EXPECT_GE(d.progress.count("tick"), 3u);
+    EXPECT_EQ(d.progress.count("tick"), 4u);
     // Nothing of the run is left in the application.
+    EXPECT_EQ(Write::application_string(), before);
+  }
+}
+
+// A Constant and a Delay among the producers: they have no operator while
+// their consumers are placed, so no routing operation relays them; the
+// Delay's own transfers leave after its consumers are placed.
+TEST_F(Run, ConstantAndDelayProducers) {
+  for (const auto& [npf, nmf] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {1, 1}, {1, 0}}) {
+    SCOPED_TRACE("npf=" + std::to_string(npf) + " nmf=" + std::to_string(nmf));
+    Application::close();
+    architecture(network::mesh, 4, {{"a", 1.0}, {"b", 2.0}, {"x", 4.0}, {"k", 0.0}, {"d", 0.0}});
+    const std::string before = Write::application_string();
+    builder b;
+    b.calcul("a", {out("o")}).calcul("x", {out("o")}).calcul("b", {in("i"), in("j"), in("k"), in("p"), out("o")});
+    b.add("k", Adeq_fixture::operation({"main", "k"}, Adeq_fixture::calcul("k", Types::Constant{}), {out("o")}));
+    b.add("h", Adeq_fixture::operation({"main", "h"}, Adeq_fixture::calcul("d", Types::Delay{}), {in("i"), out("o")}));
+    b.dep("a", "o", "b", "i").dep("x", "o", "b", "j").dep("k", "o", "b", "k").dep("b", "o", "h", "i").dep("h", "o", "b", "p");
+    driver d;
+    d.make.tolerated_failures = {npf, nmf};
+    auto [g, s] = d.make.adequation(std::move(b.graph()));
+    const auto l = placements(g);
+    for (const std::string n : {"a", "b", "x", "h"}) EXPECT_EQ(operators_of(l, n).size(), static_cast<std::size_t>(npf + 1)) << n;
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      const std::string n = name(g, id);
+      EXPECT_FALSE(is_routing(n) && (n.find("R_k") == 0 || n.find("R_h") == 0)) << n;
+    }
+    EXPECT_EQ(d.progress.count("close"), 0u);
     EXPECT_EQ(Write::application_string(), before);
   }
 }
