@@ -437,8 +437,12 @@ class Make {
                       adequation_state& s);
   // The replicas recorded under the original name; Not_found when none is.
   std::vector<adeq_id> recorded_replicas(const std::string& original) const;
-  // A Graphviz dump of the graph at a step of the run, with `debug_graphs`.
+  // A Graphviz dump of the graph at a step of the run, with `debug_graphs`
+  // (`dump_graph`); from the second run of the instance on, the name is
+  // prefixed with "run<n>_".
   void adequation_dump(const adequation_graph& g, const std::string& file_name);
+  // The runs of `adequation` started on this instance.
+  std::int64_t runs_ = 0;
   // The operation's name; "Operation_not_found" when it cannot be read.
   static std::string name_or_not_found(const adequation_graph& g, adeq_id id);
 };

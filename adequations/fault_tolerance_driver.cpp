@@ -76,6 +76,7 @@ AT::adeq_operation Make::routing_template() {
 
 std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph g) {
   const auto [npf, nmf] = tolerated_failures;
+  ++runs_;
   err() << Printf::sprintf("debug_level=%d", trace_threshold) << '\n' << Adequation_debug::string_of_graph(g) << '\n';
   adequation_dump(g, "fault_tolerance_input.dot");
   adequation_state s = AC::create(g);
@@ -169,7 +170,9 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
 }
 
 void Make::adequation_dump(const adequation_graph& g, const std::string& file_name) {
-  if (debug_graphs) dump_graph(g, file_name);
+  // The dumps of a later run on the same instance go beside those of the
+  // first, under names of their own.
+  dump_graph(g, runs_ > 1 ? Printf::sprintf("run%d_%s", runs_, file_name) : file_name);
 }
 
 }  // namespace Fault_tolerance_adequation

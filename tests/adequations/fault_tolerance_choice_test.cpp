@@ -2,6 +2,8 @@
 // placements, dependence splitting and the failures of its driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "adequations/adequation_core.hpp"
 #include "application/application.hpp"
 #include "fault_tolerance_fixture.hpp"
@@ -18,7 +20,7 @@ using Adeq_fixture::out;
 using Fault_tolerance_adequation::Make;
 namespace AC = Adequation_core;
 
-struct Ft : Run_fixture::Test {};
+struct Ft_placement : Run_fixture::Test {};
 
 Types::operator_class P(int i) { return Run_fixture::opr("P" + std::to_string(i)); }
 
@@ -34,7 +36,7 @@ const durations algorithms{{"a", 1.0}, {"b", 2.0}, {"c", 1.0}};
 // ---------------------------------------------------------------------------
 // The choice of the operation to place
 
-TEST_F(Ft, BestOperationRules) {
+TEST_F(Ft_placement, BestOperationRules) {
   architecture(network::mesh, 2, algorithms);
   adequation_graph g = chain();
   const adeq_id a = 0, b = 1, c = 2;
@@ -65,7 +67,7 @@ TEST_F(Ft, BestOperationRules) {
   EXPECT_THROW(Make::get_best_operation(g, {}), Invalid_argument);
 }
 
-TEST_F(Ft, OptimalPlacementsLaterOperatorFirstAmongEquals) {
+TEST_F(Ft_placement, OptimalPlacementsLaterOperatorFirstAmongEquals) {
   architecture(network::mesh, 3, algorithms);
   adequation_graph g = chain();
   driver d;
@@ -95,7 +97,7 @@ TEST_F(Ft, OptimalPlacementsLaterOperatorFirstAmongEquals) {
 // ---------------------------------------------------------------------------
 // Copies and tentative placements
 
-TEST_F(Ft, CopiesAreNamedAndFedLikeTheirMould) {
+TEST_F(Ft_placement, CopiesAreNamedAndFedLikeTheirMould) {
   architecture(network::mesh, 2, algorithms);
   adequation_graph g = chain();
   driver d;
@@ -129,7 +131,7 @@ TEST_F(Ft, CopiesAreNamedAndFedLikeTheirMould) {
   EXPECT_THROW(d.make.create_copie_operation(g, 2, true), Not_found);
 }
 
-TEST_F(Ft, TentativePlacementLeavesEverythingAsItWas) {
+TEST_F(Ft_placement, TentativePlacementLeavesEverythingAsItWas) {
   architecture(network::mesh, 2, algorithms);
   adequation_graph g = chain();
   driver d;
@@ -157,7 +159,7 @@ TEST_F(Ft, TentativePlacementLeavesEverythingAsItWas) {
   EXPECT_EQ(d.make.minimize_esfs(g, 1, P(1), s).first, 1.0);
 }
 
-TEST_F(Ft, Lips) {
+TEST_F(Ft_placement, Lips) {
   architecture(network::mesh, 2, algorithms);
   adequation_graph g = chain();
   driver d;
@@ -188,7 +190,7 @@ TEST_F(Ft, Lips) {
 // ---------------------------------------------------------------------------
 // Dependence splitting
 
-TEST_F(Ft, SplitPortSizes) {
+TEST_F(Ft_placement, SplitPortSizes) {
   struct row {
     const char* what;
     bool data_splitting;
@@ -232,7 +234,7 @@ TEST_F(Ft, SplitPortSizes) {
   }
 }
 
-TEST_F(Ft, SplitPortSharedByTwoDependencesIsDividedOnce) {
+TEST_F(Ft_placement, SplitPortSharedByTwoDependencesIsDividedOnce) {
   builder b;
   b.calcul("a", {out("o", "int", 10)}).calcul("b", {in("i", "int", 10)}).calcul("c", {in("i", "int", 10)});
   b.dep("a", "o", "b", "i").dep("a", "o", "c", "i");
@@ -252,7 +254,7 @@ TEST_F(Ft, SplitPortSharedByTwoDependencesIsDividedOnce) {
 // ---------------------------------------------------------------------------
 // The routing template and the driver's failures
 
-TEST_F(Ft, RoutingTemplate) {
+TEST_F(Ft_placement, RoutingTemplate) {
   const AT::adeq_operation t = Make::routing_template();
   EXPECT_EQ(t.t_opn_path.get(), std::vector<std::string>{"R"});
   const auto& calcul = std::get<AT::Calcul>(t.t_opn_class);
@@ -269,7 +271,7 @@ TEST_F(Ft, RoutingTemplate) {
   EXPECT_EQ(t.t_opn_code_phases.size(), 3u);
 }
 
-TEST_F(Ft, RefusedArchitecturesLeaveTheProgressBoxAndTheApplicationAlone) {
+TEST_F(Ft_placement, RefusedArchitecturesLeaveTheProgressBoxAndTheApplicationAlone) {
   for (const network kind : {network::mixed, network::ram}) {
     Application::close();
     architecture(kind, 3, algorithms);
@@ -287,7 +289,7 @@ TEST_F(Ft, RefusedArchitecturesLeaveTheProgressBoxAndTheApplicationAlone) {
   }
 }
 
-TEST_F(Ft, TooFewOperatorsClosesTheProgressBoxOnce) {
+TEST_F(Ft_placement, TooFewOperatorsClosesTheProgressBoxOnce) {
   architecture(network::mesh, 2, algorithms);
   const std::string before = Write::application_string();
   driver d;
@@ -305,7 +307,7 @@ TEST_F(Ft, TooFewOperatorsClosesTheProgressBoxOnce) {
   EXPECT_EQ(Write::application_string(), before);
 }
 
-TEST_F(Ft, MouldsStayOutOfTheScheduleAndTwoRunsStartAfresh) {
+TEST_F(Ft_placement, MouldsStayOutOfTheScheduleAndTwoRunsStartAfresh) {
   architecture(network::mesh, 3, algorithms);
   const std::string before = Write::application_string();
   driver d;
@@ -330,6 +332,56 @@ TEST_F(Ft, MouldsStayOutOfTheScheduleAndTwoRunsStartAfresh) {
     EXPECT_FALSE(Application::operatordef("", "cpu")->durations.mem({"", "R"}));
   }
   EXPECT_EQ(Write::application_string(), before);
+}
+
+// A replica whose data item lies on no operator: a clear failure, not the
+// head of an empty list.
+TEST_F(Ft_placement, BackupWithoutCopyOnAnOperator) {
+  architecture(network::mesh, 3, algorithms);
+  adequation_graph g = chain();
+  driver d;
+  AC::adequation_state s = AC::create(g);
+  d.make.fault_architecture_init();
+  d.make.classify_architecture();
+  for (const auto& [id, at] : std::vector<std::pair<adeq_id, int>>{{0, 1}, {1, 2}}) {
+    Schedule::initialize_cond_schedule(P(at), AT::get_opn_conditions(g, id), s.schedules);
+    Make::schedule(g, id, P(at), 0.0, 1.0, s.schedules);
+  }
+  const adeq_id x =
+      Adequation_spec::operation_add(g, Adeq_fixture::operation({"main", "a_1#"}, Adeq_fixture::calcul("a"), {out("o")}));
+  Schedule::initialize_cond_schedule(P(3), AT::get_opn_conditions(g, x), s.schedules);
+  Make::schedule(g, x, P(3), 0.0, 1.0, s.schedules);
+  const Types::int_port_ptr o = AT::port_get(g, x, "o", Types::direction::Out);
+  Data_mgr::update_datas(s.manager, Types::Medium{Run_fixture::medium("L13")}, {x, o}, x, o, 1.0);
+  const AT::adeq_dependence d0 = AT::get_opn_pred_dependences(g, 1).front();
+  try {
+    d.make.place_backups_sampp_com(g, 1, {x}, 0, d0.source_port, 1, d0.destination_port, P(2), 0.0, d0.cls,
+                                   d0.conditions, true, s);
+    ADD_FAILURE() << "placed";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.msg(), "Fault_Tolerance_Adequation.place_backups_sampp_com: no copy of /main/a_1#.o on an operator "
+                       "can reach P2");
+  }
+  // No record at all: not found.
+  const adeq_id y =
+      Adequation_spec::operation_add(g, Adeq_fixture::operation({"main", "a_2#"}, Adeq_fixture::calcul("a"), {out("o")}));
+  EXPECT_THROW(d.make.place_backups_sampp_com(g, 1, {y}, 0, d0.source_port, 1, d0.destination_port, P(2), 0.0,
+                                              d0.cls, d0.conditions, true, s),
+               Not_found);
+}
+
+TEST_F(Ft_placement, GraphDumpsOfTwoRunsUnderTheirOwnNames) {
+  architecture(network::mesh, 2, algorithms);
+  driver d;
+  d.make.debug_graphs = true;
+  d.make.adequation(chain());
+  d.make.adequation(chain());
+  const std::string dir = d.make.debug_directory();
+  for (const std::string f : {"fault_tolerance_input.dot", "fault_tolerance_step_1_final.dot",
+                              "fault_tolerance_step_3_after_build_pred_communications.dot", "fault_tolerance_output.dot",
+                              "run2_fault_tolerance_input.dot", "run2_fault_tolerance_output.dot"})
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + f)) << f;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ adequation_graph diamond() {
 
 const durations algorithms{{"a", 1.0}, {"b", 2.0}, {"c", 1.0}, {"x", 4.0}};
 
-struct Run : Run_fixture::Test {};
+struct Ft_run : Run_fixture::Test {};
 
 // The operators of the copies of the original `n` (itself included).
 std::set<std::string> operators_of(const std::map<std::string, std::vector<std::string>>& l, const std::string& n) {
@@ -49,7 +49,7 @@ std::vector<adeq_id> copies_of(const adequation_graph& g, const std::string& n) 
   return l;
 }
 
-TEST_F(Run, EveryOperationOnDistinctOperatorsRoutesApart) {
+TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
   struct row {
     network kind;
     std::int64_t npf, nmf;
@@ -147,7 +147,7 @@ TEST_F(Run, EveryOperationOnDistinctOperatorsRoutesApart) {
 // A Constant and a Delay among the producers: they have no operator while
 // their consumers are placed, so no routing operation relays them; the
 // Delay's own transfers leave after its consumers are placed.
-TEST_F(Run, ConstantAndDelayProducers) {
+TEST_F(Ft_run, ConstantAndDelayProducers) {
   for (const auto& [npf, nmf] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {1, 1}, {1, 0}}) {
     SCOPED_TRACE("npf=" + std::to_string(npf) + " nmf=" + std::to_string(nmf));
     Application::close();
