@@ -287,6 +287,164 @@ class Make {
 
  public:
   // Driver, communications of the copies and placement choice.
+
+  // ===========================================================================
+  // Placements and candidates
+
+  // The operations whose copies would let a placement start earlier (always
+  // empty: no tentative placement proposes one).
+  using lip_list = std::vector<adeq_id>;
+  // One placement of an operation: the operator, the earliest start there,
+  // the pressure (end there + `lefe`) and the LIPs.
+  struct placement {
+    node opr;
+    double esfs = 0.0;
+    double pressure = 0.0;
+    lip_list lips;
+  };
+  // A schedulable operation with its best placements, by increasing end.
+  struct candidate {
+    adeq_id operation = 0;
+    std::vector<placement> placements;
+  };
+  // Per relayed arriving dependence: (producer, its routing operations,
+  // newest first); the last relayed dependence first.
+  using routing_routes = std::vector<std::pair<adeq_id, std::vector<adeq_id>>>;
+
+  // ===========================================================================
+  // Driver
+
+  // Places every operation of the graph on npf + 1 distinct operators with
+  // the communications that let npf operator failures and nmf medium
+  // failures be survived. The graph changed and the state of the run. The
+  // routing operations' duration is entered in every operator definition of
+  // the current application for the run only. A failure inside the
+  // placement loop closes the progress box and passes on.
+  std::pair<adequation_graph, adequation_state> adequation(adequation_graph g);
+  // The routing template: the computation "R" of the empty library, with
+  // the precedence ports only, always-true condition.
+  static Adequationtypes::adeq_operation routing_template();
+
+  // ===========================================================================
+  // Communications of a placed operation and of its copies
+
+  // Serves the dependence d by a communication from where its data item is
+  // available (its producer's operator on SAM point-to-point media, the
+  // nearest copy on multipoint ones) and, with `final`, by backups from the
+  // producer's replicas and relays through its routing operations.
+  void place_primary_communication(adequation_graph& g, bool final, double ready, const adeq_dependence& d,
+                                   const routing_routes& routing, adequation_state& s);
+  // One communication from each replica, each on a route that avoids the
+  // other copies' routes and operators.
+  void place_backups_sampp_com(adequation_graph& g, std::int64_t distance, const std::vector<adeq_id>& replicas,
+                               adeq_id producer, const Types::int_port_ptr& producer_port, adeq_id consumer,
+                               const Types::int_port_ptr& consumer_port, const node& consumer_node, double ready,
+                               const adeq_dependence_class& cls, const adeq_conditions& conditions, bool final,
+                               adequation_state& s);
+  // Ties every replica to the operation preceding the copy of the data item
+  // nearest the consumer's operator (no communication is placed).
+  void place_backups_sammp_com(adequation_graph& g, std::int64_t distance, const std::vector<adeq_id>& replicas,
+                               adeq_id producer, const Types::int_port_ptr& producer_port,
+                               const node& consumer_node, const adeq_dependence_class& cls,
+                               const adeq_conditions& conditions, adequation_state& s);
+  // One communication from each routing operation of the producer, each
+  // arriving on a fresh copy of the consumer's port. A producer without
+  // routing operation gets none.
+  void place_routing_com(adequation_graph& g, std::int64_t distance, const std::vector<adeq_id>& replicas,
+                         adeq_id producer, const Types::int_port_ptr& producer_port, adeq_id consumer,
+                         const Types::int_port_ptr& consumer_port, const node& consumer_node, double ready,
+                         const adeq_dependence_class& cls, const adeq_conditions& conditions, bool final,
+                         const routing_routes& routing, adequation_state& s);
+  // Brings every value the operation consumes to its operator: condition
+  // values level by level, then the data by increasing end of their
+  // producers. With `final` the dependences served are removed.
+  void build_pred_communications(adequation_graph& g, adeq_id id, bool final, const routing_routes& routing,
+                                 adequation_state& s);
+  // After the placement of a Delay ending at `ready`: brings its outputs to
+  // its consumers' operators.
+  void build_succ_communications(adequation_graph& g, double ready, adeq_id id, const routing_routes& routing,
+                                 adequation_state& s);
+
+  // ===========================================================================
+  // Copies and LIPs
+
+  // A copy of the operation made from the mould of its original, named
+  // after it with "_<k>#", registered in the graph (not yet as a replica).
+  adeq_id create_copie_operation(adequation_graph& g, adeq_id id, bool status);
+  // One copy of the operation placed on the operator of each placement, in
+  // order, with its arriving communications and its outputs recorded.
+  void schedule_npf_opn_copies(adequation_graph& g, adeq_id id, const std::vector<placement>& placements,
+                               adequation_state& s);
+  // The earliest start of the operation on the operator, by a tentative
+  // placement that leaves the graph, the schedules and the data as they
+  // were; the LIPs (always none).
+  std::pair<double, lip_list> minimize_esfs(adequation_graph& g, adeq_id id, const node& opr, adequation_state& s);
+  std::pair<double, lip_list> try_schedule_LIP(adequation_graph& g, adeq_id id, const node& opr, const lip_list& lips,
+                                               adequation_state& s);
+  // The computation producing the latest input of the operation placed on
+  // its operator, when its copy there could help; none otherwise.
+  std::optional<adeq_id> get_lip(adequation_graph& g, adeq_id id, const node& opr, const lip_list& lips);
+  // The first operation that is not a communication going up from id
+  // through first predecessors; fails for a communication without one.
+  static adeq_id get_lip_not_communication(const adequation_graph& g, adeq_id id);
+  // Copies of the LIPs placed on the operator.
+  void schedule_LIPs(adequation_graph& g, const node& opr, const lip_list& lips, adequation_state& s);
+
+  // ===========================================================================
+  // Placement choice, routing operations, splitting
+
+  // The n best placements of the operation among the allowed operators
+  // with a duration for it, by increasing end (the later operator first
+  // among equals); fails "No operator able to execute ..." when fewer.
+  std::vector<placement> get_operation_optimal_data(adequation_graph& g, std::int64_t n, adeq_id id,
+                                                    const std::vector<node>& allowed, adequation_state& s);
+  // The candidate to place: among those starting no later than the end of
+  // the earliest-starting first placement, the first of greatest pressure.
+  static const candidate& get_best_operation(const adequation_graph& g, const std::vector<candidate>& candidates);
+  // Creates and places nmf routing operations per arriving dependence of
+  // the operation (on `opr`) whose producer lies on another operator and
+  // has no replica there.
+  routing_routes schedule_routing_operations(adequation_graph& g, adeq_id id, const node& opr, adequation_state& s);
+  // One routing operation for the dependence, placed on an operator that is
+  // neither excluded nor used by the previous ones.
+  adeq_id create_routing_operation(adequation_graph& g, const adeq_dependence& d, const std::vector<node>& excluded,
+                                   const std::vector<adeq_id>& previous, adequation_state& s);
+  // Splits every dependence into nmf + 1 (whole copies or shares).
+  void split_all_dependencies(adequation_graph& g);
+
+  // ===========================================================================
+  // Shared by the above
+
+  // Records every Out port of class Data_Port of the operation as available
+  // on the operator from the operation's end.
+  static void record_outputs(adequation_graph& g, adeq_id id, const node& opr, adequation_state& s);
+  // The entry nearest the operator (the last one among equals); entries
+  // that cannot reach it are left out. None when none is left.
+  static std::optional<Data_mgr::data_availability> nearest_entry(
+      const std::vector<Data_mgr::data_availability>& entries, const node& to);
+  // The tentative placement's start, then the operation recorded on the
+  // operator from there for its duration.
+  void place_at_earliest(adequation_graph& g, adeq_id id, const node& opr, adequation_state& s);
+  // The port put in front of the operation's ports.
+  static void prepend_port(adequation_graph& g, adeq_id id, const Types::int_port_ptr& port, const char* location);
+  // One communication of a copy of the data item (a replica's or a routing
+  // operation's output) to the consumer, on a route away from the copies
+  // laid before (`excluded_nodes` gains the last route, loses the copy's and
+  // the consumer's operators); the copy's operator is excluded afterwards.
+  void place_copy_com(adequation_graph& g, const adeq_data& data, const Data_mgr::data_availability& entry,
+                      adeq_id consumer, const Types::int_port_ptr& consumer_port, const node& consumer_node,
+                      double ready, const adeq_dependence_class& cls, const adeq_conditions& conditions, bool final,
+                      adequation_state& s);
+  // The replicas recorded under the original name; Not_found when none is.
+  std::vector<adeq_id> recorded_replicas(const std::string& original) const;
+  // A Graphviz dump of the graph at a step of the run, with `debug_graphs`
+  // (`dump_graph`); from the second run of the instance on, the name is
+  // prefixed with "run<n>_".
+  void adequation_dump(const adequation_graph& g, const std::string& file_name);
+  // The runs of `adequation` started on this instance.
+  std::int64_t runs_ = 0;
+  // The operation's name; "Operation_not_found" when it cannot be read.
+  static std::string name_or_not_found(const adequation_graph& g, adeq_id id);
 };
 
 }  // namespace Fault_tolerance_adequation

@@ -1,0 +1,175 @@
+// The fault-tolerant driver from end to end: on SAM point-to-point and SAM
+// multipoint architectures with (npf, nmf) in {0, 1}^2, every operation on
+// npf + 1 distinct operators, routing operations away from the copies of
+// their data item, backup routes apart, the progress protocol, the refused
+// architectures, and the application left as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "fault_tolerance_fixture.hpp"
+#include "application/application.hpp"
+#include "files/write.hpp"
+
+namespace {
+
+using namespace Ft_fixture;
+using Adeq_fixture::builder;
+using Adeq_fixture::in;
+using Adeq_fixture::out;
+
+// a feeds b and c, b feeds c, and x, which runs beside them, feeds c too.
+adequation_graph diamond() {
+  builder b;
+  b.calcul("a", {out("o")}).calcul("b").calcul("c", {in("i"), in("j"), in("k")}).calcul("x", {out("o")});
+  b.dep("a", "o", "b", "i").dep("b", "o", "c", "i").dep("a", "o", "c", "j").dep("x", "o", "c", "k");
+  return std::move(b.graph());
+}
+
+const durations algorithms{{"a", 1.0}, {"b", 2.0}, {"c", 1.0}, {"x", 4.0}};
+
+struct Ft_run : Run_fixture::Test {};
+
+// The operators of the copies of the original `n` (itself included).
+std::set<std::string> operators_of(const std::map<std::string, std::vector<std::string>>& l, const std::string& n) {
+  const auto it = l.find(n);
+  return it == l.end() ? std::set<std::string>{} : std::set<std::string>(it->second.begin(), it->second.end());
+}
+
+// The operations named like the original `n` (itself and its replicas).
+std::vector<adeq_id> copies_of(const adequation_graph& g, const std::string& n) {
+  std::vector<adeq_id> l;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) {
+    const std::string m = name(g, id);
+    if (op->t_opn_operator && AT::is_calcul(*op) && !is_routing(m) &&
+        Fault_tolerance_adequation::Make::get_original_string(m) == n)
+      l.push_back(id);
+  }
+  return l;
+}
+
+TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
+  struct row {
+    network kind;
+    std::int64_t npf, nmf;
+  };
+  const std::vector<row> rows{{network::mesh, 0, 0},  {network::mesh, 1, 0},  {network::mesh, 0, 1},
+                              {network::mesh, 1, 1},  {network::buses, 0, 0}, {network::buses, 1, 0},
+                              {network::buses, 0, 1}, {network::buses, 1, 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE((r.kind == network::mesh ? std::string("mesh") : std::string("buses")) + " npf=" +
+                 std::to_string(r.npf) + " nmf=" + std::to_string(r.nmf));
+    Application::close();
+    architecture(r.kind, 4, algorithms);
+    const std::string before = Write::application_string();
+    driver d;
+    d.make.tolerated_failures = {r.npf, r.nmf};
+    adequation_graph input = diamond();
+    const std::int64_t operations_before_run = Adequation_spec::graph_length(input);
+    auto [g, s] = d.make.adequation(std::move(input));
+    // Splitting adds no operation.
+    const std::int64_t split = 0;
+
+    // Every operation on npf + 1 distinct operators.
+    const auto l = placements(g);
+    for (const std::string n : {"a", "b", "c", "x"}) {
+      EXPECT_EQ(copies_of(g, n).size(), static_cast<std::size_t>(r.npf + 1)) << n;
+      EXPECT_EQ(operators_of(l, n).size(), static_cast<std::size_t>(r.npf + 1)) << n;
+    }
+
+    // Routing operations only on point-to-point architectures with nmf >
+    // 0, each away from the producer, its replicas and the consumer.
+    std::size_t routing = 0;
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      const std::string n = name(g, id);
+      if (!is_routing(n) || !op->t_opn_operator) continue;
+      ++routing;
+      // "R_" <producer> <consumer> "_" k "%"; producers and consumers are
+      // one letter, possibly followed by a copy suffix "_<k>#".
+      const std::string middle = n.substr(2, n.rfind('_') - 2);
+      const std::string producer = middle.substr(0, 1);
+      const std::string rest = middle.substr(middle[1] == '_' ? middle.find('#') + 1 : 1);
+      const std::string consumer_name = rest;
+      const std::string at = where(g, id);
+      for (const std::string& o : operators_of(l, producer)) EXPECT_NE(at, o) << n;
+      for (const adeq_id c : copies_of(g, Fault_tolerance_adequation::Make::get_original_string(consumer_name)))
+        if (name(g, c) == consumer_name) EXPECT_NE(at, where(g, c)) << n;
+    }
+    if (r.kind == network::mesh && r.nmf > 0)
+      EXPECT_GT(routing, 0u);
+    else
+      EXPECT_EQ(routing, 0u);
+
+    std::size_t apart = 0;
+    // The chains of communications bringing one data item to one consumer
+    // share no node but the consumer's operator: on point-to-point media
+    // every node, on multipoint media every medium.
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      if (!op->t_opn_operator || AT::is_communication(*op)) continue;
+      std::map<std::string, std::vector<std::vector<std::string>>> chains;
+      for (const AT::adeq_dependence& e : op->t_opn_pred_dependences) {
+        if (!AT::is_communication_id(g, e.source)) continue;
+        std::vector<std::string> nodes = chain_nodes(g, e.source);
+        std::erase(nodes, where(g, id));
+        chains[Fault_tolerance_adequation::Make::get_original_prt(e.destination_port)].push_back(nodes);
+      }
+      for (const auto& [port, l2] : chains) {
+        if (l2.size() > 1) ++apart;
+        for (std::size_t i = 0; i < l2.size(); ++i)
+          for (std::size_t j = i + 1; j < l2.size(); ++j)
+            for (const std::string& n : l2[i]) {
+              const bool medium = n[0] == 'L' || n[0] == 'B';
+              if (r.kind == network::buses && !medium) continue;
+              EXPECT_EQ(std::count(l2[j].begin(), l2[j].end(), n), 0)
+                  << name(g, id) << "." << port << " crosses " << n << " twice";
+            }
+      }
+    }
+
+    // At least one data item reaches a consumer by several chains, when
+    // copies or media are to survive (on multipoint media a replica is only
+    // tied to the transfer of its original, no chain of its own).
+    if (r.kind == network::mesh ? r.npf + r.nmf > 0 : r.nmf > 0) EXPECT_GT(apart, 0u);
+
+    // The progress box: created once with the number of operations to
+    // place (and the routing mould), one tick per placed original, never
+    // closed.
+    ASSERT_FALSE(d.progress.calls.empty());
+    EXPECT_EQ(d.progress.calls.front(), "create " + std::to_string(operations_before_run + 1 + split));
+    EXPECT_EQ(d.progress.count("close"), 0u);
+    EXPECT_EQ(d.progress.count("tick"), 4u);
+    // Nothing of the run is left in the application.
+    EXPECT_EQ(Write::application_string(), before);
+  }
+}
+
+// A Constant and a Delay among the producers: they have no operator while
+// their consumers are placed, so no routing operation relays them; the
+// Delay's own transfers leave after its consumers are placed.
+TEST_F(Ft_run, ConstantAndDelayProducers) {
+  for (const auto& [npf, nmf] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {1, 1}, {1, 0}}) {
+    SCOPED_TRACE("npf=" + std::to_string(npf) + " nmf=" + std::to_string(nmf));
+    Application::close();
+    architecture(network::mesh, 4, {{"a", 1.0}, {"b", 2.0}, {"x", 4.0}, {"k", 0.0}, {"d", 0.0}});
+    const std::string before = Write::application_string();
+    builder b;
+    b.calcul("a", {out("o")}).calcul("x", {out("o")}).calcul("b", {in("i"), in("j"), in("k"), in("p"), out("o")});
+    b.add("k", Adeq_fixture::operation({"main", "k"}, Adeq_fixture::calcul("k", Types::Constant{}), {out("o")}));
+    b.add("h", Adeq_fixture::operation({"main", "h"}, Adeq_fixture::calcul("d", Types::Delay{}), {in("i"), out("o")}));
+    b.dep("a", "o", "b", "i").dep("x", "o", "b", "j").dep("k", "o", "b", "k").dep("b", "o", "h", "i").dep("h", "o", "b", "p");
+    driver d;
+    d.make.tolerated_failures = {npf, nmf};
+    auto [g, s] = d.make.adequation(std::move(b.graph()));
+    const auto l = placements(g);
+    for (const std::string n : {"a", "b", "x", "h"}) EXPECT_EQ(operators_of(l, n).size(), static_cast<std::size_t>(npf + 1)) << n;
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      const std::string n = name(g, id);
+      EXPECT_FALSE(is_routing(n) && (n.find("R_k") == 0 || n.find("R_h") == 0)) << n;
+    }
+    EXPECT_EQ(d.progress.count("close"), 0u);
+    EXPECT_EQ(Write::application_string(), before);
+  }
+}
+
+}  // namespace
