@@ -176,7 +176,6 @@ class run {
   struct waiting_operation {
     std::string library, name;
     AT::adeq_conditions conditions;
-    AT::operation_class cls;
     std::int64_t copy_index = 0;
     std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
     std::int64_t shift = 0;           // k periods
@@ -312,7 +311,6 @@ run::waiting_operation& run::waiting(adeq_id x) {
                                   Basic::string_of_ref_type(alib, aname), AT::get_opn_fullname(g_, x)));
   }
   w->conditions = op.t_opn_conditions;
-  w->cls = op.t_opn_class;
   w->copy_index = op.t_opn_copy_index;
   if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
     try {
@@ -449,6 +447,7 @@ bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
 candidate run::compute_remembering(adeq_id x) {
   waiting_operation& w = waiting(x);
   accumulator acc{w.trials.front().identifier};
+  double duration = 0.0;  // on the operator kept
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
@@ -462,6 +461,7 @@ candidate run::compute_remembering(adeq_id x) {
     const double esfs = remembered_start(x, w, t);
     const double eefs = esfs + t.duration;
     const double d = t.duration;
+    if (eefs < acc.eefs) duration = d;
     if (w.copy_index != 0) {
       if (eefs < acc.eefs)
         acc = {t.identifier, esfs, eefs, false};
@@ -475,7 +475,6 @@ candidate run::compute_remembering(adeq_id x) {
     }
   }
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
-  const double duration = AT::delta(w.cls, s_.identifiers.at(acc.opr));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
 }

@@ -1,7 +1,8 @@
 // The fast path of the multi-period driver (trials remembered, first copies
 // indexed) gives what the literal algorithm gives: random multi-period
 // applications of several sizes, hyper-periods and durations (binary
-// fractions or not) on 2 to 6 operators sharing a bus, scheduled both ways,
+// fractions or not) on 2 to 6 operators sharing a bus, and the examples,
+// scheduled both ways,
 // compare equal in everything a run leaves (or fail with the same text).
 // The index of first copies answers as a walk over all of them. The gap and
 // conflict tests take a copy ending exactly where a repetition starts as no
@@ -301,6 +302,22 @@ TEST_F(Multi_fast, SameRunsBothWays) {
   EXPECT_GE(transfers, 20);
   std::cout << "scheduled " << scheduled << " with transfers " << transfers << " transient " << transient
             << " failed " << failed << "\n";
+}
+
+TEST_F(Multi_fast, ExamplesSameBothWays) {
+  // A multipoint bus and a point-to-point link.
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  for (const char* name : {"multiperiod.cvn", "multirate.cvn"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    Read::library_directories() = {examples + "/libs"};
+    Read::update_libraries();
+    const adequation_graph unrolled = load(Cvn_fixture::read_file(examples + "/" + name));
+    const outcome fast = run(unrolled, true);
+    EXPECT_EQ(fast.failure, "");
+    EXPECT_TRUE(fast == run(unrolled, false));
+    TearDown();
+  }
 }
 
 }  // namespace
