@@ -1,13 +1,50 @@
 // The multi-period adequation driver.
 //
-// Trials are made the plain way (each on a copy of the graph, rolled back):
-// the start of copy k follows the start of copy 0, which a placement on any
-// operator may set, so what a trial gives cannot be kept per operator as
-// the mono-period driver's memo keeps it.
+// ---------------------------------------------------------------------------
+// The trial memo
+//
+// As in the mono-period driver, every schedulable operation x is tried at
+// every step on every operator Q allowed for it: put x on Q, copy the graph,
+// build x's arriving communications on the copy, read x's start there, undo
+// the communications. Most trials give what they gave one step before, so
+// the fast path remembers them:
+//  - the start of copy k > 0 (not a Delay) is the start of copy 0 plus k
+//    periods, read from the graph at every evaluation: it depends neither
+//    on Q nor on the transfers;
+//  - the start of a copy 0 is start_on_operator(bound of Q for x's
+//    conditions, ready time of x). Without transfer (every producer of x is
+//    a Delay, a Constant or on Q) the ready time is fixed while x waits (its
+//    producers are placed and keep their times); the bound changes only
+//    with a final placement on Q, which increases Q's version;
+//  - a trial with transfers is made the plain way once, and keeps the ready
+//    time its transfers give, the scheduling numbers they took and the time
+//    lines they scheduled on. What the transfers read (the gaps of media,
+//    the copies of data and condition values, the communications a
+//    broadcast may join) changes only by final placements that place
+//    communications; every such placement (it takes more than one
+//    scheduling number, adds operations to the graph or changes how many
+//    busy intervals the media hold) increases the transfer epoch, and the
+//    entry holds while the epoch is the one it was made at. A hit replays
+//    what the trial leaves behind: the scheduling numbers
+//    (`scheduler::order`) and the last operation of the time lines it
+//    scheduled on.
+// A trial without transfer is not made at all: it would build and undo
+// nothing. The time line of (Q, x's conditions) is created at the first
+// evaluation of (x, Q), where the plain algorithm creates it.
+//
+// The conflict flag of a copy 0 (the gap test) reads the first copies on Q
+// and Q's last start, which change only with placements on Q: it is kept
+// with Q's version and the interval tested.
+//
+// `Make_multi::set_fast_path(false)` makes every trial and every gap test
+// the plain way; the tests run both and compare the results.
 #include "adequations/latency_adequation_multi.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "adequations/adequation_debug.hpp"
@@ -37,6 +74,22 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // An entry that does not repeat: a period of 0 or less (or not a number).
 bool runs_once(const periodic_entry& e) { return !(e.period > 0.0); }
 
+// Times closer than this are one time for the gap tests: far above the
+// rounding of a subtraction and a remainder, far below any duration given in
+// an application.
+double tolerance(std::initializer_list<double> values) {
+  double scale = 0.0;
+  for (const double v : values) scale = std::max(scale, std::fabs(v));
+  return 1e-9 * scale;
+}
+
+// A time modulo a period, in [0, period).
+double phase(double t, double period) {
+  double m = std::fmod(t, period);
+  if (m < 0.0) m += period;
+  return m < period ? m : 0.0;
+}
+
 Types::operator_reference& processor(const Types::operator_class& opr) {
   if (const auto* o = std::get_if<Types::Operator>(&opr)) return *o->ref;
   throw Failure(Printf::sprintf(I18n::ftransl("Internal error [%s]"), "Latency_adequation_multi.get_processor"));
@@ -55,11 +108,18 @@ struct texts {
   std::string internal_error_text;  // "Internal error [%s %s]"
 };
 
-// One run: the graph, its state, the first copies per operator and the
-// transient flag.
+// One run: the graph, its state, the first copies per operator, the
+// transient flag and, on the fast path, the memo of trials and the index of
+// the first copies.
 class run {
  public:
-  run(const texts& t, adequation_graph& g, adequation_state& s) : t_(t), g_(g), s_(s) {
+  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast)
+      : t_(t),
+        g_(g),
+        s_(s),
+        fast_(fast),
+        waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
+        versions_(s.identifiers.size(), 0) {
     // Every operator reference of every architecture starts with no entry.
     for (const auto& a : Application::current().architectures)
       for (const auto& r : a->operators) table_[r.get()];
@@ -69,6 +129,11 @@ class run {
   // Places the choice; returns the start used.
   double schedule_operation(const placement& p);
   void update_(adeq_id x, const Types::operator_class& opr, double start, double duration);
+  // After the final placement of the choice and its outputs: what the
+  // memo keeps may have changed. `order`, `length` and `media` are the
+  // scheduling number, the graph's length and `media_entries()` before it.
+  void placed(const placement& p, std::int64_t order, std::int64_t length, std::size_t media);
+  std::size_t media_entries() const;
   bool transient() const { return transient_; }
 
  private:
@@ -78,6 +143,48 @@ class run {
     double eefs = infinity;
     bool conflict = false;
   };
+  // One allowed operator of a waiting operation, and what its trial gave.
+  struct operator_trial {
+    Types::operator_class opr;
+    std::int64_t identifier = 0;
+    bool has_duration = false;
+    double duration = 0.0;
+    bool context_made = false;  // the time line of (opr, conditions) exists
+    bool without_transfer = false;
+    // The start of a copy 0 on opr, for `version` of opr (and, with
+    // transfers, for `epoch`).
+    bool known = false;
+    std::uint64_t version = 0;
+    std::uint64_t epoch = 0;
+    double esfs = 0.0;
+    // With transfers: the ready time they give, the scheduling numbers they
+    // took, the time lines they scheduled on.
+    double ready = 0.0;
+    std::int64_t orders = 0;
+    std::vector<Schedule::cond_schedule*> timelines;
+  };
+  // The last conflict flag computed against one operator's first copies.
+  struct flag_entry {
+    bool known = false;
+    std::int64_t opr = 0;
+    std::uint64_t version = 0;
+    double x = 0.0;
+    double y = 0.0;
+    bool gap = true;
+  };
+  // A schedulable operation, as its trials see it while it waits.
+  struct waiting_operation {
+    std::string library, name;
+    AT::adeq_conditions conditions;
+    std::int64_t copy_index = 0;
+    std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
+    std::int64_t shift = 0;           // k periods
+    std::vector<operator_trial> trials;  // in allowed order
+    std::optional<double> ready;
+    std::optional<double> lefe;
+    flag_entry flag;
+  };
+
   [[noreturn]] void missing(const char* location, adeq_id x) const {
     throw Failure(Printf::sprintf(t_.internal_error_id, location, x));
   }
@@ -87,17 +194,39 @@ class run {
     return *op;
   }
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
+  double hyper_period() {
+    if (!h_) h_ = static_cast<double>(Application::get_hyper_period());
+    return *h_;
+  }
+  periodic_index& index_of(const Types::operator_reference& r) { return index_[&r]; }
   std::pair<double, double> trial(adeq_id x, const Types::operator_class& opr);
+  candidate compute_plain(adeq_id x);
+  candidate compute_remembering(adeq_id x);
+  waiting_operation& waiting(adeq_id x);
+  double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
+  double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
+  double start_of_copy(const waiting_operation& w) const;
+  bool gap(waiting_operation& w, std::int64_t opr, double x, double y);
   double schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                               const std::vector<periodic_entry>& entries);
-  void make_transient(const periodic_entry& e);
+  void make_transient(const std::vector<periodic_entry>& entries);
 
   const texts& t_;
   adequation_graph& g_;
   adequation_state& s_;
+  bool fast_;
   operations_by_processor table_;
+  std::unordered_map<const Types::operator_reference*, periodic_index> index_;
   bool transient_ = false;
+  std::optional<double> h_;
+  // By id: every operation of the set is looked up at every step.
+  std::vector<std::unique_ptr<waiting_operation>> waiting_;
+  std::vector<std::uint64_t> versions_;  // per operator identifier
+  std::uint64_t epoch_ = 0;              // placements that placed communications
 };
+
+// ---------------------------------------------------------------------------
+// Trials the plain way
 
 std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr) {
   try {
@@ -124,7 +253,9 @@ std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr
   }
 }
 
-candidate run::compute_optimal_data(adeq_id x) {
+candidate run::compute_optimal_data(adeq_id x) { return fast_ ? compute_remembering(x) : compute_plain(x); }
+
+candidate run::compute_plain(adeq_id x) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
   read(x, location);
   const auto [library, name] = AT::deflibname(g_, x);
@@ -162,30 +293,250 @@ candidate run::compute_optimal_data(adeq_id x) {
   return {x, acc.opr, acc.esfs, AC::lefe(g_, s_, x) + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
 }
 
-void run::make_transient(const periodic_entry& e) {
-  const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g_, Adequation_spec::adeq_path(e.path));
-  AT::make_appear_in_transient_phase(g_, original);
-  const std::string name = AT::get_opn_name(g_, original);
-  std::vector<adeq_id> ids;
-  for (const auto [id, op] : g_.operations)
-    if (op.t_opn_period == 0 || (op.t_opn_copy_index > 0 && !op.t_opn_path.empty() && op.t_opn_path.back() == name))
-      ids.push_back(id);
-  for (const adeq_id id : ids) AT::make_appear_in_transient_phase(g_, id);
+// ---------------------------------------------------------------------------
+// Trials remembered
+
+run::waiting_operation& run::waiting(adeq_id x) {
+  const char* const location = "Latency_adequation_multi.compute_optimal_data";
+  const auto slot = static_cast<std::size_t>(x);
+  if (slot < waiting_.size() && waiting_[slot]) return *waiting_[slot];
+  // What the plain evaluation checks first, in its order.
+  const adeq_operation& op = read(x, location);
+  auto w = std::make_unique<waiting_operation>();
+  std::tie(w->library, w->name) = AT::deflibname(g_, x);
+  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  if (allowed.empty()) {
+    const auto& [alib, aname] = AC::main_architecture();
+    throw Failure(Printf::sprintf("The main architecture %s has no operator: operation %s cannot be placed.",
+                                  Basic::string_of_ref_type(alib, aname), AT::get_opn_fullname(g_, x)));
+  }
+  w->conditions = op.t_opn_conditions;
+  w->copy_index = op.t_opn_copy_index;
+  if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
+    try {
+      w->original = Adequation_spec::get_opn_identifier_from_path(g_, op.t_opn_path, 0);
+    } catch (const Not_found&) {
+      Adequation_spec::internal_error_at("Latency_adequation_multi.compute_esfs", x);
+    }
+    w->shift = op.t_opn_copy_index * op.t_opn_period;
+  }
+  // Where x's producers are: a trial on another operator needs transfers.
+  std::optional<Types::operator_class> producers_on;
+  bool spread = false;
+  for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
+    const adeq_operation& source = read(d.source, location);
+    if (AT::is_delay(source) || AT::is_constant(source)) continue;
+    if (!source.t_opn_operator) {
+      spread = true;
+    } else if (!producers_on) {
+      producers_on = *source.t_opn_operator;
+    } else if (!Architecture::operator_equal(*producers_on, *source.t_opn_operator)) {
+      spread = true;
+    }
+  }
+  for (const Types::operator_class& opr : allowed) {
+    operator_trial t;
+    t.opr = opr;
+    t.identifier = identifier(opr);
+    t.has_duration = Architecture::able_to_execute(w->library, w->name, AT::operator_of_operator_class(opr));
+    if (t.has_duration) t.duration = AT::delta(op.t_opn_class, opr);
+    t.without_transfer = !spread && (!producers_on || Architecture::operator_equal(*producers_on, opr));
+    w->trials.push_back(std::move(t));
+  }
+  if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
+  waiting_[slot] = std::move(w);
+  return *waiting_[slot];
+}
+
+double run::start_of_copy(const waiting_operation& w) const {
+  return read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift);
+}
+
+double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t) {
+  const char* const location = "Latency_adequation_multi.compute_optimal_data";
+  try {
+    // The operation is put on the operator in the copy only: the graph
+    // keeps it unplaced, as it is again after the trial. The copy is
+    // dropped, so undoing the trial only takes its transfers off the time
+    // lines, newest first.
+    Schedule::create_gaps_backups(s_.schedules);
+    adequation_graph copy = Adequation_spec::copy_graph(g_);
+    Adequation_spec::set_operation_operator(copy, x, t.opr);
+    Data_mgr::clear_tmp(s_.manager);
+    AD::debug_status(false, AD::threshold);
+    AC::trial_reads reads;
+    const std::int64_t order = s_.schedules.order;
+    s_.reads = &reads;
+    std::vector<std::pair<adeq_id, Types::operator_class>> held;
+    s_.schedules.held = &held;
+    Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
+    s_.reads = nullptr;
+    t.orders = s_.schedules.order - order;
+    t.timelines = std::move(reads.timelines);
+    double esfs = 0.0;
+    if (w.original) {
+      esfs = start_of_copy(w);
+    } else {
+      t.ready = AC::ready_time(copy, x);
+      esfs = Schedule::start_on_operator(Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules), t.ready);
+    }
+    AD::debug_sched_data(esfs, esfs + t.duration, AD::threshold);
+    s_.schedules.held = nullptr;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) Schedule::deschedule(copy, it->first, it->second, s_.schedules);
+    Data_mgr::clear_tmp(s_.manager);
+    Schedule::restore_gaps(s_.schedules);
+    return esfs;
+  } catch (const Not_found& e) {
+    s_.reads = nullptr;
+    s_.schedules.held = nullptr;
+    Utils::internal_error(std::to_string(x), location, e);
+  } catch (...) {
+    s_.reads = nullptr;
+    s_.schedules.held = nullptr;
+    throw;
+  }
+}
+
+double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t) {
+  const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
+  try {
+    if (t.without_transfer) {
+      AD::debug_status(false, AD::threshold);
+      if (w.original) return start_of_copy(w);
+      if (!t.known || t.version != version) {
+        if (!w.ready) w.ready = AC::ready_time(g_, x);
+        t.esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), *w.ready);
+        t.known = true;
+        t.version = version;
+      }
+      return t.esfs;
+    }
+    if (t.known && t.epoch == epoch_) {
+      // The transfers would be placed as before: take what they left
+      // behind; only the operator's time lines may have changed.
+      s_.schedules.order += t.orders;
+      for (Schedule::cond_schedule* c : t.timelines) Schedule::compute_and_set_last_scheduled_operation(*c);
+      AD::debug_status(false, AD::threshold);
+      if (w.original) return start_of_copy(w);
+      if (t.version != version) {
+        t.esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), t.ready);
+        t.version = version;
+      }
+      return t.esfs;
+    }
+  } catch (const Not_found& e) {
+    Utils::internal_error(std::to_string(x), "Latency_adequation_multi.compute_optimal_data", e);
+  }
+  t.esfs = recorded_trial(x, w, t);
+  t.known = true;
+  t.version = version;
+  t.epoch = epoch_;
+  return t.esfs;
+}
+
+bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
+  flag_entry& f = w.flag;
+  const std::uint64_t version = versions_[static_cast<std::size_t>(opr)];
+  if (!f.known || f.opr != opr || f.version != version || f.x != x || f.y != y) {
+    const Types::operator_reference& r = processor(s_.identifiers.at(opr));
+    f = {true, opr, version, x, y, index_of(r).gap(x, y, r)};
+  }
+  return f.gap;
+}
+
+candidate run::compute_remembering(adeq_id x) {
+  waiting_operation& w = waiting(x);
+  accumulator acc{w.trials.front().identifier};
+  double duration = 0.0;  // on the operator kept
+  for (operator_trial& t : w.trials) {
+    AD::debug_try(g_, x, t.opr, AD::threshold);
+    if (!t.has_duration) {
+      acc.conflict = false;
+      continue;
+    }
+    if (!t.context_made) {
+      Schedule::initialize_cond_schedule(t.opr, w.conditions, s_.schedules);
+      t.context_made = true;
+    }
+    const double esfs = remembered_start(x, w, t);
+    const double eefs = esfs + t.duration;
+    const double d = t.duration;
+    if (eefs < acc.eefs) duration = d;
+    if (w.copy_index != 0) {
+      if (eefs < acc.eefs)
+        acc = {t.identifier, esfs, eefs, false};
+      else
+        acc.conflict = false;
+    } else if (eefs < acc.eefs) {
+      acc = {t.identifier, esfs, eefs, !gap(w, t.identifier, esfs, d)};
+    } else {
+      // The test runs on the operator kept, with this trial's start.
+      acc.conflict = !gap(w, acc.opr, esfs, d);
+    }
+  }
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
+  if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
+  return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
+}
+
+std::size_t run::media_entries() const {
+  std::size_t n = 0;
+  for (const auto& res : s_.schedules.resources()) {
+    if (!std::holds_alternative<Types::Medium>(res->opr)) continue;
+    for (const auto& [key, c] : res->contexts.contexts()) n += c->entries.size();
+  }
+  return n;
+}
+
+void run::placed(const placement& p, std::int64_t order, std::int64_t length, std::size_t media) {
+  ++versions_[static_cast<std::size_t>(p.opr)];
+  if (!fast_) return;
+  // One scheduling number is the operation's own: more, a new operation or
+  // a changed medium means communications were placed.
+  if (s_.schedules.order - order != 1 || Adequation_spec::graph_length(g_) != length || media_entries() != media)
+    ++epoch_;
+  if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
+}
+
+// ---------------------------------------------------------------------------
+// Final placement
+
+void run::make_transient(const std::vector<periodic_entry>& entries) {
+  // The operations of period 0, and the copies k > 0 by name, found in one
+  // walk of the graph.
+  std::vector<adeq_id> once;
+  std::unordered_map<std::string, std::vector<adeq_id>> copies;
+  for (const auto [id, op] : g_.operations) {
+    if (op.t_opn_period == 0) once.push_back(id);
+    if (op.t_opn_copy_index > 0 && !op.t_opn_path.empty()) copies[op.t_opn_path.back()].push_back(id);
+  }
+  if (!entries.empty())
+    for (const adeq_id id : once) AT::make_appear_in_transient_phase(g_, id);
+  for (const periodic_entry& e : entries) {
+    const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g_, Adequation_spec::adeq_path(e.path));
+    AT::make_appear_in_transient_phase(g_, original);
+    if (const auto it = copies.find(AT::get_opn_name(g_, original)); it != copies.end())
+      for (const adeq_id id : it->second) AT::make_appear_in_transient_phase(g_, id);
+  }
 }
 
 double run::schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                                  const std::vector<periodic_entry>& entries) {
-  const double h = static_cast<double>(Application::get_hyper_period());
+  const double h = hyper_period();
   double r = esfs;
-  const double s0 = entries.front().start, p0 = entries.front().period;
-  for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
-  for (const periodic_entry& e : entries)
-    if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
+  if (fast_) {
+    r = index_of(processor(opr)).move_past(d, r, h);
+  } else {
+    const double s0 = entries.front().start, p0 = entries.front().period;
+    for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
+    for (const periodic_entry& e : entries)
+      if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
+  }
   Schedule::schedule(g_, x, opr, r, r + d, s_.schedules);
   if (r + d - static_cast<double>(read(x, "Latency_adequation_multi.schedule_operation").t_opn_period) > 0.0) {
     if (!transient_) {
       transient_ = true;
-      for (const periodic_entry& e : entries) make_transient(e);
+      make_transient(entries);
     }
     AT::make_appear_in_permanent_phase(g_, x);
   }
@@ -209,7 +560,7 @@ double run::schedule_operation(const placement& p) {
   }
   const adeq_operation& op = read(x, location);
   const bool conditioned = !op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value.has_value();
-  const std::vector<periodic_entry> entries = entries_of(table_, processor(opr));
+  const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
   if (op.t_opn_copy_index == 0 && !conditioned && !entries.empty())
     return schedule_with_checks(x, opr, p.esfs, d, entries);
   Schedule::schedule(g_, x, opr, p.esfs, p.esfs + d, s_.schedules);
@@ -222,8 +573,10 @@ void run::update_(adeq_id x, const Types::operator_class& opr, double start, dou
     throw Failure(Printf::sprintf(t_.internal_error_text, "Latency_adequation_multi.update_", t_.operation_on_medium));
   Types::operator_reference& r = processor(opr);
   if (op.t_opn_copy_index == 0) {
-    table_[&r].push_back({std::vector<std::string>(op.t_opn_path.begin(), op.t_opn_path.end()), start,
-                          static_cast<double>(op.t_opn_period), duration});
+    periodic_entry e{std::vector<std::string>(op.t_opn_path.begin(), op.t_opn_path.end()), start,
+                     static_cast<double>(op.t_opn_period), duration};
+    if (fast_) index_of(r).add(e);
+    table_[&r].push_back(std::move(e));
     r.last_start = start;
   }
   if (start + duration > r.latest_end) r.latest_end = start + duration;
@@ -259,9 +612,10 @@ placement get_candidate(const std::vector<candidate>& candidates, double least_e
 
 bool exists_gap(const periodic_entry& e, double x, double y, const Types::operator_reference& opr) {
   if (runs_once(e)) return !(x < e.start + e.duration && e.start < x + y);
-  const double k = std::floor((x - e.start) / e.period);
-  if (x - e.start < k * e.period + e.duration) return false;
-  if ((k + 1.0) * e.period >= x + y - e.start) return true;
+  const double tol = tolerance({x, e.start, e.period, y, e.duration});
+  const double k = std::floor((x - e.start + tol) / e.period);
+  if (x - e.start + tol < k * e.period + e.duration) return false;
+  if ((k + 1.0) * e.period + tol >= x + y - e.start) return true;
   return opr.last_start == x;
 }
 
@@ -274,8 +628,12 @@ bool schedulability_test(const operations_by_processor& table, const Types::oper
 
 bool conflicts(const periodic_entry& e, double r, double d) {
   if (runs_once(e)) return r < e.start + e.duration && e.start < r + d;
-  const double m = std::fmod(r - e.start, e.period);
-  return e.duration > m || m + d > e.period;
+  const double tol = tolerance({r, e.start, e.period, d, e.duration});
+  double m = std::fmod(r - e.start, e.period);
+  // A remainder a hair below the period is a whole number of periods: r is
+  // at the start of a repetition.
+  if (m > e.period - tol) m -= e.period;
+  return e.duration > m + tol || m + d > e.period + tol;
 }
 
 double calc_esfs(double d, double s0, double p0, double r, const periodic_entry& e, double h) {
@@ -290,6 +648,91 @@ double calc_esfs(double d, double s0, double p0, double r, const periodic_entry&
     i += 1.0;
     if (r > 2.0 * h + s0) throw Failure(Assignment::msg_no_schedule());
   }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// The index of the first copies on an operator
+
+void periodic_index::add(const periodic_entry& e) {
+  const std::size_t i = entries_.size();
+  entries_.push_back(e);
+  starts_.emplace(e.start, i);
+  if (runs_once(e)) {
+    once_.push_back(i);
+    return;
+  }
+  by_period& p = periods_[e.period];
+  p.phases.emplace(phase(e.start, e.period), i);
+  p.longest = std::max(p.longest, e.duration);
+}
+
+template <class F>
+void periodic_index::candidates(double x, double y, F&& f) const {
+  // Far beyond the rounding of the times compared (the tests themselves
+  // allow a thousandth of it).
+  const auto margin = [&](double more) { return 1e-6 * std::max({std::fabs(x), std::fabs(y), more}); };
+  for (const std::size_t i : once_)
+    if (f(i)) return;
+  // `conflicts` counts as met an entry that starts after r (its repetitions
+  // are not taken back before its start): those entries are visited
+  // whatever their phase.
+  for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
+    if (f(it->second)) return;
+  for (const auto& [period, p] : periods_) {
+    // An entry is met when x falls in a repetition (its phase at most its
+    // duration before x's) or when a repetition starts before x + y (its
+    // phase less than y after x's).
+    const double m = margin(std::max(period, p.longest));
+    const double at = phase(x, period);
+    const double lo = at - p.longest - m, hi = at + y + m;
+    const auto visit = [&](double from, double to) {
+      for (auto it = p.phases.lower_bound(from); it != p.phases.end() && it->first <= to; ++it)
+        if (f(it->second)) return true;
+      return false;
+    };
+    bool stop = false;
+    if (hi - lo >= period)
+      stop = visit(-infinity, infinity);
+    else if (lo < 0.0)
+      stop = visit(lo + period, infinity) || visit(-infinity, hi);
+    else if (hi >= period)
+      stop = visit(lo, infinity) || visit(-infinity, hi - period);
+    else
+      stop = visit(lo, hi);
+    if (stop) return;
+  }
+}
+
+bool periodic_index::gap(double x, double y, const Types::operator_reference& opr) const {
+  bool found = true;
+  candidates(x, y, [&](std::size_t i) {
+    found = exists_gap(entries_[i], x, y, opr);
+    return !found;
+  });
+  return found;
+}
+
+double periodic_index::move_past(double d, double r, double h) const {
+  if (entries_.empty()) return r;
+  const double s0 = entries_.front().start, p0 = entries_.front().period;
+  // A walk over all entries, oldest first, moves r at each entry it meets
+  // and leaves it where it is at the others: find the oldest entry met
+  // after the last move, move past it, go on after it.
+  std::size_t next = 0;
+  for (;;) {
+    std::size_t met = entries_.size();
+    candidates(r, d, [&](std::size_t i) {
+      if (i >= next && i < met && conflicts(entries_[i], r, d)) met = i;
+      return false;
+    });
+    if (met == entries_.size()) break;
+    r = calc_esfs(d, s0, p0, r, entries_[met], h);
+    next = met + 1;
+  }
+  bool met = false;
+  candidates(r, d, [&](std::size_t i) { return met = conflicts(entries_[i], r, d); });
+  if (met) throw Failure(Assignment::msg_no_schedule());
   return r;
 }
 
@@ -345,7 +788,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
   adequation_state s = AC::create(g);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s);
+  run r(t, g, s, fast_);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {
@@ -357,12 +800,16 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
       const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
       const adeq_id x = chosen.operation;
       const Types::operator_class opr = s.identifiers.at(chosen.opr);
+      const std::int64_t order = s.schedules.order;
+      const std::int64_t length = Adequation_spec::graph_length(g);
+      const std::size_t media = fast_ ? r.media_entries() : 0;
       const double start = r.schedule_operation(chosen);
       const adeq_operation* op = g.operations.find(x);
       if (op == nullptr) throw Failure(Printf::sprintf(t.internal_error_id, "Latency_adequation_multi.adequation", x));
       r.update_(x, opr, start, AT::delta(op->t_opn_class, opr));
       Latency_adequation::detail::record_outputs(g, s, x, opr);
       AD::debug_place(g, x, opr, start, AD::threshold);
+      r.placed(chosen, order, length, media);
       AC::update_schedulables(g, x, schedulables, &cache);
       box_.tick(handle);
     }

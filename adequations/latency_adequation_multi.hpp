@@ -27,15 +27,21 @@
 // with what overlaps it and a start is moved past its end, instead of the
 // arithmetic of repetitions, which has no meaning (and no end) for it.
 //
-// Rounding: the conflict test compares a duration with a floating-point
-// remainder, so two operations placed back to back conflict when rounding
-// leaves the remainder a hair below the duration (0.02 - 0.01 is not 0.01
-// in binary). Durations that are binary fractions (0.5, 0.25, 0.0078125) or
-// whole numbers compare exactly; the test itself is kept as it is, as
-// saved schedules depend on it.
+// Rounding: the gap and conflict tests compare durations with
+// floating-point remainders (0.3 - 0.1 is not 0.2 in binary), so a copy
+// starting exactly where a repetition ends, or ending exactly where the next
+// one starts, would conflict by a hair. Both tests take values within a
+// relative 1e-9 of the times involved as equal.
+//
+// Speed: the driver remembers trial outcomes as the mono-period driver does
+// (see `Make_multi`), and the gap and conflict tests of an operator look
+// only at the first copies whose repetitions can meet the interval tested
+// (`periodic_index`). `Make_multi::set_fast_path(false)` runs the literal
+// algorithm; the results are the same, which tests check.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -95,6 +101,39 @@ bool conflicts(const periodic_entry& e, double r, double d);
 // "Corvane cannot find any schedule for this system." beyond 2H + s0.
 double calc_esfs(double d, double s0, double p0, double r, const periodic_entry& e, double h);
 
+// The first copies placed on one operator, indexed for the gap and conflict
+// tests: per period, their starts folded modulo the period in order, and
+// the ones that start later than a time in order of start. A test searches
+// only the entries whose repetitions can meet the interval tested and
+// applies the tests above to them, so it answers exactly as a walk over all
+// entries, in a time logarithmic in their number (plus the entries found).
+class periodic_index {
+ public:
+  // Entries are added oldest first.
+  void add(const periodic_entry& e);
+  const std::vector<periodic_entry>& entries() const { return entries_; }
+  // `schedulability_test` over the entries.
+  bool gap(double x, double y, const Types::operator_reference& opr) const;
+  // The start r moved by `calc_esfs` past each entry in turn, oldest first;
+  // fails as `calc_esfs`, and when a repetition is still met at the end.
+  double move_past(double d, double r, double h) const;
+
+ private:
+  struct by_period {
+    std::multimap<double, std::size_t> phases;  // start modulo the period -> entry
+    double longest = 0.0;
+  };
+  // The entries, by index, whose repetitions may meet [x - margin, x + y +
+  // margin], or that start after x (`conflicts` counts those as met).
+  template <class F>
+  void candidates(double x, double y, F&& f) const;
+
+  std::vector<periodic_entry> entries_;
+  std::map<double, by_period> periods_;
+  std::multimap<double, std::size_t> starts_;
+  std::vector<std::size_t> once_;  // entries of period 0 or less
+};
+
 // "tmp_og<i>".
 std::string og_name(std::int64_t i);
 
@@ -119,6 +158,13 @@ class Make_multi {
   // a first copy fits between no repetitions.
   std::pair<adequation_graph, adequation_state> adequation(adequation_graph g) const;
 
+  // On (the default), trials remember their outcome until a placement can
+  // have changed it, and the gap tests use `periodic_index`. Off, every
+  // trial is made afresh and every test walks all entries, as the plain
+  // algorithm does; the results are the same, which tests check.
+  void set_fast_path(bool on) { fast_ = on; }
+  bool fast_path() const { return fast_; }
+
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods.
   static double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
@@ -126,6 +172,7 @@ class Make_multi {
  private:
   progress_box box_;
   Latency_adequation::Make mono_;
+  bool fast_ = true;
   // Translated when the driver is built.
   std::string operation_on_medium_;
   std::string internal_error_format_;       // "Internal error [%s]"

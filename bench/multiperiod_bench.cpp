@@ -3,12 +3,11 @@
 // (hyper-period 60): 6 unrolled operations per chain (2 + 2 copies, the
 // sink and the implode gathering its two values). 417, 833 and 1667 chains
 // give about 2,500, 5,000 and 10,000 unrolled operations, pre-assigned to 8
-// operators sharing a bus. Durations are binary fractions, so that the
-// gap tests' remainders are exact (see the note on rounding in
-// adequations/latency_adequation_multi.hpp).
+// operators sharing a bus. Durations are binary fractions.
 //
 // Reported separately: the unrolling with the pre-assignment, and the
-// driver's run (with its display conversion). Reading and flattening the
+// driver's run (with its display conversion), on its fast path and, at the
+// smallest size, on the literal one. Reading and flattening the
 // application are left out of the time.
 #include <benchmark/benchmark.h>
 
@@ -101,10 +100,11 @@ void BM_unroll_and_assign(benchmark::State& state) {
   state.counters["operations"] = static_cast<double>(operations);
 }
 
-void BM_multi_adequation(benchmark::State& state) {
+void run_driver(benchmark::State& state, bool fast) {
   const int chains = static_cast<int>(state.range(0));
   std::int64_t operations = 0;
-  const Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
+  Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
+  driver.set_fast_path(fast);
   for (auto _ : state) {
     state.PauseTiming();
     adequation_graph g = load(chains);
@@ -118,7 +118,11 @@ void BM_multi_adequation(benchmark::State& state) {
   state.counters["operations"] = static_cast<double>(operations);
 }
 
+void BM_multi_adequation(benchmark::State& state) { run_driver(state, true); }
+void BM_multi_adequation_literal(benchmark::State& state) { run_driver(state, false); }
+
 BENCHMARK(BM_unroll_and_assign)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_multi_adequation)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multi_adequation_literal)->Arg(417)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "files/write.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
+#include "multi_fixture.hpp"
 #include "run_fixture.hpp"
 
 namespace {
@@ -160,34 +161,11 @@ main architecture board;
 )" + extra;
 }
 
-class Multi_run : public Cvn_fixture::Defmodel_test {
+class Multi_run : public Multi_fixture::Test {
  protected:
-  // Reads the text, converts it with the multi-period flag set, unrolls
-  // and pre-assigns: the graph the driver receives.
-  adequation_graph load(const std::string& text) {
-    dir = Cvn_fixture::scratch("multi_run");
-    Cvn_fixture::write_file(dir + "/app.cvn", text);
-    EXPECT_FALSE(Read::open_corvane_file(dir + "/app.cvn"));
-    napp = Fromalgo::convert_application(Application::current(), coords);
-    Application::current().napp_object = napp;
-    LM::set_mp_flag();
-    EXPECT_TRUE(Unroll::multi_period());
-    adequation_graph g = Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp)));
-    Unroll::unroll_graph(g);
-    LM::init_multi_periodic(g);
-    return g;
-  }
-  void TearDown() override {
-    Unroll::multi_period() = false;
-    Cvn_fixture::Defmodel_test::TearDown();
-  }
   adeq_id id(const adequation_graph& g, const std::string& name, std::int64_t k = 0) {
     return Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "app", name}, k);
   }
-
-  std::string dir;
-  Coord_mgr::coords_manager coords = Coord_mgr::create();
-  std::shared_ptr<Napp_v::t> napp;
 };
 
 TEST_F(Multi_run, CopiesFollowTheirOriginal) {

@@ -1,0 +1,323 @@
+// The fast path of the multi-period driver (trials remembered, first copies
+// indexed) gives what the literal algorithm gives: random multi-period
+// applications of several sizes, hyper-periods and durations (binary
+// fractions or not) on 2 to 6 operators sharing a bus, and the examples,
+// scheduled both ways,
+// compare equal in everything a run leaves (or fail with the same text).
+// The index of first copies answers as a walk over all of them. The gap and
+// conflict tests take a copy ending exactly where a repetition starts as no
+// conflict, with durations that are not binary fractions.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+#include "adequations/latency_adequation_multi.hpp"
+#include "adequations/unroll.hpp"
+#include "common/napp_v.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/cvn_fixture.hpp"
+#include "files/fromalgo.hpp"
+#include "files/read.hpp"
+#include "files/result_describe.hpp"
+#include "files/write.hpp"
+#include "graphs/adeq_dbg.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
+#include "multi_fixture.hpp"
+#include "run_fixture.hpp"
+
+namespace {
+
+namespace AT = Adequationtypes;
+namespace LM = Latency_adequation_multi;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+using App_fixture::failure_text;
+using LM::periodic_entry;
+
+const std::string no_schedule = "Corvane cannot find any schedule for this system.";
+
+// ---------------------------------------------------------------------------
+// Rounding
+
+TEST(MultiRounding, BackToBackWithDecimalTimes) {
+  Types::operator_reference r;
+  r.last_start = -1.0;
+  // fmod(0.5 - 0.4, 1) is 0.0999...98, below the duration 0.1: the copy
+  // starting where the repetition ends met it by a hair.
+  const periodic_entry ends_at_half{{"", "m", "a"}, 0.4, 1.0, 0.1};
+  EXPECT_FALSE(LM::conflicts(ends_at_half, 0.5, 0.1));
+  EXPECT_TRUE(LM::exists_gap(ends_at_half, 0.5, 0.1, r));
+  // fmod(1.1 - 0.2, 1) + 0.1 is above 1: the copy ending where the next
+  // repetition starts (1.2) met it by a hair.
+  const periodic_entry starts_at_fifth{{"", "m", "b"}, 0.2, 1.0, 0.1};
+  EXPECT_FALSE(LM::conflicts(starts_at_fifth, 1.1, 0.1));
+  EXPECT_TRUE(LM::exists_gap(starts_at_fifth, 1.1, 0.1, r));
+  const periodic_entry third{{"", "m", "c"}, 0.4, 1.0, 0.3};
+  EXPECT_FALSE(LM::conflicts(third, 0.7, 0.7));
+  EXPECT_TRUE(LM::exists_gap(third, 0.7, 0.7, r));
+  // Real overlaps stay conflicts, however small the times.
+  EXPECT_TRUE(LM::conflicts(ends_at_half, 0.49, 0.1));
+  EXPECT_TRUE(LM::conflicts(starts_at_fifth, 1.11, 0.1));
+  EXPECT_TRUE(LM::conflicts(starts_at_fifth, 1.2, 0.1));
+  EXPECT_TRUE(LM::conflicts(third, 0.4, 0.1));
+  EXPECT_FALSE(LM::exists_gap(ends_at_half, 0.45, 0.1, r));
+  EXPECT_FALSE(LM::exists_gap(starts_at_fifth, 1.15, 0.1, r));
+  // Moved past the repetition, a start lands where it ends (0.4 + 0.1),
+  // not a whole period later.
+  EXPECT_DOUBLE_EQ(LM::calc_esfs(0.1, 0.4, 1.0, 0.45, ends_at_half, 3.0), 0.5);
+  EXPECT_DOUBLE_EQ(LM::calc_esfs(0.2, 0.1, 0.3, 0.1, {{"", "m", "d"}, 0.1, 0.3, 0.1}, 1.2), 0.2);
+  LM::periodic_index index;
+  index.add(ends_at_half);
+  EXPECT_DOUBLE_EQ(index.move_past(0.1, 0.45, 3.0), 0.5);
+}
+
+// ---------------------------------------------------------------------------
+// The index against a walk over all entries
+
+TEST(MultiIndex, AnswersAsAWalkOverAllEntries) {
+  std::mt19937 rng(77);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const double periods[] = {1.0, 2.0, 3.0, 6.0, 0.0};
+  const double durations[] = {0.0, 0.1, 0.25, 0.3, 0.5, 1.0, 0.7};
+  int refused = 0, moved = 0, gaps = 0;
+  for (int round = 0; round < 300; ++round) {
+    LM::periodic_index index;
+    std::vector<periodic_entry> all;
+    Types::operator_reference r;
+    const int n = 1 + pick(12);
+    for (int i = 0; i < n; ++i) {
+      // Periods of 0 now and then; starts on a grid of tenths, some on the
+      // ends of earlier entries.
+      const double period = pick(8) == 0 ? 0.0 : periods[pick(4)];
+      double start = 0.1 * pick(60);
+      if (i > 0 && pick(3) == 0) start = all[static_cast<std::size_t>(pick(i))].start + durations[pick(7)];
+      all.push_back({{"", "m", "e" + std::to_string(i)}, start, period, durations[pick(7)]});
+      index.add(all.back());
+    }
+    r.last_start = all.back().start;
+    ASSERT_EQ(index.entries().size(), all.size());
+    for (int q = 0; q < 40; ++q) {
+      const double x = q % 4 == 0 ? all[static_cast<std::size_t>(pick(n))].start + durations[pick(7)] : 0.05 * pick(140);
+      const double y = durations[pick(7)] + (pick(5) == 0 ? 2.0 : 0.0);
+      bool walk = true;
+      for (const periodic_entry& e : all) walk = walk && LM::exists_gap(e, x, y, r);
+      EXPECT_EQ(index.gap(x, y, r), walk) << round << " " << x << " " << y;
+      gaps += walk ? 1 : 0;
+      // The move past every entry, oldest first, then the final check.
+      std::string literal_failure, indexed_failure;
+      double literal = x, indexed = x;
+      try {
+        for (const periodic_entry& e : all) literal = LM::calc_esfs(y, all.front().start, all.front().period, literal, e, 6.0);
+        for (const periodic_entry& e : all)
+          if (LM::conflicts(e, literal, y)) throw Failure(no_schedule);
+      } catch (const Exception& e) {
+        literal_failure = e.message();
+      }
+      try {
+        indexed = index.move_past(y, x, 6.0);
+      } catch (const Exception& e) {
+        indexed_failure = e.message();
+      }
+      EXPECT_EQ(indexed_failure, literal_failure) << round << " " << x << " " << y;
+      if (literal_failure.empty()) {
+        EXPECT_EQ(indexed, literal) << round << " " << x << " " << y;
+      }
+      refused += literal_failure.empty() ? 0 : 1;
+      moved += literal_failure.empty() && literal != x ? 1 : 0;
+    }
+  }
+  // Every kind of answer was met.
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(moved, 100);
+  EXPECT_GT(gaps, 100);
+}
+
+// ---------------------------------------------------------------------------
+// Runs both ways
+
+// What a run leaves, as text.
+struct outcome {
+  std::string failure;
+  std::string result;
+  std::map<std::string, std::string> described;
+  std::vector<std::string> records;
+  std::deque<adeq_id> operations;
+  std::deque<std::int64_t> operators;
+  std::int64_t order = 0;
+  bool transient = false;
+  bool operator==(const outcome&) const = default;
+};
+
+// Random applications: chains of a sensor (period p), maybe a step (p),
+// and a sink of m values every m.p; some sinks also read a second chain of
+// the same period through a join. Hyper-period 12 or 60.
+std::string random_application(std::mt19937& rng, int chains, int operators, bool decimal, int hyper) {
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // Periods that divide one another (the pre-assignment refuses others).
+  const std::vector<std::vector<int>> ladders =
+      hyper == 12 ? std::vector<std::vector<int>>{{2, 4, 12}, {3, 6, 12}, {1, 2, 4, 12}, {4, 12}}
+                  : std::vector<std::vector<int>>{{5, 10, 30, 60}, {15, 30, 60}, {6, 12, 60}, {10, 20, 60}};
+  const std::vector<int>& divisors = ladders[static_cast<std::size_t>(pick(static_cast<int>(ladders.size())))];
+  std::string text = R"(corvane_version : "7.0.8"
+
+def sensor src :
+ ! int o 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm join :
+ ? int a 0 ;
+ ? int b 0 ;
+ ! int y 0 ;
+
+)";
+  std::vector<int> sizes;
+  for (int m = 1; m <= 12; ++m) {
+    sizes.push_back(m);
+    text += Printf::sprintf("def actuator sink%d :\n ? int%s v 0 ;\n\n", m, m == 1 ? "" : "[" + std::to_string(m) + "]");
+  }
+  text += "def algorithm app :\nconditions: true;\nreferences:\n";
+  std::string deps;
+  // The last chain made of each period: a join reads it.
+  std::map<int, std::string> last_of_period;
+  for (int c = 0; c < chains; ++c) {
+    const int p = divisors[static_cast<std::size_t>(pick(static_cast<int>(divisors.size()) - 1))];
+    std::vector<int> multiples;
+    for (const int d : divisors)
+      if (d % p == 0 && d / p <= 12) multiples.push_back(d / p);
+    const int m = multiples[static_cast<std::size_t>(pick(static_cast<int>(multiples.size())))];
+    const std::string s = "s" + std::to_string(c), a = "a" + std::to_string(c);
+    text += Printf::sprintf(" src %s %d;\n sink%d %s %d;\n", s, p, m, a, p * m);
+    std::string into_sink = s + ".o";
+    const int kind = pick(3);
+    if (kind == 1) {
+      const std::string f = "f" + std::to_string(c);
+      text += Printf::sprintf(" step %s %d;\n", f, p);
+      deps += Printf::sprintf(" strong_precedence_data %s.o -> %s.x;\n", s, f);
+      into_sink = f + ".y";
+    } else if (kind == 2 && last_of_period.count(p) != 0) {
+      const std::string j = "j" + std::to_string(c);
+      text += Printf::sprintf(" join %s %d;\n", j, p);
+      deps += Printf::sprintf(" strong_precedence_data %s.o -> %s.a;\n strong_precedence_data %s -> %s.b;\n", s, j,
+                              last_of_period[p], j);
+      into_sink = j + ".y";
+    }
+    last_of_period[p] = s + ".o";
+    deps += Printf::sprintf(" strong_precedence_data %s -> %s.v;\n", into_sink, a);
+  }
+  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n";
+  // Durations: decimals (0.1, 0.3, ...) or binary fractions, scaled so that
+  // the operators are loaded about half.
+  const double scale = std::min(1.0, static_cast<double>(operators) / (chains * 0.8)) * hyper / 12.0;
+  const double decimals[] = {0.1, 0.3, 0.2, 0.7};
+  const double binaries[] = {0.125, 0.25, 0.5, 0.0625};
+  const auto duration = [&] { return scale * (decimal ? decimals[pick(4)] : binaries[pick(4)]); };
+  text += Printf::sprintf(" src = %s;\n step = %s;\n join = %s;\n", Printf::sprintf("%g", duration()),
+                          Printf::sprintf("%g", duration()), Printf::sprintf("%g", duration()));
+  for (const int m : sizes) text += Printf::sprintf(" sink%d = %g;\n", m, duration());
+  text += Printf::sprintf(" Implode_int = 0;\n\ndef media bus :\nsammp;\n int = %g;\n\ndef architecture board :\noperators:\n",
+                          decimal ? 0.1 : 0.0625);
+  for (int p = 1; p <= operators; ++p) text += Printf::sprintf(" cpu P%d;\n", p);
+  text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
+  for (int p = 1; p <= operators; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
+  return text + "\nmain algorithm app;\nmain architecture board;\n";
+}
+
+class Multi_fast : public Multi_fixture::Test {
+ protected:
+  static outcome run(const adequation_graph& original, bool fast) {
+    LM::Make_multi driver(Latency_adequation::silent_progress_box());
+    driver.set_fast_path(fast);
+    outcome o;
+    try {
+      auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
+      o.result = Write::string_of_result(g, s.schedules);
+      o.described = Result_describe::describe(g);
+      for (const auto& [id, op] : Adequation_spec::operations(g))
+        o.records.push_back(std::to_string(id) + " " + AT::get_opn_full_display_name(g, id) + " esfs " +
+                            std::to_string(op->t_opn_esfs) + " eefs " + Adeq_dbg::string_opn_eefs(g, id) + " last " +
+                            Adeq_dbg::string_opn_last_sched_opn(g, id) + " order " +
+                            std::to_string(op->t_opn_adeq_order) + " transient " +
+                            (op->t_opn_in_trans ? std::to_string(*op->t_opn_in_trans) : std::string("-")));
+      o.operations = s.operations_log;
+      o.operators = s.operators_log;
+      o.order = s.schedules.order;
+      o.transient = Adequation_core::exists_transient_phase(s);
+    } catch (const Exception& e) {
+      o.failure = e.message();
+    }
+    return o;
+  }
+};
+
+TEST_F(Multi_fast, SameRunsBothWays) {
+  std::mt19937 rng(2026);
+  int scheduled = 0, transfers = 0, transient = 0, failed = 0;
+  struct size {
+    int chains, operators, hyper;
+  };
+  const std::vector<size> sizes{{3, 2, 12}, {8, 2, 12}, {8, 3, 60}, {20, 4, 12}, {30, 6, 60}, {40, 4, 12}};
+  int round = 0;
+  for (const size& z : sizes) {
+    for (int i = 0; i < 8; ++i, ++round) {
+      SetUp();
+      const bool decimal = i % 2 == 0;
+      const std::string text = random_application(rng, z.chains, z.operators, decimal, z.hyper);
+      // The pre-assignment refuses an application it cannot share out.
+      std::optional<adequation_graph> unrolled;
+      const std::string refused = failure_text([&] { unrolled = load(text); });
+      if (!unrolled) {
+        EXPECT_NE(refused.find("The system is not schedulable."), std::string::npos) << round << refused;
+        ++failed;
+        TearDown();
+        continue;
+      }
+      const outcome fast = run(*unrolled, true);
+      const outcome literal = run(*unrolled, false);
+      EXPECT_EQ(fast.failure, literal.failure) << round;
+      EXPECT_EQ(fast.result, literal.result) << round;
+      EXPECT_EQ(fast.described, literal.described) << round;
+      EXPECT_EQ(fast.records, literal.records) << round;
+      EXPECT_EQ(fast.operations, literal.operations) << round;
+      EXPECT_EQ(fast.operators, literal.operators) << round;
+      EXPECT_EQ(fast.order, literal.order) << round;
+      EXPECT_EQ(fast.transient, literal.transient) << round;
+      if (!(fast == literal)) ADD_FAILURE() << "round " << round << ":\n" << text;
+      if (fast.failure.empty()) {
+        ++scheduled;
+        transient += fast.transient ? 1 : 0;
+        transfers += fast.result.find("Send") != std::string::npos ? 1 : 0;
+      } else {
+        ++failed;
+      }
+      TearDown();
+    }
+  }
+  // Most runs schedule, with transfers between operators.
+  EXPECT_GE(scheduled, 30);
+  EXPECT_GE(transfers, 20);
+  std::cout << "scheduled " << scheduled << " with transfers " << transfers << " transient " << transient
+            << " failed " << failed << "\n";
+}
+
+TEST_F(Multi_fast, ExamplesSameBothWays) {
+  // A multipoint bus and a point-to-point link.
+  const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
+  for (const char* name : {"multiperiod.cvn", "multirate.cvn"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    Read::library_directories() = {examples + "/libs"};
+    Read::update_libraries();
+    const adequation_graph unrolled = load(Cvn_fixture::read_file(examples + "/" + name));
+    const outcome fast = run(unrolled, true);
+    EXPECT_EQ(fast.failure, "");
+    EXPECT_TRUE(fast == run(unrolled, false));
+    TearDown();
+  }
+}
+
+}  // namespace
