@@ -122,6 +122,9 @@ void create(const std::string& library, const std::string& name, Types::algorith
   adder.finish();
 
   detail::def_index idx(d);
+  idx.reserve(references.size(), dependences.size());
+  d->references.reserve(d->references.size() + references.size());
+  d->dependences.reserve(d->dependences.size() + dependences.size());
   for (const auto& item : references) {
     attempt([&] {
       if (item.failure) throw Failure(*item.failure);
@@ -204,16 +207,25 @@ void delay_create(const std::string& library, const std::string& name, std::vect
 }
 
 void operation_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
-                      const std::vector<port_ptr>& ports, const std::vector<body_item>& bodies,
+                      const std::vector<port_ptr>& ports, std::vector<body_item> bodies,
                       Types::coord2d dimension, std::string description,
                       std::vector<Types::code_generation_phase> code_phases) {
   std::vector<reference_item> references;
   std::vector<dependence_description> dependences;
+  std::size_t nb_references = 0, nb_dependences = 0;
   for (const auto& body : bodies) {
+    nb_references += body.references.size();
+    nb_dependences += body.dependences.size();
+  }
+  references.reserve(nb_references);
+  dependences.reserve(nb_dependences);
+  // The items are moved out of the bodies, which are not used again.
+  for (auto& body : bodies) {
     const condition_type k = condition_create(body.condition);
-    for (const auto& r : body.references) {
-      reference_item item{{r.name, r.definition.first, r.definition.second, r.arguments_values, k, r.position,
-                           std::nullopt, r.description, r.period, r.abstract},
+    for (auto& r : body.references) {
+      reference_item item{{std::move(r.name), std::move(r.definition.first), std::move(r.definition.second),
+                           std::move(r.arguments_values), k, r.position, std::nullopt, std::move(r.description),
+                           r.period, r.abstract},
                           std::nullopt};
       try {
         item.description.repetition = get_repetition(r.repetition, ports);
@@ -222,7 +234,10 @@ void operation_create(const std::string& library, const std::string& name, std::
       }
       references.push_back(std::move(item));
     }
-    for (const auto& dp : body.dependences) dependences.push_back({dp.source, dp.destination, dp.dpd_class, k});
+    for (auto& dp : body.dependences)
+      dependences.push_back({std::move(dp.source), std::move(dp.destination), dp.dpd_class, k});
+    std::vector<file_reference>().swap(body.references);
+    std::vector<file_dependence>().swap(body.dependences);
   }
   create(library, name, Types::Operation{}, std::move(arguments_names), ports, references, dependences, dimension,
          std::move(description), std::move(code_phases));

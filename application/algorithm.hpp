@@ -197,7 +197,7 @@ void delay_create(const std::string& library, const std::string& name, std::vect
 // taking the condition of its body; repetitions follow `get_repetition`
 // against the given ports.
 void operation_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
-                      const std::vector<port_ptr>& ports, const std::vector<body_item>& bodies,
+                      const std::vector<port_ptr>& ports, std::vector<body_item> bodies,
                       Types::coord2d dimension, std::string description,
                       std::vector<Types::code_generation_phase> code_phases);
 

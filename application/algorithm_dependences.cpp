@@ -32,6 +32,12 @@ std::string arrow(const std::string& s, const std::string& t) {
 
 std::string cannot_create(const std::string& description) { return "Can not create " + description + ": "; }
 
+// The description of a new dependence in its error messages, made only for
+// an error.
+std::string dependence_description_of(const endpoint& s, const endpoint& t) {
+  return std::string("dependence from ") + string_of_port(s) + " to " + string_of_port(t);
+}
+
 [[noreturn]] void no_reference(const std::string& library, const std::string& name, const std::string& description,
                                const std::string& reference) {
   throw Failure(cannot_create(description) + "definition " + library + "/" + name + " has no reference " + reference);
@@ -42,10 +48,11 @@ void check_port_of(const algorithm_definition_ptr& owner, const endpoint& e, con
   if (e.port.empty() || detail::own_port(owner, e.port)) return;
   throw Failure(cannot_create(description) + "there is no port " + string_of_port(e));
 }
+// The same through the index, for the new dependence (s, t).
 void check_port_of(const detail::def_index& idx, const algorithm_definition_ptr& owner, const endpoint& e,
-                   const std::string& description) {
+                   const endpoint& s, const endpoint& t) {
   if (e.port.empty() || idx.port(owner, e.port)) return;
-  throw Failure(cannot_create(description) + "there is no port " + string_of_port(e));
+  throw Failure(cannot_create(dependence_description_of(s, t)) + "there is no port " + string_of_port(e));
 }
 
 [[noreturn]] void io_ports_refused(const std::pair<endpoint, endpoint>& ends) {
@@ -61,24 +68,30 @@ void check_port_of(const detail::def_index& idx, const algorithm_definition_ptr&
 namespace detail {
 
 std::size_t def_index::key_hash::operator()(const key& k) const {
-  std::size_t h = std::hash<std::string>{}(std::get<0>(k));
-  h ^= std::hash<std::string>{}(std::get<1>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  std::size_t h = std::hash<std::string_view>{}(std::get<0>(k));
+  h ^= std::hash<std::string_view>{}(std::get<1>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   h ^= std::hash<std::int64_t>{}(std::get<2>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   return h;
 }
 
 def_index::def_index(algorithm_definition_ptr d, bool dependences) : d_(std::move(d)) {
-  for (const auto& r : d_->references) references_.emplace(r->name, r);
+  for (const auto& r : d_->references) references_.try_emplace(r->name, r);
   if (dependences)
     for (const auto& dp : d_->dependences) add_dependence(dp);
 }
 
 reference_ptr def_index::reference(const std::string& name) const {
-  const auto it = references_.find(name);
-  return it == references_.end() ? nullptr : it->second;
+  const reference_ptr* r = references_.find(name);
+  return r == nullptr ? nullptr : *r;
 }
 
-void def_index::add_reference(const reference_ptr& r) { references_.emplace(r->name, r); }
+void def_index::add_reference(const reference_ptr& r) { references_.try_emplace(r->name, r); }
+
+void def_index::reserve(std::size_t references, std::size_t dependences) {
+  references_.reserve(references_.size() + references);
+  into_.reserve(into_.size() + dependences);
+  from_.reserve(from_.size() + dependences);
+}
 
 const def_index::port_table& def_index::ports_of(const algorithm_definition_ptr& owner) const {
   const auto [it, fresh] = ports_.try_emplace(owner.get());
@@ -110,7 +123,7 @@ bool def_index::has_port(const algorithm_definition_ptr& owner, const std::strin
 
 bool def_index::has_inout_port() const { return ports_of(d_).inout; }
 
-bool def_index::holds(const std::unordered_map<key, int, key_hash>& m, std::int64_t value, const endpoint& e) {
+bool def_index::holds(const key_counts& m, std::int64_t value, const endpoint& e) {
   return m.count(key{e.reference, e.port, value}) != 0;
 }
 
@@ -120,14 +133,34 @@ bool def_index::source_conflict_with_io(std::int64_t value, const endpoint& e) c
   return holds(from_to_io_, value, e);
 }
 
+namespace {
+
+// The (reference name, port name) of one end, as views of the names the
+// records hold; "" for the definition's own port.
+std::pair<std::string_view, std::string_view> end_names(const Types::port_type& p) {
+  if (const auto* dp = std::get_if<Types::Def_port>(&p)) return {std::string_view(), dp->port->name};
+  const auto& rp = std::get<Types::Ref_port>(p);
+  return {rp.reference->name, rp.port->name};
+}
+
+// The condition value of `get_cnd_content`, without copying the port name.
+std::int64_t dependence_value(const condition_type& c) {
+  if (const auto* p = std::get_if<Types::Port_condition>(&c)) return p->value;
+  return std::get<Types::Constant_condition>(c).value == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 void def_index::add_dependence(const dependence_ptr& dp) {
-  const endpoint s = endpoint_of(dp->source);
-  const endpoint t = endpoint_of(dp->destination);
-  const std::int64_t value = get_cnd_content(dp->condition).value;
-  if (dp->dpd_class != dependence_class::Iterate) ++into_[key{t.reference, t.port, value}];
-  ++from_[key{s.reference, s.port, value}];
+  const auto [s_reference, s_port] = end_names(dp->source);
+  const auto [t_reference, t_port] = end_names(dp->destination);
+  const std::int64_t value = dependence_value(dp->condition);
+  if (dp->dpd_class != dependence_class::Iterate) ++into_[key{t_reference, t_port, value}];
+  ++from_[key{s_reference, s_port, value}];
   const auto* rp = std::get_if<Types::Ref_port>(&dp->destination);
-  if (rp && has_port(rp->reference->definition, t.port, direction::InOut)) ++from_to_io_[key{s.reference, s.port, value}];
+  if (rp && ports_of(rp->reference->definition).inout &&
+      has_port(rp->reference->definition, rp->port->name, direction::InOut))
+    ++from_to_io_[key{s_reference, s_port, value}];
 }
 
 // ---------------------------------------------------------------------------
@@ -190,8 +223,6 @@ std::pair<bool, std::string> connectable_in(const def_index& idx, std::int64_t v
                                             const endpoint& t, bool skip_cycle_test) {
   const auto [type_s, class_s] = prt_info(idx, s);
   const auto [type_t, class_t] = prt_info(idx, t);
-  const std::string l_s = string_of_port_long(s);
-  const std::string l_t = string_of_port_long(t);
   if (classes_conflict(class_s, class_t))
     return {false, Printf::sprintf(I18n::ftransl("Error - classes (%s VS %s)"), Port::string_of_port_class(class_s),
                                    Port::string_of_port_class(class_t))};
@@ -199,21 +230,23 @@ std::pair<bool, std::string> connectable_in(const def_index& idx, std::int64_t v
     return {false, Printf::sprintf(I18n::ftransl("Error - types (%s VS %s)"), type_s, type_t)};
   // A destination is fed by one dependence per condition value.
   if (class_t != port_class::Precedence_Port && idx.destination_conflict(value, t))
-    return {false, Printf::sprintf(I18n::ftransl("Error - destination: %s"), l_t)};
+    return {false, Printf::sprintf(I18n::ftransl("Error - destination: %s"), string_of_port_long(t))};
   // A source feeding an input/output port of a reference feeds nothing else.
   const bool t_inout =
       !t.reference.empty() && idx.has_port(find_reference(idx, t.reference)->definition, t.port, direction::InOut);
   if (idx.source_conflict_with_io(value, s) || (t_inout && idx.source_conflict(value, s)))
-    return {false, Printf::sprintf(I18n::ftransl("Error - source: %s"), l_s)};
+    return {false, Printf::sprintf(I18n::ftransl("Error - source: %s"), string_of_port_long(s))};
   if (skip_cycle_test) return {true, ""};
   if (reaches(idx, t.reference, s.reference))
-    return {true, Printf::sprintf(I18n::ftransl("Warning - cycle (%s -> %s)"), l_s, l_t)};
+    return {true, Printf::sprintf(I18n::ftransl("Warning - cycle (%s -> %s)"), string_of_port_long(s),
+                                  string_of_port_long(t))};
   return {true, ""};
 }
 
-void check_reference_in(const std::string& library, const std::string& name, const std::string& description,
+void check_reference_in(const std::string& library, const std::string& name, const endpoint& s, const endpoint& t,
                         const std::string& reference, const def_index& idx) {
-  if (!reference.empty() && !idx.reference(reference)) no_reference(library, name, description, reference);
+  if (!reference.empty() && !idx.reference(reference))
+    no_reference(library, name, dependence_description_of(s, t), reference);
 }
 
 }  // namespace
@@ -222,11 +255,10 @@ std::vector<std::string> add_dependence(const std::string& library, const std::s
                                         const dependence_description& dd, bool skip_cycle_test) {
   const endpoint& s = dd.source;
   const endpoint& t = dd.destination;
-  const std::string description = std::string("dependence from ") + string_of_port(s) + " to " + string_of_port(t);
   const algorithm_definition_ptr& d = idx.definition();
   if (idx.has_inout_port()) io_ports_refused({s, t});
-  check_reference_in(library, name, description, s.reference, idx);
-  check_reference_in(library, name, description, t.reference, idx);
+  check_reference_in(library, name, s, t, s.reference, idx);
+  check_reference_in(library, name, s, t, t.reference, idx);
   // Period changes wait in the plan until the dependence is added, so that
   // a refused dependence leaves every period as it was.
   period_plan plan;
@@ -236,7 +268,7 @@ std::vector<std::string> add_dependence(const std::string& library, const std::s
     check_period_port(s, t, idx, plan);
   }
   for (const endpoint* e : {&s, &t})
-    check_port_of(idx, e->reference.empty() ? d : find_reference(idx, e->reference)->definition, *e, description);
+    check_port_of(idx, e->reference.empty() ? d : find_reference(idx, e->reference)->definition, *e, s, t);
   give_port_period(s, t, idx, plan);
 
   endpoint s2 = s, t2 = t;

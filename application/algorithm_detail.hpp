@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "application/algorithm.hpp"
+#include "common/flat_map.hpp"
 
 namespace Algorithm::detail {
 
@@ -27,7 +29,9 @@ struct port_key_hash {
 // condition value, so that filling a definition with many references and
 // dependences costs a constant per item instead of a pass over the lists.
 // Built from the definition; the items added through the unit are recorded
-// as they are appended.
+// as they are appended. The names in its keys are views of the names held
+// by the definition's own references, ports and dependences, which stay put
+// while an index lives (it lives for one edit).
 class def_index {
  public:
   // Without `dependences`, only the references are indexed (for lookups
@@ -38,6 +42,9 @@ class def_index {
   // The first reference of that name; null when none.
   reference_ptr reference(const std::string& name) const;
   void add_reference(const reference_ptr& r);
+  // Room for that many more references and dependences, for a definition
+  // filled at once.
+  void reserve(std::size_t references, std::size_t dependences);
 
   // Ports of `owner`, the indexed definition or a definition it references,
   // indexed at the first question about them: the port lists must not change
@@ -57,11 +64,12 @@ class def_index {
   void add_dependence(const dependence_ptr& dp);
 
  private:
-  using key = std::tuple<std::string, std::string, std::int64_t>;
+  using key = std::tuple<std::string_view, std::string_view, std::int64_t>;
   struct key_hash {
     std::size_t operator()(const key& k) const;
   };
-  static bool holds(const std::unordered_map<key, int, key_hash>& m, std::int64_t value, const endpoint& e);
+  using key_counts = Flat_map::flat_map<key, int, key_hash>;
+  static bool holds(const key_counts& m, std::int64_t value, const endpoint& e);
   // The ports of one definition: the first of each name and of each (name,
   // direction).
   struct port_table {
@@ -73,10 +81,10 @@ class def_index {
 
   algorithm_definition_ptr d_;
   mutable std::unordered_map<const Types::algorithm_definition*, port_table> ports_;
-  std::unordered_map<std::string, reference_ptr> references_;
-  std::unordered_map<key, int, key_hash> into_;        // non-Iterate dependences by destination
-  std::unordered_map<key, int, key_hash> from_;        // every dependence by source
-  std::unordered_map<key, int, key_hash> from_to_io_;  // by source, those into a reference's InOut port
+  Flat_map::flat_map<std::string_view, reference_ptr> references_;
+  key_counts into_;        // non-Iterate dependences by destination
+  key_counts from_;        // every dependence by source
+  key_counts from_to_io_;  // by source, those into a reference's InOut port
 };
 
 // Ports added to a definition one after another, each checked against the

@@ -226,11 +226,11 @@ void rules::algorithm_definition(K kind) {
       const Types::coord2d position = position_opt();
       expect(K::COL);
       const auto ports = port_lines({K::IN, K::OUT, K::AND});
-      const auto items = bodies();
+      auto items = bodies();
       auto phases = code_phases_opt();
       std::string description = description_opt();
       guarded("algorithm " + n + ": ", [&] {
-        Algorithm::operation_create(library, n, std::move(params), ports, items, position, description,
+        Algorithm::operation_create(library, n, std::move(params), ports, std::move(items), position, description,
                                     std::move(phases));
       });
       return;

@@ -29,6 +29,13 @@ class pending_records {
  public:
   explicit pending_records(std::size_t expected) { records_.reserve(expected); }
 
+  // The phases of a record, shared with the record before when equal (the
+  // operations of one application mostly have the same).
+  Persistent::frozen_vector<Types::code_generation_phase> phases(std::vector<Types::code_generation_phase> p) {
+    if (!(last_phases_.get() == p)) last_phases_ = std::move(p);
+    return last_phases_;
+  }
+
   adeq_id add(const adequation_graph& g, AT::adeq_operation op) {
     const Adequation_spec::path_key key{op.t_opn_path, op.t_opn_copy_index};
     if (g.index.mem(key) || !keys_.insert(key).second) Adequation_spec::fail_operation_exists(op);
@@ -57,6 +64,7 @@ class pending_records {
   };
   std::vector<AT::adeq_operation> records_;
   std::unordered_set<Adequation_spec::path_key, key_hash, key_equal> keys_;
+  Persistent::frozen_vector<Types::code_generation_phase> last_phases_;
 };
 
 const converted_operation& convert_op_into(adequation_graph& g, conversion_table& table, const operation& o,
@@ -97,9 +105,9 @@ const char* added_kind_name(flat_kind k) {
 
 // The condition of one term, when its operation is converted already.
 std::optional<AT::adeq_condition> condition_of_term(const conversion_table& table, const Adeqtypes::term& t) {
-  const auto it = table.find(t->data.op);
-  if (it == table.end()) return std::nullopt;
-  return AT::adeq_condition{AT::adeq_data{it->second.id, find_port_like(t->data.port, it->second.ports)}, t->value};
+  const converted_operation* c = table.find(t->data.op);
+  if (c == nullptr) return std::nullopt;
+  return AT::adeq_condition{AT::adeq_data{c->id, find_port_like(t->data.port, c->ports)}, t->value};
 }
 
 // Builds the record of o, adds it to the graph (or to the records waiting)
@@ -108,6 +116,10 @@ std::optional<AT::adeq_condition> condition_of_term(const conversion_table& tabl
 // now: returns false then.
 bool add_operation(adequation_graph& g, conversion_table& table, const operation& o, pending_records* pending) {
   std::vector<std::string> path = Operation::get_path(o);
+  // The origin's path is usually the operation's own: one list for both.
+  std::vector<std::string> origin_path = Operation::get_path_of_origin(o);
+  const bool same_path = origin_path == path;
+  if (same_path) origin_path.clear();
   AT::operation_class cls = convert_op_class(o);
   std::vector<Symbolic::expression> arguments = get_arguments(o);
   std::vector<Types::int_port_ptr> ports;
@@ -127,14 +139,20 @@ bool add_operation(adequation_graph& g, conversion_table& table, const operation
     }
     conditions.push_back(std::move(*c));
   }
-  AT::origin origin = get_origin(Operation::get_path_of_origin(o), Operation::get_class(o));
+  AT::origin origin = get_origin(origin_path, Operation::get_class(o));
+  // The record and the table share the port list.
+  const AT::ports shared_ports(std::move(ports));
   AT::adeq_operation record =
-      AT::create_operation(std::move(path), std::move(cls), std::move(arguments), ports, period, std::nullopt, {}, {},
+      AT::create_operation(std::move(path), std::move(cls), std::move(arguments), {}, period, std::nullopt, {}, {},
                            std::move(conditions), std::nullopt, 0, 0.0, true, std::move(origin), std::nullopt, "", "",
-                           "", Operation::get_phases(o));
+                           "", {});
+  record.t_opn_ports = shared_ports;
+  if (same_path) record.t_opn_origin.path = record.t_opn_path;
+  record.t_opn_code_phases = pending != nullptr ? pending->phases(Operation::get_phases(o))
+                                                : Persistent::frozen_vector(Operation::get_phases(o));
   const adeq_id id =
       pending != nullptr ? pending->add(g, std::move(record)) : Adequation_spec::operation_add(g, std::move(record));
-  table.emplace(o, converted_operation{id, std::move(ports)});
+  table.try_emplace(o, converted_operation{id, shared_ports});
   return complete;
 }
 
@@ -148,7 +166,7 @@ namespace {
 
 const converted_operation& convert_op_into(adequation_graph& g, conversion_table& table, const operation& o,
                                            pending_records* pending) {
-  if (const auto it = table.find(o); it != table.end()) return it->second;
+  if (const converted_operation* c = table.find(o)) return *c;
   // The operations that the conditions name are converted first, depth
   // first, with an explicit stack: chains of conditioned operations can be
   // as long as the algorithm is deep. An operation met again while it waits
@@ -175,7 +193,7 @@ const converted_operation& convert_op_into(adequation_graph& g, conversion_table
     std::optional<operation> first;
     while (top.next < top.terms.size() && !first) {
       const operation& c = top.terms[top.next++]->data.op;
-      if (!table.count(c) && !waiting.count(c)) first = c;
+      if (table.find(c) == nullptr && !waiting.count(c)) first = c;
     }
     if (first) {
       push(*first);
@@ -187,9 +205,12 @@ const converted_operation& convert_op_into(adequation_graph& g, conversion_table
     if (!add_operation(g, table, x, pending)) incomplete.push_back(x);
   }
   if (!incomplete.empty() && pending != nullptr) pending->flush(g);
-  for (const operation& x : incomplete)
-    Adequation_spec::operation_cond_set(g, table.at(x).id, convert_condition(g, table, Operation::get_condition(x)));
-  return table.at(o);
+  for (const operation& x : incomplete) {
+    // The id first: converting the condition may add to the table.
+    const adeq_id id = table.find(x)->id;
+    Adequation_spec::operation_cond_set(g, id, convert_condition(g, table, Operation::get_condition(x)));
+  }
+  return *table.find(o);
 }
 
 }  // namespace
@@ -282,11 +303,13 @@ AT::adeq_dependence_class convert_dpd_class(std::int64_t n, std::int64_t edge_cl
 }
 
 void convert_dpd(adequation_graph& g, conversion_table& table, const Transform::flat_edge& e) {
-  const auto src = table.find(e.src);
-  const auto dst = table.find(e.dst);
-  if (src == table.end() || dst == table.end()) throw Not_found();
-  const Types::int_port_ptr sp = find_port_like(e.label.src, src->second.ports);
-  const Types::int_port_ptr dp = find_port_like(e.label.dst, dst->second.ports);
+  const converted_operation* src = table.find(e.src);
+  const converted_operation* dst = table.find(e.dst);
+  if (src == nullptr || dst == nullptr) throw Not_found();
+  // Kept apart: converting the condition below may add to the table.
+  const adeq_id src_id = src->id, dst_id = dst->id;
+  const Types::int_port_ptr sp = find_port_like(e.label.src, src->ports);
+  const Types::int_port_ptr dp = find_port_like(e.label.dst, dst->ports);
   if (e.label.src->dir == Nport::nport_dir::In || e.label.dst->dir == Nport::nport_dir::Out ||
       sp->dir == Types::direction::In || dp->dir == Types::direction::Out)
     Adeqtypes::internal_error(Transform::string_of_dpd(e), "Toadeq.convert_dpd");
@@ -296,8 +319,9 @@ void convert_dpd(adequation_graph& g, conversion_table& table, const Transform::
     const bool full_condo = Operation::is_condo(e.dst) && Conditions::nb_var(Operation::get_condition(e.dst)) == n;
     dp->order = full_condo ? 0 : -1;
   }
-  AT::dependence_add(g, AT::new_dependence(src->second.id, sp, dst->second.id, dp, convert_dpd_class(n, e.label.cls),
-                                           convert_condition(g, table, e.label.cdt), true));
+  AT::adeq_conditions conditions = convert_condition(g, table, e.label.cdt);
+  AT::dependence_add(g, AT::new_dependence(src_id, sp, dst_id, dp, convert_dpd_class(n, e.label.cls), std::move(conditions),
+                                           true));
 }
 
 // ===========================================================================

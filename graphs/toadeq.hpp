@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/flat_map.hpp"
 #include "common/nport.hpp"
 #include "common/symbolic.hpp"
 #include "common/utils.hpp"
@@ -51,8 +52,9 @@ struct converted_operation {
   Adequationtypes::ports ports;
 };
 // The flat operations converted so far, for one conversion.
-using conversion_table = std::unordered_map<Adeqtypes::operation, converted_operation, Adeqtypes::Operation_hash,
-                                            Adeqtypes::Operation_equal>;
+// A reference into it lasts until the next operation is converted.
+using conversion_table =
+    Flat_map::flat_map<Adeqtypes::operation, converted_operation, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal>;
 
 // The operation converted and added to the graph, once: a second call
 // returns what the first one stored. The operations its conditions name are

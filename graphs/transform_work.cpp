@@ -13,44 +13,48 @@ std::size_t work_graph::ends_hash::operator()(const std::pair<operation, operati
 }
 
 work_graph::node& work_graph::node_of(const operation& v) {
-  auto [it, fresh] = nodes_.try_emplace(v);
-  if (fresh || !it->second.alive) {
-    it->second.alive = true;
+  auto [n, fresh] = nodes_.try_emplace(v);
+  if (fresh || !n->alive) {
+    n->alive = true;
     added_.push_back(v);
   }
-  return it->second;
+  return *n;
 }
 
 void work_graph::add_vertex(const operation& v) { node_of(v); }
 
 bool work_graph::mem_vertex(const operation& v) const {
-  const auto it = nodes_.find(v);
-  return it != nodes_.end() && it->second.alive;
+  const node* n = nodes_.find(v);
+  return n != nullptr && n->alive;
 }
 
 void work_graph::add_edge(const operation& s, const flat_label& l, const operation& d) {
-  auto [slot, fresh] = by_ends_.try_emplace({s, d}, none);
-  for (edge_id e = slot->second; e != none; e = edges_[e].next_parallel)
+  // The parallel chain of (s, d): node_of below does not touch by_ends_,
+  // so the pointer stays good.
+  edge_id* const parallel = by_ends_.try_emplace({s, d}, none).first;
+  for (edge_id e = *parallel; e != none; e = edges_[e].next_parallel)
     if (edges_[e].alive && compare(edges_[e].e.label, l) == 0) return;
   const edge_id id = edges_.size();
+  // A node reference lasts until the next insertion into nodes_: each is
+  // done with before the next node_of.
   node& from = node_of(s);
   const edge_id next_out = from.out;
   from.out = id;
   node& to = node_of(d);
   const edge_id next_in = to.in;
   to.in = id;
-  edges_.push_back(edge_rec{flat_edge{s, l, d}, next_out, next_in, slot->second, true});
-  slot->second = id;
+  edges_.push_back(edge_rec{flat_edge{s, l, d}, next_out, next_in, *parallel, true});
+  *parallel = id;
 }
 
 void work_graph::remove_edge(edge_id e) { edges_[e].alive = false; }
 
 void work_graph::remove_vertex(const operation& v) {
-  const auto it = nodes_.find(v);
-  if (it == nodes_.end() || !it->second.alive) return;
-  for (edge_id e = it->second.out; e != none; e = edges_[e].next_out) edges_[e].alive = false;
-  for (edge_id e = it->second.in; e != none; e = edges_[e].next_in) edges_[e].alive = false;
-  it->second.alive = false;
+  node* n = nodes_.find(v);
+  if (n == nullptr || !n->alive) return;
+  for (edge_id e = n->out; e != none; e = edges_[e].next_out) edges_[e].alive = false;
+  for (edge_id e = n->in; e != none; e = edges_[e].next_in) edges_[e].alive = false;
+  n->alive = false;
 }
 
 std::vector<work_graph::edge_id> work_graph::live(edge_id first, bool outgoing) const {
@@ -66,15 +70,15 @@ std::vector<work_graph::edge_id> work_graph::live(edge_id first, bool outgoing) 
 }
 
 std::vector<work_graph::edge_id> work_graph::out_edges(const operation& v) const {
-  const auto it = nodes_.find(v);
-  if (it == nodes_.end() || !it->second.alive) return {};
-  return live(it->second.out, true);
+  const node* n = nodes_.find(v);
+  if (n == nullptr || !n->alive) return {};
+  return live(n->out, true);
 }
 
 std::vector<work_graph::edge_id> work_graph::in_edges(const operation& v) const {
-  const auto it = nodes_.find(v);
-  if (it == nodes_.end() || !it->second.alive) return {};
-  return live(it->second.in, false);
+  const node* n = nodes_.find(v);
+  if (n == nullptr || !n->alive) return {};
+  return live(n->in, false);
 }
 
 std::vector<operation> work_graph::vertices_since(std::size_t mark) const {

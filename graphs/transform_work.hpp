@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/flat_map.hpp"
 #include "graphs/transform.hpp"
 
 namespace Transform::detail {
@@ -77,9 +78,9 @@ class work_graph {
   node& node_of(const operation& v);
   std::vector<edge_id> live(edge_id first, bool outgoing) const;
 
-  std::unordered_map<operation, node, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> nodes_;
+  Flat_map::flat_map<operation, node, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> nodes_;
   std::vector<edge_rec> edges_;
-  std::unordered_map<std::pair<operation, operation>, edge_id, ends_hash, ends_equal> by_ends_;
+  Flat_map::flat_map<std::pair<operation, operation>, edge_id, ends_hash, ends_equal> by_ends_;
   std::vector<operation> added_;
 };
 
