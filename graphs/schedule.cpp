@@ -74,6 +74,16 @@ constexpr std::size_t max_since = 64;
 // The newest entries kept apart when a cache is computed.
 constexpr std::size_t newest_apart = 8;
 
+// gaps := base without the intervals since, step by step.
+void apply_since(cond_schedule::gap_cache& cache) {
+  cache.gaps = cache.base;
+  cache.after.clear();
+  for (const auto& p : cache.since) {
+    cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+    cache.after.push_back(cache.gaps);
+  }
+}
+
 // The free gaps of the context, from its cache or computed and cached.
 const gap_list& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
   if (c.initial_cache) return c.initial_cache->gaps;
@@ -97,8 +107,7 @@ const gap_list& cached_initial_gaps(const context_table& contexts, cond_schedule
     cache.since.assign(busy.begin(), busy.begin() + static_cast<std::ptrdiff_t>(apart));
     std::sort(cache.since.begin(), cache.since.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
   }
-  cache.gaps = cache.base;
-  for (const auto& p : cache.since) cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+  apply_since(cache);
   c.initial_cache = std::move(cache);
   return c.initial_cache->gaps;
 }
@@ -119,9 +128,11 @@ void cache_add(cond_schedule& c, const context_table& contexts, const cond_sched
   if (cache.since.size() >= max_since) {
     cache.base = cache.gaps;
     cache.since.clear();
+    cache.after.clear();
   }
   cache.since.push_back({&owner, seq, start, end});
   cache.gaps = remove_gap(start, end, cache.gaps);
+  cache.after.push_back(cache.gaps);
 }
 
 // The cache after the interval of the entry `seq` of `owner` became free.
@@ -135,9 +146,15 @@ void cache_remove(cond_schedule& c, const cond_schedule& owner, std::uint64_t se
     c.initial_cache.reset();
     return;
   }
+  if (std::next(it) == cache.since.end()) {
+    // The newest: the gaps as they were before it.
+    cache.since.pop_back();
+    cache.after.pop_back();
+    cache.gaps = cache.after.empty() ? cache.base : cache.after.back();
+    return;
+  }
   cache.since.erase(it);
-  cache.gaps = cache.base;
-  for (const auto& p : cache.since) cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+  apply_since(cache);
 }
 
 }  // namespace

@@ -103,9 +103,14 @@ struct cond_schedule {
     double start = 0.0;
     double end = 0.0;
   };
+  // `after[i]` is `base` without `since[0..i]` (the lists share their
+  // cells), so that taking out the newest interval again, as a tentative
+  // placement is undone, goes back one step instead of applying the others
+  // again.
   struct gap_cache {
     gap_list base;
     std::vector<placed_interval> since;
+    std::vector<gap_list> after;
     gap_list gaps;
   };
   std::optional<gap_cache> initial_cache;

@@ -422,7 +422,9 @@ TEST_F(End_to_end, Networks) {
     if (r.kind == network::ring) {
       EXPECT_TRUE(used.count("L1") > 0 && used.count("L2") > 0);
       // On four operators P1 to P3 crosses two links, through P2 or P4.
-      if (r.operators == 4) EXPECT_GT(relayed, 0);
+      if (r.operators == 4) {
+        EXPECT_GT(relayed, 0);
+      }
     }
     schedule_save_and_read(Adequation_spec::copy_graph(original));
     TearDown();

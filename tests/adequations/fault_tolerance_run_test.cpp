@@ -94,10 +94,13 @@ TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
       const std::string at = where(g, id);
       for (const std::string& o : operators_of(l, producer)) EXPECT_NE(at, o) << n;
       for (const adeq_id c : copies_of(g, Fault_tolerance_adequation::Make::get_original_string(consumer_name)))
-        if (name(g, c) == consumer_name) EXPECT_NE(at, where(g, c)) << n;
+        if (name(g, c) == consumer_name) {
+          EXPECT_NE(at, where(g, c)) << n;
+        }
     }
-    if (r.kind == network::mesh && r.nmf > 0)
+    if (r.kind == network::mesh && r.nmf > 0) {
       EXPECT_GT(routing, 0u);
+    }
     else
       EXPECT_EQ(routing, 0u);
 
@@ -130,7 +133,9 @@ TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
     // At least one data item reaches a consumer by several chains, when
     // copies or media are to survive (on multipoint media a replica is only
     // tied to the transfer of its original, no chain of its own).
-    if (r.kind == network::mesh ? r.npf + r.nmf > 0 : r.nmf > 0) EXPECT_GT(apart, 0u);
+    if (r.kind == network::mesh ? r.npf + r.nmf > 0 : r.nmf > 0) {
+      EXPECT_GT(apart, 0u);
+    }
 
     // The progress box: created once with the number of operations to
     // place (and the routing mould), one tick per placed original, never

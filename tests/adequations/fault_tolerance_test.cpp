@@ -501,7 +501,7 @@ class FtRedirect : public Ft {
   // The whole of what a redirection may touch.
   std::vector<std::vector<std::string>> snapshot() {
     std::vector<std::vector<std::string>> out;
-    for (const std::string& name : {"A", "B", "A_1#", "A_2#", "B_1#", "X", "C"}) {
+    for (const char* name : {"A", "B", "A_1#", "A_2#", "B_1#", "X", "C"}) {
       out.push_back(deps(AT::get_opn_pred_dependences(g(), id(name))));
       out.push_back(deps(AT::get_opn_succ_dependences(g(), id(name))));
       std::vector<std::string> ids;

@@ -92,10 +92,10 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
       if (roll == 0) {
         b.add(name, Adeq_fixture::operation({"main", name}, Adeq_fixture::calcul("k", Types::Constant{}),
                                             {out("o0", "int", 1 + pick(3))}));
-        ops.push_back({name, false, true, 1});
+        ops.push_back({name, false, true, 1, std::nullopt, 0, {}});
         continue;
       }
-      made m{name, roll == 1, false, 1};
+      made m{name, roll == 1, false, 1, std::nullopt, 0, {}};
       if (conditioned && pick(4) == 0 && i > 0) {
         const std::size_t c = static_cast<std::size_t>(pick(i));
         if (!ops[c].constant && !ops[c].source) {

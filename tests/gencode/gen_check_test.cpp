@@ -147,7 +147,9 @@ TEST_F(Check, Rule1Uniqueness) {
   EXPECT_FALSE(rule1(2));
   EXPECT_TRUE(rule1(1));
   for (const auto& e : Gen_check::check_gcout_uniqueness_sem_call(a, o))
-    if (e.proc == proc(2)) EXPECT_EQ(e.duplicates.size(), 2u);
+    if (e.proc == proc(2)) {
+      EXPECT_EQ(e.duplicates.size(), 2u);
+    }
   const auto [verdict, report] = Gen_check::diag_check_gcout_uniqueness_sem_call(a, o);
   EXPECT_FALSE(verdict);
   const std::string rule = "==== ==== ==== ==== ==== ====";
