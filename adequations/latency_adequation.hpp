@@ -20,11 +20,14 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "adequations/adequation_core.hpp"
+#include "common/failure.hpp"
 
 namespace Latency_adequation {
 
@@ -76,7 +79,37 @@ struct placement {
 };
 placement get_candidate(const std::vector<candidate>& candidates, double least_end);
 
+// The choice rules shared with the multi-period driver, over its own
+// candidate type; `unit` names the caller in the failure on an empty list,
+// and `free_at_end` tells whether a zero-duration candidate at the least end
+// may be taken for its pressure.
 namespace detail {
+template <class Candidate>
+double min_eefs(const std::vector<Candidate>& candidates, const char* unit) {
+  if (candidates.empty()) throw Invalid_argument(unit);
+  const Candidate* least = &candidates.front();
+  for (const Candidate& c : candidates)
+    if (c.esfs < least->esfs || (c.esfs == least->esfs && c.eefs < least->eefs)) least = &c;
+  return least->eefs;
+}
+
+template <class Candidate, class Free>
+placement choose(const std::vector<Candidate>& candidates, double least_end, const char* unit, Free free_at_end) {
+  if (candidates.empty()) throw Invalid_argument(unit);
+  const Candidate* choice = &candidates.front();
+  double pressure = -1.0;
+  for (const Candidate& c : candidates) {
+    const bool before = c.esfs != std::numeric_limits<double>::infinity() && c.esfs < least_end;
+    const bool at_end_without_duration =
+        c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && free_at_end(c);
+    if (before || at_end_without_duration) {
+      choice = &c;
+      pressure = c.pressure;
+    }
+  }
+  return {choice->operation, choice->opr, choice->esfs};
+}
+
 // The steps after a final placement that both drivers take: the outputs of
 // the operation (every port not In) available on its operator at its end;
 // for a Delay, its leaving communications and those of the conditions it
@@ -85,6 +118,17 @@ void record_outputs(adequation_graph& g, adequation_state& s, adeq_id x, const T
 // After the loop: fails, naming them, when operations that are not
 // Constants were left unplaced.
 void check_all_placed(const adequation_graph& g);
+
+// Where the producers of an operation are, Delays and Constants aside: a
+// trial on an operator other than `on` needs transfers; with `spread` (an
+// unplaced producer, or producers on several operators) every trial does.
+struct producers_place {
+  std::optional<Types::operator_class> on;
+  bool spread = false;
+  bool without_transfer(const Types::operator_class& opr) const;
+};
+producers_place producers_of(const Adequationtypes::adeq_operation& op,
+                             const std::function<const Adequationtypes::adeq_operation&(adeq_id)>& read);
 }  // namespace detail
 
 class Make {

@@ -321,26 +321,15 @@ run::waiting_operation& run::waiting(adeq_id x) {
     w->shift = op.t_opn_copy_index * op.t_opn_period;
   }
   // Where x's producers are: a trial on another operator needs transfers.
-  std::optional<Types::operator_class> producers_on;
-  bool spread = false;
-  for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
-    const adeq_operation& source = read(d.source, location);
-    if (AT::is_delay(source) || AT::is_constant(source)) continue;
-    if (!source.t_opn_operator) {
-      spread = true;
-    } else if (!producers_on) {
-      producers_on = *source.t_opn_operator;
-    } else if (!Architecture::operator_equal(*producers_on, *source.t_opn_operator)) {
-      spread = true;
-    }
-  }
+  const Latency_adequation::detail::producers_place producers = Latency_adequation::detail::producers_of(
+      op, [&](adeq_id id) -> const adeq_operation& { return read(id, location); });
   for (const Types::operator_class& opr : allowed) {
     operator_trial t;
     t.opr = opr;
     t.identifier = identifier(opr);
     t.has_duration = Architecture::able_to_execute(w->library, w->name, AT::operator_of_operator_class(opr));
     if (t.has_duration) t.duration = AT::delta(op.t_opn_class, opr);
-    t.without_transfer = !spread && (!producers_on || Architecture::operator_equal(*producers_on, opr));
+    t.without_transfer = producers.without_transfer(opr);
     w->trials.push_back(std::move(t));
   }
   if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
@@ -587,27 +576,12 @@ void run::update_(adeq_id x, const Types::operator_class& opr, double start, dou
 // ===========================================================================
 
 double get_min_eefs(const std::vector<candidate>& candidates) {
-  if (candidates.empty()) throw Invalid_argument("Latency_adequation_multi.get_min_eefs");
-  const candidate* least = &candidates.front();
-  for (const candidate& c : candidates)
-    if (c.esfs < least->esfs || (c.esfs == least->esfs && c.eefs < least->eefs)) least = &c;
-  return least->eefs;
+  return Latency_adequation::detail::min_eefs(candidates, "Latency_adequation_multi.get_min_eefs");
 }
 
 placement get_candidate(const std::vector<candidate>& candidates, double least_end) {
-  if (candidates.empty()) throw Invalid_argument("Latency_adequation_multi.get_candidate");
-  const candidate* choice = &candidates.front();
-  double pressure = -1.0;
-  for (const candidate& c : candidates) {
-    const bool before = c.esfs != infinity && c.esfs < least_end;
-    const bool at_end_without_duration =
-        c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && !c.conflict;
-    if (before || at_end_without_duration) {
-      choice = &c;
-      pressure = c.pressure;
-    }
-  }
-  return {choice->operation, choice->opr, choice->esfs};
+  return Latency_adequation::detail::choose(candidates, least_end, "Latency_adequation_multi.get_candidate",
+                                            [](const candidate& c) { return !c.conflict; });
 }
 
 bool exists_gap(const periodic_entry& e, double x, double y, const Types::operator_reference& opr) {
