@@ -150,16 +150,17 @@ class Make {
 
   bool is_SamMP = false;
   bool is_SamPP = false;
-  // (original operation name, original port name) -> media already used by
-  // a copy of that data item, newest first.
+  // (original's key, original port name) -> media already used by a copy of
+  // that data item, newest first.
   std::unordered_map<std::pair<std::string, std::string>, std::deque<node>, string_pair_hash> exclusives_SamMP;
   // Nodes the route of the next point-to-point communication must avoid,
   // and the nodes of the last route chosen.
   std::vector<node> excluded_nodes;
   std::vector<node> last_route_nodes;
-  // Operation name -> its mould; "R" -> the mould of the routing template.
+  // Original's key -> its mould; `routing_mould_key()` -> the mould of the
+  // routing template.
   std::unordered_map<std::string, adeq_id> mould_table;
-  // Original name -> its replicas, newest first.
+  // Original's key -> its replicas, newest first.
   std::unordered_map<std::string, std::deque<adeq_id>> replicas_table;
   // Operation -> its redirected arriving dependences, newest first.
   std::unordered_map<adeq_id, std::deque<changed_dpd>> changed_dpds;
@@ -201,9 +202,26 @@ class Make {
   static std::string get_original_dpd(const adequation_graph& g, adeq_id id);
   static std::string get_original_prt(const Types::int_port_ptr& port);
   static std::string get_original_string(const std::string& name);
-  // 1 + the replicas recorded under the operation's own name.
+  // The key under which the tables know an original, its replicas and its
+  // mould: the original's path, its last element cut as `get_original` cuts a
+  // name, followed by its copy index when not 0 ("/main/r1/x", "/main/a 2").
+  // A name alone would give the copies of a repeated operation, and
+  // operations named alike in different parts of the hierarchy, one mould
+  // and one list of replicas. Fails like `get_original`.
+  static std::string original_key(const adequation_graph& g, adeq_id id);
+  // The key of the mould of the routing template.
+  static std::string routing_mould_key();
+  // A mould carries the copy index -(c + 1) of its original's c, so that it
+  // never takes the place of an operation of the graph; the copies made from
+  // it get c back.
+  static std::int64_t mould_copy_index(std::int64_t copy_index) { return -copy_index - 1; }
+  static std::int64_t copy_index_of_mould(std::int64_t mould_index) {
+    return mould_index < 0 ? -mould_index - 1 : mould_index;
+  }
+  // 1 + the replicas recorded under the operation's own key (its path uncut:
+  // a replica's own key is no original's).
   std::int64_t replicas_size(const adequation_graph& g, adeq_id id) const;
-  // The replicas recorded under the name, newest first (empty when none).
+  // The replicas recorded under the key, newest first (empty when none).
   std::vector<adeq_id> replicas_of(const std::string& original) const;
   void update_replicas(const adequation_graph& g, adeq_id id);
   // Drops the newest replica recorded under the original of id; Not_found

@@ -90,7 +90,7 @@ Make::routing_routes Make::schedule_routing_operations(adequation_graph& g, adeq
     const std::optional<Types::operator_class> producer_operator = AT::get_opn_operator(g, d.source);
     if (!producer_operator || eq_operator_class(*producer_operator, opr)) continue;
     std::vector<node> excluded{*producer_operator};
-    const auto recorded = replicas_table.find(get_original(g, d.source));
+    const auto recorded = replicas_table.find(original_key(g, d.source));
     if (recorded != replicas_table.end()) {
       std::vector<node> theirs;
       bool all_placed = true;
@@ -119,7 +119,7 @@ Make::routing_routes Make::schedule_routing_operations(adequation_graph& g, adeq
 adeq_id Make::create_routing_operation(adequation_graph& g, const adeq_dependence& d,
                                        const std::vector<node>& excluded, const std::vector<adeq_id>& previous,
                                        adequation_state& s) {
-  const auto routing_mould = mould_table.find("R");
+  const auto routing_mould = mould_table.find(routing_mould_key());
   if (routing_mould == mould_table.end()) throw Not_found();
   const adeq_id r = create_copie_operation(g, routing_mould->second, true);
   update_replicas(g, r);

@@ -108,7 +108,7 @@ Adequation_core::placed Make::place_SamMP_com_aux(adequation_graph& g, adeq_id h
     bool key_known = false;
     const std::deque<node>* forbidden = nullptr;
     try {
-      key = {get_original(g, at.operation), get_original_prt(at.port)};
+      key = {original_key(g, at.operation), get_original_prt(at.port)};
       key_known = true;
       if (const auto it = exclusives_SamMP.find(key); it != exclusives_SamMP.end()) forbidden = &it->second;
     } catch (const Exception&) {

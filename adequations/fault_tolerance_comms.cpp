@@ -95,7 +95,7 @@ void Make::place_primary_communication(adequation_graph& g, bool final, double r
   excluded_nodes.clear();
   const adeq_id producer = d.source;
   const adeq_id consumer = d.destination;
-  const std::vector<adeq_id> replicas = npf >= 1 ? recorded_replicas(get_original(g, producer)) : std::vector<adeq_id>{};
+  const std::vector<adeq_id> replicas = npf >= 1 ? recorded_replicas(original_key(g, producer)) : std::vector<adeq_id>{};
   std::vector<adeq_id> relays;
   for (const auto& [source, ids] : routing)
     if (source == producer) {

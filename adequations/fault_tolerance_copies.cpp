@@ -44,7 +44,7 @@ std::string Make::name_or_not_found(const adequation_graph& g, adeq_id id) {
 }
 
 adeq_id Make::create_copie_operation(adequation_graph& g, adeq_id id, bool status) {
-  const auto mould_entry = mould_table.find(get_original(g, id));
+  const auto mould_entry = mould_table.find(original_key(g, id));
   if (mould_entry == mould_table.end()) throw Not_found();
   const adeq_id m = mould_entry->second;
   const AT::adeq_operation mould = operation_at(g, m, "Fault_Tolerance_Adequation.create_copie_operation");
@@ -58,8 +58,11 @@ adeq_id Make::create_copie_operation(adequation_graph& g, adeq_id id, bool statu
                      (p->dir == Types::direction::In && p->name != "precedence_in");
     ports.push_back(own ? Port::copy(p) : p);
   }
+  // The copy keeps its original's copy index: the replicas of the copies of
+  // a repeated operation are told apart by it, as their originals are.
   AT::adeq_operation copy = AT::create_operation(
-      path, mould.t_opn_class, mould.t_opn_arguments_values.get(), ports, 0, 0, {}, {}, mould.t_opn_conditions.get(),
+      path, mould.t_opn_class, mould.t_opn_arguments_values.get(), ports, 0,
+      copy_index_of_mould(mould.t_opn_copy_index), {}, {}, mould.t_opn_conditions.get(),
       std::nullopt, 0, 0.0, status, mould.t_opn_origin, std::nullopt, mould.t_opn_group, mould.t_opn_alglib,
       mould.t_opn_algname, mould.t_opn_code_phases.get());
   const adeq_id c = Adequation_spec::operation_add(g, std::move(copy));
@@ -153,7 +156,7 @@ std::optional<adeq_id> Make::get_lip(adequation_graph& g, adeq_id id, const node
   }
   for (const adeq_dependence& d : latest)
     for (const adeq_id l : lips)
-      if (get_original(g, d.source) == get_original(g, l)) return std::nullopt;
+      if (original_key(g, d.source) == original_key(g, l)) return std::nullopt;
   const adeq_id lip = get_lip_not_communication(g, latest.front().source);
   for (const Types::operator_class& able : AC::operators_able_to_execute(g, lip))
     if (eq_operator_class(able, p)) return lip;

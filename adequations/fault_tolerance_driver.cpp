@@ -14,8 +14,7 @@
 // operator definition of the current application for the run only, and the
 // tables are given back as they were when the run ends, so that nothing of
 // it is saved with the application. The template itself is only in the
-// graph while its mould is made, under a copy index of its own; moulds never
-// enter the schedulable list.
+// graph while its mould is made; moulds never enter the schedulable list.
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -82,14 +81,14 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
   adequation_state s = AC::create(g);
   fault_architecture_init();
 
-  // The routing template is entered under a copy index of its own, so that
-  // its mould can take (["R"], 1), and leaves the graph once moulded.
+  // The routing template is entered under copy index 0, which its copies
+  // take from the mould, and leaves the graph once moulded.
   AT::adeq_operation templ = routing_template();
   templ.t_opn_copy_index = 0;
   const adeq_id template_id = Adequation_spec::operation_add(g, std::move(templ));
   const adeq_id routing_mould = mould_operation(g, template_id);
   Adequation_spec::operation_remove(g, template_id);
-  mould_table["R"] = routing_mould;
+  mould_table[routing_mould_key()] = routing_mould;
   std::unordered_set<adeq_id> moulds{routing_mould};
 
   const routing_durations durations;
@@ -117,14 +116,14 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
       const adeq_id o = chosen.operation;
       const placement& first = chosen.placements.front();
       const node p = first.opr;
-      std::string name;
+      std::string key;
       try {
-        name = AT::get_opn_name(g, o);
+        key = original_key(g, o);
       } catch (const std::exception&) {
         throw Failure("Internal error [Fault_Tolerance_Adequation.adequation]");
       }
       const adeq_id mould = mould_operation(g, o);
-      mould_table[name] = mould;
+      mould_table[key] = mould;
       moulds.insert(mould);
       schedule_LIPs(g, p, first.lips, s);
       change_dpds_pred(g, o, p, true);

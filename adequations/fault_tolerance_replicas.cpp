@@ -10,6 +10,7 @@
 #include "adequations/fault_tolerance_adequation.hpp"
 #include "application/port.hpp"
 #include "common/failure.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 
 namespace Fault_tolerance_adequation {
@@ -97,11 +98,33 @@ std::string Make::get_original_prt(const Types::int_port_ptr& port) { return cut
 
 std::string Make::get_original_string(const std::string& name) { return cut(name, {'#', '_'}); }
 
+namespace {
+
+// The path of the operation, its last element cut or not, and its copy
+// index (a mould's given back as its original's).
+std::string key_of(const adequation_graph& g, adeq_id id, bool cut_last, const char* failure) {
+  const AT::adeq_operation* op = g.operations.find(id);
+  if (op == nullptr || op->t_opn_path.get().empty()) throw Failure(failure);
+  std::vector<std::string> path = op->t_opn_path.get();
+  if (cut_last) path.back() = cut(path.back(), {'#', '_'});
+  std::string key = Adequation_spec::string_of_path(path);
+  if (const std::int64_t c = Make::copy_index_of_mould(op->t_opn_copy_index); c != 0) key += " " + std::to_string(c);
+  return key;
+}
+
+}  // namespace
+
+std::string Make::original_key(const adequation_graph& g, adeq_id id) {
+  return key_of(g, id, true, "Internal error [Fault_Tolerance_Adequation.get_original]");
+}
+
+std::string Make::routing_mould_key() { return Adequation_spec::string_of_path({"R"}); }
+
 // ===========================================================================
 // Tables
 
 std::int64_t Make::replicas_size(const adequation_graph& g, adeq_id id) const {
-  const auto it = replicas_table.find(name_or_fail(g, id, "Internal error [Fault_Tolerance_Adequation.replicas_size]"));
+  const auto it = replicas_table.find(key_of(g, id, false, "Internal error [Fault_Tolerance_Adequation.replicas_size]"));
   return 1 + (it == replicas_table.end() ? 0 : static_cast<std::int64_t>(it->second.size()));
 }
 
@@ -112,11 +135,11 @@ std::vector<adeq_id> Make::replicas_of(const std::string& original) const {
 }
 
 void Make::update_replicas(const adequation_graph& g, adeq_id id) {
-  replicas_table[get_original(g, id)].push_front(id);
+  replicas_table[original_key(g, id)].push_front(id);
 }
 
 void Make::remove_replicas(const adequation_graph& g, adeq_id id) {
-  const auto it = replicas_table.find(get_original(g, id));
+  const auto it = replicas_table.find(original_key(g, id));
   if (it == replicas_table.end() || it->second.empty()) throw Not_found();
   it->second.pop_front();
 }
@@ -149,7 +172,7 @@ void Make::change_dpds_pred(adequation_graph& g, adeq_id id, const node& opr, bo
   for (std::size_t i = 0; i < n; ++i) {
     const adeq_dependence d = current[i];
     try {
-      const auto recorded = replicas_table.find(get_original(g, d.source));
+      const auto recorded = replicas_table.find(original_key(g, d.source));
       if (recorded == replicas_table.end()) continue;
       std::optional<adeq_id> replica;
       for (const adeq_id x : recorded->second)

@@ -154,7 +154,8 @@ adeq_id Make::mould_operation(adequation_graph& g, adeq_id id) {
                              !op.t_opn_operator.has_value());
     });
   adeq_operation mould = AT::create_operation(
-      op.t_opn_path.get(), op.t_opn_class, op.t_opn_arguments_values.get(), op.t_opn_ports.get(), 1, 1, {}, {},
+      op.t_opn_path.get(), op.t_opn_class, op.t_opn_arguments_values.get(), op.t_opn_ports.get(), 1,
+      mould_copy_index(op.t_opn_copy_index), {}, {},
       op.t_opn_conditions.get(), op.t_opn_operator, 0, 0.0, true, op.t_opn_origin, std::nullopt, op.t_opn_group,
       op.t_opn_alglib, op.t_opn_algname, op.t_opn_code_phases.get());
   const adeq_id k = Adequation_spec::operation_add(g, std::move(mould));

@@ -104,7 +104,7 @@ TEST_F(Ft_placement, CopiesAreNamedAndFedLikeTheirMould) {
   AC::adequation_state s = AC::create(g);
   d.make.fault_architecture_init();
   const adeq_id b = 1;
-  d.make.mould_table["b"] = Make::mould_operation(g, b);
+  d.make.mould_table[Make::original_key(g, b)] = Make::mould_operation(g, b);
   const adeq_id first = d.make.create_copie_operation(g, b, true);
   EXPECT_EQ(name(g, first), "b_1#");
   EXPECT_EQ(AT::get_opn_copy_index(g, first), 0);
@@ -115,7 +115,7 @@ TEST_F(Ft_placement, CopiesAreNamedAndFedLikeTheirMould) {
   // A copy asked for a copy counts the replicas of its own name: none.
   EXPECT_THROW(d.make.create_copie_operation(g, first, true), Failure);  // "b_1#" is taken
   // Data ports of its own, precedence ports shared with the mould.
-  const adeq_id mould = d.make.mould_table.at("b");
+  const adeq_id mould = d.make.mould_table.at("/main/b");
   for (const Types::int_port_ptr& p : AT::get_opn_ports(g, first)) {
     const Types::int_port_ptr m = Port::find_port(std::optional{p->dir}, p->name, AT::get_opn_ports(g, mould).get());
     EXPECT_EQ(p == m, p->cls == Types::port_class::Precedence_Port) << p->name;
@@ -315,11 +315,11 @@ TEST_F(Ft_placement, MouldsStayOutOfTheScheduleAndTwoRunsStartAfresh) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     auto [g, s] = d.make.adequation(chain());
-    // The routing mould and the moulds of a, b and c (copy index 1) are in
+    // The routing mould and the moulds of a, b and c (copy index -1) are in
     // the graph, unplaced; everything else is placed.
     std::set<std::string> moulds;
     for (const auto& [id, op] : Adequation_spec::operations(g)) {
-      if (op->t_opn_copy_index == 1) {
+      if (op->t_opn_copy_index == -1) {
         EXPECT_FALSE(op->t_opn_operator) << name(g, id);
         moulds.insert(name(g, id));
       } else {
@@ -328,7 +328,7 @@ TEST_F(Ft_placement, MouldsStayOutOfTheScheduleAndTwoRunsStartAfresh) {
     }
     EXPECT_EQ(moulds, (std::set<std::string>{"R", "a", "b", "c"}));
     // Replicas recorded for this run only.
-    EXPECT_EQ(d.make.replicas_of("a").size(), 1u);
+    EXPECT_EQ(d.make.replicas_of("/main/a").size(), 1u);
     EXPECT_FALSE(Application::operatordef("", "cpu")->durations.mem({"", "R"}));
   }
   EXPECT_EQ(Write::application_string(), before);

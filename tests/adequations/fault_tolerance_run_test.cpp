@@ -177,4 +177,62 @@ TEST_F(Ft_run, ConstantAndDelayProducers) {
   }
 }
 
+// A repeated operation (copies of one path under several copy indexes) and
+// operations named alike in two parts of the hierarchy: each original gets
+// moulds and replicas of its own, its replicas keep its copy index, and the
+// consumers of each copy are fed by that copy and its own replicas only.
+TEST_F(Ft_run, RepeatedAndHomonymousOperations) {
+  for (const network kind : {network::mesh, network::buses}) {
+    for (const auto& [npf, nmf] : std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 0}, {1, 1}}) {
+      SCOPED_TRACE(std::string(kind == network::mesh ? "mesh" : "buses") + " nmf=" + std::to_string(nmf));
+      Application::close();
+      architecture(kind, 4, {{"a", 1.0}, {"x", 2.0}, {"c", 1.0}});
+      builder b;
+      b.add("a0", Adeq_fixture::operation({"main", "a"}, Adeq_fixture::calcul("a"), {out("o")}, {}, 0));
+      b.add("a1", Adeq_fixture::operation({"main", "a"}, Adeq_fixture::calcul("a"), {out("o")}, {}, 1));
+      b.add("x1", Adeq_fixture::operation({"main", "r1", "x"}, Adeq_fixture::calcul("x"), {in("i"), out("o")}));
+      b.add("x2", Adeq_fixture::operation({"main", "r2", "x"}, Adeq_fixture::calcul("x"), {in("i"), out("o")}));
+      b.add("c1", Adeq_fixture::operation({"main", "c1"}, Adeq_fixture::calcul("c"), {in("i")}));
+      b.add("c2", Adeq_fixture::operation({"main", "c2"}, Adeq_fixture::calcul("c"), {in("i")}));
+      b.dep("a0", "o", "x1", "i").dep("a1", "o", "x2", "i").dep("x1", "o", "c1", "i").dep("x2", "o", "c2", "i");
+      driver d;
+      d.make.tolerated_failures = {npf, nmf};
+      auto [g, s] = d.make.adequation(std::move(b.graph()));
+
+      // Every copy and every homonym has npf + 1 placements, its replicas
+      // under its path and copy index.
+      std::map<std::string, std::set<std::string>> copies;
+      for (const auto& [id, op] : Adequation_spec::operations(g))
+        if (op->t_opn_operator && AT::is_calcul(*op) && !is_routing(name(g, id)))
+          copies[Fault_tolerance_adequation::Make::original_key(g, id)].insert(AT::get_opn_full_display_name(g, id));
+      EXPECT_EQ(copies["/main/a"], (std::set<std::string>{"/main/a", "/main/a_1#"}));
+      EXPECT_EQ(copies["/main/a 1"], (std::set<std::string>{"/main/a_2", "/main/a_1#_2"}));
+      EXPECT_EQ(copies["/main/r1/x"], (std::set<std::string>{"/main/r1/x", "/main/r1/x_1#"}));
+      EXPECT_EQ(copies["/main/r2/x"], (std::set<std::string>{"/main/r2/x", "/main/r2/x_1#"}));
+
+      // What reaches each consumer comes from its own producer's copies.
+      const auto origin = [&](adeq_id x) {
+        while (AT::is_communication_id(g, x)) x = AT::predecessors(g, x).front();
+        return x;
+      };
+      for (const auto& [id, op] : Adequation_spec::operations(g)) {
+        if (!op->t_opn_operator || AT::is_communication(*op) || is_routing(name(g, id))) continue;
+        const std::string consumer = Fault_tolerance_adequation::Make::original_key(g, id);
+        const std::string expected = consumer == "/main/c1"   ? "/main/r1/x"
+                                     : consumer == "/main/c2" ? "/main/r2/x"
+                                     : consumer == "/main/r1/x" ? "/main/a"
+                                     : consumer == "/main/r2/x" ? "/main/a 1"
+                                                                : "";
+        for (const AT::adeq_dependence& e : op->t_opn_pred_dependences) {
+          adeq_id from = origin(e.source);
+          // A routing operation relays what its own producer gave it.
+          while (is_routing(name(g, from))) from = origin(AT::get_opn_pred_dependences(g, from).front().source);
+          EXPECT_EQ(Fault_tolerance_adequation::Make::original_key(g, from), expected)
+              << AT::get_opn_full_display_name(g, id) << " fed by " << AT::get_opn_full_display_name(g, from);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -430,6 +430,29 @@ TEST(FtNames, NameCutting) {
   }
 }
 
+// The tables know an original by its path and copy index, not its name
+// alone: replicas and moulds share their original's key, homonyms in other
+// parts of the hierarchy and other copies of a repeated operation do not.
+TEST(FtNames, OriginalKeys) {
+  adequation_graph g;
+  const auto add = [&](std::vector<std::string> path, std::int64_t copy_index) {
+    return Adequation_spec::operation_add(
+        g, Adeq_fixture::operation(std::move(path), Adeq_fixture::calcul("f"), {}, {}, copy_index));
+  };
+  struct row {
+    std::vector<std::string> path;
+    std::int64_t copy_index;
+    std::string key;
+  };
+  for (const row& r : {row{{"main", "r1", "x"}, 0, "/main/r1/x"}, row{{"main", "r1", "x_1#"}, 0, "/main/r1/x"},
+                       row{{"main", "r2", "x_2#"}, 0, "/main/r2/x"}, row{{"main", "a"}, 2, "/main/a 2"},
+                       row{{"main", "a_1#"}, 2, "/main/a 2"}, row{{"main", "a"}, FT::Make::mould_copy_index(2), "/main/a 2"},
+                       row{{"main", "a"}, FT::Make::mould_copy_index(0), "/main/a"}, row{{"main", "b_c"}, 0, "/main/b_c"},
+                       row{{"R_1#"}, 0, FT::Make::routing_mould_key()}})
+    EXPECT_EQ(FT::Make::original_key(g, add(r.path, r.copy_index)), r.key) << Adequation_spec::string_of_path(r.path);
+  EXPECT_EQ(failure([&] { FT::Make::original_key(g, 99); }), "Internal error [Fault_Tolerance_Adequation.get_original]");
+}
+
 TEST(FtNames, OriginalsAndRoutingOperations) {
   adequation_graph g;
   const auto add = [&](const std::string& name) {
@@ -459,16 +482,16 @@ TEST_F(Ft, ReplicasTable) {
   ft.update_replicas(g(), id("A_2#"));
   EXPECT_EQ(ft.replicas_size(g(), id("A")), 3);
   EXPECT_EQ(ft.replicas_size(g(), id("A_1#")), 1);  // a replica's name is no key
-  EXPECT_EQ(ft.replicas_of("A"), (std::vector<adeq_id>{id("A_2#"), id("A_1#")}));
+  EXPECT_EQ(ft.replicas_of("/main/A"), (std::vector<adeq_id>{id("A_2#"), id("A_1#")}));
   ft.remove_replicas(g(), id("A"));
-  EXPECT_EQ(ft.replicas_of("A"), (std::vector<adeq_id>{id("A_1#")}));
+  EXPECT_EQ(ft.replicas_of("/main/A"), (std::vector<adeq_id>{id("A_1#")}));
   EXPECT_THROW(ft.remove_replicas(g(), id("B")), Not_found);
   EXPECT_EQ(failure([&] { ft.replicas_size(g(), 99); }), "Internal error [Fault_Tolerance_Adequation.replicas_size]");
 
-  ft.update_exclusives_SamMP("A", "o", med("L1"));
-  ft.update_exclusives_SamMP("A", "o", med("L2"));
-  ASSERT_EQ(ft.exclusives_SamMP.at({"A", "o"}).size(), 2u);
-  EXPECT_EQ(Architecture::operator_class_name(ft.exclusives_SamMP.at({"A", "o"}).front()), "L2");
+  ft.update_exclusives_SamMP("/main/A", "o", med("L1"));
+  ft.update_exclusives_SamMP("/main/A", "o", med("L2"));
+  ASSERT_EQ(ft.exclusives_SamMP.at({"/main/A", "o"}).size(), 2u);
+  EXPECT_EQ(Architecture::operator_class_name(ft.exclusives_SamMP.at({"/main/A", "o"}).front()), "L2");
 }
 
 TEST_F(Ft, RemoveOperationTakesItsDependencesAlong) {
@@ -693,15 +716,15 @@ TEST_F(Ft, MultipointCopiesLeaveOverDistinctMedia) {
   op("A").op("X").op("Y").op("Z").dep("A", "o", "X", "i").dep("A", "o", "Y", "i").dep("A", "o", "Z", "i");
   produce("A", "P1", 0, 10);
   EXPECT_DOUBLE_EQ(send(data("A"), opr("P1"), "X", "P2"), 12.0);
-  ASSERT_EQ(ft.exclusives_SamMP.at({"A", "o"}).size(), 1u);
-  const std::string first = Architecture::operator_class_name(ft.exclusives_SamMP.at({"A", "o"}).front());
+  ASSERT_EQ(ft.exclusives_SamMP.at({"/main/A", "o"}).size(), 1u);
+  const std::string first = Architecture::operator_class_name(ft.exclusives_SamMP.at({"/main/A", "o"}).front());
   const std::string second = first == "B1" ? "B2" : "B1";
   EXPECT_EQ(chain(newest_source("X")), (std::vector<std::string>{"Send@" + first + " 10->12", "Receive@P2 12->12"}));
   // The second copy of the same data item takes the other bus, even to
   // another operator, at the same time.
   EXPECT_DOUBLE_EQ(send(data("A"), opr("P1"), "Y", "P3"), 12.0);
   EXPECT_EQ(chain(newest_source("Y")), (std::vector<std::string>{"Send@" + second + " 10->12", "Receive@P3 12->12"}));
-  EXPECT_EQ(ft.exclusives_SamMP.at({"A", "o"}).size(), 2u);
+  EXPECT_EQ(ft.exclusives_SamMP.at({"/main/A", "o"}).size(), 2u);
   EXPECT_TRUE(ft.last_route_nodes.empty());
   // No bus is left for a third one.
   try {
@@ -874,7 +897,7 @@ TEST_F(Ft, MouldOperation) {
   const adeq_id m = FT::Make::mould_operation(g(), id("X"));
   const auto& mould = Adequation_spec::operation_get(g(), m);
   EXPECT_EQ(AT::get_opn_fullname(g(), m), "/main/X");
-  EXPECT_EQ(mould.t_opn_copy_index, 1);
+  EXPECT_EQ(mould.t_opn_copy_index, -1);
   EXPECT_EQ(mould.t_opn_period, 1);
   EXPECT_EQ(mould.t_opn_rank, 0);
   EXPECT_DOUBLE_EQ(mould.t_opn_esfs, 0.0);
@@ -899,15 +922,22 @@ TEST_F(Ft, MouldOperation) {
   EXPECT_EQ(Adeq_fixture::ids(AT::predecessors(g(), m)), (std::vector<adeq_id>{id("A")}));
   EXPECT_EQ(Adeq_fixture::ids(AT::successors(g(), m)), (std::vector<adeq_id>{id("Y")}));
 
-  // A second mould of the same operation: same path, copy index 1.
+  // A second mould of the same operation: same path, copy index -1.
   try {
     FT::Make::mould_operation(g(), id("X"));
     ADD_FAILURE() << "two moulds";
   } catch (const Failure& e) {
     EXPECT_STREQ(e.what(),
-                 "Internal Error [Adequation_spec.operation_add] An operation with path \"/main/X\" and copy_index 1 "
+                 "Internal Error [Adequation_spec.operation_add] An operation with path \"/main/X\" and copy_index -1 "
                  "already exists.");
   }
+  // The copy of X repeated under copy index 1 has a mould of its own, which
+  // takes the place of neither operation.
+  g_builder.add("X'", Adeq_fixture::operation({"main", "X"}, Adeq_fixture::calcul("f"), {in("i"), out("o")}, {}, 1));
+  const adeq_id m1 = FT::Make::mould_operation(g(), id("X'"));
+  EXPECT_EQ(AT::get_opn_copy_index(g(), m1), -2);
+  EXPECT_EQ(FT::Make::original_key(g(), m1), "/main/X 1");
+  EXPECT_EQ(FT::Make::original_key(g(), m), "/main/X");
   EXPECT_THROW(FT::Make::mould_operation(g(), 99), Failure);
 }
 
