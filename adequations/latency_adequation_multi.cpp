@@ -653,7 +653,11 @@ void periodic_index::candidates(double x, double y, F&& f) const {
   // whatever their phase.
   for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
     if (f(it->second)) return;
-  for (const auto& [period, p] : periods_) {
+  for (const auto& entry : periods_) {
+    // Named apart: a lambda below uses it, and structured bindings cannot be
+    // captured in C++17 compilers' eyes (clang refuses it).
+    const double period = entry.first;
+    const auto& p = entry.second;
     // An entry is met when x falls in a repetition (its phase at most its
     // duration before x's) or when a repetition starts before x + y (its
     // phase less than y after x's).

@@ -15,7 +15,8 @@
 //
 // Checks, beyond the sanitizers: the writer either writes or refuses with a
 // Failure (a text it cannot store); the written text reads back with no
-// error of its own, into the same model (compared field by field, not
+// error of its own that the first read did not give, into the same model
+// (compared field by field, not
 // through the writer), and writing it again gives the same text. When the
 // application read converts and flattens, the one read back flattens into
 // the same graph (operations with their classes, port sizes and parameter
@@ -67,14 +68,16 @@ Fuzz_scratch::scratch& scratch_dir() {
 
 // Reads the file into an emptied application: false when the read stops
 // before the end. Semantic errors of the file itself are returned in
-// `own_errors`, the adequation result it holds in `result`.
-// `why` receives the error that stopped it, or the semantic errors.
+// `own_errors` (their messages, sorted, in `own_messages`), the adequation
+// result it holds in `result`. `why` receives the error that stopped it, or
+// the semantic errors.
 bool load(const std::string& file, bool& own_errors, std::optional<Adequation_spec::adequation_graph>& result,
-          std::string* why = nullptr) {
+          std::string* why = nullptr, std::vector<std::string>* own_messages = nullptr) {
   Application::close();
   Version::old_file_format() = false;
   own_errors = false;
   result.reset();
+  if (own_messages != nullptr) own_messages->clear();
   try {
     result = Read::open_corvane_file(file);
   } catch (const Read::Error& e) {
@@ -83,10 +86,13 @@ bool load(const std::string& file, bool& own_errors, std::optional<Adequation_sp
   } catch (const Read::Sem_errors& e) {
     for (const auto& f : e.files()) {
       own_errors = own_errors || f.file == file;
+      if (f.file == file && own_messages != nullptr)
+        for (const auto& m : f.errors) own_messages->push_back(m.message);
       if (why != nullptr) *why += f.file + ":\n" + Read::string_of_error_list(f.errors);
     }
     if (e.result()) result = std::move(*e.result());
   }
+  if (own_messages != nullptr) std::sort(own_messages->begin(), own_messages->end());
   return true;
 }
 
@@ -157,8 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool errors = false;
   std::optional<Adequation_spec::adequation_graph> result;
+  std::vector<std::string> first_messages, messages;
   try {
-    if (load(app, errors, result)) {
+    if (load(app, errors, result, nullptr, &first_messages)) {
       std::string text, result_text;
       try {
         text = Write::application_string();
@@ -172,9 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       write_file(s.dir + "/saved.cvn", text + (result ? "\n# Adequation result\n\n" + result_text : ""));
       const bool had_result = result.has_value();
       std::string why;
-      if (!load(s.dir + "/saved.cvn", errors, result, &why))
+      if (!load(s.dir + "/saved.cvn", errors, result, &why, &messages))
         fail("the saved text does not read back:", why + "\n----\n" + text + result_text);
-      if (errors) fail("the saved text reads back with semantic errors:", why + "\n----\n" + text);
+      // An item the model keeps though the reader refused part of it (a
+      // repetition pair naming a missing port) is saved as it was given and
+      // refused the same way again (refused items are not saved: their
+      // errors do not come back); any other error is the writer's.
+      if (errors && !std::includes(first_messages.begin(), first_messages.end(), messages.begin(), messages.end()))
+        fail("the saved text reads back with semantic errors:", why + "\n----\n" + text);
       if (const std::string d = Model_snapshot::differences(Model_snapshot::snapshot(), model); !d.empty())
         fail("the saved text reads back into another model:", d + "\n----\n" + text);
       const std::string again = Write::application_string();

@@ -150,6 +150,42 @@ TEST_F(Write_test, RepetitionWithoutPairsOfAnOldFile) {
   EXPECT_EQ(differences(snapshot(), first), "");
 }
 
+// A repetition pair naming a port the definition does not have is refused
+// when the file is read, and the pairs after it are skipped, but the
+// reference keeps its repetition as written: the saved text keeps it too and
+// reads back into the same model, with the same refusal and nothing more.
+TEST_F(Write_test, RepetitionPairOnAMissingPortIsKeptAndRefusedAgain) {
+  const std::string dir = scratch("write_missing_pair_port");
+  write_file(dir + "/app.cvn",
+             "corvane_version : \"7.0.8\"\n"
+             "def algorithm leaf :\n ? int i;\n ? int j;\n ! int o;\n"
+             "def algorithm top :\nconditions: true;\nreferences:\n leaf [4:p<-j,o<-i] l1;\ndependences:\n");
+  const auto own_errors = [&](const std::string& file) {
+    Cvn_fixture::reset_application();
+    std::vector<std::string> messages;
+    try {
+      Read::open_corvane_file(file);
+    } catch (const Read::Sem_errors& e) {
+      for (const auto& f : e.files())
+        if (f.file == file)
+          for (const auto& m : f.errors) messages.push_back(m.message);
+    }
+    return messages;
+  };
+  const std::vector<std::string> first = own_errors(dir + "/app.cvn");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first.front().find("Can not create dependence from l1.p to l1.j: there is no port l1.p"),
+            std::string::npos)
+      << first.front();
+  const model_snapshot model = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find(" leaf [4:p<-j,o<-i] l1"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  EXPECT_EQ(own_errors(dir + "/saved.cvn"), first);
+  EXPECT_EQ(differences(snapshot(), model), "");
+  EXPECT_EQ(Write::application_string(), text);
+}
+
 // Numbers are saved with every digit they need to read back the same, and
 // an infinite one as a number that reads back as infinite, never as a name.
 TEST_F(Write_test, NumbersReadBackWithTheirValues) {
