@@ -131,18 +131,19 @@ void add_all(std::vector<vertex> refs, std::vector<dependence> deps, def_body& b
       Nport::set_class(Nport::nport_class::Iterate, d.label.dst);
     }
   }
-  // The vertices and edges already there come first: an equal edge added
-  // later leaves the graph as it is, as `add_edge_e` would. An empty body
-  // (a file being converted) takes the lists as they are.
-  std::vector<vertex> vertices;
+  // The new references, then the vertices already there: new references
+  // made in order and a body holding only its boundary vertices (which sort
+  // last) give vertices in order already, with no sort to make.
+  std::vector<vertex> vertices = std::move(refs);
+  vertices.reserve(vertices.size() + static_cast<std::size_t>(g.nb_vertex()));
+  g.iter_vertex([&](const vertex& v) { vertices.push_back(v); });
+  // The edges already there come first: an equal edge added later leaves the
+  // graph as it is, as `add_edge_e` would. A body without edges yet (a file
+  // being converted) takes the new edges as they are.
   std::vector<dependence> edges;
-  if (g.nb_vertex() == 0 && g.nb_edges() == 0) {
-    vertices = std::move(refs);
+  if (g.nb_edges() == 0) {
     edges = std::move(deps);
   } else {
-    vertices.reserve(static_cast<std::size_t>(g.nb_vertex()) + refs.size());
-    g.iter_vertex([&](const vertex& v) { vertices.push_back(v); });
-    std::move(refs.begin(), refs.end(), std::back_inserter(vertices));
     edges.reserve(static_cast<std::size_t>(g.nb_edges()) + deps.size());
     g.iter_edges_e([&](const dependence& e) { edges.push_back(e); });
     std::move(deps.begin(), deps.end(), std::back_inserter(edges));
