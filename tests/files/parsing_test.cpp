@@ -4,6 +4,7 @@
 #include <clocale>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,11 @@ TEST(Parsing_lexbuf, OfFileSizes) {
     for (std::size_t i = 0; i < n; i += 97) text[i] = '\n';
     const std::string file = dir + "/f" + std::to_string(n);
     std::ofstream(file, std::ios::binary) << text;
-    EXPECT_EQ(Parsing::lexbuf::of_file(file).text(), text) << n;
+    const Parsing::lexbuf b = Parsing::lexbuf::of_file(file);
+    EXPECT_EQ(b.text(), text) << n;
   }
-  const std::string status = Parsing::lexbuf::of_file("/proc/self/status").text();
+  const Parsing::lexbuf proc = Parsing::lexbuf::of_file("/proc/self/status");
+  const std::string_view status = proc.text();
   EXPECT_NE(status.find("Name:"), std::string::npos);
   EXPECT_EQ(status.back(), '\n');
 }
