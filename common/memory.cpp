@@ -1,9 +1,14 @@
 #include "common/memory.hpp"
 
+#include "common/pool.hpp"
+
 #include <cstdlib>  // names the C library (__GLIBC__)
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace Memory {
@@ -24,3 +29,16 @@ void tune_allocator() {
 }
 
 }  // namespace Memory
+
+namespace Pool {
+
+void advise_huge(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  ::madvise(p, bytes, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+}  // namespace Pool

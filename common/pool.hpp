@@ -14,6 +14,10 @@
 
 namespace Pool {
 
+// Asks the system to back [p, p + bytes) with huge pages where it can;
+// nothing elsewhere.
+void advise_huge(void* p, std::size_t bytes);
+
 // The slots of `Size` bytes aligned on `Align`.
 template <std::size_t Size, std::size_t Align>
 struct slots {
@@ -37,8 +41,12 @@ struct slots {
     }
     block_cursor& c = cursor();
     if (c.next == c.end) {
-      constexpr std::size_t n = block_bytes / sizeof(Slot) > 0 ? block_bytes / sizeof(Slot) : 1;
-      c.next = static_cast<Slot*>(::operator new(n * sizeof(Slot)));
+      // Blocks double from 64 KiB up to a huge page, which a large
+      // structure's nodes then fill page after page.
+      const std::size_t bytes = c.block_bytes;
+      if (c.block_bytes < huge_block_bytes) c.block_bytes *= 2;
+      const std::size_t n = bytes / sizeof(Slot) > 0 ? bytes / sizeof(Slot) : 1;
+      c.next = static_cast<Slot*>(bytes == huge_block_bytes ? huge_block() : ::operator new(n * sizeof(Slot)));
       c.end = c.next + n;
     }
     return c.next++;
@@ -50,7 +58,15 @@ struct slots {
   }
 
  private:
-  static constexpr std::size_t block_bytes = 64 * 1024;
+  static constexpr std::size_t first_block_bytes = 64 * 1024;
+  static constexpr std::size_t huge_block_bytes = 2 * 1024 * 1024;
+  // A block of a huge page's size on a huge page's boundary, which the
+  // system is asked to back with one huge page (one fault instead of 512).
+  static void* huge_block() {
+    void* p = ::operator new(huge_block_bytes, std::align_val_t{huge_block_bytes});
+    advise_huge(p, huge_block_bytes);
+    return p;
+  }
   static Slot*& free_list() {
     static Slot* head = nullptr;
     return head;
@@ -59,6 +75,7 @@ struct slots {
   struct block_cursor {
     Slot* next = nullptr;
     Slot* end = nullptr;
+    std::size_t block_bytes = first_block_bytes;  // of the next block
   };
   static block_cursor& cursor() {
     static block_cursor c;

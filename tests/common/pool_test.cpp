@@ -76,6 +76,25 @@ TEST(Pool, SharedRecordsInSlots) {
   alloc.deallocate(arr, 100);
 }
 
+// Enough slots of one size to fill blocks up to huge-page ones: every slot
+// is its own, aligned, and keeps what is written into it.
+TEST(Pool, ManySlotsFillGrowingBlocks) {
+  using slots = Pool::slots<64, 16>;
+  std::vector<std::uint64_t*> taken;
+  for (std::uint64_t i = 0; i < 120000; ++i) {
+    auto* p = static_cast<std::uint64_t*>(slots::allocate());
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+    p[0] = i;
+    p[7] = ~i;
+    taken.push_back(p);
+  }
+  for (std::uint64_t i = 0; i < taken.size(); ++i) {
+    ASSERT_EQ(taken[i][0], i);
+    ASSERT_EQ(taken[i][7], ~i);
+  }
+  for (std::uint64_t* p : taken) slots::release(p);
+}
+
 // After the set-up, a block of some MiB comes from the heap instead of a
 // mapping of its own, and freeing it does not give the memory back.
 TEST(Memory, LargeBlocksFromTheHeap) {
