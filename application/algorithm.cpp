@@ -89,10 +89,17 @@ struct reference_item {
   std::optional<std::string> failure;
 };
 
+// The references and dependences come from two sources: `references(f)`
+// calls f on each reference item in turn, `dependences(f)` on each
+// dependence description, so that a caller holding them in another form
+// hands them over one by one without a list of its own; `nb_references` and
+// `nb_dependences` are their numbers.
+template <class References, class Dependences>
 void create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
             std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
-            const std::vector<reference_item>& references, const std::vector<dependence_description>& dependences,
-            Types::coord2d dimension, std::string description, std::vector<Types::code_generation_phase> code_phases) {
+            std::size_t nb_references, const References& references, std::size_t nb_dependences,
+            const Dependences& dependences, Types::coord2d dimension, std::string description,
+            std::vector<Types::code_generation_phase> code_phases) {
   if (Application::algo_definition_exists(library, name))
     throw Failure(detail::defined_twice("Definition %s defined twice", name));
   auto d = std::make_shared<Types::algorithm_definition>();
@@ -122,10 +129,10 @@ void create(const std::string& library, const std::string& name, Types::algorith
   adder.finish();
 
   detail::def_index idx(d);
-  idx.reserve(references.size(), dependences.size());
-  d->references.reserve(d->references.size() + references.size());
-  d->dependences.reserve(d->dependences.size() + dependences.size());
-  for (const auto& item : references) {
+  idx.reserve(nb_references, nb_dependences);
+  d->references.reserve(d->references.size() + nb_references);
+  d->dependences.reserve(d->dependences.size() + nb_dependences);
+  references([&](const reference_item& item) {
     attempt([&] {
       if (item.failure) throw Failure(*item.failure);
       const reference_description& r = item.description;
@@ -141,8 +148,10 @@ void create(const std::string& library, const std::string& name, Types::algorith
                                true);
       }
     });
-  }
-  for (const auto& dd : dependences) attempt([&] { detail::add_dependence(library, name, idx, dd, true); });
+  });
+  dependences([&](const dependence_description& dd) {
+    attempt([&] { detail::add_dependence(library, name, idx, dd, true); });
+  });
   if (!errors.empty()) throw Failure(errors);
 }
 
@@ -153,11 +162,16 @@ void definition_create(const std::string& library, const std::string& name, Type
                        const std::vector<reference_description>& references,
                        const std::vector<dependence_description>& dependences, Types::coord2d dimension,
                        std::string description, std::vector<Types::code_generation_phase> code_phases) {
-  std::vector<reference_item> items;
-  items.reserve(references.size());
-  for (const auto& r : references) items.push_back({r, std::nullopt});
-  create(library, name, std::move(algo_class), std::move(arguments_names), ports, items, dependences, dimension,
-         std::move(description), std::move(code_phases));
+  create(
+      library, name, std::move(algo_class), std::move(arguments_names), ports, references.size(),
+      [&references](const auto& f) {
+        for (const auto& r : references) f(reference_item{r, std::nullopt});
+      },
+      dependences.size(),
+      [&dependences](const auto& f) {
+        for (const auto& dd : dependences) f(dd);
+      },
+      dimension, std::move(description), std::move(code_phases));
 }
 
 namespace {
@@ -210,37 +224,43 @@ void operation_create(const std::string& library, const std::string& name, std::
                       const std::vector<port_ptr>& ports, std::vector<body_item> bodies,
                       Types::coord2d dimension, std::string description,
                       std::vector<Types::code_generation_phase> code_phases) {
-  std::vector<reference_item> references;
-  std::vector<dependence_description> dependences;
   std::size_t nb_references = 0, nb_dependences = 0;
+  std::vector<condition_type> conditions;
+  conditions.reserve(bodies.size());
   for (const auto& body : bodies) {
     nb_references += body.references.size();
     nb_dependences += body.dependences.size();
+    conditions.push_back(condition_create(body.condition));
   }
-  references.reserve(nb_references);
-  dependences.reserve(nb_dependences);
-  // The items are moved out of the bodies, which are not used again.
-  for (auto& body : bodies) {
-    const condition_type k = condition_create(body.condition);
-    for (auto& r : body.references) {
-      reference_item item{{std::move(r.name), std::move(r.definition.first), std::move(r.definition.second),
-                           std::move(r.arguments_values), k, r.position, std::nullopt, std::move(r.description),
-                           r.period, r.abstract},
-                          std::nullopt};
-      try {
-        item.description.repetition = get_repetition(r.repetition, ports);
-      } catch (const Failure& e) {
-        item.failure = e.msg();
+  // The items are moved out of the bodies one by one as the definition takes
+  // them, and each body's list is freed once taken: the bodies are not used
+  // again.
+  const auto references = [&](const auto& f) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      for (auto& r : bodies[i].references) {
+        reference_item item{{std::move(r.name), std::move(r.definition.first), std::move(r.definition.second),
+                             std::move(r.arguments_values), conditions[i], r.position, std::nullopt,
+                             std::move(r.description), r.period, r.abstract},
+                            std::nullopt};
+        try {
+          item.description.repetition = get_repetition(r.repetition, ports);
+        } catch (const Failure& e) {
+          item.failure = e.msg();
+        }
+        f(item);
       }
-      references.push_back(std::move(item));
+      std::vector<file_reference>().swap(bodies[i].references);
     }
-    for (auto& dp : body.dependences)
-      dependences.push_back({std::move(dp.source), std::move(dp.destination), dp.dpd_class, k});
-    std::vector<file_reference>().swap(body.references);
-    std::vector<file_dependence>().swap(body.dependences);
-  }
-  create(library, name, Types::Operation{}, std::move(arguments_names), ports, references, dependences, dimension,
-         std::move(description), std::move(code_phases));
+  };
+  const auto dependences = [&](const auto& f) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      for (auto& dp : bodies[i].dependences)
+        f(dependence_description{std::move(dp.source), std::move(dp.destination), dp.dpd_class, conditions[i]});
+      std::vector<file_dependence>().swap(bodies[i].dependences);
+    }
+  };
+  create(library, name, Types::Operation{}, std::move(arguments_names), ports, nb_references, references,
+         nb_dependences, dependences, dimension, std::move(description), std::move(code_phases));
 }
 
 namespace detail {
@@ -296,7 +316,7 @@ void port_add(const algorithm_definition_ptr& d, const port_ptr& p) {
 }
 
 reference_ptr reference_create(const reference_description& r) {
-  auto ref = std::make_shared<Types::reference_type>();
+  auto ref = Types::make_reference();
   ref->name = r.name;
   ref->period = r.period;
   ref->definition = Application::get_algo_definition(r.library, r.definition);

@@ -187,7 +187,7 @@ dependence_ptr create(const dependence_description& dd, const def_index& idx) {
   };
   Types::port_type destination = resolve(dd.destination, false);
   Types::port_type source = resolve(dd.source, true);
-  return std::make_shared<Types::dependence_type>(
+  return Types::make_dependence(
       Types::dependence_type{std::move(source), std::move(destination), dd.dpd_class, dd.condition});
 }
 

@@ -76,7 +76,7 @@ algorithm_definition_ptr copy_algorithm_definition(const algorithm_definition_pt
       continue;
     }
     const reference_ptr& r = f.orig->references[f.next++];
-    auto nr = std::make_shared<reference_type>(*r);
+    auto nr = make_reference(*r);
     f.copy->references.push_back(nr);
     const algorithm_definition* callee = r->definition.get();
     if (!callee) continue;
@@ -89,13 +89,13 @@ algorithm_definition_ptr copy_algorithm_definition(const algorithm_definition_pt
 }
 
 reference_ptr copy_reference_type(const reference_ptr& r) {
-  auto c = std::make_shared<reference_type>(*r);
+  auto c = make_reference(*r);
   if (r->definition) c->definition = copy_algorithm_definition(r->definition);
   return c;
 }
 
 dependence_ptr copy_dependence_type(const dependence_ptr& d) {
-  return std::make_shared<dependence_type>(
+  return make_dependence(
       dependence_type{copy_port_type(d->source), copy_port_type(d->destination), d->dpd_class, d->condition});
 }
 

@@ -28,6 +28,7 @@
 
 #include "application/ordered_table.hpp"
 #include "application/port.hpp"
+#include "common/pool.hpp"
 #include "common/symbolic.hpp"
 #include "common/types.hpp"
 
@@ -133,6 +134,18 @@ struct reference_type {
   std::string description;
   bool abstract = false;
 };
+
+// New reference and dependence records: a large application holds one per
+// task and per edge, so they come from pooled slots (the record and its
+// counts in one slot) rather than one heap block each.
+template <class... A>
+reference_ptr make_reference(A&&... args) {
+  return std::allocate_shared<reference_type>(Pool::allocator<reference_type>{}, std::forward<A>(args)...);
+}
+template <class... A>
+dependence_ptr make_dependence(A&&... args) {
+  return std::allocate_shared<dependence_type>(Pool::allocator<dependence_type>{}, std::forward<A>(args)...);
+}
 
 struct algorithm_definition {
   std::string library;  // "" for a definition of the application file itself

@@ -38,6 +38,7 @@
 #include "common/codemanager.hpp"
 #include "common/definition.hpp"
 #include "common/dependency.hpp"
+#include "common/memory.hpp"
 #include "common/napp_v.hpp"
 #include "common/reference.hpp"
 #include "common/undo_manager.hpp"
@@ -125,6 +126,7 @@ void reset() {
 }
 
 void start() {
+  Memory::tune_allocator();
   Definition::init();
   Algorithm::init();
   Version::old_file_format() = false;

@@ -393,8 +393,8 @@ void add_dependence_list(const std::vector<dependence>& l, def_body& b);
 // `add_reference` for each reference, then `add_dependence` for each
 // dependence, in list order, with one bulk build of the graph instead of one
 // update per item: linear after a sort, for a body filled all at once (a
-// file being converted).
-void add_all(const std::vector<vertex>& refs, const std::vector<dependence>& deps, def_body& b);
+// file being converted). The lists are taken over.
+void add_all(std::vector<vertex> refs, std::vector<dependence> deps, def_body& b);
 void remove_dependence(const dependence& d, def_body& b);
 void remove_dependence_list(const std::vector<dependence>& l, def_body& b);
 
@@ -459,9 +459,9 @@ void add_dependence(const dependence& dep, const opt_cond& c, definition& d);
 void add_dependence_list(const std::vector<dependence>& l, const opt_cond& c, definition& d);
 // `add_reference` for each (condition, reference), then `add_dependence` for
 // each (condition, dependence), in list order; each body's graph is built
-// once (`Body::add_all`).
-void add_all(const std::vector<std::pair<opt_cond, vertex>>& refs,
-             const std::vector<std::pair<opt_cond, dependence>>& deps, definition& d);
+// once (`Body::add_all`). The lists are taken over.
+void add_all(std::vector<std::pair<opt_cond, vertex>> refs, std::vector<std::pair<opt_cond, dependence>> deps,
+             definition& d);
 void remove_dependence(const dependence& dep, const opt_cond& c, definition& d);
 void remove_dependence_list(const std::vector<dependence>& l, const opt_cond& c, definition& d);
 

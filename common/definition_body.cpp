@@ -1,6 +1,7 @@
 // Bodies of definitions: references and dependences, the choice of the body
 // of a condition, and the condition alternatives.
 #include <algorithm>
+#include <iterator>
 
 #include "common/definition.hpp"
 #include "common/definition_internal.hpp"
@@ -121,26 +122,31 @@ void add_dependence_list(const std::vector<dependence>& l, def_body& b) {
   for (const vertex& v : added) detail::reference_touched(v, b);
 }
 
-void add_all(const std::vector<vertex>& refs, const std::vector<dependence>& deps, def_body& b) {
+void add_all(std::vector<vertex> refs, std::vector<dependence> deps, def_body& b) {
   const graph& g = body_access::raw(b);
-  std::vector<vertex> vertices;
-  vertices.reserve(static_cast<std::size_t>(g.nb_vertex()) + refs.size());
-  g.iter_vertex([&](const vertex& v) { vertices.push_back(v); });
-  for (const vertex& v : refs) {
-    Reference::attach(v, b);
-    vertices.push_back(v);
-  }
-  // The edges already there come first: an equal edge added later leaves
-  // the graph as it is, as `add_edge_e` would.
-  std::vector<dependence> edges;
-  edges.reserve(static_cast<std::size_t>(g.nb_edges()) + deps.size());
-  g.iter_edges_e([&](const dependence& e) { edges.push_back(e); });
+  for (const vertex& v : refs) Reference::attach(v, b);
   for (const dependence& d : deps) {
     if (d.label.cls == Nport::nport_class::Iterate) {
       Nport::set_class(Nport::nport_class::Iterate, d.label.src);
       Nport::set_class(Nport::nport_class::Iterate, d.label.dst);
     }
-    edges.push_back(d);
+  }
+  // The new references, then the vertices already there: new references
+  // made in order and a body holding only its boundary vertices (which sort
+  // last) give vertices in order already, with no sort to make.
+  std::vector<vertex> vertices = std::move(refs);
+  vertices.reserve(vertices.size() + static_cast<std::size_t>(g.nb_vertex()));
+  g.iter_vertex([&](const vertex& v) { vertices.push_back(v); });
+  // The edges already there come first: an equal edge added later leaves the
+  // graph as it is, as `add_edge_e` would. A body without edges yet (a file
+  // being converted) takes the new edges as they are.
+  std::vector<dependence> edges;
+  if (g.nb_edges() == 0) {
+    edges = std::move(deps);
+  } else {
+    edges.reserve(static_cast<std::size_t>(g.nb_edges()) + deps.size());
+    g.iter_edges_e([&](const dependence& e) { edges.push_back(e); });
+    std::move(deps.begin(), deps.end(), std::back_inserter(edges));
   }
   body_access::update(b, graph::of_parts(std::move(vertices), edges));
   detail::all_references_touched(b);
@@ -253,8 +259,9 @@ void add_reference(const vertex& v, const opt_cond& c, definition& d) {
   update_top_callers_period(d);
 }
 
-void add_all(const std::vector<std::pair<opt_cond, vertex>>& refs,
-             const std::vector<std::pair<opt_cond, dependence>>& deps, definition& d) {
+void add_all(std::vector<std::pair<opt_cond, vertex>> refs, std::vector<std::pair<opt_cond, dependence>> deps,
+             definition& d) {
+  const bool any_reference = !refs.empty();
   // The items of each body, bodies in the order they are first named.
   using items = std::pair<std::vector<vertex>, std::vector<dependence>>;
   std::vector<std::pair<def_body*, items>> bodies;
@@ -264,10 +271,18 @@ void add_all(const std::vector<std::pair<opt_cond, vertex>>& refs,
       if (body == b) return its;
     return bodies.emplace_back(b, items()).second;
   };
-  for (const auto& [c, v] : refs) items_of(c).first.push_back(v);
-  for (const auto& [c, e] : deps) items_of(c).second.push_back(e);
-  for (const auto& [b, its] : bodies) Body::add_all(its.first, its.second, *b);
-  if (!refs.empty()) update_top_callers_period(d);
+  // Most definitions have a single body: its lists are made at their size.
+  if (std::holds_alternative<Single>(d.impl)) {
+    items& its = items_of(std::nullopt);
+    its.first.reserve(refs.size());
+    its.second.reserve(deps.size());
+  }
+  for (auto& [c, v] : refs) items_of(c).first.push_back(std::move(v));
+  std::vector<std::pair<opt_cond, vertex>>().swap(refs);
+  for (auto& [c, e] : deps) items_of(c).second.push_back(std::move(e));
+  std::vector<std::pair<opt_cond, dependence>>().swap(deps);
+  for (auto& [b, its] : bodies) Body::add_all(std::move(its.first), std::move(its.second), *b);
+  if (any_reference) update_top_callers_period(d);
 }
 
 vertex add_new_reference(const std::string& name, definition& called, std::vector<Symbolic::expression> args,

@@ -27,66 +27,17 @@
 #include <vector>
 
 #include "common/failure.hpp"
+#include "common/pool.hpp"
 
 namespace Ptree {
 
 template <class P>
 struct Node;
 
-// Node storage: freed nodes of one payload type are kept on a free list and
-// reused, since persistent updates allocate and release a node per level.
-// New nodes are cut from blocks of many nodes: one allocation per block
-// instead of one per node, without a heap header per node, and the nodes of
-// a tree built at once lie side by side.
+// Node storage: nodes of one size are cut from blocks and kept on a free list
+// for reuse, since persistent updates allocate and release a node per level.
 template <class P>
-struct Node_pool {
-  union Slot {
-    Slot* next;
-    alignas(Node<P>) unsigned char bytes[sizeof(Node<P>)];
-  };
-  static Slot*& free_list() {
-    static Slot* head = nullptr;
-    return head;
-  }
-#if defined(__SANITIZE_ADDRESS__)
-  // Under AddressSanitizer every node comes from the heap and goes back to
-  // it, so a use after release is caught.
-  static void* allocate() { return ::operator new(sizeof(Slot)); }
-  static void release(void* p) { ::operator delete(p); }
-#else
-  // The unused part of the current block (blocks, like freed nodes, are
-  // kept for the life of the program).
-  struct block_cursor {
-    Slot* next = nullptr;
-    Slot* end = nullptr;
-  };
-  static block_cursor& cursor() {
-    static block_cursor c;
-    return c;
-  }
-  static constexpr std::size_t block_bytes = 64 * 1024;
-  static void* allocate() {
-    Slot*& head = free_list();
-    if (head != nullptr) {
-      Slot* s = head;
-      head = s->next;
-      return s;
-    }
-    block_cursor& c = cursor();
-    if (c.next == c.end) {
-      constexpr std::size_t n = block_bytes / sizeof(Slot) > 0 ? block_bytes / sizeof(Slot) : 1;
-      c.next = static_cast<Slot*>(::operator new(n * sizeof(Slot)));
-      c.end = c.next + n;
-    }
-    return c.next++;
-  }
-  static void release(void* p) {
-    Slot* s = static_cast<Slot*>(p);
-    s->next = free_list();
-    free_list() = s;
-  }
-#endif
-};
+using Node_pool = Pool::slots_of<Node<P>>;
 
 // A counted reference to an immutable node. The system is single-threaded,
 // so the count is a plain integer held in the node itself; releasing the

@@ -1,7 +1,9 @@
 #include "files/cvn_lexer.hpp"
 
-#include <unordered_map>
+#include <iterator>
+#include <string_view>
 
+#include "common/flat_map.hpp"
 #include "files/lexerexpression.hpp"
 #include "files/parserexpression.hpp"
 
@@ -174,14 +176,16 @@ const std::vector<std::pair<std::string, token_kind>>& keywords() {
 }
 
 std::optional<token_kind> keyword(std::string_view word) {
-  static const std::unordered_map<std::string_view, token_kind> index = [] {
-    std::unordered_map<std::string_view, token_kind> out;
-    for (const keyword_entry& e : keyword_entries) out.emplace(e.word, e.kind);
+  // Looked up for every name of a file.
+  static const Flat_map::flat_map<std::string_view, token_kind> index = [] {
+    Flat_map::flat_map<std::string_view, token_kind> out;
+    out.reserve(std::size(keyword_entries));
+    for (const keyword_entry& e : keyword_entries) out.try_emplace(e.word, e.kind);
     return out;
   }();
-  const auto it = index.find(word);
-  if (it == index.end()) return std::nullopt;
-  return it->second;
+  const token_kind* k = index.find(word);
+  if (k == nullptr) return std::nullopt;
+  return *k;
 }
 
 token lexer(Parsing::lexbuf& b) {

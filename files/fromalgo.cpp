@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include "common/coord.hpp"
 #include "common/dependency.hpp"
 #include "common/failure.hpp"
+#include "common/flat_map.hpp"
 #include "common/printf.hpp"
 #include "common/undo_manager.hpp"
 #include "common/version.hpp"
@@ -129,7 +131,7 @@ class def_converter {
     refs_.reserve(o.references.size());
     for (const auto& r : o.references) {
       const vertex v = convert_ref(std::nullopt, r, napp_, coords_);
-      refs_.insert_or_assign(r->name, v);
+      *refs_.try_emplace(r->name).first = v;
       refs.emplace_back(body_condition(r->condition), v);
     }
     std::vector<std::pair<Definition::opt_cond, Basictypes::dependence>> deps;
@@ -141,7 +143,7 @@ class def_converter {
       const Basictypes::end dst = end_of(dep->destination, Reference::datac(body));
       deps.emplace_back(std::move(c), Dependency::create(src, convert_dpd_class(dep->dpd_class), dst));
     }
-    Definition::add_all(refs, deps, d);
+    Definition::add_all(std::move(refs), std::move(deps), d);
     Definition::set_phases(o.code_phases, d);
     Napp_v::add_def(def_, napp_);
   }
@@ -194,9 +196,9 @@ class def_converter {
     if (const auto* own = std::get_if<Types::Def_port>(&e))
       return {boundary, own_->find(own->port->name, convert_dir(own->port->dir))};
     const auto& rp = std::get<Types::Ref_port>(e);
-    const auto it = refs_.find(rp.reference->name);
-    if (it == refs_.end()) throw Not_found();
-    const vertex& v = it->second;
+    const vertex* found = refs_.find(rp.reference->name);
+    if (found == nullptr) throw Not_found();
+    const vertex& v = *found;
     return {v, indexes_.of(Reference::get_def(v)).find(rp.port->name, convert_dir(rp.port->dir))};
   }
 
@@ -206,7 +208,9 @@ class def_converter {
   port_indexes& indexes_;
   std::shared_ptr<definition> def_;
   const port_index* own_ = nullptr;
-  std::unordered_map<std::string, vertex> refs_;
+  // The new references by name (the last of a name), keyed by views of the
+  // names of the old references, which outlive the conversion.
+  Flat_map::flat_map<std::string_view, vertex> refs_;
 };
 
 // The iterate self-dependence of reference v from its output port to its

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Parsing {
@@ -12,10 +13,19 @@ namespace Parsing {
 lexbuf lexbuf::of_file(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Sys_error(file + ": " + std::strerror(errno));
-  std::string content;
-  char chunk[65536];
+  // The text is read straight into its string, sized at once from the size
+  // of a regular file (one byte more, so that the read that meets the end
+  // needs no room): no copy through a chunk and no regrowth. A file of
+  // another kind, or one that grows meanwhile, doubles the room as needed.
+  struct stat st {};
+  std::size_t room = 65536;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  std::string content(room, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (size == content.size()) content.resize(2 * content.size());
+    const ssize_t n = ::read(fd, content.data() + size, content.size() - size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -23,9 +33,10 @@ lexbuf lexbuf::of_file(const std::string& file) {
       ::close(fd);
       throw Sys_error(file + ": " + std::strerror(err));
     }
-    content.append(chunk, static_cast<std::size_t>(n));
+    size += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  content.resize(size);
   return lexbuf(std::move(content));
 }
 

@@ -392,7 +392,7 @@ flat_graph transform(const vertex& main) {
     run(instance(g, env, ctx, p, -1, Conditions::empty(), Reference::get_def(main), 1));
     g.remove_vertex(Operation::datap(ctx.run));
     g.remove_vertex(Operation::datac(ctx.run));
-    flat = g.to_flat_graph();
+    flat = std::move(g).to_flat_graph();
   }
   flat = remove_unused_vertices(flat);
   finalize_conditions(ctx, flat);

@@ -90,15 +90,21 @@ std::vector<operation> work_graph::vertices_since(std::size_t mark) const {
   return out;
 }
 
-flat_graph work_graph::to_flat_graph() const {
+flat_graph work_graph::to_flat_graph() && {
+  // The parts are moved out, and the indexes freed, before the flat graph
+  // is built: its build reuses their memory.
+  by_ends_ = {};
+  added_ = {};
   std::vector<operation> vertices;
   vertices.reserve(nodes_.size());
-  for (const auto& [v, n] : nodes_)
-    if (n.alive) vertices.push_back(v);
+  for (auto& [v, n] : nodes_)
+    if (n.alive) vertices.push_back(std::move(v));
+  nodes_ = {};
   std::vector<flat_edge> edges;
   edges.reserve(edges_.size());
-  for (const edge_rec& r : edges_)
-    if (r.alive) edges.push_back(r.e);
+  for (edge_rec& r : edges_)
+    if (r.alive) edges.push_back(std::move(r.e));
+  edges_ = {};
   return flat_graph::of_parts(std::move(vertices), edges);
 }
 

@@ -47,8 +47,9 @@ class work_graph {
   std::size_t mark() const { return added_.size(); }
   std::vector<operation> vertices_since(std::size_t mark) const;
 
-  // The persistent flat graph of the vertices and edges.
-  flat_graph to_flat_graph() const;
+  // The persistent flat graph of the vertices and edges, made of the
+  // working graph's own parts: the working graph is left empty.
+  flat_graph to_flat_graph() &&;
 
  private:
   static constexpr edge_id none = static_cast<edge_id>(-1);

@@ -271,11 +271,15 @@ std::pair<adequation_graph, adequation_state> adequation(const std::string& inpu
       std::string());
   if (!consistency.empty()) std::cout << consistency << "\n";
 
-  const double t0 = processor_time();
-  const Transform::flat_graph flat = Transform::transform(Napp_v::get_entry_point_or_fail(napp));
-  const double transformation_time = processor_time() - t0;
-
-  adequation_graph g = Toadeq::convert_graph(flat);
+  // The flat graph is only the way to the adequation graph: it goes away
+  // before the heuristic runs, which needs the memory more.
+  double transformation_time = 0;
+  adequation_graph g = [&napp, &transformation_time] {
+    const double t0 = processor_time();
+    const Transform::flat_graph flat = Transform::transform(Napp_v::get_entry_point_or_fail(napp));
+    transformation_time = processor_time() - t0;
+    return Toadeq::convert_graph(flat);
+  }();
 
   if (Unroll::multi_period()) prepare_multi_period(g);
 

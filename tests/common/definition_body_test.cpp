@@ -219,3 +219,62 @@ TEST(Body, RemovingAReference) {
   EXPECT_EQ(auto_edges(body(top)), "P(r2) C(r2)");
   EXPECT_EQ(Reference::get_container(r1), &body(top));  // left as it was
 }
+
+// A body filled at once (a converted file) ends as the same body filled one
+// item after another, whether it is empty or already holds references and
+// edges: the new edges come after those there, a repeated edge leaves the
+// body as it is, and every new reference is attached.
+TEST(Body, AddAllMatchesOneByOne) {
+  struct built {
+    tree t;
+    Definition::definition* top = nullptr;
+    vertex r1, r2;
+  };
+  const auto start = [](built& b, bool filled) {
+    auto& f = b.t.def("f", Function{}, {"a", "b"}, {"o"});
+    b.top = &b.t.def("top", Function{}, {"x"}, {"y"});
+    if (!filled) return;
+    b.r1 = b.t.ref(*b.top, "r1", f);
+    b.r2 = b.t.ref(*b.top, "r2", f);
+    b.t.link(*b.top, b.r1, "o", b.r2, "a");
+    b.t.link(*b.top, b.t.in(*b.top), "x", b.r1, "a");
+  };
+  for (const bool filled : {false, true}) {
+    built bulk, single;
+    start(bulk, filled);
+    start(single, filled);
+    // The new items: r3 and r4, r3.o -> r4.a, r4.o -> r4.b (iterate),
+    // r4.o -> y, and in a filled body r1.o -> r2.a again.
+    const auto items = [filled](built& b) {
+      auto& f = *b.t.defs[0];
+      const vertex r3 = Reference::create("r3", f, {});
+      const vertex r4 = Reference::create("r4", f, {});
+      std::vector<dependence> deps{tree::dep(r3, "o", r4, "a"), tree::dep(r4, "o", r4, "b", nport_class::Iterate),
+                                   tree::dep(r4, "o", b.t.out(*b.top), "y")};
+      if (filled) deps.push_back(tree::dep(b.r1, "o", b.r2, "a"));
+      return std::make_pair(std::vector<vertex>{r3, r4}, deps);
+    };
+    auto [refs, deps] = items(bulk);
+    std::vector<std::pair<Definition::opt_cond, vertex>> crefs;
+    for (const vertex& v : refs) crefs.emplace_back(std::nullopt, v);
+    std::vector<std::pair<Definition::opt_cond, dependence>> cdeps;
+    for (const dependence& d : deps) cdeps.emplace_back(std::nullopt, d);
+    Definition::add_all(std::move(crefs), std::move(cdeps), *bulk.top);
+
+    auto [refs1, deps1] = items(single);
+    for (const vertex& v : refs1) Definition::add_reference(v, std::nullopt, *single.top);
+    for (const dependence& d : deps1) Definition::add_dependence(d, std::nullopt, *single.top);
+
+    const auto& bb = body(*bulk.top);
+    const auto& sb = body(*single.top);
+    EXPECT_EQ(user_edges(bb), user_edges(sb)) << filled;
+    EXPECT_EQ(auto_edges(bb), auto_edges(sb)) << filled;
+    EXPECT_EQ(bb.get_graph().nb_vertex(), sb.get_graph().nb_vertex()) << filled;
+    EXPECT_EQ(names(Definition::get_references(std::nullopt, *bulk.top)),
+              names(Definition::get_references(std::nullopt, *single.top)))
+        << filled;
+    for (const vertex& v : Definition::get_references(std::nullopt, *bulk.top))
+      EXPECT_EQ(Reference::get_container(v), &bb) << Reference::get_name(v);
+    EXPECT_EQ(tree::find(*bulk.t.defs[0], "b", {nport_dir::In})->cls, nport_class::Iterate);
+  }
+}

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,25 @@ TEST(Parsing_lexbuf, OfFile) {
     EXPECT_EQ(e.msg(), missing + ": No such file or directory");
   }
   EXPECT_THROW(Parsing::lexbuf::of_file(dir), Sys_error);  // a directory
+}
+
+// The text is read whole whatever the size the file reports: empty, larger
+// than one read, exactly the size of the first room, and a file whose size
+// reads 0 though it has a text (as those of /proc).
+TEST(Parsing_lexbuf, OfFileSizes) {
+  const std::string dir = Test_support::scratch_dir("lexbuf_sizes");
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{200001}}) {
+    std::string text(n, 'x');
+    for (std::size_t i = 0; i < n; i += 97) text[i] = '\n';
+    const std::string file = dir + "/f" + std::to_string(n);
+    std::ofstream(file, std::ios::binary) << text;
+    const Parsing::lexbuf b = Parsing::lexbuf::of_file(file);
+    EXPECT_EQ(b.text(), text) << n;
+  }
+  const Parsing::lexbuf proc = Parsing::lexbuf::of_file("/proc/self/status");
+  const std::string_view status = proc.text();
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+  EXPECT_EQ(status.back(), '\n');
 }
 
 TEST(Parsing, FloatOfLexeme) {
