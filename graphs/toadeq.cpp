@@ -21,13 +21,17 @@ using Adeqtypes::operation;
 
 namespace {
 
-// The records of a conversion not added to the graph yet: they take the ids
-// after the graph's, in order, and are added at once (one bulk build of the
-// path index); nothing else adds to the graph meanwhile. A (path, copy index) met twice fails where adding the
-// records one by one would have failed.
+// The records of a conversion not indexed by path yet: they are added to the
+// graph as they come (ids in order) and indexed at once at the end (one bulk
+// build of the path index); nothing else adds to the graph meanwhile. A
+// (path, copy index) met twice fails where adding the records one by one
+// would have failed.
 class pending_records {
  public:
-  explicit pending_records(std::size_t expected) { records_.reserve(expected); }
+  explicit pending_records(std::size_t expected) {
+    ids_.reserve(expected);
+    keys_.reserve(expected);
+  }
 
   // The phases of a record, shared with the record before when equal (the
   // operations of one application mostly have the same).
@@ -36,16 +40,17 @@ class pending_records {
     return last_phases_;
   }
 
-  adeq_id add(const adequation_graph& g, AT::adeq_operation op) {
+  adeq_id add(adequation_graph& g, AT::adeq_operation op) {
     const Adequation_spec::path_key key{op.t_opn_path, op.t_opn_copy_index};
     if (g.index.mem(key) || !keys_.insert(key).second) Adequation_spec::fail_operation_exists(op);
-    records_.push_back(std::move(op));
-    return g.next_id + static_cast<adeq_id>(records_.size()) - 1;
+    const adeq_id id = Adequation_spec::operation_add_unindexed(g, std::move(op));
+    ids_.push_back(id);
+    return id;
   }
-  // Adds the records waiting.
+  // Indexes the records waiting.
   void flush(adequation_graph& g) {
-    Adequation_spec::operations_add(g, std::move(records_));
-    records_.clear();
+    Adequation_spec::index_operations(g, ids_);
+    ids_.clear();
     keys_.clear();
   }
 
@@ -62,7 +67,7 @@ class pending_records {
       return Adequation_spec::path_key_compare{}(a, b) == 0;
     }
   };
-  std::vector<AT::adeq_operation> records_;
+  std::vector<adeq_id> ids_;
   std::unordered_set<Adequation_spec::path_key, key_hash, key_equal> keys_;
   Persistent::frozen_vector<Types::code_generation_phase> last_phases_;
 };
