@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
+#include "graphs/record_pool.hpp"
 
 namespace Persistent {
 
@@ -36,7 +37,9 @@ class frozen_vector {
 
   frozen_vector() = default;
   frozen_vector(std::vector<T> v)  // NOLINT: implicit, a vector freezes into a list
-      : p_(v.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(v))) {}
+      : p_(v.empty() ? nullptr
+                     : std::allocate_shared<const std::vector<T>>(Record_pool::allocator<std::vector<T>>(),
+                                                                  std::move(v))) {}
   frozen_vector(std::initializer_list<T> l) : frozen_vector(std::vector<T>(l)) {}
 
   // The vector itself; an empty one for the empty list.
@@ -136,7 +139,7 @@ class list {
   // x followed by this list (which is shared, not copied).
   list cons(T x) const {
     list out;
-    out.first_ = std::make_shared<node>(node{std::move(x), first_, size() + 1});
+    out.first_ = std::allocate_shared<node>(Record_pool::allocator<node>(), node{std::move(x), first_, size() + 1});
     return out;
   }
 
