@@ -347,7 +347,10 @@ std::pair<std::vector<std::size_t>, bool> sorted_positions(std::size_t n, const 
     if (c != 0) return c;
     return x.t_opn_copy_index < y.t_opn_copy_index ? -1 : (x.t_opn_copy_index > y.t_opn_copy_index ? 1 : 0);
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+  const auto less = [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; };
+  // Records often come in key order already (a conversion follows the flat
+  // graph's order): one pass tells.
+  if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
   const bool unique =
       std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) == 0; }) ==
       order.end();
@@ -373,7 +376,10 @@ void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
 }
 
 void index_operations(adequation_graph& g, const std::vector<adeq_id>& ids) {
-  const auto record = [&](std::size_t i) -> const adeq_operation& { return operation_get(g, ids[i]); };
+  std::vector<const adeq_operation*> records;
+  records.reserve(ids.size());
+  for (adeq_id id : ids) records.push_back(&operation_get(g, id));
+  const auto record = [&](std::size_t i) -> const adeq_operation& { return *records[i]; };
   const auto key_at = [&](std::size_t i) { return key_of(record(i)); };
   if (g.index.is_empty()) {
     const auto [order, unique] = sorted_positions(ids.size(), record);
