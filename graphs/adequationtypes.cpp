@@ -66,16 +66,15 @@ adeq_dependence new_dependence(adeq_id source, Types::int_port_ptr source_port, 
 void dependence_add(adequation_graph& g, const adeq_dependence& d) {
   operation_at(g, d.source, "Adequationtypes.dependence_add source");
   operation_at(g, d.destination, "Adequationtypes.dependence_add destination");
-  {
-    adeq_operation& s = *g.operations.find_mut(d.source);
-    s.t_opn_succ_dependences = s.t_opn_succ_dependences.cons(d);
-    s.t_opn_successors = s.t_opn_successors.cons(d.destination);
-  }
-  {
-    adeq_operation& t = *g.operations.find_mut(d.destination);
-    t.t_opn_pred_dependences = t.t_opn_pred_dependences.cons(d);
-    t.t_opn_predecessors = t.t_opn_predecessors.cons(d.source);
-  }
+  // The dependence is stored once for both of its lists.
+  adeq_operation& s = *g.operations.find_mut(d.source);
+  auto [succs, preds] = dependence_list::cons_both(
+      d, s.t_opn_succ_dependences, Adequation_spec::operation_get(g, d.destination).t_opn_pred_dependences);
+  s.t_opn_succ_dependences = std::move(succs);
+  s.t_opn_successors = s.t_opn_successors.cons(d.destination);
+  adeq_operation& t = *g.operations.find_mut(d.destination);
+  t.t_opn_pred_dependences = std::move(preds);
+  t.t_opn_predecessors = t.t_opn_predecessors.cons(d.source);
 }
 
 // ===========================================================================
