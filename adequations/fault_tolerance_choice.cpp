@@ -197,6 +197,8 @@ void Make::split_all_dependencies(adequation_graph& g) {
     q->period = 1;
     return q;
   };
+  // The port records are divided in place: first each operation its own.
+  AT::own_ports(g);
   std::vector<adeq_id> ids;
   Adequation_spec::iteri_graph([&](adeq_id id, const AT::adeq_operation&) { ids.push_back(id); }, g);
   for (const adeq_id id : ids) {

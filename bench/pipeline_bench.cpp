@@ -15,6 +15,7 @@
 // bus, with a duration for every definition.
 //
 // Every stage should grow as n log n at most.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -211,9 +213,24 @@ void BM_flatten(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// Also reports the heap the first adequation graph of each size holds per
+// operation (the later ones reuse what the earlier ones released; Google
+// Benchmark may call this function more than once per size).
 void BM_to_adequation_graph(benchmark::State& state) {
   const converted c(state.range(0));
   const Transform::flat_graph flat = Transform::transform(c.main());
+  static std::map<std::int64_t, double> bytes_per_operation;
+  if (!bytes_per_operation.count(state.range(0))) {
+    // Heap in use, small and mapped blocks.
+    const auto in_use = [] {
+      const struct mallinfo2 m = ::mallinfo2();
+      return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+    };
+    const double before = in_use();
+    const Toadeq::adequation_graph g = Toadeq::convert_graph(flat);
+    bytes_per_operation[state.range(0)] = (in_use() - before) / static_cast<double>(Adequation_spec::graph_length(g));
+  }
+  state.counters["bytes_per_operation"] = bytes_per_operation[state.range(0)];
   for (auto _ : state) {
     Toadeq::adequation_graph g = Toadeq::convert_graph(flat);
     benchmark::DoNotOptimize(g.next_id);

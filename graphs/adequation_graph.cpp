@@ -7,6 +7,7 @@
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
+#include "graphs/record_pool.hpp"
 
 namespace Adequation_spec {
 
@@ -37,7 +38,7 @@ adeq_operation* operation_map::find_mut(adeq_id id) {
   auto& c = chunks_[chunk_of(id)];
   if (c.use_count() > 1) c = std::make_shared<chunk>(*c);
   auto& s = c->slots[slot_of(id)];
-  if (s.use_count() > 1) s = std::make_shared<slot>(*s);
+  if (s.use_count() > 1) s = std::allocate_shared<slot>(Record_pool::allocator<slot>(), *s);
   // The caller may change the resource: the next look-up checks it.
   if (!s->marked) {
     s->marked = true;
@@ -61,7 +62,7 @@ void operation_map::set(adeq_id id, adeq_operation op) {
   } else {
     unfile(id, s->filed);
   }
-  s = std::make_shared<slot>(slot{std::move(op), {}, false});
+  s = std::allocate_shared<slot>(Record_pool::allocator<slot>(), slot{std::move(op), {}, false});
   s->filed = key_of(s->op.t_opn_operator);
   file(id, *s);
 }
@@ -331,15 +332,37 @@ void fail_operation_exists(const adeq_operation& op) {
       string_of_path(op.t_opn_path), op.t_opn_copy_index));
 }
 
-void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
-  // The records by key (their positions sorted, not the records).
-  std::vector<std::size_t> order(ops.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto compare = [&](std::size_t a, std::size_t b) { return path_key_compare{}(key_of(ops[a]), key_of(ops[b])); };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+namespace {
+
+// The positions 0 .. n - 1 ordered by the key (path, copy index) of the
+// record record(i) of each; whether the keys are all distinct.
+template <class Record>
+std::pair<std::vector<std::size_t>, bool> sorted_positions(std::size_t n, const Record& record) {
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  const auto compare = [&](std::size_t a, std::size_t b) {
+    const adeq_operation& x = record(a);
+    const adeq_operation& y = record(b);
+    const int c = path_compare{}(x.t_opn_path, y.t_opn_path);
+    if (c != 0) return c;
+    return x.t_opn_copy_index < y.t_opn_copy_index ? -1 : (x.t_opn_copy_index > y.t_opn_copy_index ? 1 : 0);
+  };
+  const auto less = [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; };
+  // Records often come in key order already (a conversion follows the flat
+  // graph's order): one pass tells.
+  if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
   const bool unique =
       std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) == 0; }) ==
       order.end();
+  return {std::move(order), unique};
+}
+
+}  // namespace
+
+void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
+  // The records by key (their positions sorted, not the records).
+  const auto [order, unique] =
+      sorted_positions(ops.size(), [&](std::size_t i) -> const adeq_operation& { return ops[i]; });
   if (!g.index.is_empty() || !unique) {
     // One at a time, failing where `operation_add` fails.
     for (adeq_operation& op : ops) operation_add(g, std::move(op));
@@ -350,6 +373,25 @@ void operations_add(adequation_graph& g, std::vector<adeq_operation> ops) {
   for (std::size_t i : order) keys.emplace_back(key_of(ops[i]), path_bindings{g.next_id + static_cast<adeq_id>(i), nullptr});
   for (adeq_operation& op : ops) g.operations.set(g.next_id++, std::move(op));
   g.index = path_index::of_sorted(keys);
+}
+
+void index_operations(adequation_graph& g, const std::vector<adeq_id>& ids) {
+  std::vector<const adeq_operation*> records;
+  records.reserve(ids.size());
+  for (adeq_id id : ids) records.push_back(&operation_get(g, id));
+  const auto record = [&](std::size_t i) -> const adeq_operation& { return *records[i]; };
+  const auto key_at = [&](std::size_t i) { return key_of(record(i)); };
+  if (g.index.is_empty()) {
+    const auto [order, unique] = sorted_positions(ids.size(), record);
+    if (unique) {
+      std::vector<std::pair<path_key, path_bindings>> keys;
+      keys.reserve(order.size());
+      for (std::size_t i : order) keys.emplace_back(key_at(i), path_bindings{ids[i], nullptr});
+      g.index = path_index::of_sorted(keys);
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) index_add(g, key_at(i), ids[i]);
 }
 
 const adeq_operation& operation_get(const adequation_graph& g, adeq_id id) {

@@ -254,6 +254,11 @@ adeq_id operation_add_unindexed(adequation_graph& g, adeq_operation op);
 // with the records before it added), the index of a graph that had none
 // built at once instead of one update per record.
 void operations_add(adequation_graph& g, std::vector<adeq_operation> ops);
+// Indexes the operations of the ids, added by `operation_add_unindexed`, in
+// that order, as `operation_add` would have (a later one hides an earlier
+// one of the same key); the index of a graph that had none is built at once.
+// Absent ids fail as `operation_get`.
+void index_operations(adequation_graph& g, const std::vector<adeq_id>& ids);
 // The record; an absent id fails with
 // "Internal error [Not_found (7) Adequation_spec.operation_get]".
 const adeq_operation& operation_get(const adequation_graph& g, adeq_id id);

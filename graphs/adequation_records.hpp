@@ -176,7 +176,7 @@ struct adeq_dependence {
   bool to_be_kept = true;  // the clean-up of a result drops the others
 };
 
-using dependence_list = Persistent::list<adeq_dependence>;
+using dependence_list = Persistent::shared_list<adeq_dependence>;
 using id_list = Persistent::list<adeq_id>;
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "graphs/adequationtypes.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
@@ -65,16 +66,15 @@ adeq_dependence new_dependence(adeq_id source, Types::int_port_ptr source_port, 
 void dependence_add(adequation_graph& g, const adeq_dependence& d) {
   operation_at(g, d.source, "Adequationtypes.dependence_add source");
   operation_at(g, d.destination, "Adequationtypes.dependence_add destination");
-  {
-    adeq_operation& s = *g.operations.find_mut(d.source);
-    s.t_opn_succ_dependences = s.t_opn_succ_dependences.cons(d);
-    s.t_opn_successors = s.t_opn_successors.cons(d.destination);
-  }
-  {
-    adeq_operation& t = *g.operations.find_mut(d.destination);
-    t.t_opn_pred_dependences = t.t_opn_pred_dependences.cons(d);
-    t.t_opn_predecessors = t.t_opn_predecessors.cons(d.source);
-  }
+  // The dependence is stored once for both of its lists.
+  adeq_operation& s = *g.operations.find_mut(d.source);
+  auto [succs, preds] = dependence_list::cons_both(
+      d, s.t_opn_succ_dependences, Adequation_spec::operation_get(g, d.destination).t_opn_pred_dependences);
+  s.t_opn_succ_dependences = std::move(succs);
+  s.t_opn_successors = s.t_opn_successors.cons(d.destination);
+  adeq_operation& t = *g.operations.find_mut(d.destination);
+  t.t_opn_pred_dependences = std::move(preds);
+  t.t_opn_predecessors = t.t_opn_predecessors.cons(d.source);
 }
 
 // ===========================================================================
@@ -298,6 +298,95 @@ void port_add(adequation_graph& g, const Types::int_port_ptr& port, adeq_id id) 
   std::vector<Types::int_port_ptr> l = op.t_opn_ports;
   l.push_back(port);
   op.t_opn_ports = std::move(l);
+}
+
+void own_ports(adequation_graph& g) {
+  // Per record: how many operations list it, and the first one, which keeps it.
+  struct listing {
+    std::int64_t operations = 0;
+    adeq_id keeper = 0;
+    adeq_id last = -1;
+  };
+  std::unordered_map<const Types::int_port*, listing> listed;
+  for (const auto [id, op] : g.operations)
+    for (const auto& p : op.t_opn_ports) {
+      listing& l = listed[p.get()];
+      if (l.last == id) continue;
+      if (l.operations++ == 0) l.keeper = id;
+      l.last = id;
+    }
+  // Per other operation, its copies of the records it shares.
+  std::unordered_map<adeq_id, std::vector<std::pair<const Types::int_port*, Types::int_port_ptr>>> copies;
+  for (const auto [id, op] : g.operations)
+    for (const auto& p : op.t_opn_ports) {
+      const listing& l = listed[p.get()];
+      if (l.operations < 2 || l.keeper == id) continue;
+      auto& mine = copies[id];
+      if (std::none_of(mine.begin(), mine.end(), [&](const auto& c) { return c.first == p.get(); }))
+        mine.emplace_back(p.get(), Port::copy(p));
+    }
+  if (copies.empty()) return;
+  // The record operation id uses for p.
+  const auto own = [&](adeq_id id, const Types::int_port_ptr& p) -> const Types::int_port_ptr& {
+    const auto it = copies.find(id);
+    if (it != copies.end())
+      for (const auto& [old, copy] : it->second)
+        if (old == p.get()) return copy;
+    return p;
+  };
+  bool changed = false;
+  const auto data = [&](adeq_data d) {
+    const Types::int_port_ptr& q = own(d.opn, d.port);
+    if (q != d.port) {
+      d.port = q;
+      changed = true;
+    }
+    return d;
+  };
+  const auto conditions = [&](const adeq_conditions& cs) {
+    std::vector<adeq_condition> out = cs;
+    for (adeq_condition& c : out)
+      if (c.variable) c.variable = data(*c.variable);
+    return out;
+  };
+  const auto dependences = [&](const dependence_list& l) {
+    std::vector<adeq_dependence> out = l.to_vector();
+    for (adeq_dependence& d : out) {
+      d.source_port = data(adeq_data{d.source, d.source_port}).port;
+      d.destination_port = data(adeq_data{d.destination, d.destination_port}).port;
+      d.conditions = conditions(d.conditions);
+    }
+    return out;
+  };
+  for (adeq_id id = g.operations.next_present(0); id >= 0; id = g.operations.next_present(id + 1)) {
+    const adeq_operation& op = *g.operations.find(id);
+    changed = false;
+    std::vector<Types::int_port_ptr> ports = op.t_opn_ports;
+    for (auto& p : ports) {
+      const Types::int_port_ptr& q = own(id, p);
+      if (q != p) {
+        p = q;
+        changed = true;
+      }
+    }
+    operation_class cls = op.t_opn_class;
+    if (auto* c = std::get_if<Communication>(&cls))
+      std::visit(
+          [&](auto& k) {
+            if constexpr (requires { k.data; }) k.data = data(k.data);
+          },
+          c->comm);
+    std::vector<adeq_condition> own_conditions = conditions(op.t_opn_conditions);
+    std::vector<adeq_dependence> preds = dependences(op.t_opn_pred_dependences);
+    std::vector<adeq_dependence> succs = dependences(op.t_opn_succ_dependences);
+    if (!changed) continue;
+    adeq_operation& w = *g.operations.find_mut(id);
+    w.t_opn_ports = std::move(ports);
+    w.t_opn_class = std::move(cls);
+    w.t_opn_conditions = std::move(own_conditions);
+    w.t_opn_pred_dependences = dependence_list::of(preds);
+    w.t_opn_succ_dependences = dependence_list::of(succs);
+  }
 }
 
 std::vector<Types::int_port_ptr> sort_ports(std::vector<Types::int_port_ptr> l) {

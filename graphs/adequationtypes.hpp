@@ -146,6 +146,12 @@ std::string string_of_data(const adequation_graph& g, const adeq_data& d);
 
 // Appends the port to the operation's ports.
 void port_add(adequation_graph& g, const Types::int_port_ptr& port, adeq_id id);
+// Gives each operation port records of its own: a record that several
+// operations list (a whole conversion shares the ports of operations of the
+// same definition) stays with the first of them and the others get copies,
+// which their dependences, conditions and communicated data then name.
+// Afterwards a change of a port record concerns one operation only.
+void own_ports(adequation_graph& g);
 // Stable sorts by increasing port order.
 std::vector<Types::int_port_ptr> sort_ports(std::vector<Types::int_port_ptr> l);
 // Stable sorts by increasing order of the destination ports.

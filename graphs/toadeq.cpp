@@ -8,6 +8,7 @@
 #include "graphs/conditions.hpp"
 #include "graphs/env.hpp"
 #include "graphs/operation.hpp"
+#include "graphs/record_pool.hpp"
 #include "graphs/unroll_flag.hpp"
 
 namespace Toadeq {
@@ -21,13 +22,17 @@ using Adeqtypes::operation;
 
 namespace {
 
-// The records of a conversion not added to the graph yet: they take the ids
-// after the graph's, in order, and are added at once (one bulk build of the
-// path index); nothing else adds to the graph meanwhile. A (path, copy index) met twice fails where adding the
-// records one by one would have failed.
+// The records of a conversion not indexed by path yet: they are added to the
+// graph as they come (ids in order) and indexed at once at the end (one bulk
+// build of the path index); nothing else adds to the graph meanwhile. A
+// (path, copy index) met twice fails where adding the records one by one
+// would have failed.
 class pending_records {
  public:
-  explicit pending_records(std::size_t expected) { records_.reserve(expected); }
+  explicit pending_records(std::size_t expected) {
+    ids_.reserve(expected);
+    keys_.reserve(expected);
+  }
 
   // The phases of a record, shared with the record before when equal (the
   // operations of one application mostly have the same).
@@ -36,16 +41,38 @@ class pending_records {
     return last_phases_;
   }
 
-  adeq_id add(const adequation_graph& g, AT::adeq_operation op) {
+  adeq_id add(adequation_graph& g, AT::adeq_operation op) {
     const Adequation_spec::path_key key{op.t_opn_path, op.t_opn_copy_index};
     if (g.index.mem(key) || !keys_.insert(key).second) Adequation_spec::fail_operation_exists(op);
-    records_.push_back(std::move(op));
-    return g.next_id + static_cast<adeq_id>(records_.size()) - 1;
+    const adeq_id id = Adequation_spec::operation_add_unindexed(g, std::move(op));
+    ids_.push_back(id);
+    return id;
   }
-  // Adds the records waiting.
+  // Operations whose port records are changed after their conversion (a
+  // condition edge sets the order of the port it reaches): they get records
+  // of their own. The others share their port list with every operation of
+  // the same ports and sizes.
+  void keep_ports_apart(const operation& o) { apart_.insert(o); }
+
+  // The port list of o: built by `build` unless an operation with the same
+  // ports, sizes and delay flag has it already.
+  template <class Build>
+  AT::ports ports(const operation& o, bool on_delay, const std::vector<Nport::nport>& nports,
+                  const std::vector<std::int64_t>& dims, const Build& build) {
+    if (apart_.count(o)) return AT::ports(build());
+    scratch_.nports.assign(nports.begin(), nports.end());
+    scratch_.dims = dims;
+    scratch_.on_delay = on_delay;
+    if (const AT::ports* known = shared_.find(scratch_)) return *known;
+    AT::ports built(build());
+    shared_.try_emplace(scratch_, built);
+    return built;
+  }
+
+  // Indexes the records waiting.
   void flush(adequation_graph& g) {
-    Adequation_spec::operations_add(g, std::move(records_));
-    records_.clear();
+    Adequation_spec::index_operations(g, ids_);
+    ids_.clear();
     keys_.clear();
   }
 
@@ -62,8 +89,32 @@ class pending_records {
       return Adequation_spec::path_key_compare{}(a, b) == 0;
     }
   };
-  std::vector<AT::adeq_operation> records_;
+  // The definition-model ports of an operation (the records themselves, by
+  // identity) with their sizes.
+  struct ports_key {
+    std::vector<Nport::nport> nports;
+    std::vector<std::int64_t> dims;
+    bool on_delay = false;
+    bool operator==(const ports_key& o) const {
+      if (on_delay != o.on_delay || dims != o.dims || nports.size() != o.nports.size()) return false;
+      for (std::size_t i = 0; i < nports.size(); ++i)
+        if (nports[i].operator->() != o.nports[i].operator->()) return false;
+      return true;
+    }
+  };
+  struct ports_key_hash {
+    std::size_t operator()(const ports_key& k) const {
+      std::size_t h = k.on_delay ? 1 : 0;
+      for (const Nport::nport& p : k.nports) h = h * 1000003u ^ std::hash<const void*>{}(p.operator->());
+      for (std::int64_t d : k.dims) h = h * 1000003u ^ std::hash<std::int64_t>{}(d);
+      return h;
+    }
+  };
+  std::vector<adeq_id> ids_;
   std::unordered_set<Adequation_spec::path_key, key_hash, key_equal> keys_;
+  std::unordered_set<operation, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> apart_;
+  Flat_map::flat_map<ports_key, AT::ports, ports_key_hash> shared_;
+  ports_key scratch_;
   Persistent::frozen_vector<Types::code_generation_phase> last_phases_;
 };
 
@@ -77,6 +128,9 @@ adequation_graph convert_graph(const Transform::flat_graph& g) {
   table.reserve(static_cast<std::size_t>(g.nb_vertex()));
   adequation_graph adeq = Adequation_spec::create_graph();
   pending_records pending(static_cast<std::size_t>(g.nb_vertex()));
+  g.iter_edges_e([&](const Transform::flat_edge& e) {
+    if (e.label.cls == 0) pending.keep_ports_apart(e.dst);
+  });
   g.iter_vertex([&](const operation& o) {
     if (!o.is_temporary()) convert_op_into(adeq, table, o, &pending);
   });
@@ -122,11 +176,18 @@ bool add_operation(adequation_graph& g, conversion_table& table, const operation
   if (same_path) origin_path.clear();
   AT::operation_class cls = convert_op_class(o);
   std::vector<Symbolic::expression> arguments = get_arguments(o);
-  std::vector<Types::int_port_ptr> ports;
-  Utils::Id_counter counter(0);
   const bool on_delay = Operation::is_delay(o);
-  for (const Nport::nport& p : Operation::get_ports(o))
-    ports.push_back(convert_port(on_delay, counter, p, Operation::get_port_size(o, p)));
+  const std::vector<Nport::nport> nports = Operation::get_ports(o);
+  std::vector<std::int64_t> dims;
+  dims.reserve(nports.size());
+  for (const Nport::nport& p : nports) dims.push_back(Operation::get_port_size(o, p));
+  const auto build_ports = [&] {
+    std::vector<Types::int_port_ptr> ports;
+    ports.reserve(nports.size());
+    Utils::Id_counter counter(0);
+    for (std::size_t i = 0; i < nports.size(); ++i) ports.push_back(convert_port(on_delay, counter, nports[i], dims[i]));
+    return ports;
+  };
   const std::int64_t period = operation_period(o);
   std::vector<AT::adeq_condition> conditions;
   bool complete = true;
@@ -140,8 +201,10 @@ bool add_operation(adequation_graph& g, conversion_table& table, const operation
     conditions.push_back(std::move(*c));
   }
   AT::origin origin = get_origin(origin_path, Operation::get_class(o));
-  // The record and the table share the port list.
-  const AT::ports shared_ports(std::move(ports));
+  // The record and the table share the port list (and, in a whole
+  // conversion, operations of the same ports).
+  const AT::ports shared_ports =
+      pending != nullptr ? pending->ports(o, on_delay, nports, dims, build_ports) : AT::ports(build_ports());
   AT::adeq_operation record =
       AT::create_operation(std::move(path), std::move(cls), std::move(arguments), {}, period, std::nullopt, {}, {},
                            std::move(conditions), std::nullopt, 0, 0.0, true, std::move(origin), std::nullopt, "", "",
@@ -344,8 +407,9 @@ Types::int_port_ptr convert_port(bool on_delay, Utils::Id_counter& counter, cons
   const bool precedence = p->cls == Nport::nport_class::Precedence;
   const Types::port_class cls = on_delay && !precedence ? Types::port_class::Delay_Port : convert_port_class(p->cls);
   const std::int64_t order = precedence ? 0 : counter();
-  return Port::create<std::int64_t>(p->name, convert_dir(p->dir), p->typ, dim, cls, order,
-                                    Types::coord2d{Types::No_coord{}}, 0);
+  return std::allocate_shared<Types::int_port>(
+      Record_pool::allocator<Types::int_port>(),
+      Types::int_port{p->name, convert_dir(p->dir), p->typ, dim, cls, order, Types::coord2d{Types::No_coord{}}, 0});
 }
 
 Types::int_port_ptr find_port_like(const Nport::nport& p, const std::vector<Types::int_port_ptr>& ports) {

@@ -2,7 +2,7 @@
 // definitions, periods of condition operations, operation groups, the port
 // consistency check and the debug printers.
 #include <iostream>
-#include <unordered_set>
+#include <vector>
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
@@ -54,24 +54,25 @@ void set_condi_condo_periods(adequation_graph& g) {
   // Chains of condition operations are followed with an explicit stack; an
   // operation is resolved once, and a chain that comes back on itself (a
   // cyclic graph, refused later by the cycle check) stops with period 0.
-  std::unordered_set<adeq_id> done, on_path;
-  std::vector<adeq_id> ids;
-  for (const auto [id, op] : g.operations) ids.push_back(id);
-  for (adeq_id start : ids) {
-    if (done.count(start)) continue;
-    std::vector<adeq_id> stack{start};
-    on_path.insert(start);
+  // The marks are indexed by id (ids run from 0 to the next id).
+  enum : char { unseen, on_path, done };
+  std::vector<char> mark(static_cast<std::size_t>(g.next_id), unseen);
+  const auto at = [&](adeq_id id) -> char& { return mark[static_cast<std::size_t>(id)]; };
+  std::vector<adeq_id> stack;
+  for (adeq_id start = g.operations.next_present(0); start >= 0; start = g.operations.next_present(start + 1)) {
+    if (at(start) == done) continue;
+    stack.assign(1, start);
+    at(start) = on_path;
     while (!stack.empty()) {
       const adeq_id x = stack.back();
       const std::optional<adeq_id> s = period_source(g, x);
-      if (s && !done.count(*s) && !on_path.count(*s) && period_source(g, *s)) {
+      if (s && at(*s) == unseen && period_source(g, *s)) {
         stack.push_back(*s);
-        on_path.insert(*s);
+        at(*s) = on_path;
         continue;
       }
       if (s) AT::set_opn_period(g, x, AT::get_opn_period(g, *s));
-      done.insert(x);
-      on_path.erase(x);
+      at(x) = done;
       stack.pop_back();
     }
   }

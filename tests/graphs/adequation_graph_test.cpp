@@ -91,6 +91,44 @@ TEST(AdequationGraph, RecordsAddedAtOnceAreIndexedAsOneByOne) {
   }
 }
 
+// Records added without their paths and indexed afterwards are indexed as if
+// added one by one without the duplicate check: random keys, repeated keys
+// (a later record hides an earlier one) and graphs that already hold
+// operations.
+TEST(AdequationGraph, RecordsIndexedAfterwardsAreIndexedAsOneByOne) {
+  std::mt19937 rnd(5);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rnd); };
+  const auto state = [](const adequation_graph& g) {
+    std::vector<std::string> out;
+    for (const auto& [k, b] : g.index.bindings()) {
+      std::string line = string_of_path(k.path) + "#" + std::to_string(k.copy_index) + "=" + std::to_string(b.latest);
+      if (b.hidden)
+        for (adeq_id h : *b.hidden) line += " " + std::to_string(h);
+      out.push_back(std::move(line));
+    }
+    out.push_back("next " + std::to_string(g.next_id));
+    return out;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    adequation_graph one = create_graph(), later = create_graph();
+    const int before = round % 3 == 0 ? pick(5) : 0;
+    for (int i = 0; i < before; ++i) {
+      operation_add(one, op("o" + std::to_string(i)));
+      operation_add(later, op("o" + std::to_string(i)));
+    }
+    std::vector<adeq_id> added;
+    const int n = pick(60);
+    for (int i = 0; i < n; ++i) {
+      const adeq_operation o = op("o" + std::to_string(pick(round % 2 ? 1000 : 40)), pick(3));
+      operation_add(one, o, true);
+      added.push_back(operation_add_unindexed(later, o));
+    }
+    index_operations(later, added);
+    EXPECT_EQ(state(later), state(one));
+  }
+}
+
 TEST(AdequationGraph, OperationsComeInDecreasingIdOrderAndIterationInIncreasingOrder) {
   adequation_graph g;
   for (const char* n : {"a", "b", "c"}) operation_add(g, op(n));

@@ -1,6 +1,8 @@
 // The conversion of flattened algorithms into the adequation graph.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "application/app_fixture.hpp"
 #include "application/og.hpp"
 #include "flat_fixture.hpp"
@@ -163,6 +165,43 @@ TEST_F(Convert, OperationsComeInVertexOrderWithTheirClassesOriginsAndPorts) {
   EXPECT_TRUE(d.to_be_kept);
   EXPECT_EQ(AT::predecessors(g, id_of(g, "//main/c/a")).to_vector(), std::vector<adeq_id>{id_of(g, "//main/s")});
   EXPECT_TRUE(Toadeq::consistency_check(g).empty());
+}
+
+// Operations of one definition with ports of the same sizes share one port
+// list; giving each its own records keeps every value and every link.
+TEST_F(Convert, OperationsOfOneDefinitionShareTheirPortsUntilEachIsGivenItsOwn) {
+  Composite fixture(a);
+  adequation_graph g = Toadeq::convert_graph(a.flatten(fixture.main));
+  const adeq_id ida = id_of(g, "//main/c/a"), idb = id_of(g, "//main/c/b");
+  EXPECT_TRUE(op_of(g, "//main/c/a").t_opn_ports.identical(op_of(g, "//main/c/b").t_opn_ports));
+  EXPECT_FALSE(op_of(g, "//main/s").t_opn_ports.identical(op_of(g, "//main/k").t_opn_ports));
+  const Strings ports_before = port_texts(op_of(g, "//main/c/b"));
+  const Strings dependences_before = dependence_texts(g);
+
+  AT::own_ports(g);
+  // No record is listed by two operations.
+  std::set<const Types::int_port*> seen;
+  for (const auto [id, op] : g.operations)
+    for (const auto& p : op.t_opn_ports) EXPECT_TRUE(seen.insert(p.get()).second) << id << " " << p->name;
+  EXPECT_EQ(port_texts(op_of(g, "//main/c/a")), ports_before);
+  EXPECT_EQ(port_texts(op_of(g, "//main/c/b")), ports_before);
+  EXPECT_EQ(dependence_texts(g), dependences_before);
+  // Every dependence names the records of its own ends.
+  for (const auto [id, op] : g.operations) {
+    for (const auto& d : op.t_opn_pred_dependences) {
+      EXPECT_EQ(d.destination_port, AT::port_get(g, id, d.destination_port->name, d.destination_port->dir));
+      EXPECT_EQ(d.source_port, AT::port_get(g, d.source, d.source_port->name, d.source_port->dir));
+    }
+    for (const auto& d : op.t_opn_succ_dependences)
+      EXPECT_EQ(d.source_port, AT::port_get(g, id, d.source_port->name, d.source_port->dir));
+  }
+  // A change of one operation's record leaves the other's alone.
+  AT::port_get(g, ida, "o", Types::direction::Out)->dim = 7;
+  EXPECT_EQ(AT::port_get(g, idb, "o", Types::direction::Out)->dim, 1);
+  // Nothing shared any more: nothing changes.
+  const adequation_graph before = Adequation_spec::copy_graph(g);
+  AT::own_ports(g);
+  for (const auto [id, op] : g.operations) EXPECT_TRUE(g.operations.shares_record(before.operations, id)) << id;
 }
 
 TEST_F(Convert, PrecedenceEdgesBecomePrecedenceDependences) {
@@ -329,6 +368,22 @@ TEST_F(Convert, ConditionedOperationsAndConditionDependences) {
   EXPECT_EQ(order("//main/sl/a"), -1);
   EXPECT_EQ(order("//main/sl/b"), -1);
   EXPECT_TRUE(Toadeq::consistency_check(g).empty());
+}
+
+// The orders that condition edges set are each operation's own, though a and
+// b are operations of one definition with ports of the same sizes, and the
+// conditions name the records of the conditioning operation.
+TEST_F(Convert, OperationsReachedByConditionEdgesKeepPortRecordsOfTheirOwn) {
+  Conditioned fixture(a);
+  adequation_graph g = Toadeq::convert_graph(a.flatten(fixture.main));
+  const AT::adeq_operation& sa = op_of(g, "//main/sl/a");
+  const AT::adeq_operation& sb = op_of(g, "//main/sl/b");
+  EXPECT_FALSE(sa.t_opn_ports.identical(sb.t_opn_ports));
+  for (const auto& p : sa.t_opn_ports)
+    for (const auto& q : sb.t_opn_ports) EXPECT_NE(p, q) << p->name;
+  const Types::int_port_ptr m = AT::port_get(g, id_of(g, "//main/md"), "m", Types::direction::Out);
+  EXPECT_EQ(sa.t_opn_conditions.front().variable->port, m);
+  EXPECT_EQ(sb.t_opn_conditions.front().variable->port, m);
 }
 
 // outer is conditioned on m and holds, for m = 2, a reference to inner;
