@@ -4,9 +4,9 @@
 
 namespace Cvn_parser_data {
 
-std::size_t saved_result::path_hash::operator()(const Adequation_spec::adeq_path& path) const {
-  std::size_t h = path.size();
-  for (const std::string& name : path) h = h * 1000003u ^ std::hash<std::string>{}(name);
+std::size_t saved_result::path_hash::operator()(const names* path) const {
+  std::size_t h = path->size();
+  for (const std::string& name : *path) h = h * 1000003u ^ std::hash<std::string>{}(name);
   return h;
 }
 

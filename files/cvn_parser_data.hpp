@@ -40,11 +40,16 @@ std::string& current_library();
 // "schedule_dependences" block starts among them, the line it starts with.
 // `Cvn_parser::finished_result` numbers and links them into the graph.
 struct saved_result {
+  // Paths by their names (a path is keyed by the names its record holds).
+  using names = std::vector<std::string>;
   struct path_hash {
-    std::size_t operator()(const Adequation_spec::adeq_path& path) const;
+    std::size_t operator()(const names* path) const;
+  };
+  struct path_equal {
+    bool operator()(const names* a, const names* b) const { return *a == *b; }
   };
   std::deque<Adequationtypes::adeq_operation> operations;  // stay in place as more are read
-  Flat_map::flat_map<Adequation_spec::adeq_path, Adequation_spec::adeq_id, path_hash> by_path;
+  Flat_map::flat_map<const names*, Adequation_spec::adeq_id, path_hash, path_equal> by_path;
   std::vector<Adequationtypes::adeq_dependence> dependences;
   std::vector<std::size_t> blocks;
   bool empty() const { return operations.empty(); }

@@ -89,7 +89,7 @@ std::string rules::path_name() {
 
 // "/a/b" gives (a, b), "//a/b" (empty, a, b); a communication name gives
 // the one-name path of its text.
-adeq_path rules::opn_id() {
+std::vector<std::string> rules::opn_id() {
   expect(K::DIV);
   std::vector<std::string> path;
   if (accept(K::DIV)) {
@@ -142,8 +142,8 @@ std::string rules::communication_name(std::string first) {
 }
 
 // The operation read under that path; a path that names none ends the read.
-adeq_id rules::known_operation(const adeq_path& path) {
-  if (const adeq_id* id = saved().by_path.find(path)) return *id;
+adeq_id rules::known_operation(const std::vector<std::string>& path) {
+  if (const adeq_id* id = saved().by_path.find(&path)) return *id;
   throw Failure(Printf::sprintf(I18n::ftransl("Unknown operation %s in the adequation result"),
                                 Adequation_spec::string_of_path(path)));
 }
@@ -151,7 +151,7 @@ adeq_id rules::known_operation(const adeq_path& path) {
 // opn_id "." name: a port among the operation's outputs (or its inputs),
 // an input-output port of that name otherwise.
 AT::adeq_data rules::opn_port(bool output) {
-  const adeq_path path = opn_id();
+  const std::vector<std::string> path = opn_id();
   expect(K::DOT);
   const std::string port = path_name();
   const adeq_id id = known_operation(path);
@@ -226,7 +226,8 @@ void rules::operation_scheduled() {
                                                std::nullopt, "", "", "", {Types::code_generation_phase::Loop});
   op.t_opn_adeq_order = order;
   auto& r = saved();
-  if (!r.by_path.try_emplace(op.t_opn_path, static_cast<adeq_id>(r.operations.size())).second)
+  // The key points into the record's own path, which stays where it is.
+  if (!r.by_path.try_emplace(&op.t_opn_path.get(), static_cast<adeq_id>(r.operations.size())).second)
     Adequation_spec::fail_operation_exists(op);
   r.operations.push_back(std::move(op));
 }
@@ -322,8 +323,8 @@ AT::origin rules::origin_spec(const adeq_path& own) {
       syntax_error();
     default: syntax_error();
   }
-  adeq_path path = opn_id();
-  if (path == own) path = own;  // most operations are their own origin: one path for both
+  std::vector<std::string> path = opn_id();
+  if (path == own.get()) return AT::origin{kind, own, ""};  // most operations are their own origin: one path for both
   return AT::origin{kind, std::move(path), ""};
 }
 

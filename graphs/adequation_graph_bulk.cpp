@@ -9,33 +9,33 @@
 namespace Adequation_spec {
 
 adequation_graph graph_of_records(std::size_t n, const std::function<adeq_operation&(adeq_id)>& record) {
-  // The index keys, sorted once; the records' own paths are shared.
+  // The index keys, sorted once (ids sorted, then the keys made in that
+  // order); the records' own paths are shared.
+  std::vector<const adeq_operation*> records(n);
+  for (std::size_t id = 0; id < n; ++id) records[id] = &record(static_cast<adeq_id>(id));
+  std::vector<adeq_id> sorted(n);
+  for (std::size_t id = 0; id < n; ++id) sorted[id] = static_cast<adeq_id>(id);
+  // The order of `path_key_compare` (without making keys), then ids.
+  std::sort(sorted.begin(), sorted.end(), [&](adeq_id a, adeq_id b) {
+    const adeq_operation& x = *records[static_cast<std::size_t>(a)];
+    const adeq_operation& y = *records[static_cast<std::size_t>(b)];
+    const int c = path_compare{}(x.t_opn_path, y.t_opn_path);
+    if (c != 0) return c < 0;
+    return x.t_opn_copy_index != y.t_opn_copy_index ? x.t_opn_copy_index < y.t_opn_copy_index : a < b;
+  });
   std::vector<std::pair<path_key, path_bindings>> keys;
   keys.reserve(n);
-  for (std::size_t id = 0; id < n; ++id) {
-    const adeq_operation& op = record(static_cast<adeq_id>(id));
-    keys.emplace_back(path_key{op.t_opn_path, op.t_opn_copy_index}, path_bindings{static_cast<adeq_id>(id), nullptr});
+  for (const adeq_id id : sorted) {
+    const adeq_operation& op = *records[static_cast<std::size_t>(id)];
+    keys.emplace_back(path_key{op.t_opn_path, op.t_opn_copy_index}, path_bindings{id, nullptr});
   }
-  const auto less = [](const auto& a, const auto& b) { return path_key_compare{}(a.first, b.first) < 0; };
-  std::sort(keys.begin(), keys.end(), less);
   // A key given twice: adding the records one by one would refuse the
-  // second record of a key, the first such record in id order.
+  // first record, in id order, whose key an earlier one has.
   std::optional<adeq_id> refused;
-  for (std::size_t i = 0; i + 1 < keys.size();) {
-    std::size_t j = i + 1;
-    adeq_id first = keys[i].second.latest, second = -1;
-    for (; j < keys.size() && path_key_compare{}(keys[i].first, keys[j].first) == 0; ++j) {
-      const adeq_id id = keys[j].second.latest;
-      if (id < first) {
-        second = first;
-        first = id;
-      } else if (second < 0 || id < second) {
-        second = id;
-      }
-    }
-    if (second >= 0 && (!refused || second < *refused)) refused = second;
-    i = j;
-  }
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+    if (path_key_compare{}(keys[i].first, keys[i + 1].first) == 0 &&
+        (!refused || keys[i + 1].second.latest < *refused))
+      refused = keys[i + 1].second.latest;
   if (refused) fail_operation_exists(record(*refused));
   adequation_graph g = create_graph();
   for (std::size_t id = 0; id < n; ++id) g.operations.set(static_cast<adeq_id>(id), std::move(record(static_cast<adeq_id>(id))));
