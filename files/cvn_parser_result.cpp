@@ -221,9 +221,10 @@ void rules::operation_scheduled() {
   const std::int64_t order = signed_integer();
   std::vector<Types::int_port_ptr> ports = result_port_lines();
   for (auto& p : AT::precedence_ports()) ports.push_back(std::move(p));
-  AT::adeq_operation op = AT::create_operation(path, std::move(cls), std::move(args), std::move(ports), std::nullopt,
+  AT::adeq_operation op = AT::create_operation({}, std::move(cls), std::move(args), std::move(ports), std::nullopt,
                                                std::nullopt, {}, {}, {}, resource, rank, start, true, std::move(org),
                                                std::nullopt, "", "", "", {Types::code_generation_phase::Loop});
+  op.t_opn_path = path;  // the path the origin may share
   op.t_opn_adeq_order = order;
   auto& r = saved();
   // The key points into the record's own path, which stays where it is.
