@@ -81,6 +81,6 @@ Types::name_pair& result_architecture();
 // from the number of operations minus one down to 0), with their
 // dependences and conditions. Writing the graph read from a saved result
 // therefore gives that result's text again.
-Adequation_spec::adequation_graph finished_result(const Cvn_parser_data::saved_result& r);
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r);
 
 }  // namespace Cvn_parser

@@ -19,9 +19,12 @@
 // not touch it, the user-code file reads and writes it (never runs it).
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "common/flat_map.hpp"
 #include "graphs/adequation_graph.hpp"
 
 namespace Cvn_parser_data {
@@ -30,12 +33,26 @@ namespace Cvn_parser_data {
 // is read.
 std::string& current_library();
 
-// A saved adequation result as the grammar reads it: the operations, in
-// the order of their items, with their dependences and conditions, and the
-// source operation of every dependence line in the order of the lines.
+// A saved adequation result as the grammar reads it: the operation records
+// in the order of their items (an operation's position there is the id the
+// items give it) with the index of their paths, the dependence lines in the
+// order of the lines (their ends are positions) and, where a
+// "schedule_dependences" block starts among them, the line it starts with.
+// `Cvn_parser::finished_result` numbers and links them into the graph.
 struct saved_result {
-  Adequation_spec::adequation_graph graph = Adequation_spec::create_graph();
-  std::vector<Adequation_spec::adeq_id> dependence_sources;
+  // Paths by their names (a path is keyed by the names its record holds).
+  using names = std::vector<std::string>;
+  struct path_hash {
+    std::size_t operator()(const names* path) const;
+  };
+  struct path_equal {
+    bool operator()(const names* a, const names* b) const { return *a == *b; }
+  };
+  std::deque<Adequationtypes::adeq_operation> operations;  // stay in place as more are read
+  Flat_map::flat_map<const names*, Adequation_spec::adeq_id, path_hash, path_equal> by_path;
+  std::vector<Adequationtypes::adeq_dependence> dependences;
+  std::vector<std::size_t> blocks;
+  bool empty() const { return operations.empty(); }
 };
 // The result the items of a saved result go to; null when none is
 // expected.

@@ -20,6 +20,7 @@
 #include "common/utils.hpp"
 #include "files/cvn_parser_data.hpp"
 #include "files/cvn_parser_rules.hpp"
+#include "graphs/adequation_graph_bulk.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 
 namespace Cvn_parser {
@@ -67,7 +68,10 @@ Cvn_parser_data::saved_result& rules::saved() {
   return *r;
 }
 
-Adequation_spec::adequation_graph& rules::result() { return saved().graph; }
+// The record read under that id.
+const AT::adeq_operation& rules::read_operation(adeq_id id) {
+  return saved().operations[static_cast<std::size_t>(id)];
+}
 
 // ===========================================================================
 // Names
@@ -85,7 +89,7 @@ std::string rules::path_name() {
 
 // "/a/b" gives (a, b), "//a/b" (empty, a, b); a communication name gives
 // the one-name path of its text.
-adeq_path rules::opn_id() {
+std::vector<std::string> rules::opn_id() {
   expect(K::DIV);
   std::vector<std::string> path;
   if (accept(K::DIV)) {
@@ -138,28 +142,37 @@ std::string rules::communication_name(std::string first) {
 }
 
 // The operation read under that path; a path that names none ends the read.
-adeq_id rules::known_operation(const adeq_path& path) {
-  try {
-    return Adequation_spec::get_opn_identifier_from_path(result(), path);
-  } catch (const Not_found&) {
-    throw Failure(Printf::sprintf(I18n::ftransl("Unknown operation %s in the adequation result"),
-                                  Adequation_spec::string_of_path(path)));
-  }
+adeq_id rules::known_operation(const std::vector<std::string>& path) {
+  if (const adeq_id* id = saved().by_path.find(&path)) return *id;
+  throw Failure(Printf::sprintf(I18n::ftransl("Unknown operation %s in the adequation result"),
+                                Adequation_spec::string_of_path(path)));
 }
 
 // opn_id "." name: a port among the operation's outputs (or its inputs),
 // an input-output port of that name otherwise.
 AT::adeq_data rules::opn_port(bool output) {
-  const adeq_path path = opn_id();
+  const std::vector<std::string> path = opn_id();
   expect(K::DOT);
   const std::string port = path_name();
   const adeq_id id = known_operation(path);
   const Types::direction dir = output ? Types::direction::Out : Types::direction::In;
+  const AT::adeq_operation& op = read_operation(id);
   try {
-    return AT::adeq_data{id, Port::find_port_io(dir, port, AT::get_opn_ports(result(), id).get())};
+    return AT::adeq_data{id, Port::find_port_io(dir, port, op.t_opn_ports.get())};
   } catch (const Not_found&) {
-    return AT::data_get(result(), id, port, dir);  // fails, naming the operation and the port
+    // As the graph's look-up of a port fails.
+    throw Failure(Adequation_spec::string_of_path(op.t_opn_path) + " doesn't have any port named " + port +
+                  "of direction " + Port::string_of_direction(dir));
   }
+}
+
+// The precedence port of that direction among the operation's ports (every
+// operation read has both).
+Types::int_port_ptr rules::precedence_port(adeq_id id, Types::direction dir) {
+  const AT::adeq_operation& op = read_operation(id);
+  for (const auto& p : op.t_opn_ports)
+    if (p->cls == Types::port_class::Precedence_Port && p->dir == dir) return p;
+  throw Failure("No precedence port for operation " + op.t_opn_path.back());
 }
 
 Types::operator_reference_ptr rules::operator_name() {
@@ -208,11 +221,16 @@ void rules::operation_scheduled() {
   const std::int64_t order = signed_integer();
   std::vector<Types::int_port_ptr> ports = result_port_lines();
   for (auto& p : AT::precedence_ports()) ports.push_back(std::move(p));
-  AT::adeq_operation op = AT::create_operation(path, std::move(cls), std::move(args), std::move(ports), std::nullopt,
+  AT::adeq_operation op = AT::create_operation({}, std::move(cls), std::move(args), std::move(ports), std::nullopt,
                                                std::nullopt, {}, {}, {}, resource, rank, start, true, std::move(org),
                                                std::nullopt, "", "", "", {Types::code_generation_phase::Loop});
+  op.t_opn_path = path;  // the path the origin may share
   op.t_opn_adeq_order = order;
-  Adequation_spec::operation_add(result(), std::move(op));
+  auto& r = saved();
+  // The key points into the record's own path, which stays where it is.
+  if (!r.by_path.try_emplace(&op.t_opn_path.get(), static_cast<adeq_id>(r.operations.size())).second)
+    Adequation_spec::fail_operation_exists(op);
+  r.operations.push_back(std::move(op));
 }
 
 // "calcul" class-word definition, "communication" form, or nothing: a
@@ -306,7 +324,9 @@ AT::origin rules::origin_spec(const adeq_path& own) {
       syntax_error();
     default: syntax_error();
   }
-  return AT::origin{kind, opn_id(), ""};
+  std::vector<std::string> path = opn_id();
+  if (path == own.get()) return AT::origin{kind, own, ""};  // most operations are their own origin: one path for both
+  return AT::origin{kind, std::move(path), ""};
 }
 
 Types::operator_class rules::resource_spec() {
@@ -379,9 +399,9 @@ std::vector<AT::adeq_condition> rules::conditions_spec() {
   return l;
 }
 
-// "schedule_dependences" ":" and the dependence lines. Each operation's
-// leaving dependences are written in their order; linking a dependence puts
-// it first, so the lines are linked last to first to keep that order.
+// "schedule_dependences" ":" and the dependence lines, kept in their order
+// (each operation's leaving dependences are written in their order) for the
+// finished result to link.
 void rules::schedule_dependences() {
   expect(K::COL);
   std::vector<AT::adeq_dependence> read;
@@ -405,9 +425,8 @@ void rules::schedule_dependences() {
       const adeq_id source = known_operation(opn_id());
       expect(K::TO);
       const adeq_id destination = known_operation(opn_id());
-      d = AT::new_dependence(source, AT::find_precedence_port(result(), source, Types::direction::Out), destination,
-                             AT::find_precedence_port(result(), destination, Types::direction::In), {level, kind},
-                             {}, true);
+      d = AT::new_dependence(source, precedence_port(source, Types::direction::Out), destination,
+                             precedence_port(destination, Types::direction::In), {level, kind}, {}, true);
     } else {
       const AT::adeq_data source = opn_port(true);
       expect(K::TO);
@@ -419,9 +438,9 @@ void rules::schedule_dependences() {
     read.push_back(std::move(d));
   }
   if (read.empty()) return;
-  auto& sources = saved().dependence_sources;
-  for (const auto& d : read) sources.push_back(d.source);
-  for (auto it = read.rbegin(); it != read.rend(); ++it) AT::dependence_add(result(), *it);
+  auto& r = saved();
+  r.blocks.push_back(r.dependences.size());
+  for (auto& d : read) r.dependences.push_back(std::move(d));
 }
 
 // "schedule_conditions" (no colon) and, per operation, its path and the
@@ -429,12 +448,7 @@ void rules::schedule_dependences() {
 void rules::schedule_conditions() {
   while (peek() == K::DIV) {
     const adeq_id id = known_operation(opn_id());
-    std::vector<AT::adeq_condition> conditions = conditions_spec();
-    try {
-      Adequation_spec::operation_cond_set(result(), id, std::move(conditions));
-    } catch (const Exception&) {
-      Adequation_spec::internal_error_at("Cvn_parser.operation_condition", id);
-    }
+    saved().operations[static_cast<std::size_t>(id)].t_opn_conditions = conditions_spec();
   }
 }
 
@@ -448,26 +462,27 @@ namespace {
 namespace AT = Adequationtypes;
 using Adequation_spec::adeq_id;
 
-// The operations of the result, the one to get the highest id first. The
-// file lists the computations, then the communications, each from the
-// highest id down, and the leaving dependences of the operations from the
-// highest id down: the order merges the two lists of operations as the
-// dependence lines interleave them. Where nothing in the file tells (an
-// operation without leaving dependences), computations come first.
+// The operations of the result (positions among the items), the one to get
+// the highest id first. The file lists the computations, then the
+// communications, each from the highest id down, and the leaving dependences
+// of the operations from the highest id down: the order merges the two
+// lists of operations as the dependence lines interleave them. Where nothing
+// in the file tells (an operation without leaving dependences), computations
+// come first.
 std::vector<adeq_id> listing_order(const Cvn_parser_data::saved_result& r) {
-  const auto& g = r.graph;
-  const auto bound = static_cast<std::size_t>(g.next_id);
+  const std::size_t bound = r.operations.size();
   std::vector<adeq_id> calculs, communications;
-  for (const auto [id, op] : g.operations) (AT::is_communication(op) ? communications : calculs).push_back(id);
+  for (std::size_t id = 0; id < bound; ++id)
+    (AT::is_communication(r.operations[id]) ? communications : calculs).push_back(static_cast<adeq_id>(id));
   std::vector<bool> has_dependences(bound, false), placed(bound, false);
   std::vector<adeq_id> sources;
-  for (const adeq_id id : r.dependence_sources) {
-    if (has_dependences[static_cast<std::size_t>(id)]) continue;
-    has_dependences[static_cast<std::size_t>(id)] = true;
-    sources.push_back(id);
+  for (const AT::adeq_dependence& d : r.dependences) {
+    if (has_dependences[static_cast<std::size_t>(d.source)]) continue;
+    has_dependences[static_cast<std::size_t>(d.source)] = true;
+    sources.push_back(d.source);
   }
   std::vector<adeq_id> order;
-  order.reserve(calculs.size() + communications.size());
+  order.reserve(bound);
   std::size_t i = 0, j = 0, s = 0;
   const auto take = [&](adeq_id id) {
     order.push_back(id);
@@ -490,31 +505,69 @@ std::vector<adeq_id> listing_order(const Cvn_parser_data::saved_result& r) {
   return order;
 }
 
+// Positions 0..n-1 grouped by a key below n, each group in the order given:
+// `start[k]` to `start[k + 1]` in `items`.
+struct groups {
+  std::vector<std::size_t> start, items;
+};
+template <class Key>
+groups group_by(std::size_t keys, const std::vector<std::size_t>& positions, const Key& key) {
+  groups out;
+  out.start.assign(keys + 1, 0);
+  for (const std::size_t p : positions) ++out.start[key(p) + 1];
+  for (std::size_t k = 0; k < keys; ++k) out.start[k + 1] += out.start[k];
+  out.items.resize(positions.size());
+  std::vector<std::size_t> next(out.start.begin(), out.start.end() - 1);
+  for (const std::size_t p : positions) out.items[next[key(p)]++] = p;
+  return out;
+}
+
 }  // namespace
 
-Adequation_spec::adequation_graph finished_result(const Cvn_parser_data::saved_result& r) {
-  const auto& old = r.graph;
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r) {
   const std::vector<adeq_id> order = listing_order(r);
-  const auto n = static_cast<adeq_id>(order.size());
-  std::vector<adeq_id> renumbered(static_cast<std::size_t>(old.next_id), -1);
-  for (adeq_id p = 0; p < n; ++p) renumbered[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])] = n - 1 - p;
+  const std::size_t n = order.size();
+  std::vector<adeq_id> renumbered(n, -1);
+  for (std::size_t p = 0; p < n; ++p) renumbered[static_cast<std::size_t>(order[p])] = static_cast<adeq_id>(n - 1 - p);
   const auto id_of = [&](adeq_id id) { return renumbered[static_cast<std::size_t>(id)]; };
-  const auto conditions_of = [&](const AT::adeq_conditions& l) {
+  const auto conditions_of = [&](const AT::adeq_conditions& l) -> AT::adeq_conditions {
+    if (l.empty()) return l;
     std::vector<AT::adeq_condition> out(l.begin(), l.end());
     for (auto& c : out)
       if (c.variable) c.variable->opn = id_of(c.variable->opn);
     return out;
   };
 
-  Adequation_spec::adequation_graph g = Adequation_spec::create_graph();
-  std::vector<AT::adeq_operation> records;
-  records.reserve(order.size());
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    AT::adeq_operation op = Adequation_spec::operation_get(old, *it);
-    op.t_opn_pred_dependences = {};
-    op.t_opn_succ_dependences = {};
-    op.t_opn_predecessors = {};
-    op.t_opn_successors = {};
+  // The dependences, their ends and conditions renumbered.
+  std::vector<AT::adeq_dependence>& deps = r.dependences;
+  for (AT::adeq_dependence& d : deps) {
+    d.source = id_of(d.source);
+    d.destination = id_of(d.destination);
+    d.conditions = conditions_of(d.conditions);
+  }
+  // Leaving dependences: a later block's lines come first (each block was
+  // linked in front of the lists the earlier ones made), in the order of
+  // the lines within a block.
+  std::vector<std::size_t> lines;
+  lines.reserve(deps.size());
+  for (std::size_t b = r.blocks.size(); b-- > 0;) {
+    const std::size_t end = b + 1 < r.blocks.size() ? r.blocks[b + 1] : deps.size();
+    for (std::size_t l = r.blocks[b]; l < end; ++l) lines.push_back(l);
+  }
+  const auto source_of = [&](std::size_t l) { return static_cast<std::size_t>(deps[l].source); };
+  const groups leaving = group_by(n, lines, source_of);
+  // Arriving dependences: by source id upward, each source's in the order
+  // of its leaving ones (the dependences were linked from the highest source
+  // id down, each source's last to first).
+  const groups arriving =
+      group_by(n, leaving.items, [&](std::size_t l) { return static_cast<std::size_t>(deps[l].destination); });
+
+  // The records in place, under their new ids.
+  const auto record = [&](adeq_id id) -> AT::adeq_operation& {
+    return r.operations[static_cast<std::size_t>(order[n - 1 - static_cast<std::size_t>(id)])];
+  };
+  for (std::size_t id = 0; id < n; ++id) {
+    AT::adeq_operation& op = record(static_cast<adeq_id>(id));
     op.t_opn_conditions = conditions_of(op.t_opn_conditions);
     if (auto* c = std::get_if<AT::Communication>(&op.t_opn_class)) {
       std::visit(
@@ -523,22 +576,18 @@ Adequation_spec::adequation_graph finished_result(const Cvn_parser_data::saved_r
           },
           c->comm);
     }
-    records.push_back(std::move(op));
-  }
-  Adequation_spec::operations_add(g, std::move(records));
-  // Each operation's leaving dependences keep their order: linking puts a
-  // dependence first, so they are linked last to first.
-  for (const adeq_id id : order) {
-    const std::vector<AT::adeq_dependence> leaving = Adequation_spec::operation_get(old, id).t_opn_succ_dependences.to_vector();
-    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
-      AT::adeq_dependence d = *it;
-      d.source = id_of(d.source);
-      d.destination = id_of(d.destination);
-      d.conditions = conditions_of(d.conditions);
-      AT::dependence_add(g, d);
+    for (std::size_t k = leaving.start[id + 1]; k-- > leaving.start[id];) {
+      const AT::adeq_dependence& d = deps[leaving.items[k]];
+      op.t_opn_succ_dependences = op.t_opn_succ_dependences.cons(d);
+      op.t_opn_successors = op.t_opn_successors.cons(d.destination);
+    }
+    for (std::size_t k = arriving.start[id + 1]; k-- > arriving.start[id];) {
+      const AT::adeq_dependence& d = deps[arriving.items[k]];
+      op.t_opn_pred_dependences = op.t_opn_pred_dependences.cons(d);
+      op.t_opn_predecessors = op.t_opn_predecessors.cons(d.source);
     }
   }
-  return g;
+  return Adequation_spec::graph_of_records(n, record);
 }
 
 }  // namespace Cvn_parser

@@ -113,12 +113,13 @@ class rules {
   void schedule_dependences();
   void schedule_conditions();
   Cvn_parser_data::saved_result& saved();
-  Adequation_spec::adequation_graph& result();
+  const Adequationtypes::adeq_operation& read_operation(Adequation_spec::adeq_id id);
   std::string path_name();
-  Adequation_spec::adeq_path opn_id();
+  std::vector<std::string> opn_id();
   std::string communication_name(std::string first);
-  Adequation_spec::adeq_id known_operation(const Adequation_spec::adeq_path& path);
+  Adequation_spec::adeq_id known_operation(const std::vector<std::string>& path);
   Adequationtypes::adeq_data opn_port(bool output);
+  Types::int_port_ptr precedence_port(Adequation_spec::adeq_id id, Types::direction dir);
   Types::operator_reference_ptr operator_name();
   std::vector<Types::operator_reference_ptr> operator_set();
   Adequationtypes::operation_class operation_class_spec();

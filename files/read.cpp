@@ -254,9 +254,9 @@ std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::st
   std::int64_t end_line = 0;
   std::vector<file_errors> errors = load(std::move(root), std::nullopt, &end_line);
   std::optional<Adequation_spec::adequation_graph> result;
-  if (Adequation_spec::graph_length(read.graph) > 0) {
+  if (!read.empty()) {
     finish_result(file, end_line);
-    result = Cvn_parser::finished_result(read);
+    result = Cvn_parser::finished_result(std::move(read));
   }
   if (!errors.empty())
     throw Sem_errors(std::move(errors),

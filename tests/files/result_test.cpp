@@ -479,6 +479,61 @@ TEST_F(Result_reader, FormsTheWriterDoesNotMake) {
   EXPECT_EQ(leaving[1].destination_port->name, "precedence_in");
 }
 
+// Several "schedule_dependences" blocks, as a hand-made file may have: each
+// block is linked in front of the ones before it, so an operation's leaving
+// dependences list the later block first, each block in the order of its
+// lines; the arriving ones list their sources by id upward, each source's in
+// the order of its leaving ones. The neighbour lists follow the same orders.
+TEST_F(Result_reader, DependenceBlocksKeepTheirOrder) {
+  std::string text = sensor_block;
+  for (const char* name : {"t", "u"})
+    text += Printf::sprintf("operation_scheduled /main/%s:\ncalcul sensor s (ihm  /main/%s);\n"
+                            "scheduled: operator P1 0 0 0\nports:\n ? int [1] i data 0;\n ! int [1] o data 1;\n",
+                            name, name);
+  const auto g = read(text +
+                      "schedule_dependences:\n"
+                      " data /main/s.o -> /main/u.i conditions: true;\n"        // L0
+                      " precedence /main/t -> /main/u conditions: true;\n"      // L1
+                      "schedule_dependences:\n"
+                      " precedence /main/s -> /main/u conditions: true;\n"      // L2
+                      " data /main/t.o -> /main/u.i conditions: true;\n"        // L3
+                      " precedence /main/u -> /main/s conditions: true;\n");    // L4
+  ASSERT_TRUE(g);
+  const auto id = [&](const char* name) { return Adequation_spec::get_opn_identifier_from_path(*g, {"main", name}); };
+  const auto name_of = [&](adeq_id i) { return AT::get_opn_name(*g, i); };
+  const auto line = [&](const AT::adeq_dependence& d) {
+    return name_of(d.source) + "." + d.source_port->name + ">" + name_of(d.destination) + "." + d.destination_port->name;
+  };
+  const auto lines = [&](const AT::dependence_list& l) {
+    std::vector<std::string> out;
+    for (const auto& d : l) out.push_back(line(d));
+    return out;
+  };
+  const auto names = [&](const AT::id_list& l) {
+    std::vector<std::string> out;
+    for (const adeq_id i : l) out.push_back(name_of(i));
+    return out;
+  };
+  using V = std::vector<std::string>;
+  // Sources first met in the lines: s, t, u; the ids go down the same way.
+  EXPECT_EQ(id("s"), 2);
+  EXPECT_EQ(id("t"), 1);
+  EXPECT_EQ(id("u"), 0);
+  const auto& s = Adequation_spec::operation_get(*g, id("s"));
+  const auto& t = Adequation_spec::operation_get(*g, id("t"));
+  const auto& u = Adequation_spec::operation_get(*g, id("u"));
+  EXPECT_EQ(lines(s.t_opn_succ_dependences), (V{"s.precedence_out>u.precedence_in", "s.o>u.i"}));
+  EXPECT_EQ(names(s.t_opn_successors), (V{"u", "u"}));
+  EXPECT_EQ(lines(t.t_opn_succ_dependences), (V{"t.o>u.i", "t.precedence_out>u.precedence_in"}));
+  EXPECT_EQ(lines(u.t_opn_succ_dependences), (V{"u.precedence_out>s.precedence_in"}));
+  EXPECT_EQ(lines(u.t_opn_pred_dependences),
+            (V{"t.o>u.i", "t.precedence_out>u.precedence_in", "s.precedence_out>u.precedence_in", "s.o>u.i"}));
+  EXPECT_EQ(names(u.t_opn_predecessors), (V{"t", "t", "s", "s"}));
+  EXPECT_EQ(lines(s.t_opn_pred_dependences), (V{"u.precedence_out>s.precedence_in"}));
+  EXPECT_EQ(names(s.t_opn_predecessors), (V{"u"}));
+  EXPECT_TRUE(t.t_opn_pred_dependences.empty());
+}
+
 // A read that records semantic errors still returns the result; a result
 // in a library is read, but not kept.
 TEST_F(Result_reader, SemanticErrorsCarryTheResultAndLibrariesKeepNone) {
