@@ -1,7 +1,8 @@
 // Storage for the many small records of one size that a large application
-// holds (tree nodes, dependence and reference records): slots cut from
-// blocks of many slots, one allocation per block instead of one per record,
-// without a heap header per record, and records made one after another lie
+// holds (tree nodes, dependence and reference records, the records of the
+// adequation graph and their lists): slots cut from blocks of many slots,
+// one allocation per block instead of one per record, without a heap header
+// per record, and records made one after another lie
 // side by side. A freed slot goes on a free list of its size and is reused
 // by the next record of that size.
 //

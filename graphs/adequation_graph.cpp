@@ -7,7 +7,7 @@
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
-#include "graphs/record_pool.hpp"
+#include "common/pool.hpp"
 
 namespace Adequation_spec {
 
@@ -38,7 +38,7 @@ adeq_operation* operation_map::find_mut(adeq_id id) {
   auto& c = chunks_[chunk_of(id)];
   if (c.use_count() > 1) c = std::make_shared<chunk>(*c);
   auto& s = c->slots[slot_of(id)];
-  if (s.use_count() > 1) s = std::allocate_shared<slot>(Record_pool::allocator<slot>(), *s);
+  if (s.use_count() > 1) s = std::allocate_shared<slot>(Pool::allocator<slot>(), *s);
   // The caller may change the resource: the next look-up checks it.
   if (!s->marked) {
     s->marked = true;
@@ -62,7 +62,7 @@ void operation_map::set(adeq_id id, adeq_operation op) {
   } else {
     unfile(id, s->filed);
   }
-  s = std::allocate_shared<slot>(Record_pool::allocator<slot>(), slot{std::move(op), {}, false});
+  s = std::allocate_shared<slot>(Pool::allocator<slot>(), slot{std::move(op), {}, false});
   s->filed = key_of(s->op.t_opn_operator);
   file(id, *s);
 }

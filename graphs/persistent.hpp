@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
-#include "graphs/record_pool.hpp"
+#include "common/pool.hpp"
 
 namespace Persistent {
 
@@ -43,7 +43,7 @@ class frozen_vector {
   frozen_vector() = default;
   frozen_vector(std::vector<T> v)  // NOLINT: implicit, a vector freezes into a list
       : p_(v.empty() ? nullptr
-                     : std::allocate_shared<const std::vector<T>>(Record_pool::allocator<std::vector<T>>(),
+                     : std::allocate_shared<const std::vector<T>>(Pool::allocator<std::vector<T>>(),
                                                                   std::move(v))) {}
   frozen_vector(std::initializer_list<T> l) : frozen_vector(std::vector<T>(l)) {}
 
@@ -144,7 +144,7 @@ class list {
   // x followed by this list (which is shared, not copied).
   list cons(T x) const {
     list out;
-    out.first_ = std::allocate_shared<node>(Record_pool::allocator<node>(), node{std::move(x), first_, size() + 1});
+    out.first_ = std::allocate_shared<node>(Pool::allocator<node>(), node{std::move(x), first_, size() + 1});
     return out;
   }
 
@@ -308,7 +308,7 @@ class shared_list {
 
   // x followed by this list (which is shared, not copied).
   shared_list cons(T x) const {
-    auto b = std::allocate_shared<single_block>(Record_pool::allocator<single_block>(),
+    auto b = std::allocate_shared<single_block>(Pool::allocator<single_block>(),
                                                 single_block{std::move(x), node{}});
     b->n = node{&b->item, first_, size() + 1, nullptr};
     shared_list out;
@@ -317,7 +317,7 @@ class shared_list {
   }
   // (x followed by a, x followed by b), x stored once for both.
   static std::pair<shared_list, shared_list> cons_both(T x, const shared_list& a, const shared_list& b) {
-    auto p = std::allocate_shared<pair_block>(Record_pool::allocator<pair_block>(),
+    auto p = std::allocate_shared<pair_block>(Pool::allocator<pair_block>(),
                                               pair_block{std::move(x), node{}, node{}});
     p->a = node{&p->item, a.first_, a.size() + 1, &p->b};
     p->b = node{&p->item, b.first_, b.size() + 1, &p->a};

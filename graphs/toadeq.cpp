@@ -8,7 +8,7 @@
 #include "graphs/conditions.hpp"
 #include "graphs/env.hpp"
 #include "graphs/operation.hpp"
-#include "graphs/record_pool.hpp"
+#include "common/pool.hpp"
 #include "graphs/unroll_flag.hpp"
 
 namespace Toadeq {
@@ -408,7 +408,7 @@ Types::int_port_ptr convert_port(bool on_delay, Utils::Id_counter& counter, cons
   const Types::port_class cls = on_delay && !precedence ? Types::port_class::Delay_Port : convert_port_class(p->cls);
   const std::int64_t order = precedence ? 0 : counter();
   return std::allocate_shared<Types::int_port>(
-      Record_pool::allocator<Types::int_port>(),
+      Pool::allocator<Types::int_port>(),
       Types::int_port{p->name, convert_dir(p->dir), p->typ, dim, cls, order, Types::coord2d{Types::No_coord{}}, 0});
 }
 
