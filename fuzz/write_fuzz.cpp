@@ -68,9 +68,9 @@ Fuzz_scratch::scratch& scratch_dir() {
 
 // Reads the file into an emptied application: false when the read stops
 // before the end. Semantic errors of the file itself are returned in
-// `own_errors` (their messages, sorted, in `own_messages`), the adequation
-// result it holds in `result`. `why` receives the error that stopped it, or
-// the semantic errors.
+// `own_errors` (the lines of their messages, sorted, in `own_messages`),
+// the adequation result it holds in `result`. `why` receives the error that
+// stopped it, or the semantic errors.
 bool load(const std::string& file, bool& own_errors, std::optional<Adequation_spec::adequation_graph>& result,
           std::string* why = nullptr, std::vector<std::string>* own_messages = nullptr) {
   Application::close();
@@ -86,8 +86,15 @@ bool load(const std::string& file, bool& own_errors, std::optional<Adequation_sp
   } catch (const Read::Sem_errors& e) {
     for (const auto& f : e.files()) {
       own_errors = own_errors || f.file == file;
+      // By line: the refusals of one definition's items come as one message.
       if (f.file == file && own_messages != nullptr)
-        for (const auto& m : f.errors) own_messages->push_back(m.message);
+        for (const auto& m : f.errors)
+          for (std::size_t at = 0; at <= m.message.size();) {
+            std::size_t end = m.message.find('\n', at);
+            if (end == std::string::npos) end = m.message.size();
+            if (end > at) own_messages->push_back(m.message.substr(at, end - at));
+            at = end + 1;
+          }
       if (why != nullptr) *why += f.file + ":\n" + Read::string_of_error_list(f.errors);
     }
     if (e.result()) result = std::move(*e.result());
