@@ -159,10 +159,21 @@ void rules::def_architecture() {
 }
 
 // "main" "architecture" qualified_name ";": the architecture must have been
-// read already; otherwise the read ends.
+// read already; otherwise the read ends. After an adequation result, whose
+// operators and media are those of the main architecture it was read in,
+// another main architecture is refused (a semantic error, the result and
+// its architecture kept): the result would no longer fit the application,
+// and a save of it would not read back.
 void rules::main_architecture() {
   const Types::name_pair a = qualified_name();
   expect(K::SCOL);
+  const Types::name_pair& result = result_architecture();
+  if (!result.second.empty() && result != a) {
+    const auto text = [](const Types::name_pair& n) { return n.first.empty() ? n.second : n.first + "/" + n.second; };
+    semantic_errors().push_back({line(), "Main architecture " + text(a) + " ignored: the adequation result read before it "
+                                         "is scheduled on the main architecture " + text(result)});
+    return;
+  }
   Architecture::archi_main_set(a);
 }
 

@@ -536,6 +536,39 @@ TEST_F(Result_reader, DependenceBlocksKeepTheirOrder) {
 
 // A read that records semantic errors still returns the result; a result
 // in a library is read, but not kept.
+// A main architecture set after the result is refused: the result keeps the
+// architecture it was scheduled on, and the application saves into a file
+// that reads back.
+TEST_F(Result_reader, NoOtherMainArchitectureAfterTheResult) {
+  const std::string other = "def architecture solo :\noperators:\n cpu P1;\n main operator P1;\nmedias:\nconnections:\n";
+  std::optional<adequation_graph> g;
+  try {
+    read(other + sensor_block + "main architecture solo;\n");
+    FAIL() << "no semantic error";
+  } catch (const Read::Sem_errors& e) {
+    ASSERT_EQ(e.files().size(), 1u);
+    ASSERT_EQ(e.files().front().errors.size(), 1u);
+    EXPECT_EQ(e.files().front().errors.front().line, first_line + 12);
+    EXPECT_EQ(e.files().front().errors.front().message,
+              "Main architecture solo ignored: the adequation result read before it is scheduled on the main "
+              "architecture arch");
+    ASSERT_TRUE(e.result());
+    g = std::move(*e.result());
+  }
+  EXPECT_EQ(Application::get_main_archi(), (Types::name_pair{"", "arch"}));
+  const std::string saved = Write::application_string() + "\n" + Write::string_of_adequation(*g);
+  Cvn_fixture::write_file(dir + "/saved.cvn", saved);
+  Cvn_fixture::reset_application();
+  Algorithm::init();
+  const auto again = Read::open_corvane_file(dir + "/saved.cvn");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Write::string_of_adequation(*again), Write::string_of_adequation(*g));
+  // Before the result, or naming the same architecture again, it is taken.
+  EXPECT_TRUE(read(sensor_block + "main architecture arch;\n"));
+  read(other + "main architecture solo;\n");
+  EXPECT_EQ(Application::get_main_archi(), (Types::name_pair{"", "solo"}));
+}
+
 TEST_F(Result_reader, SemanticErrorsCarryTheResultAndLibrariesKeepNone) {
   const std::string libs = dir + "/libs";
   std::filesystem::create_directories(libs);
