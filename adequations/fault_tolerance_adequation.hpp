@@ -280,9 +280,15 @@ class Make {
   // removes it; ticks the progress box with the handle after each.
   void place_constant(adequation_graph& g, const std::any& handle, Schedule::scheduler& schedules,
                       Data_mgr::t& manager) const;
-  // A fresh stand-alone copy of the operation (copy index 1, period 1), the
-  // pattern of its replicas; fails when one already exists.
+  // A fresh stand-alone copy of the operation (copy index
+  // `mould_copy_index` of its own, period 1), the pattern of its replicas;
+  // fails when one already exists.
   static adeq_id mould_operation(adequation_graph& g, adeq_id id);
+  // The dependences of the list with their arriving end (`arriving`) or their
+  // leaving end moved to operation k, on the port of the same name in
+  // `ports`: how a mould and a copy take over their original's dependences.
+  static std::vector<adeq_dependence> moved_to(const Adequationtypes::dependence_list& l, bool arriving, adeq_id k,
+                                               const std::vector<Types::int_port_ptr>& ports);
 
   // ===========================================================================
   // Output and traces

@@ -67,13 +67,7 @@ adeq_id Make::create_copie_operation(adequation_graph& g, adeq_id id, bool statu
       mould.t_opn_algname, mould.t_opn_code_phases.get());
   const adeq_id c = Adequation_spec::operation_add(g, std::move(copy));
   // Fed like the mould; the producers do not list the copy.
-  std::vector<adeq_dependence> arriving;
-  for (const adeq_dependence& d : mould.t_opn_pred_dependences) {
-    adeq_dependence e = d;
-    e.destination = c;
-    e.destination_port = Port::find_port(std::optional<Types::direction>{}, d.destination_port->name, ports);
-    arriving.push_back(std::move(e));
-  }
+  const std::vector<adeq_dependence> arriving = moved_to(mould.t_opn_pred_dependences, true, c, ports);
   AT::adeq_operation& made = Adequation_spec::operation_at_mut(g, c, "Fault_Tolerance_Adequation.create_copie_operation");
   made.t_opn_pred_dependences = AT::dependence_list::of(arriving);
   made.t_opn_predecessors = mould.t_opn_predecessors;

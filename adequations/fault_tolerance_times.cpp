@@ -146,6 +146,20 @@ void Make::place_constant(adequation_graph& g, const std::any& handle, Schedule:
 // ===========================================================================
 // Moulds
 
+std::vector<adeq_dependence> Make::moved_to(const AT::dependence_list& l, bool arriving, adeq_id k,
+                                            const std::vector<Types::int_port_ptr>& ports) {
+  std::vector<adeq_dependence> moved;
+  moved.reserve(l.size());
+  for (const adeq_dependence& d : l) {
+    adeq_dependence x = d;
+    (arriving ? x.destination : x.source) = k;
+    Types::int_port_ptr& port = arriving ? x.destination_port : x.source_port;
+    port = Port::find_port(std::nullopt, port->name, ports);
+    moved.push_back(std::move(x));
+  }
+  return moved;
+}
+
 adeq_id Make::mould_operation(adequation_graph& g, adeq_id id) {
   const adeq_operation op = Adequation_spec::operation_at(g, id, "Fault_Tolerance_Adequation.mould_operation");
   if (trace_threshold >= 2)
@@ -162,20 +176,8 @@ adeq_id Make::mould_operation(adequation_graph& g, adeq_id id) {
 
   std::vector<Types::int_port_ptr> ports;
   for (const Types::int_port_ptr& p : op.t_opn_ports) ports.push_back(Port::copy(p));
-  std::vector<adeq_dependence> in;
-  for (const adeq_dependence& d : op.t_opn_pred_dependences) {
-    adeq_dependence x = d;
-    x.destination = k;
-    x.destination_port = Port::find_port(std::nullopt, d.destination_port->name, ports);
-    in.push_back(std::move(x));
-  }
-  std::vector<adeq_dependence> out;
-  for (const adeq_dependence& d : op.t_opn_succ_dependences) {
-    adeq_dependence x = d;
-    x.source = k;
-    x.source_port = Port::find_port(std::nullopt, d.source_port->name, ports);
-    out.push_back(std::move(x));
-  }
+  const std::vector<adeq_dependence> in = moved_to(op.t_opn_pred_dependences, true, k, ports);
+  const std::vector<adeq_dependence> out = moved_to(op.t_opn_succ_dependences, false, k, ports);
   adeq_operation& m = Adequation_spec::operation_get_mut(g, k);
   m.t_opn_ports = std::move(ports);
   m.t_opn_pred_dependences = AT::dependence_list::of(in);

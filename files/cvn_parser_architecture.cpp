@@ -8,6 +8,7 @@
 
 #include "application/application.hpp"
 #include "application/architecture.hpp"
+#include "application/basic.hpp"
 #include "application/og.hpp"
 #include "files/cvn_parser_data.hpp"
 #include "files/cvn_parser_rules.hpp"
@@ -169,9 +170,10 @@ void rules::main_architecture() {
   expect(K::SCOL);
   const Types::name_pair& result = result_architecture();
   if (!result.second.empty() && result != a) {
-    const auto text = [](const Types::name_pair& n) { return n.first.empty() ? n.second : n.first + "/" + n.second; };
-    semantic_errors().push_back({line(), "Main architecture " + text(a) + " ignored: the adequation result read before it "
-                                         "is scheduled on the main architecture " + text(result)});
+    semantic_errors().push_back({line(), "Main architecture " + Basic::string_of_ref_type(a.first, a.second) +
+                                             " ignored: the adequation result read before it is scheduled on the "
+                                             "main architecture " +
+                                             Basic::string_of_ref_type(result.first, result.second)});
     return;
   }
   Architecture::archi_main_set(a);
