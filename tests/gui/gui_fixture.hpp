@@ -45,6 +45,12 @@ std::optional<std::string> find_widget(const std::string& window, const std::str
 // `when_found` for the newest toplevel of the parent.
 void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act);
 
+// `when_toplevel` for a dialog that `act` answers: once `act` has run, the
+// dialog has 10 s to close; one still open then fails the test and is
+// destroyed, so that a dialog that ignores its answer never leaves the test
+// waiting for ever.
+void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
+
 // Sends the window manager's "delete window" request to the toplevel, as
 // the close button of its frame does.
 void wm_close(const std::string& toplevel);
