@@ -64,11 +64,15 @@ struct dialog {
   void key(const std::string& event) const { Tcltk::call("event", "generate", top, event, "-when", "now"); }
 };
 
-// Presses `press`; the error box it opens is read and closed. Its message.
-std::string refused(const dialog& d, const std::function<void()>& press) {
+// Presses `press`, which refuses the entry of `row`; the error box it
+// opens is read and closed. Its message.
+std::string refused(const dialog& d, std::size_t row, const std::function<void()>& press) {
   std::string message = "(no error box)";
-  Gui_test::when_dialog(d.top, [&message](const std::string& box) {
+  Gui_test::when_dialog(d.top, [&](const std::string& box) {
     EXPECT_EQ(Tcltk::call("wm", "title", box), "Error: bad field value");
+    // The refused entry is yellow while the box is shown, whatever its state.
+    const bool disabled = Tcltk::call(d.entries.at(row), "cget", "-state") == "disabled";
+    EXPECT_EQ(Tcltk::call(d.entries.at(row), "cget", disabled ? "-disabledbackground" : "-background"), "yellow");
     message = Tcltk::call(*Gui_test::find_widget(box, "Text"), "get", "1.0", "end - 1 chars");
     Tcltk::call(*Gui_test::find_widget(box, "Button", "-text", "OK"), "invoke");
   });
@@ -207,7 +211,7 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
       {"negative", false,
        [](const dialog& d) {
          d.type(1, "-1");
-         EXPECT_EQ(refused(d, [&] { d.click(d.ok); }),
+         EXPECT_EQ(refused(d, 1, [&] { d.click(d.ok); }),
                    "The \"dsp\" field MUST be greater than or equal to 0.");
          // The entry takes the focus back, on its own background again.
          EXPECT_EQ(Tcltk::call("focus"), d.entries[1]);
@@ -219,7 +223,7 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
       {"infinity", true,
        [](const dialog& d) {
          d.type(1, "inf");
-         EXPECT_EQ(refused(d, [&] { d.click(d.ok); }), "The \"link\" field MUST be a float.");
+         EXPECT_EQ(refused(d, 1, [&] { d.click(d.ok); }), "The \"link\" field MUST be a float.");
          d.click(d.cancel);
        },
        false, {none, none}},
@@ -227,7 +231,7 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
        [](const dialog& d) {
          d.type(1, "ten");
          d.type(2, "-3");
-         EXPECT_EQ(refused(d, [&] { d.click(d.ok); }), "The \"dsp\" field MUST be a float.");
+         EXPECT_EQ(refused(d, 1, [&] { d.click(d.ok); }), "The \"dsp\" field MUST be a float.");
          EXPECT_EQ(Tcltk::call("focus"), d.entries[1]);
          d.click(d.cancel);
        },
@@ -238,7 +242,9 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
          d.toggle(2);
          EXPECT_FALSE(d.checked(2));
          EXPECT_EQ(Tcltk::call(d.entries[2], "cget", "-state"), "disabled");
-         EXPECT_EQ(refused(d, [&] { d.click(d.ok); }), "The \"hw/fpga\" field MUST be a float.");
+         EXPECT_EQ(refused(d, 2, [&] { d.key("<Return>"); }), "The \"hw/fpga\" field MUST be a float.");
+         EXPECT_EQ(Tcltk::call(d.entries[2], "cget", "-disabledbackground"),
+                   Tcltk::call(Tcltk::call("winfo", "parent", d.entries[0]), "cget", "-background"));
          d.toggle(2);
          d.type(2, "9");
          d.toggle(2);
@@ -307,24 +313,29 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
 }
 
 TEST_F(Duration_dialog_test, NothingToAskNothingShown) {
+  // False, and no window: one that opens is closed at once.
+  const auto shows_nothing = [&](const std::exception& failure) {
+    bool opened = false;
+    const std::string timer = Tcltk::after(0, [&] {
+      if (auto w = Gui_test::newest_toplevel(top)) {
+        opened = true;
+        Tcltk::destroy(*w);
+      }
+    });
+    const bool result = Duration_dialog_ctk::show(top, main, failure);
+    Tcltk::after_cancel(timer);
+    return !result && !opened;
+  };
   // Another failure; no main architecture; a main architecture without
   // media for a transfer.
-  bool opened = false;
-  const auto watch = [&] {
-    Tcltk::after(0, [&] { opened = opened || Gui_test::newest_toplevel(top).has_value(); });
-  };
-  watch();
-  EXPECT_FALSE(Duration_dialog_ctk::show(top, main, Failure("Some other failure")));
-  EXPECT_FALSE(Duration_dialog_ctk::show(top, main, no_operation_duration()));
+  EXPECT_TRUE(shows_nothing(Failure("Some other failure")));
+  EXPECT_TRUE(shows_nothing(no_operation_duration()));
   Architecture::medium_definition_create("", "bus", Types::bustype::SamMP, {}, "");
   Architecture::operator_definition_create("", "cpu", {{"bus", "b0"}}, {}, "", {Types::code_generation_phase::Loop});
   Architecture::architecture_create("", "solo", {{"P1", {"", "cpu"}, Types::No_coord{}}}, "P1", {}, {},
                                     Types::No_coord{}, "");
   Architecture::archi_main_set({"", "solo"});
-  EXPECT_FALSE(Duration_dialog_ctk::show(top, main, no_transfer_duration()));
-  Tcltk::update();
-  EXPECT_FALSE(opened);
-  EXPECT_FALSE(Gui_test::newest_toplevel(top));
+  EXPECT_TRUE(shows_nothing(no_transfer_duration()));
   EXPECT_EQ(changes, 0);
 }
 
