@@ -34,12 +34,13 @@ void fix_size(const std::string& top) {
   Tcltk::update_idletasks();
 }
 
-void redraw(progress_handle& h) {
+void redraw(progress_handle& h, bool last) {
   if (!Tcltk::exists(h.window)) return;
   // A run that ticks past its total keeps showing 100 % or more; no count
   // shows less than nothing left.
   const double ratio = h.total > 0 ? static_cast<double>(h.done) / static_cast<double>(h.total) : 1.0;
-  const double elapsed = now() - h.start;
+  const double time = now();
+  const double elapsed = time - h.start;
   double remaining = elapsed / static_cast<double>(h.done) * static_cast<double>(h.total - h.done);
   if (remaining < 0.0) remaining = 0.0;
   // The percentage in integers: 100 * (29.0 / 50) is a hair below 58.
@@ -49,7 +50,10 @@ void redraw(progress_handle& h) {
                            hms_of_s(static_cast<std::int64_t>(remaining + 1.0));
   Tcltk::call(h.value_label, "configure", "-text", text);
   Tcltk::call(h.bar, "configure", "-width", static_cast<std::int64_t>(ratio * h.full_width));
-  Tcltk::update();
+  if (last || time - h.last_update >= h.update_interval) {
+    Tcltk::update();
+    h.last_update = now();
+  }
 }
 
 }  // namespace
@@ -89,6 +93,7 @@ handle create(std::int64_t total) {
   fix_size(top);
   h->full_width = static_cast<double>(Tcltk::call_int("winfo", "width", trough));
   h->start = now();
+  h->last_update = h->start;
   return h;
 }
 
@@ -97,7 +102,7 @@ void tick(const handle& h) {
   ++p.done;
   const bool last = p.done == p.total;
   if (p.done % p.step != 0 && !last) return;
-  redraw(p);
+  redraw(p, last);
   if (last && *box().auto_close) Tcltk::destroy(p.window);
 }
 

@@ -11,11 +11,16 @@
 // times than it announced, the user closes it.
 //
 // A tick redraws only every `step` ticks (about a hundred redraws per run
-// whatever its size) and at the last one, and makes no Tcl call otherwise;
-// a redraw lets Tk handle pending events, so the rest of the interface
-// stays drawn and responsive during the heuristic. When the user has
-// closed the window through the window manager, the run goes on and the
-// ticks count without drawing anything.
+// whatever its size) and at the last one, and makes no Tcl call otherwise.
+// A redraw sets the texts and the bar; Tk draws them and handles the
+// pending events (so that the rest of the interface stays drawn and
+// responsive during the heuristic) at the last tick, and at a redraw when
+// `update_interval` has passed since it last did: an update waits for the
+// X server to draw and costs a millisecond or more, too much to pay a
+// hundred times in a run of a fraction of a second, while ten updates a
+// second keep the window moving and the interface answering.
+// When the user has closed the window through the window manager, the run
+// goes on and the ticks count without drawing anything.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +32,11 @@
 
 namespace Progress_box {
 
-// One progress window and its count.
+// The least time between two updates of Tk by the redraws, in seconds.
+inline constexpr double default_update_interval = 0.1;
+
+// One progress window and its count; times in seconds on a clock that only
+// goes forward.
 struct progress_handle {
   std::int64_t total = 0;   // the operation count given to `create`
   std::int64_t step = 1;    // redraw interval in ticks: 1 below 100, else total / 100
@@ -37,6 +46,8 @@ struct progress_handle {
   std::string bar;          // the frame whose width shows the ratio
   double full_width = 0.0;  // the bar's width at 100 %, in pixels
   double start = 0.0;       // when the window was made, in seconds
+  double last_update = 0.0;  // when Tk last drew and handled events
+  double update_interval = default_update_interval;
 };
 using handle = std::shared_ptr<progress_handle>;
 

@@ -170,6 +170,32 @@ TEST_F(Progress_test, FlagReadAtEachTickAndSharedByCopies) {
   EXPECT_FALSE(Tcltk::exists(handle->window));
 }
 
+TEST_F(Progress_test, EventsHandledAtTheLastTickAndAtMostEveryInterval) {
+  // A timer scheduled now runs only when Tk handles events.
+  struct row {
+    double interval;
+    std::int64_t handled_at;  // the first tick after which the timer ran
+  };
+  for (const row& r : {row{0.0, 1}, row{3600.0, 10}}) {
+    SCOPED_TRACE(r.interval);
+    *Progress_box::box().auto_close = false;
+    Progress_box::handle h = Progress_box::create(10);
+    h->update_interval = r.interval;
+    bool ran = false;
+    const std::string timer = Tcltk::after(0, [&] { ran = true; });
+    std::int64_t handled_at = 0;
+    for (std::int64_t done = 1; done <= 10 && handled_at == 0; ++done) {
+      Progress_box::tick(h);
+      if (ran) handled_at = done;
+    }
+    EXPECT_EQ(handled_at, r.handled_at);
+    // Whatever was drawn, the texts are those of the last redraw.
+    EXPECT_EQ(count(h), std::to_string(handled_at * 10) + "% (" + std::to_string(handled_at) + "/10)");
+    Tcltk::after_cancel(timer);
+    Progress_box::close(h);
+  }
+}
+
 TEST_F(Progress_test, ClosedByTheWindowManagerTheRunGoesOn) {
   Progress_box::handle h = Progress_box::create(20);
   ticks(h, 5);
