@@ -143,7 +143,7 @@ void ask_for_ref_period(const std::string& initial, const std::string& initial_p
     std::int64_t period = 0;
     if (!period_text.empty()) {
       const auto p = integer_of_text(period_text);
-      if (!p) throw Failure("Period: \"" + period_text + "\" is not an integer");
+      if (!p) throw Failure("The period is not an integer: " + period_text);
       period = *p;
     }
     if (text.empty()) return;
