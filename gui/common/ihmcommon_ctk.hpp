@@ -397,10 +397,10 @@ std::optional<std::string> edit(const std::function<void(const std::string&)>& a
                                 const std::string& top_label);
 
 // The kinds of rows of `options_box`.
-struct Check {};            // a check button
-struct Radio {};            // one radio button per label
-struct Field {              // a labelled entry
-  bool focus = false;       // the entry takes the keyboard focus
+struct Check {};       // a check button
+struct Radio {};       // one radio button per label
+struct Field {         // a labelled entry
+  bool focus = false;  // the entry takes the keyboard focus
 };
 using option_kind = std::variant<Check, Radio, Field>;
 

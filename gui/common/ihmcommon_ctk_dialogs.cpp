@@ -152,7 +152,8 @@ void options_box(std::string_view parent, const std::string& title, const std::s
         const std::string b = Tcltk::new_child(row, "check");
         Tcltk::call("checkbutton", b, "-text", first, "-anchor", "w", "-variable", var);
         Tcltk::call("pack", b, "-fill", "x");
-        values.emplace_back([var] { return Tcltk::get_var(var) == std::optional<std::string>("1") ? "true" : "false"; });
+        values.emplace_back(
+            [var] { return Tcltk::get_var(var) == std::optional<std::string>("1") ? "true" : "false"; });
       } else if (std::holds_alternative<Radio>(o.kind)) {
         const std::string var = Tcltk::new_variable(top, o.initial);
         for (const std::string& l : o.labels) {
@@ -238,7 +239,9 @@ void code_phases_edit(std::string_view parent, main_window_core& main,
   std::vector<option> options;
   for (auto p : phases) {
     const bool on = std::find(current.begin(), current.end(), p) != current.end();
-    options.push_back({Check{}, {Basic::string_of_code_phase(p)}, on ? "true" : "false",
+    options.push_back({Check{},
+                       {Basic::string_of_code_phase(p)},
+                       on ? "true" : "false",
                        [&main, &read, &write, p](const std::string& value) {
                          main.changed();
                          write(update_code_phases(read(), p, value));

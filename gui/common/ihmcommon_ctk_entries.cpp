@@ -39,8 +39,8 @@ struct entry_dialog {
 // buttons; Return runs `ok`, Escape and Cancel close. Registered under the
 // type while it exists.
 entry_dialog build(std::string_view parent, const std::string& wm_title, const std::string& title,
-                   const std::string& initial, const std::string& help, const std::optional<std::string>& initial_period,
-                   main_window_core& main, const window_type& type,
+                   const std::string& initial, const std::string& help,
+                   const std::optional<std::string>& initial_period, main_window_core& main, const window_type& type,
                    const std::function<void(const entry_dialog&)>& ok) {
   entry_dialog d;
   d.top = Tcltk::new_child(parent, "ask");
@@ -73,8 +73,8 @@ entry_dialog build(std::string_view parent, const std::string& wm_title, const s
     auto cancel = [top] { Tcltk::destroy(top); };
     Tcltk::call("button", ok_button, "-text", I18n::transl("OK"), "-background", background_color, "-command",
                 Tcltk::command(ok_button, run_ok));
-    Tcltk::call("button", cancel_button, "-text", I18n::transl("Cancel"), "-background", background_color,
-                "-command", Tcltk::command(cancel_button, cancel));
+    Tcltk::call("button", cancel_button, "-text", I18n::transl("Cancel"), "-background", background_color, "-command",
+                Tcltk::command(cancel_button, cancel));
     Tcltk::bind(d.top, "<Return>", run_ok);
     Tcltk::bind(d.top, "<Escape>", cancel);
 

@@ -9,8 +9,8 @@
 #include "common/utils.hpp"
 #include "files/cvn_lexer.hpp"
 #include "files/lexerexpression.hpp"
-#include "files/parsing.hpp"
 #include "files/parserexpression.hpp"
+#include "files/parsing.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 
 namespace Ihmcommon_ctk {
@@ -58,8 +58,8 @@ std::pair<std::vector<Symbolic::expression>, std::string> args_values_of_string(
   return {std::move(values), std::move(warning)};
 }
 
-std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::string>
-args_names_args_values_of_string(std::string_view text) {
+std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::string> args_names_args_values_of_string(
+    std::string_view text) {
   auto [matches, w1] = Utils::analyze(text, settings_pattern);
   std::string names_text, values_text;
   for (const auto& m : matches) {

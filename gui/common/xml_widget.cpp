@@ -38,7 +38,8 @@ scanned scan_xml(std::string_view text) {
       std::size_t k = j;
       while (k < n && is_tag_letter(text[k])) ++k;
       if (k < n && text[k] == '>') {
-        s.tags.emplace_back(tag{std::string(text.substr(j, k - j)), !is_end}, std::string(text.substr(start, i - start)));
+        s.tags.emplace_back(tag{std::string(text.substr(j, k - j)), !is_end},
+                            std::string(text.substr(start, i - start)));
         i = k + 1;
         start = i;
         continue;
@@ -279,8 +280,8 @@ bar frame_label_text(std::string_view parent, std::string_view link_text, std::s
   Tcltk::bind(link, "<Enter>", [link, link_font_under] { Tcltk::call(link, "configure", "-font", link_font_under); });
   Tcltk::bind(link, "<Leave>", [link, link_font] { Tcltk::call(link, "configure", "-font", link_font); });
   b.text = Tcltk::child(b.frame, "text");
-  std::vector<Tcltk::arg> cmd{"text", b.text, "-width", 1, "-height", 1, "-borderwidth", 0, "-font", text_font,
-                              "-highlightthickness", 0, "-background", Ihmcommon_ctk::background_color};
+  std::vector<Tcltk::arg> cmd{"text", b.text, "-width", 1, "-height", 1, "-borderwidth", 0, "-font", text_font};
+  cmd.insert(cmd.end(), {"-highlightthickness", 0, "-background", Ihmcommon_ctk::background_color});
   cmd.insert(cmd.end(), text_options.begin(), text_options.end());
   Tcltk::callv(cmd);
   Tcltk::call("pack", strip, "-fill", "x", "-expand", 1);

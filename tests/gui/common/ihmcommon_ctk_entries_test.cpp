@@ -20,9 +20,7 @@ struct entry_dialog {
   std::string ok, cancel;
 
   explicit entry_dialog(const std::string& t) : top(t) {
-    // Shown, so that the focus it asked for is in place.
-    EXPECT_TRUE(Gui_test::pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", top); }));
-    Tcltk::update();
+    Gui_test::wait_shown(top);
     for (const auto& w : Tcltk::call_list("pack", "slaves", top)) {
       const std::string cls = Tcltk::widget_class(w);
       if (cls == "Label") labels.push_back(Tcltk::call(w, "cget", "-text"));
@@ -37,11 +35,7 @@ struct entry_dialog {
     Tcltk::call(entries.at(k), "insert", 0, text);
   }
   // A key pressed in the entry.
-  void key(const std::string& event) const {
-    Tcltk::call("focus", "-force", entries.at(0));
-    Tcltk::update();
-    Tcltk::call("event", "generate", entries.at(0), event, "-when", "now");
-  }
+  void key(const std::string& event) const { Gui_test::press_key(entries.at(0), event); }
   void press_ok() const { Tcltk::call(ok, "invoke"); }
   void press_cancel() const { Tcltk::call(cancel, "invoke"); }
 };
@@ -73,7 +67,8 @@ class Entry_dialog_test : public Gui_fixture {
 
   // ask_for with the action that records its texts.
   void ask(const std::string& initial, const window_type& type = name_type()) {
-    ask_for(initial, help, "New name", [this](const std::string& t) { accepted.push_back(t); }, parent, main, type);
+    ask_for(
+        initial, help, "New name", [this](const std::string& t) { accepted.push_back(t); }, parent, main, type);
   }
   static window_type name_type() { return window_type(window_kind::WAsk_port_add, {"lib", "f"}); }
   std::size_t dialogs() const {
@@ -235,7 +230,7 @@ TEST_F(Entry_dialog_test, HelpOpenedForTheScreenshot) {
   Gui_test::when_dialog(parent, [&](const std::string& d) {
     const auto link = Gui_test::find_widget(d, "Label", "-text", I18n::transl("syntax help"));
     ASSERT_TRUE(link);
-    ASSERT_TRUE(Gui_test::pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", *link); }));
+    Gui_test::wait_shown(*link);
     Tcltk::call("event", "generate", *link, "<ButtonPress-1>", "-when", "now");
     Gui_test::screenshot(d, "entry_dialog_help");
     EXPECT_TRUE(Gui_test::find_widget(d, "Label", "-text", I18n::transl("hide help")));

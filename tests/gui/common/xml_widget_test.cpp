@@ -74,9 +74,8 @@ TEST(Xml_parse, ListwsRevMovesEachTextOntoTheTagBeforeIt) {
 
 TEST(Xml_parse, MarkupOnlyWhenTheHelpStartsWithTheXmlTag) {
   const std::vector<std::pair<std::string, bool>> rows = {
-      {"<xml></xml>", true},   {"<xml>unclosed", true},       {"", false},
-      {" <xml></xml>", false}, {"<XML></XML>", false},        {"<b><xml></xml>", false},
-      {"</xml>", false},       {"syntax: any string accepted", false},
+      {"<xml></xml>", true},  {"<xml>unclosed", true},   {"", false},       {" <xml></xml>", false},
+      {"<XML></XML>", false}, {"<b><xml></xml>", false}, {"</xml>", false}, {"syntax: any string accepted", false},
   };
   for (const auto& [text, markup] : rows) EXPECT_EQ(is_markup(parse_xml(text)), markup) << text;
 }
@@ -218,9 +217,9 @@ TEST(Xml_measure, RowsAndColumnsInUnitsOfTheDefaultFont) {
       {"<xml>abc\n</xml>", {2, 3}},
   };
   for (const auto& [markup, expected] : rows)
-    EXPECT_EQ(compute_rows_cols(default_font, help_styles(), make_correct_xml(parse_xml(markup).elements),
-                                fake_metrics()),
-              expected)
+    EXPECT_EQ(
+        compute_rows_cols(default_font, help_styles(), make_correct_xml(parse_xml(markup).elements), fake_metrics()),
+        expected)
         << markup;
 }
 
@@ -348,11 +347,8 @@ TEST_F(Xml_panel_test, RenderedTextStylesAndSize) {
 
 TEST_F(Xml_panel_test, RepairedMarkupRendersAsText) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"<xml>a < b</xml>", "a < b"},
-      {"<xml><ab<b>c</b></xml>", "<abc"},
-      {"<xml><b>x<u>y</b>z</xml>", "x<u>yz"},
-      {"<xml></i>x</xml>", "</i>x"},
-      {"<xml><b>open", "<xml><b>open"},
+      {"<xml>a < b</xml>", "a < b"}, {"<xml><ab<b>c</b></xml>", "<abc"}, {"<xml><b>x<u>y</b>z</xml>", "x<u>yz"},
+      {"<xml></i>x</xml>", "</i>x"}, {"<xml><b>open", "<xml><b>open"},
   };
   for (const auto& [markup, text] : rows) {
     const help_panel p = xml_widget_create(top, markup);
