@@ -311,9 +311,9 @@ std::pair<std::vector<Symbolic::expression>, std::string> args_values_of_string(
 // The warning of the matches, else of the names, else of the values.
 std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::string>
 args_names_args_values_of_string(std::string_view text);
-// The duration lines "[library/]name = digits[.digits]" (blanks, not
-// newlines, around "="), in text order; a name given twice gives two
-// entries.
+// The duration lines "[library/]name = digits[.digits][e[sign]digits]"
+// (blanks, not newlines, around "="), in text order; a name given twice
+// gives two entries. What `string_of_durations` writes reads back.
 std::pair<std::vector<Architecture::duration_entry>, std::string> durations_analyze(std::string_view text);
 // One line "[library/]name = duration" per entry (the duration written
 // with 12 significant digits), the lines sorted by bytes; "" for none.

@@ -22,8 +22,11 @@ namespace {
 constexpr std::string_view names_pattern = "\\([^,; \n]+\\)";
 constexpr std::string_view values_pattern = "\\([^; \n]+\\)";
 constexpr std::string_view settings_pattern = "\\([a-zA-Z_][a-zA-Z0-9_]*\\)[ \n]*=[ \n]*\\([^; \n]*\\)";
+// A duration may carry an exponent: the table's printer writes very large
+// and very small durations that way ("1e-05"), and they must read back.
 constexpr std::string_view durations_pattern =
-    "\\(\\([a-zA-Z_][a-zA-Z0-9_]*\\)/\\)?\\([a-zA-Z_][a-zA-Z0-9_]*\\) *= *\\([0-9]+\\(\\.[0-9]+\\)?\\)";
+    "\\(\\([a-zA-Z_][a-zA-Z0-9_]*\\)/\\)?\\([a-zA-Z_][a-zA-Z0-9_]*\\)"  // [library/]name
+    " *= *\\([0-9]+\\(\\.[0-9]+\\)?\\([eE][-+]?[0-9]+\\)?\\)";         // = number
 
 // The tokenizer's warning.
 constexpr const char* elements_ignored = "Syntax error; some elements may have been ignored";

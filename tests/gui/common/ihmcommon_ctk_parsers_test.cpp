@@ -112,6 +112,10 @@ TEST(Entry_parsers, Durations) {
       {"op\n= 3", {}, ignored},
       {"2op = 3", {{{"", "op"}, 3.0}}, ""},
       {"", {}, ""},
+      // Exponents, as the printer writes very large and very small numbers.
+      {"op = 1e-05\nf = 2.5E+20", {{{"", "op"}, 1e-05}, {{"", "f"}, 2.5e20}}, ""},
+      {"op = 3e", {{{"", "op"}, 3.0}}, ""},
+      {"op = 1e999", {}, ignored},
       // A number too large for a double is left out.
       {"big = 1" + std::string(400, '0') + "\nop = 1", {{{"", "op"}, 1.0}}, ignored},
   };
@@ -127,8 +131,9 @@ TEST(Entry_parsers, StringOfDurationsSortsWholeLinesByBytes) {
   EXPECT_EQ(string_of_durations({}), "");
   EXPECT_EQ(string_of_durations({{{"", "op"}, 1e-7}, {{"", "Op"}, 123456789012345.0}, {{"", "op"}, 2.0}}),
             "Op = 1.23456789012e+14\nop = 1e-07\nop = 2\n");
-  // What it prints reads back.
-  const std::vector<Architecture::duration_entry> table = {{{"", "a"}, 0.5}, {{"l", "b"}, 12.0}};
+  // What it prints reads back (here in the order it prints).
+  const std::vector<Architecture::duration_entry> table = {
+      {{"", "a"}, 0.5}, {{"", "c"}, 1e-05}, {{"", "d"}, 1e20}, {{"", "e"}, 0.0}, {{"l", "b"}, 12.0}};
   EXPECT_EQ(durations_analyze(string_of_durations(table)), std::make_pair(table, std::string()));
 }
 
