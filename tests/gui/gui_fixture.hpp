@@ -51,6 +51,13 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
 // waiting for ever.
 void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
 
+// Waits until the window is shown and Tk has handled its mapping (the
+// keyboard focus a new window asked for is in place only then).
+void wait_shown(const std::string& window);
+// A key pressed in the widget, as the display sends it: the widget takes
+// the keyboard focus first (Tk gives keys only to the focus).
+void press_key(const std::string& widget, const std::string& event);
+
 // Sends the window manager's "delete window" request to the toplevel, as
 // the close button of its frame does.
 void wm_close(const std::string& toplevel);

@@ -142,6 +142,17 @@ bool pump_until(const std::function<bool()>& done) {
   return done();
 }
 
+void wait_shown(const std::string& window) {
+  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", window); })) << window;
+  Tcltk::update();
+}
+
+void press_key(const std::string& widget, const std::string& event) {
+  Tcltk::call("focus", "-force", widget);
+  Tcltk::update();
+  Tcltk::call("event", "generate", widget, event, "-when", "now");
+}
+
 // ---------------------------------------------------------------------------
 // Window manager and screenshots
 
