@@ -7,6 +7,7 @@
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "gencode/gen_common.hpp"
+#include "graphs/env.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 
 namespace Gen_adeq {
@@ -153,15 +154,26 @@ std::string get_alias_name(const adequation_graph& g, const adeq_data& d) {
   return Printf::sprintf("%s%s_buf", joined_path(get_path(g, d.opn)), get_suffix(g, d.opn));
 }
 
+namespace {
+
+// A value's text: a text in one pair of double quotes (its evaluated form
+// holds them already), anything else printed.
+std::string value_text(const Symbolic::expression& e) {
+  if (std::optional<std::string> t = Env::quoted_text(e)) return *t;
+  return Symbolic::string_of_expression(e);
+}
+
+}  // namespace
+
 std::vector<std::string> get_args_val(const adequation_graph& g, adeq_id id) {
   std::vector<std::string> out;
   for (const Symbolic::expression& e : get_opn(g, id).t_opn_arguments_values) {
     if (const auto* l = e.get_if<Symbolic::List>()) {
       if (l->elements.empty()) continue;
       out.push_back(Printf::sprintf("%d", static_cast<std::int64_t>(l->elements.size())));
-      for (const Symbolic::expression& x : l->elements) out.push_back(Symbolic::string_of_expression(x));
+      for (const Symbolic::expression& x : l->elements) out.push_back(value_text(x));
     } else {
-      out.push_back(Symbolic::string_of_expression(e));
+      out.push_back(value_text(e));
     }
   }
   return out;

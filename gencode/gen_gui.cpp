@@ -11,6 +11,7 @@
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
+#include "gencode/gen_adeq.hpp"
 #include "gencode/gen_archi.hpp"
 #include "gencode/gen_check.hpp"
 #include "gencode/gen_in.hpp"
@@ -79,11 +80,22 @@ void check_architecture(const Types::architecture& a) {
   for (const Types::connection& c : a.connections) check_name("gate", c.gate.gate_name);
 }
 
-// The names of the computations (their paths, definitions and ports) and
-// the data types of every operation.
+// A text value goes into the generated files between m4 quotes, which
+// cannot carry a quote of its own.
+void check_values(const adequation_graph& g, adeq_id id) {
+  for (const std::string& v : Gen_adeq::get_args_val(g, id))
+    if (Gen_m4::is_text_value(v) && v.find_first_of("`'") != std::string::npos)
+      throw Failure(Printf::sprintf(
+          "Cannot generate the macro-executives: the value %s of the reference %s holds a backquote or an "
+          "apostrophe, which m4 takes for its quotes: no quoting in the generated files can carry it.",
+          v, AT::get_opn_full_display_name(g, id)));
+}
+
+// The names of the computations (their paths, definitions and ports), the
+// data types of every operation and the values of the computations.
 void check_graph(const adequation_graph& g) {
-  Adequation_spec::iter_graph(
-      [](const AT::adeq_operation& op) {
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation& op) {
         const auto* calcul = std::get_if<AT::Calcul>(&op.t_opn_class);
         if (calcul) {
           // The path of a flattened operation may start with an empty name
@@ -92,6 +104,7 @@ void check_graph(const adequation_graph& g) {
             if (!r.empty()) check_name("reference", r);
           check_name("definition", calcul->name);
           check_library(calcul->library);
+          check_values(g, id);
         }
         for (const Types::int_port_ptr& p : op.t_opn_ports) {
           if (calcul) check_name("port", p->name);

@@ -313,10 +313,18 @@ std::vector<std::string> gen_cond_call_macro(const Gen_archi::archi& a, const ge
 // ---------------------------------------------------------------------------
 // Operations
 
+bool is_text_value(const std::string& v) { return !v.empty() && v.front() == '"'; }
+
 std::vector<std::string> gen_args(const Gen_archi::archi& a, const gencode_out& o, key opn) {
   const Gen_in::args& args = Gen_out::get_gcout_opn_args(o, opn);
   std::vector<std::string> out;
-  if (const auto* c = std::get_if<Gen_in::Args_comp>(&args)) return c->values;
+  if (const auto* c = std::get_if<Gen_in::Args_comp>(&args)) {
+    // A text value goes between m4 quotes, so that m4 takes it as one
+    // argument and expands nothing in it; the generation refuses a text
+    // holding a quote before any file is written. Numbers stay as they are.
+    for (const std::string& v : c->values) out.push_back(is_text_value(v) ? "`" + v + "'" : v);
+    return out;
+  }
   if (const auto* c = std::get_if<Gen_in::Args_comm>(&args)) {
     const key sender = Gen_archi::get_support_opr(a, c->sender.sprt);
     out.push_back(opr_def(a, sender));
