@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "common/failure.hpp"
@@ -54,6 +56,11 @@ Types::architecture_ptr main_architecture() {
 }
 
 void check_name(const char* what, const std::string& name) {
+  if (is_m4_macro_name(name))
+    throw Failure(Printf::sprintf(
+        "Cannot generate the macro-executives: the %s name \"%s\" is a macro of m4, which would run it in the "
+        "generated files. Rename it.",
+        what, name));
   if (!valid_name(name))
     throw Failure(Printf::sprintf(
         "Cannot generate the macro-executives: the %s name \"%s\" is not allowed in generated files (use letters, "
@@ -119,8 +126,22 @@ void check_graph(const adequation_graph& g) {
 // ---------------------------------------------------------------------------
 // Names and files
 
+bool is_m4_macro_name(const std::string& name) {
+  // The builtins of GNU m4, those of its platforms included.
+  static const std::unordered_set<std::string> builtins{
+      "__file__",   "__gnu__",    "__line__",  "__os2__",  "__program__", "__unix__", "__windows__", "builtin",
+      "changecom",  "changequote", "changeword", "debugfile", "debugmode", "decr",     "define",      "defn",
+      "divert",     "divnum",     "dnl",       "dumpdef",  "errprint",    "esyscmd",  "eval",        "format",
+      "ifdef",      "ifelse",     "include",   "incr",     "index",       "indir",    "len",         "m4exit",
+      "m4wrap",     "maketemp",   "mkstemp",   "os2",      "patsubst",    "popdef",   "pushdef",     "regexp",
+      "shift",      "sinclude",   "substr",    "syscmd",   "sysval",      "traceoff", "traceon",     "translit",
+      "undefine",   "undivert",   "unix",      "windows"};
+  // With its option -P, m4 names every builtin with the prefix "m4_".
+  return builtins.count(name) != 0 || name.rfind("m4_", 0) == 0;
+}
+
 bool valid_name(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+  return !name.empty() && !is_m4_macro_name(name) && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
@@ -153,6 +174,22 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
           "its architecture file %s.m4 would replace that operator's file. Rename the application or the operator.",
           base, base));
   check_graph(graph);
+  // The macro files of the libraries that the processor files include: the
+  // library's own and one per operator and medium definition of it, used by
+  // the architecture or not.
+  for (const Application::library& l : Application::current().libraries) {
+    bool included = false;
+    for (const Types::operator_reference_ptr& r : a->operators)
+      included = included || Application::get_library_name(l) == r->definition->library;
+    if (!included) continue;
+    for (const std::string& f : l.macros) {
+      const std::string suffix = ".m4x";
+      const bool m4x = f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0;
+      check_name("library macro file", m4x ? f.substr(0, f.size() - suffix.size()) : f);
+    }
+  }
+  // The definitions that the application macro files define.
+  for (const auto& d : Algorithm::get_user_algo_definitions_except_main()) check_name("definition", d->name);
 }
 
 // ---------------------------------------------------------------------------

@@ -262,10 +262,10 @@ inline application generate(std::uint64_t seed) {
   // An output feeds any number of inputs, or one input-output port alone
   // (which changes the value in place).
   std::map<std::string, bool> exclusive;  // ref.port -> feeds an input-output port
-  const auto source_of = [&](const std::string& type, int size, bool inout) -> output_ref {
+  const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self) -> output_ref {
     std::vector<output_ref> ok;
     for (const output_ref& o : outputs)
-      if (o.type == type && o.size == size && !exclusive[o.ref + "." + o.port] &&
+      if (o.type == type && o.size == size && o.ref != self && !exclusive[o.ref + "." + o.port] &&
           !(inout && used[o.ref + "." + o.port]))
         ok.push_back(o);
     if (!ok.empty() && r.chance(85)) return r.pick(ok);
@@ -279,7 +279,8 @@ inline application generate(std::uint64_t seed) {
     return o;
   };
   const auto feed = [&](const std::string& ref, const port& p) {
-    const output_ref o = source_of(p.type, p.size, p.dir == '&');
+    // A Delay does not feed itself.
+    const output_ref o = source_of(p.type, p.size, p.dir == '&', ref);
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + "." + p.name);
     used[o.ref + "." + o.port] = true;
     if (p.dir == '&') exclusive[o.ref + "." + o.port] = true;
