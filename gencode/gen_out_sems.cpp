@@ -212,9 +212,11 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   const key origin = buf_org_of(m, bufs, s.buf);
   const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
   const bool delay = Gen_in::is_gcin_delay(m, origin);
-  // A Delay's value kept in a private memory by another operation than the
-  // Delay (a received copy) starts full; every other buffer starts empty.
-  const bool starts_full = !shared && delay && origin != s.prod;
+  // A Delay's value kept by another operation than the Delay starts full
+  // in a private memory (a received copy) and in the shared memory a Write
+  // fills for its readers; every other buffer starts empty.
+  const bool starts_full =
+      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_prod(m, s.prod));
   if ((c.flag == buf_flag::full) != starts_full) return {};
   return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }
