@@ -1,6 +1,7 @@
 // The m4 text of the processor files and of the architecture file.
 #include "gencode/gen_m4.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -9,12 +10,16 @@
 #include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "gencode/gen_adeq.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_options.hpp"
+#include "graphs/adequationtypes_io.hpp"
 
 namespace Gen_m4 {
 
 using Gen_in::phase_kind;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
 using Gen_out::gencode_out;
 
 namespace {
@@ -67,6 +72,46 @@ std::vector<std::string> buffer_args(const gencode_out& o, const std::vector<key
   return out;
 }
 
+// The in-out ports of a computation (each passes on, changed in place, the
+// data it receives), in their order; none for any other operation.
+std::vector<Types::int_port_ptr> inout_ports(const gencode_out& o, key in_opn) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  if (Gen_in::get_gcin_opn_kind(m, in_opn) != Gen_in::opn_kind::Compute) return {};
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  const adequation_graph& g = Gen_in::get_gcin_adeq(m);
+  std::vector<Types::int_port_ptr> out;
+  for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
+    if (Gen_adeq::is_data_port(p, Types::direction::InOut) && Adequationtypes::is_io_port(g, id, p)) out.push_back(p);
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x->order < y->order; });
+  return out;
+}
+
+// The data the computation reads through its port `port`; none when the
+// port receives nothing.
+std::optional<key> data_read_at(const gencode_out& o, key in_opn, const std::string& port) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  for (const key d : Gen_in::get_gcin_opn_data_in(m, in_opn))
+    for (const Gen_in::consumer& c : Gen_in::get_gcin_data(m, d).cons)
+      if (c.opn == id && c.kind == Gen_in::cons_kind::Data && c.port == port) return d;
+  return std::nullopt;
+}
+
+// For the buffer of a data leaving an in-out port of a computation, the
+// buffer that the port read and changed in place; none for any other.
+std::optional<key> in_place_source(const gencode_out& o, key b) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const Gen_in::data& d = Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b));
+  if (d.prod != d.org) return std::nullopt;
+  const key in_opn = Gen_out::get_gcout_buf_prod(o, b);
+  for (const Types::int_port_ptr& port : inout_ports(o, in_opn))
+    if (port->name == d.port) {
+      const std::optional<key> read = data_read_at(o, in_opn, port->name);
+      if (read) return Gen_out::find_gcout_buf(o, *read);
+    }
+  return std::nullopt;
+}
+
 // The argument list of an operation with conditioned outputs.
 std::vector<std::string> condo_args(const Gen_archi::archi& a, const gencode_out& o, key opn) {
   std::vector<key> vars;
@@ -86,8 +131,41 @@ std::vector<std::string> condo_args(const Gen_archi::archi& a, const gencode_out
   return out;
 }
 
+// The argument list of a computation with in-out ports, in the order of its
+// macro's arguments (the one numbering of the user code): the values, the
+// buffer of each input, of each output, then of each in-out port, the
+// buffer the port reads and changes in place.
+std::vector<std::string> inout_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p,
+                                    const std::vector<Types::int_port_ptr>& inouts) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const key in_opn = Gen_out::get_gcout_opn_in_opn(o, opn);
+  const auto is_inout = [&](const std::string& port) {
+    return std::any_of(inouts.begin(), inouts.end(), [&](const auto& x) { return x->name == port; });
+  };
+  std::vector<key> in, out;
+  for (const key b : Gen_out::get_gcout_opn_buf_in(o, opn)) {
+    const key d = Gen_out::get_gcout_buf_data(o, b);
+    bool at_inout = false;
+    for (const Gen_in::consumer& c : Gen_in::get_gcin_data(m, d).cons)
+      if (c.opn == Gen_in::get_gcin_opn_adeq(m, in_opn) && c.kind == Gen_in::cons_kind::Data && is_inout(c.port))
+        at_inout = true;
+    if (!at_inout) in.push_back(b);
+  }
+  for (const key b : Gen_out::get_gcout_opn_buf_out(o, opn))
+    if (!is_inout(Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b)).port)) out.push_back(b);
+  std::vector<std::string> l = gen_args(a, o, opn);
+  append(l, buffer_args(o, in, false));
+  append(l, buffer_args(o, out, p == phase_kind::Trans || p == phase_kind::Loop));
+  for (const Types::int_port_ptr& port : inouts)
+    if (const std::optional<key> d = data_read_at(o, in_opn, port->name))
+      l.push_back(buf_name(o, Gen_out::find_gcout_buf(o, *d)));
+  return l;
+}
+
 // The argument list of any other operation.
 std::vector<std::string> ordinary_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
+  const std::vector<Types::int_port_ptr> inouts = inout_ports(o, Gen_out::get_gcout_opn_in_opn(o, opn));
+  if (!inouts.empty()) return inout_args(a, o, opn, p, inouts);
   const std::vector<std::string> in = buffer_args(o, Gen_out::get_gcout_opn_buf_in(o, opn), false);
   const std::vector<std::string> out =
       buffer_args(o, Gen_out::get_gcout_opn_buf_out(o, opn), p == phase_kind::Trans || p == phase_kind::Loop);
@@ -400,8 +478,14 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
     sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::full));
   }
   text += declaration("semaphores_", sems, "  ") + "\n\n";
-  // 4. Allocations of the private buffers.
+  // 4. Allocations of the private buffers. The data leaving an in-out port
+  // has no memory of its own: it is the buffer the port changed in place.
+  std::vector<std::pair<key, key>> in_place;  // (buffer, the buffer it is)
   for (const key b : p.private_buf) {
+    if (const std::optional<key> source = in_place_source(o, b)) {
+      in_place.emplace_back(b, *source);
+      continue;
+    }
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
     text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + (alias ? *alias : buf_name(o, b)) + "," +
             std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
@@ -414,6 +498,9 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
     text += "alias_(" + buf_name(o, b) + "," + *alias + ",0," + std::to_string(Gen_out::get_gcout_buf_size(o, b)) +
             ")\n";
   }
+  for (const auto& [b, source] : in_place)
+    text += "alias_(" + buf_name(o, b) + "," + buf_name(o, source) + ",0," +
+            std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
   text += "\n";
   // 6. Shared memories.
   text += shared_blocks(a, o, p);
