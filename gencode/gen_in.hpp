@@ -98,6 +98,10 @@ struct data {
   std::int64_t size = -1;
   std::int64_t rank = -1;
   std::optional<std::string> alias;
+  // The end of an operation carried to another processor by a transfer of
+  // a precedence: semaphores order its producer and consumers, and no
+  // buffer holds it.
+  bool synchro = false;
 };
 
 using datas_table = Tmap::table<data>;

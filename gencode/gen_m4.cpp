@@ -61,11 +61,17 @@ std::string cond_line(const gencode_out& o, const Gen_out::out_cond& c) {
 const std::string& opr_ref(const Gen_archi::archi& a, key opr) { return Gen_archi::get_archi_opr_ref(a, opr); }
 const std::string& opr_def(const Gen_archi::archi& a, key opr) { return Gen_archi::get_archi_opr_def(a, opr); }
 
+bool is_synchro(const gencode_out& o, key b) {
+  return Gen_in::get_gcin_data(Gen_out::get_gcout_gcin(o), Gen_out::get_gcout_buf_data(o, b)).synchro;
+}
+
 // The buffers' names; in Trans and Loop an output buffer that shares a
 // Delay's state is written "name,alias".
 std::vector<std::string> buffer_args(const gencode_out& o, const std::vector<key>& bufs, bool with_alias) {
   std::vector<std::string> out;
   for (const key b : bufs) {
+    // The end of an operation carried by a precedence is no argument.
+    if (is_synchro(o, b)) continue;
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
     out.push_back(with_alias && alias ? buf_name(o, b) + "," + *alias : buf_name(o, b));
   }
@@ -425,6 +431,14 @@ std::vector<std::string> gen_args(const Gen_archi::archi& a, const gencode_out& 
 }
 
 std::vector<std::string> gen_operation_macro(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
+  // A Write or Read of a precedence moves nothing: its semaphores are the
+  // whole transfer.
+  if (Gen_out::is_gcout_comm_shared(o, opn)) {
+    bool moves = false;
+    for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, opn), &Gen_out::get_gcout_opn_buf_out(o, opn)})
+      for (const key b : *l) moves = moves || !is_synchro(o, b);
+    if (!moves) return {};
+  }
   const bool condo = Gen_out::is_gcout_condo(o, opn);
   const std::vector<std::string> l = condo ? condo_args(a, o, opn) : ordinary_args(a, o, opn, p);
   const bool plain = !option_on(o, Gen_options::option_kind::Opn_macro) ||

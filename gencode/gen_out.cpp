@@ -157,11 +157,14 @@ proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const buf_inde
   p.opr = opr;
   const key own = Gen_archi::find_opr_memory(a.mems, opr);
   const std::vector<key> shared = Gen_archi::find_opr_shared_memories(a.mems, opr);
-  p.private_buf = x.bufs_of(own);
-  for (const key s : shared) {
-    const std::vector<key>& l = x.bufs_of(s);
-    p.shared_buf.insert(p.shared_buf.end(), l.begin(), l.end());
-  }
+  // The end of an operation carried by a precedence has semaphores and no
+  // memory.
+  const auto held = [&](key b) { return !Gen_in::get_gcin_data(m, bufs.get(b).data).synchro; };
+  for (const key b : x.bufs_of(own))
+    if (held(b)) p.private_buf.push_back(b);
+  for (const key s : shared)
+    for (const key b : x.bufs_of(s))
+      if (held(b)) p.shared_buf.push_back(b);
   for (const auto* l : {&p.private_buf, &p.shared_buf})
     for (const key b : *l)
       if (Gen_in::get_gcin_data_alias(m, bufs.get(b).data)) p.alias.push_back(b);
