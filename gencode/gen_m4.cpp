@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -137,6 +138,45 @@ std::vector<std::string> condo_args(const Gen_archi::archi& a, const gencode_out
   return out;
 }
 
+// The buffers of a computation's inputs, port by port, when one data feeds
+// several of its inputs: the data table keeps one consumer record per
+// operation, naming the first of those ports, so the buffer list of the
+// operation holds it once. Each input port then takes the buffer of the
+// data that its arriving dependence carries. Absent when every input has a
+// buffer of its own, or when a port's buffer is not found.
+std::optional<std::vector<key>> inputs_by_port(const gencode_out& o, key opn, const std::vector<key>& listed) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const key in_opn = Gen_out::get_gcout_opn_in_opn(o, opn);
+  if (Gen_in::get_gcin_opn_kind(m, in_opn) != Gen_in::opn_kind::Compute) return std::nullopt;
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  const adequation_graph& g = Gen_in::get_gcin_adeq(m);
+  std::vector<Types::int_port_ptr> ports;
+  for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
+    if (Gen_adeq::is_data_port(p, Types::direction::In)) ports.push_back(p);
+  std::vector<key> held;
+  for (const key b : listed)
+    if (!is_synchro(o, b)) held.push_back(b);
+  if (ports.size() <= held.size()) return std::nullopt;
+  std::stable_sort(ports.begin(), ports.end(), [](const auto& x, const auto& y) { return x->order < y->order; });
+  std::vector<key> out;
+  for (const Types::int_port_ptr& p : ports) {
+    std::optional<key> found;
+    for (const Adequationtypes::adeq_dependence& d : Gen_adeq::get_pred_dpds(g, id)) {
+      if (d.destination_port->name != p->name || !Gen_adeq::is_data_dpd_class(d.cls)) continue;
+      const Gen_adeq::adeq_data carried = Gen_adeq::is_comm_prod(g, d.source) ? Gen_adeq::get_data_comm(g, d.source)
+                                                                              : Gen_adeq::adeq_data{d.source, d.source_port};
+      for (const key b : held) {
+        const Gen_in::data& x = Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b));
+        if (x.org == carried.opn && x.port == carried.port->name) found = b;
+      }
+      if (found) break;
+    }
+    if (!found) return std::nullopt;
+    out.push_back(*found);
+  }
+  return out;
+}
+
 // The argument list of a computation with in-out ports, in the order of its
 // macro's arguments (the one numbering of the user code): the values, the
 // buffer of each input, of each output, then of each in-out port, the
@@ -160,7 +200,8 @@ std::vector<std::string> inout_args(const Gen_archi::archi& a, const gencode_out
   for (const key b : Gen_out::get_gcout_opn_buf_out(o, opn))
     if (!is_inout(Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b)).port)) out.push_back(b);
   std::vector<std::string> l = gen_args(a, o, opn);
-  append(l, buffer_args(o, in, false));
+  const std::optional<std::vector<key>> by_port = inputs_by_port(o, opn, in);
+  append(l, buffer_args(o, by_port ? *by_port : in, false));
   append(l, buffer_args(o, out, p == phase_kind::Trans || p == phase_kind::Loop));
   for (const Types::int_port_ptr& port : inouts)
     if (const std::optional<key> d = data_read_at(o, in_opn, port->name))
@@ -172,7 +213,9 @@ std::vector<std::string> inout_args(const Gen_archi::archi& a, const gencode_out
 std::vector<std::string> ordinary_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
   const std::vector<Types::int_port_ptr> inouts = inout_ports(o, Gen_out::get_gcout_opn_in_opn(o, opn));
   if (!inouts.empty()) return inout_args(a, o, opn, p, inouts);
-  const std::vector<std::string> in = buffer_args(o, Gen_out::get_gcout_opn_buf_in(o, opn), false);
+  const std::vector<key>& listed = Gen_out::get_gcout_opn_buf_in(o, opn);
+  const std::optional<std::vector<key>> by_port = inputs_by_port(o, opn, listed);
+  const std::vector<std::string> in = buffer_args(o, by_port ? *by_port : listed, false);
   const std::vector<std::string> out =
       buffer_args(o, Gen_out::get_gcout_opn_buf_out(o, opn), p == phase_kind::Trans || p == phase_kind::Loop);
   std::vector<std::string> l;
@@ -512,12 +555,21 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
     text += "alias_(" + buf_name(o, b) + "," + *alias + ",0," + std::to_string(Gen_out::get_gcout_buf_size(o, b)) +
             ")\n";
   }
-  for (const auto& [b, source] : in_place)
-    text += "alias_(" + buf_name(o, b) + "," + buf_name(o, source) + ",0," +
-            std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
   text += "\n";
   // 6. Shared memories.
   text += shared_blocks(a, o, p);
+  // The buffers of in-out ports, once every buffer they may be is declared.
+  // Along a chain of in-out ports every buffer is the one at its start.
+  for (const auto& [b, source] : in_place) {
+    key root = source;
+    std::unordered_set<key> seen{b};
+    while (seen.insert(root).second)
+      if (const std::optional<key> further = in_place_source(o, root)) root = *further;
+      else break;
+    text += "alias_(" + buf_name(o, b) + "," + buf_name(o, root) + ",0," +
+            std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+  }
+  if (!in_place.empty()) text += "\n";
   // 7. Chronometers.
   if (chronos) text += "Chrono_alloc_(0, " + std::to_string(p.chrono_size - 1) + ")\n\n";
   // 8. Communication threads.

@@ -270,7 +270,14 @@ expression source_of_value(const expression& v) {
 }
 
 expression value_of_source(const expression& x) {
-  return map_texts(x, [](const std::string& t) { return "\"" + t + "\""; });
+  // The literal evaluated: "-2" read as the negation of 2 is the number -2
+  // again. A value that does not evaluate (a parameter left without a
+  // value) keeps its form, its texts quoted.
+  try {
+    return expr(empty(), x);
+  } catch (const Failure&) {
+    return map_texts(x, [](const std::string& t) { return "\"" + t + "\""; });
+  }
 }
 
 std::optional<std::string> quoted_text(const expression& v) {

@@ -85,7 +85,8 @@ expression expr(const env& e, const expression& x);
 // text between double quotes, which its literal in a file already has:
 // `source_of_value` takes those quotes off every text (inside lists too),
 // so that the value is written as the literal it came from, and
-// `value_of_source` puts them back on a value read from such a file.
+// `value_of_source` evaluates a literal read from such a file back into its
+// normal form (texts in their quotes, "-2" the number -2).
 // Numbers, parameters and other nodes are kept as they are.
 expression source_of_value(const expression& v);
 expression value_of_source(const expression& x);

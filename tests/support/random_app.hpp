@@ -262,10 +262,14 @@ inline application generate(std::uint64_t seed) {
   // An output feeds any number of inputs, or one input-output port alone
   // (which changes the value in place).
   std::map<std::string, bool> exclusive;  // ref.port -> feeds an input-output port
+  std::map<std::string, bool> memory_refs;
   const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self) -> output_ref {
+    // A Delay takes no value from a Delay: the adequation refuses two
+    // Delays that feed each other (kept out of these applications).
+    const bool delay = memory_refs[self];
     std::vector<output_ref> ok;
     for (const output_ref& o : outputs)
-      if (o.type == type && o.size == size && o.ref != self && !exclusive[o.ref + "." + o.port] &&
+      if (o.type == type && o.size == size && !(delay && memory_refs[o.ref]) && !exclusive[o.ref + "." + o.port] &&
           !(inout && used[o.ref + "." + o.port]))
         ok.push_back(o);
     if (!ok.empty() && r.chance(85)) return r.pick(ok);
@@ -279,7 +283,6 @@ inline application generate(std::uint64_t seed) {
     return o;
   };
   const auto feed = [&](const std::string& ref, const port& p) {
-    // A Delay does not feed itself.
     const output_ref o = source_of(p.type, p.size, p.dir == '&', ref);
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + "." + p.name);
     used[o.ref + "." + o.port] = true;
@@ -300,6 +303,7 @@ inline application generate(std::uint64_t seed) {
     for (const port& p : d.ports) {
       if (p.dir == '!') continue;
       if (d.kind == "memory") {
+        memory_refs[ref] = true;
         late_inputs.emplace_back(ref, p);
         continue;
       }
