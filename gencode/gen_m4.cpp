@@ -547,6 +547,27 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
     text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + (alias ? *alias : buf_name(o, b)) + "," +
             std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
   }
+  // A buffer that a call of this file names and that no memory of the
+  // operator holds: the input of a Delay that runs on another operator,
+  // whose initialisation this file calls for the copy of its value. The file
+  // declares it too, so that every name it uses is declared.
+  {
+    std::unordered_set<key> declared(p.private_buf.begin(), p.private_buf.end());
+    declared.insert(p.shared_buf.begin(), p.shared_buf.end());
+    std::unordered_set<std::string> names;
+    for (const key b : declared) names.insert(buf_name(o, b));
+    for (const auto& [b, source] : in_place) names.insert(buf_name(o, b));
+    std::vector<key> threads = p.thr_comm;
+    threads.push_back(p.thr_main);
+    for (const key t : threads)
+      for (const phase_kind ph : {phase_kind::Init, phase_kind::Trans, phase_kind::Loop, phase_kind::End})
+        for (const key x : Gen_out::get_gcout_thr_opns_phase(o, ph, t))
+          for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, x), &Gen_out::get_gcout_opn_buf_out(o, x)})
+            for (const key b : *l)
+              if (!is_synchro(o, b) && names.insert(buf_name(o, b)).second)
+                text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
+                        std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+  }
   text += "\n";
   // 5. Aliases.
   for (const key b : p.alias) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/random_app.hpp"
+#include "strict_m4.hpp"
 #include "tui_fixture.hpp"
 
 namespace {
@@ -33,10 +34,6 @@ std::int64_t env_number(const char* name, std::int64_t fallback) {
   const char* v = std::getenv(name);
   if (v == nullptr || *v == '\0') return fallback;
   return std::strtoll(v, nullptr, 10);
-}
-
-std::string stub(const std::string& name) {
-  return Tui_fixture::read_file(std::string(CORVANE_SOURCE_DIR) + "/tests/tui/m4/" + name);
 }
 
 // The first line of the text that holds one of the words, else its last
@@ -85,40 +82,13 @@ std::string kind_of(const std::string& stage, std::string line) {
   return stage + ": " + out;
 }
 
-// "m4 --fatal-warnings <file>" in the directory: its status and errors.
-Tui_fixture::outcome run_m4(const std::string& dir, const std::string& file) {
-  const std::string err = dir + "/.m4err";
-  std::vector<std::string> args{"m4", "--fatal-warnings", file};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  Tui_fixture::outcome r;
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "m4", &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.err = Tui_fixture::read_file(err);
-  std::remove(err.c_str());
-  return r;
-}
-
 struct failure {
   std::uint64_t seed;
   std::string kind, detail;
 };
 
 // One application through the program; its failures, none when it passes.
-std::vector<failure> run_case(const std::string& dir, std::uint64_t seed, const std::string& strict_m4x,
-                              const std::string& strict_m4m) {
+std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   const Random_app::application app = Random_app::generate(seed);
   fs::create_directories(dir);
   Tui_fixture::write_file(dir + "/" + app.name + ".cvn", app.cvn);
@@ -143,17 +113,14 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed, const 
   else if (Tui_fixture::read_file(dir + "/" + app.name + "_adeq_adeq.cvn") != saved)
     fail("read back", "the saved result saved again differs");
 
-  std::string expectations;
-  for (const auto& [name, s] : app.calls)
-    expectations += "_expect_(`" + name + "'," + std::to_string(s.params) + "," + std::to_string(s.buffers) + "," +
-                    (s.delay ? "1" : "0") + ")\n";
-  Tui_fixture::write_file(dir + "/corvane.m4x", strict_m4x + "divert(-1)\n" + expectations + "divert(0)dnl\n");
-  Tui_fixture::write_file(dir + "/corvane.m4m", strict_m4m);
+  std::vector<Strict_m4::expectation> calls;
+  for (const auto& [name, s] : app.calls) calls.push_back({name, s.params, s.buffers, s.delay});
+  Strict_m4::install(dir, calls);
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() != ".m4") continue;
     ++files;
-    const Tui_fixture::outcome m = run_m4(dir, e.path().filename().string());
+    const Tui_fixture::outcome m = Strict_m4::run(dir, e.path().filename().string());
     if (m.status != 0 || !m.err.empty())
       out.push_back({seed, kind_of("m4", telling_line(m.err)),
                      app.summary + "\n" + e.path().filename().string() + ": status " + std::to_string(m.status) + "\n" +
@@ -168,8 +135,7 @@ class Random_apps : public Tui_fixture::Test {};
 TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   const std::int64_t count = env_number("CORVANE_RANDOM_APPS", 300);
   const std::int64_t first = env_number("CORVANE_RANDOM_SEED", 1);
-  const std::string strict_m4x = stub("strict.m4x"), strict_m4m = stub("strict.m4m");
-  ASSERT_FALSE(strict_m4x.empty());
+  ASSERT_FALSE(Strict_m4::stub("strict.m4x").empty());
   const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   std::atomic<std::int64_t> next{0};
   std::mutex lock;
@@ -180,7 +146,7 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
       for (std::int64_t i = next++; i < count; i = next++) {
         const std::uint64_t seed = static_cast<std::uint64_t>(first + i);
         const std::string case_dir = dir + "/" + std::to_string(seed);
-        std::vector<failure> f = run_case(case_dir, seed, strict_m4x, strict_m4m);
+        std::vector<failure> f = run_case(case_dir, seed);
         std::error_code ec;
         fs::remove_all(case_dir, ec);
         const std::lock_guard<std::mutex> hold(lock);
