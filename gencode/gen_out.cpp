@@ -41,7 +41,7 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
   detail::buf_index buf_idx(o.bufs);
   o.sems = create_sems(m, o.bufs);
   detail::sem_index sem_idx(o.sems);
-  o.opns = detail::out_opns_of({m, o.bufs, buf_idx, o.sems, sem_idx});
+  o.opns = detail::out_opns_of({m, o.bufs, buf_idx, o.sems, sem_idx, &a});
   detail::out_opn_index opn_idx(m, o.opns);
   o.thrs = detail::threads_of(a, m, o.opns, opn_idx);
   o.opns = detail::prune(a, m, buf_idx, sem_idx, o.opns, o.thrs);
