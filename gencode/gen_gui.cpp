@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -21,6 +23,7 @@
 #include "gencode/gen_options.hpp"
 #include "gencode/gen_out.hpp"
 #include "graphs/adequationtypes_comms.hpp"
+#include "graphs/adequationtypes_printers.hpp"
 
 namespace Gen_gui {
 
@@ -121,6 +124,42 @@ void check_graph(const adequation_graph& g) {
       g);
 }
 
+// On a broadcasting medium every operator follows every transfer: one that
+// receives nothing of a transfer runs a Sync in its place, under the
+// transfer's conditions. That operator must have the value of each
+// condition (a Constant's is made on every operator); a schedule that gave
+// it no copy cannot be generated, and is refused with the names the user
+// knows rather than with the failure of a missing data.
+void check_syncs(const adequation_graph& g) {
+  std::set<std::tuple<std::string, adeq_id, std::string>> held;  // (operator, operation, port)
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation& op) {
+        if (Gen_adeq::is_compute(g, id) && op.t_opn_operator)
+          if (const auto* o = std::get_if<Types::Operator>(&*op.t_opn_operator))
+            for (const Types::int_port_ptr& p : op.t_opn_ports) held.emplace(o->ref->name, id, p->name);
+        if (Gen_adeq::is_comm_prod(g, id)) {
+          const AT::adeq_data d = Gen_adeq::get_data_comm(g, id);
+          held.emplace(Gen_adeq::get_comm_operators(g, id)->name, d.opn, d.port->name);
+        }
+      },
+      g);
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation&) {
+        if (!Gen_adeq::is_broadcast(g, id)) return;
+        const std::string& opr = Gen_adeq::get_comm_operators(g, id)->name;
+        for (const Gen_adeq::cond& c : Gen_adeq::get_conds(g, id)) {
+          if (Gen_adeq::is_constant(g, c.first.opn) || held.count({opr, c.first.opn, c.first.port->name})) continue;
+          throw Failure(Printf::sprintf(
+              "Cannot generate the macro-executives: a transfer on the broadcasting medium %s takes place only when "
+              "%s is %d, and the operator %s, which follows every transfer of that medium, does not have that "
+              "value. Place the operations so that %s receives it, or use a medium without broadcast.",
+              AT::media_of_operator_class(*Adequation_spec::operation_get(g, id).t_opn_operator)->name,
+              AT::string_of_data(g, c.first), c.second, opr, opr));
+        }
+      },
+      g);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -202,6 +241,7 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
   Adequation_spec::clean_operations_and_dependences(g);
   const auto [lib, name] = Application::get_main_archi();
   synchronize_graph(g, lib, name);
+  check_syncs(g);
   const Types::architecture_ptr architecture = Application::get_architecture(lib, name);
   const Gen_archi::archi archi = Gen_archi::create_archi(*architecture);
   const Gen_in::gencode_in gcin = Gen_in::create_gencode_in(app_file, Application::current().libraries, archi, g);

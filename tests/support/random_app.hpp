@@ -148,6 +148,7 @@ inline application generate(std::uint64_t seed) {
   app.name = "app" + std::to_string(seed);
   app.medium = static_cast<medium_kind>(r.between(0, 3));
   app.mode = static_cast<dependence_mode>(r.between(0, 2));
+  const int n_oprs = r.between(2, 4);
   const bool data = app.mode != dependence_mode::precedence_only;
   const bool precedences = app.mode != dependence_mode::data_only;
   // Sensors and actuators added for the data bring the count up to 60.
@@ -216,7 +217,12 @@ inline application generate(std::uint64_t seed) {
   }
   // Conditioned alternatives: a selector c and two branches, each one
   // reference of its own definition from x to y.
-  const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
+  // On a broadcasting bus, an operator that receives nothing of a
+  // conditioned transfer must have the condition's value, which the
+  // adequation does not see to: the generation refuses such schedules, so
+  // conditions go on buses of two operators only.
+  const bool conditions = !(app.medium == medium_kind::sammp_broadcast && n_oprs > 2);
+  const int n_conds = data && conditions && r.chance(40) ? r.between(1, 2) : 0;
   for (int k = 0; k < n_conds; ++k) {
     port x{'?', "x", "", 1};
     random_port_type(x);
@@ -263,10 +269,13 @@ inline application generate(std::uint64_t seed) {
   // (which changes the value in place).
   std::map<std::string, bool> exclusive;  // ref.port -> feeds an input-output port
   std::map<std::string, bool> memory_refs;
-  const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self) -> output_ref {
+  const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self,
+                             bool condition) -> output_ref {
     // A Delay takes no value from a Delay: the adequation refuses two
-    // Delays that feed each other (kept out of these applications).
-    const bool delay = memory_refs[self];
+    // Delays that feed each other. Nor does a condition: a transfer under a
+    // condition whose value a Delay gives is not given that value. Both
+    // are kept out of these applications.
+    const bool delay = memory_refs[self] || condition;
     std::vector<output_ref> ok;
     for (const output_ref& o : outputs)
       if (o.type == type && o.size == size && !(delay && memory_refs[o.ref]) && !exclusive[o.ref + "." + o.port] &&
@@ -282,8 +291,8 @@ inline application generate(std::uint64_t seed) {
     outputs.push_back(o);
     return o;
   };
-  const auto feed = [&](const std::string& ref, const port& p) {
-    const output_ref o = source_of(p.type, p.size, p.dir == '&', ref);
+  const auto feed = [&](const std::string& ref, const port& p, bool condition = false) {
+    const output_ref o = source_of(p.type, p.size, p.dir == '&', ref, condition);
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + "." + p.name);
     used[o.ref + "." + o.port] = true;
     if (p.dir == '&') exclusive[o.ref + "." + o.port] = true;
@@ -308,7 +317,7 @@ inline application generate(std::uint64_t seed) {
         continue;
       }
       if (p.name == "c" && d.name.rfind("sel", 0) == 0) {
-        feed(ref, p);
+        feed(ref, p, true);
         continue;
       }
       feed(ref, p);
@@ -354,7 +363,6 @@ inline application generate(std::uint64_t seed) {
   }
 
   // Architecture.
-  const int n_oprs = r.between(2, 4);
   const int n_types = r.between(1, std::min(3, n_oprs));
   const std::vector<std::string> type_names{"cpu", "dsp", "mcu"};
   const std::string medium_def = app.medium == medium_kind::ram     ? "shm"

@@ -5,10 +5,12 @@
 // stops on a buffer or semaphore used but not declared, on a wrong
 // number of arguments and on syscmd or esyscmd.
 //
-// 300 applications by default. CORVANE_RANDOM_APPS sets how many (the long
-// run by hand is 10000) and CORVANE_RANDOM_SEED the first seed; the
-// failures are counted by kind, and each kind is reported with its first
-// seed, so that a failing case can be run again alone.
+// 300 applications by default. CORVANE_RANDOM_APPS sets how many and
+// CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
+//   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
+// (CORVANE_TUI_PROGRAM may name a release build of corvane-tui to make it
+// shorter). The failures are counted by kind, and each kind is reported
+// with its first seed, so that a failing case can be run again alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
