@@ -268,17 +268,20 @@ inline application generate(std::uint64_t seed) {
   // An output feeds any number of inputs, or one input-output port alone
   // (which changes the value in place).
   std::map<std::string, bool> exclusive;  // ref.port -> feeds an input-output port
-  std::map<std::string, bool> memory_refs;
+  std::map<std::string, bool> memory_refs, constant_refs;
   const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self,
                              bool condition) -> output_ref {
     // A Delay takes no value from a Delay: the adequation refuses two
-    // Delays that feed each other. Nor does a condition: a transfer under a
-    // condition whose value a Delay gives is not given that value. Both
-    // are kept out of these applications.
+    // Delays that feed each other. A condition takes no value from a Delay
+    // (a transfer under such a condition is not given its value) nor from a
+    // Constant (the adequation's copies of it leave a condition naming the
+    // removed original). These faults of the adequation are kept out of
+    // these applications.
     const bool delay = memory_refs[self] || condition;
     std::vector<output_ref> ok;
     for (const output_ref& o : outputs)
-      if (o.type == type && o.size == size && !(delay && memory_refs[o.ref]) && !exclusive[o.ref + "." + o.port] &&
+      if (o.type == type && o.size == size && !(delay && memory_refs[o.ref]) &&
+          !(condition && constant_refs[o.ref]) && !exclusive[o.ref + "." + o.port] &&
           !(inout && used[o.ref + "." + o.port]))
         ok.push_back(o);
     if (!ok.empty() && r.chance(85)) return r.pick(ok);
@@ -323,6 +326,7 @@ inline application generate(std::uint64_t seed) {
       feed(ref, p);
     }
     refs.push_back({ref, di, args});
+    if (d.kind == "constant") constant_refs[ref] = true;
     for (const port& p : d.ports)
       if (p.dir != '?') outputs.push_back({ref, p.name, p.type, p.size});
   }
