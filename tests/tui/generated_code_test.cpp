@@ -77,15 +77,12 @@ class Generated_code : public Tui_fixture::Test {
   // Every .m4 file of the directory expands under the strict stand-ins.
   void expands_strictly(const std::vector<Strict_m4::expectation>& calls) {
     Strict_m4::install(dir, calls);
-    int files = 0;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().extension() != ".m4") continue;
-      ++files;
-      const Tui_fixture::outcome m = Strict_m4::run(dir, e.path().filename().string());
-      EXPECT_EQ(m.status, 0) << e.path().filename() << "\n" << m.err;
-      EXPECT_EQ(m.err, "") << e.path().filename();
+    const auto expanded = Strict_m4::expand_all(dir);
+    for (const auto& [name, m] : expanded) {
+      EXPECT_EQ(m.status, 0) << name << "\n" << m.err;
+      EXPECT_EQ(m.err, "") << name;
     }
-    EXPECT_GE(files, 2);
+    EXPECT_GE(expanded.size(), 2u);
   }
   std::string file(const std::string& name) const { return Tui_fixture::read_file(path(name)); }
 };
@@ -122,7 +119,9 @@ TEST_F(Generated_code, APrecedenceCrossesEveryKindOfMedium) {
       EXPECT_NE(a.find("send_synchro_(cpu,A,B)"), std::string::npos) << a;
       EXPECT_NE(b.find("recv_synchro_(cpu,A,B)"), std::string::npos) << b;
     }
-    if (m.third) EXPECT_NE(file("C.m4").find("sync_(prec_synchro,1,cpu,A,B)"), std::string::npos) << file("C.m4");
+    if (m.third) {
+      EXPECT_NE(file("C.m4").find("sync_(prec_synchro,1,cpu,A,B)"), std::string::npos) << file("C.m4");
+    }
   }
 }
 

@@ -118,17 +118,12 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   std::vector<Strict_m4::expectation> calls;
   for (const auto& [name, s] : app.calls) calls.push_back({name, s.params, s.buffers, s.delay});
   Strict_m4::install(dir, calls);
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().extension() != ".m4") continue;
-    ++files;
-    const Tui_fixture::outcome m = Strict_m4::run(dir, e.path().filename().string());
+  const auto expanded = Strict_m4::expand_all(dir);
+  for (const auto& [name, m] : expanded)
     if (m.status != 0 || !m.err.empty())
       out.push_back({seed, kind_of("m4", telling_line(m.err)),
-                     app.summary + "\n" + e.path().filename().string() + ": status " + std::to_string(m.status) + "\n" +
-                         m.err});
-  }
-  if (files < 2) fail("generation", "fewer than two macro files");
+                     app.summary + "\n" + name + ": status " + std::to_string(m.status) + "\n" + m.err});
+  if (expanded.size() < 2) fail("generation", "fewer than two macro files");
   return out;
 }
 

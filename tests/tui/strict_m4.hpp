@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tui_fixture.hpp"
@@ -67,6 +69,15 @@ inline Tui_fixture::outcome run(const std::string& dir, const std::string& file)
   std::remove(out.c_str());
   std::remove(err.c_str());
   return r;
+}
+
+// Every .m4 file of the directory through `run`: the name and outcome of
+// each.
+inline std::vector<std::pair<std::string, Tui_fixture::outcome>> expand_all(const std::string& dir) {
+  std::vector<std::pair<std::string, Tui_fixture::outcome>> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".m4") out.emplace_back(e.path().filename().string(), run(dir, e.path().filename().string()));
+  return out;
 }
 
 }  // namespace Strict_m4
