@@ -131,12 +131,14 @@ void release_id(std::int64_t id) {
 
 std::string command_text(std::int64_t id) { return std::string(callback_command) + " " + std::to_string(id); }
 
-// The callback number of a text `command_text` gave.
+// The callback number of a text `command_text` gave, alone or followed by
+// the substitutions of a binding.
 std::optional<std::int64_t> id_of_command(std::string_view text) {
   std::string_view prefix = callback_command;
   if (text.substr(0, prefix.size()) != prefix || text.size() <= prefix.size() + 1 || text[prefix.size()] != ' ')
     return std::nullopt;
   std::string_view digits = text.substr(prefix.size() + 1);
+  digits = digits.substr(0, digits.find(' '));
   std::int64_t id = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;

@@ -171,6 +171,11 @@ TEST_F(Tcltk_test, ReleasedCommandsAndStaleNumbersDoNothing) {
   Tcltk::release("not one of ours");
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(Tcltk::callback_count(), base);
+  // A binding's text, with its substitutions, names its callback too.
+  std::string bound = Tcltk::binding(top, [&](const Tcltk::words&) { ++runs; }, {"%x", "%y"});
+  EXPECT_EQ(Tcltk::callback_count(), base + 1);
+  Tcltk::release(bound);
+  EXPECT_EQ(Tcltk::callback_count(), base);
 }
 
 TEST_F(Tcltk_test, BreakEventStopsLaterBindings) {

@@ -1,0 +1,651 @@
+// The graph canvas on which the graphical editors draw: the architecture
+// editor (operators and media joined by connections), the Gantt chart and
+// the classic algorithm editor.
+//
+// The canvas draws nothing by itself. The editor that owns it gives, for
+// every vertex and every type of edge, the function that draws it and the
+// callbacks that react to the user; the canvas keeps the vertices, their
+// ports and the edges between ports, gives each of them a canvas tag
+// ("TAG" and a number from one counter of the process), and adds on top of
+// a Tk canvas the generic behaviour: hover feedback, selection by click,
+// shift-click and rubber band, dragging of the selected vertices, and
+// edges drawn with the mouse from port to port.
+//
+// Drawing functions. A drawing function creates the canvas items of its
+// vertex or edge, puts the given tag on every one of them, and returns
+// their item ids (the results of `Tcltk::call_int(canvas, "create", ...)`).
+// The canvas addresses those items by id: Tk finds items by tag only by
+// scanning every item of the canvas, so moves and redraws by id stay
+// linear in what they touch. A vertex's drawing function also draws its
+// ports, tagging their items with the port tag and, for the point where
+// edges start, with port tag + "Cnx" (see `find_port`). Items the editor
+// wants highlighted on hover carry tag + "Highlight" (an outline for a
+// vertex, a fill for an edge).
+//
+// Tags. Besides the tags of the things, items carry "Selected" while their
+// thing is selected, "Handle" and tag + "Handle" for the red selection
+// handles, "tomove" during a drag, "Movable" and "Zoomable" when the thing
+// was given the special tag ids 0 and 1.
+//
+// Callbacks. Every callback may be left empty, which does nothing (an
+// empty `edge_descriptor_of` allows no edge, an empty `on_refresh` gives
+// no port and no edge). Failures raised by the editor's callbacks reach
+// the caller; from a Tk event they are reported as uncaught. The bindings
+// the canvas makes are owned by the canvas widget and are released when
+// their vertex, port or edge is removed, and all with the widget.
+//
+// Vertex kinds and edge types are small values chosen by the editor (an
+// enumeration, an integer or a truth value); the canvas only compares them.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/failure.hpp"
+
+namespace Graph_ctk {
+
+// ---------------------------------------------------------------------------
+// Identifiers
+
+// A value of an enumeration or integer type chosen by an editor: equal to
+// another when both have the same type and the same value.
+template <class Tag>
+class small_value {
+ public:
+  template <class T>
+    requires(std::is_enum_v<T> || std::is_integral_v<T>)
+  small_value(T v) : type_(&typeid(T)), value_(static_cast<std::int64_t>(v)) {}
+
+  // The value as the editor's type; Invalid_argument for another type.
+  template <class T>
+  T as() const {
+    if (*type_ != typeid(T)) throw Invalid_argument("Graph_ctk: a kind or type read as another type");
+    return static_cast<T>(value_);
+  }
+
+  friend bool operator==(const small_value& a, const small_value& b) {
+    return a.value_ == b.value_ && *a.type_ == *b.type_;
+  }
+
+ private:
+  const std::type_info* type_;
+  std::int64_t value_;
+};
+
+struct vertex_kind_tag;
+struct edge_type_tag;
+// The kind of a vertex and the type of an edge.
+using vtype = small_value<vertex_kind_tag>;
+using etype = small_value<edge_type_tag>;
+
+enum class port_direction { In, Out, InOut };
+
+struct vertex_id {
+  std::string name;
+  vtype kind;
+  bool operator==(const vertex_id&) const = default;
+};
+
+struct port_id {
+  std::string vertex;
+  vtype kind;
+  std::string port;
+  bool operator==(const port_id&) const = default;
+};
+
+struct edge_id {
+  port_id source;
+  port_id destination;
+  etype type;
+  bool operator==(const edge_id&) const = default;
+};
+
+// An edge to create: its two ends by vertex and port name, and its type.
+struct edge_spec {
+  std::string source_vertex;
+  std::string source_port;
+  std::string destination_vertex;
+  std::string destination_port;
+  etype type;
+};
+
+// A point in canvas coordinates, or a vector between two.
+struct point {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  bool operator==(const point&) const = default;
+};
+
+// The ids of the canvas items a drawing function created.
+using item_ids = std::vector<std::int64_t>;
+
+// The special tag ids of vertex and edge descriptions.
+inline constexpr int movable = 0;   // "Movable": the vertex can be dragged
+inline constexpr int zoomable = 1;  // "Zoomable": the items follow the zoom
+
+// The option ids of the option table.
+inline constexpr int option_selection = 0;   // "1": `select` selects
+inline constexpr int option_move = 1;        // "Both", "Horizontal", "Vertical"
+inline constexpr int option_edit_lock = 2;   // "0": cut, delete, paste allowed
+inline constexpr int option_move_edges = 4;  // "1": edges follow a vertex drag
+
+// ---------------------------------------------------------------------------
+// Records
+
+struct canvas_graph;
+struct canvas_vertex;
+struct canvas_port;
+struct canvas_edge;
+
+// Accepts an edge drawn with the mouse by returning, refuses it by raising
+// `Failure`: (source port, destination port, type).
+using check_connect_fn = std::function<void(const port_id&, const port_id&, const etype&)>;
+
+struct port_spec {
+  std::string name{};
+  port_direction direction = port_direction::In;
+  check_connect_fn check_connect{};
+  // The edge types allowed at the port; the first is the fallback type of
+  // edges drawn from it.
+  std::vector<etype> edge_types{};
+};
+
+// (name, tag, position) -> the ids of the items drawn.
+using vertex_drawer = std::function<item_ids(const std::string& name, const std::string& tag, point position)>;
+using vertex_fn = std::function<void(const std::string& name, const vtype& kind)>;
+using move_fn = std::function<void(const std::string& name, point delta)>;
+using delete_fn = std::function<void(const std::string& name)>;
+// (name, kind) -> the vertex's ports and edges, for `vertex_refresh`.
+using refresh_fn =
+    std::function<std::pair<std::vector<port_spec>, std::vector<edge_spec>>(const std::string& name, const vtype& kind)>;
+
+// The tags an edge's drawing function receives: the edge's, and those of
+// its source and destination ports.
+struct edge_tags {
+  std::string edge;
+  std::string source;
+  std::string destination;
+};
+
+// (canvas, tags, edge) -> the ids of the items drawn.
+using edge_drawer = std::function<item_ids(const std::string& canvas, const edge_tags& tags, const edge_id& edge)>;
+using edge_fn = std::function<void(const edge_id&)>;
+using change_type_fn = std::function<void(const edge_id& old_edge, const etype& new_type)>;
+
+// How the edges of a type are drawn and what their callbacks are.
+struct edge_descriptor {
+  std::vector<int> special_tags{};
+  edge_drawer draw{};
+  edge_fn on_enter{};
+  edge_fn on_leave{};
+  edge_fn on_select{};
+  change_type_fn on_change_type{};
+  edge_fn on_delete{};
+  std::any extra{};
+};
+
+namespace detail {
+// A drag in progress or ready to start (graph_ctk_select.cpp).
+struct drag_engine;
+// The bindings the canvas made for one vertex, port or edge: the Tk
+// targets and events, and the callbacks to release with them.
+struct binding_record {
+  std::vector<std::pair<std::string, std::string>> tag_events;  // (tag, event)
+  std::vector<std::string> callbacks;
+  std::vector<std::shared_ptr<drag_engine>> drags;
+};
+}  // namespace detail
+
+struct canvas_port : std::enable_shared_from_this<canvas_port> {
+  std::string name;
+  port_direction direction = port_direction::In;
+  canvas_vertex* vertex = nullptr;  // the owner, while the port belongs to it
+  check_connect_fn check_connect;
+  std::vector<etype> edge_types;
+  std::string tag;
+
+  // Kept by the canvas: the tag's number, and the edges that end at the
+  // port by number, newest first.
+  std::int64_t number = 0;
+  std::set<std::int64_t, std::greater<>> edges;
+  detail::binding_record bindings;
+};
+
+struct canvas_vertex : std::enable_shared_from_this<canvas_vertex> {
+  vtype kind;
+  std::string name;
+  std::vector<std::shared_ptr<canvas_port>> ports;
+  vertex_drawer draw;
+  vertex_fn on_enter;
+  vertex_fn on_leave;
+  vertex_fn on_select;
+  move_fn on_move;
+  delete_fn on_delete;
+  std::any extra;
+  refresh_fn on_refresh;
+  std::string tag;
+  std::vector<int> special_tags;
+  point position;
+
+  // Kept by the canvas: the tag's number (the order of creation), the items
+  // drawn and the selection handles (ids of deleted items do no harm).
+  std::int64_t number = 0;
+  item_ids items;
+  item_ids handles;
+  detail::binding_record bindings;
+
+  explicit canvas_vertex(vtype k) : kind(k) {}
+};
+
+struct canvas_edge : std::enable_shared_from_this<canvas_edge> {
+  std::shared_ptr<canvas_port> source;       // direction Out or InOut
+  std::shared_ptr<canvas_port> destination;  // direction In or InOut
+  etype edge_type;
+  std::string tag;
+  std::vector<int> special_tags;
+  edge_drawer draw;
+  edge_fn on_enter;
+  edge_fn on_leave;
+  edge_fn on_select;
+  edge_fn on_delete;
+  change_type_fn on_change_type;
+  std::any extra;
+
+  std::int64_t number = 0;
+  item_ids items;
+  item_ids handles;
+  detail::binding_record bindings;
+
+  explicit canvas_edge(etype t) : edge_type(t) {}
+};
+
+// Records kept newest first, addressed by their tag number.
+template <class T>
+class newest_first {
+  using map = std::map<std::int64_t, std::shared_ptr<T>, std::greater<>>;
+
+ public:
+  class const_iterator {
+   public:
+    using value_type = std::shared_ptr<T>;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    explicit const_iterator(typename map::const_iterator i) : i_(i) {}
+    const std::shared_ptr<T>& operator*() const { return i_->second; }
+    const std::shared_ptr<T>* operator->() const { return &i_->second; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    typename map::const_iterator i_;
+  };
+
+  const_iterator begin() const { return const_iterator(m_.begin()); }
+  const_iterator end() const { return const_iterator(m_.end()); }
+  std::size_t size() const { return m_.size(); }
+  bool empty() const { return m_.empty(); }
+  // The record of a tag number, or null.
+  T* find(std::int64_t number) const {
+    auto it = m_.find(number);
+    return it == m_.end() ? nullptr : it->second.get();
+  }
+
+  void add(std::shared_ptr<T> r) { m_.emplace(r->number, std::move(r)); }
+  void erase(std::int64_t number) { m_.erase(number); }
+  void clear() { m_.clear(); }
+
+ private:
+  map m_;
+};
+
+// The clipboard shared by the canvases of one kind of editor: the copied
+// vertices and edges.
+struct clipboard_content {
+  std::vector<vertex_id> vertices;
+  std::vector<edge_id> edges;
+};
+using canvas_clipboard = std::shared_ptr<clipboard_content>;
+
+// An entry of the option table; `variable` names the Tk variable that
+// mirrors the value (shown as a check entry of the menus).
+struct canvas_option {
+  int id = 0;
+  std::string value;
+  std::optional<std::string> variable;
+};
+
+template <class T>
+struct type_entry {
+  std::string text;
+  T value;
+  std::string menu;  // its popup menu, a child of the canvas
+};
+
+using edge_descriptor_fn = std::function<std::optional<edge_descriptor>(canvas_graph&, const etype&)>;
+using scroll_fn = std::function<void(const std::vector<std::string>& request)>;
+using zoom_fn = std::function<void(const std::string& canvas, double zoom, const std::string& orientation)>;
+
+struct canvas_graph : std::enable_shared_from_this<canvas_graph> {
+  newest_first<canvas_vertex> vertices;
+  newest_first<canvas_edge> edges;
+  std::string canvas;
+  std::string canvas_menu;
+  std::function<void()> reset_hook;
+  std::function<void()> on_canvas_enter;
+  std::function<void()> on_canvas_leave;
+  edge_descriptor_fn edge_descriptor_of;
+  std::vector<type_entry<vtype>> vertex_kinds;
+  std::vector<type_entry<etype>> edge_types;
+  std::string new_edge_type_var;
+  std::string hovered_edge_type_var;
+  canvas_clipboard clipboard;
+  std::function<void(const std::vector<vertex_id>&, const std::vector<edge_id>&)> on_copy;
+  std::function<void(canvas_graph&, const vertex_id& copied, const std::string& new_name)> on_vertex_paste;
+  std::function<void(canvas_graph&, const edge_id&)> on_edge_paste;
+  std::function<std::string(canvas_graph&, const std::string& name, const vtype& kind)> paste_name;
+  std::string key_window;
+  std::string hscrollbar;
+  std::string vscrollbar;
+  std::string hscale;
+  std::string vscale;
+  double zoom_x = 1.0;
+  double zoom_y = 1.0;
+  zoom_fn on_zoom;
+  std::vector<canvas_option> options;  // the newest entry first
+  std::function<std::string()> export_dir;
+
+  // Kept by the canvas.
+  bool two_sliders = false;
+  // Vertices by name, newest first; edges by the names of their ends.
+  std::unordered_map<std::string, std::set<std::int64_t, std::greater<>>> vertices_by_name;
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, std::set<std::int64_t, std::greater<>>>
+      edges_by_ends;
+  std::unordered_map<std::int64_t, canvas_port*> ports_by_number;
+  // The press bindings of the rubber band, bound while the pointer is over
+  // the background.
+  std::vector<std::pair<std::string, std::string>> rubber_band;  // (event, script)
+  std::vector<std::shared_ptr<detail::drag_engine>> canvas_drags;
+};
+
+// ---------------------------------------------------------------------------
+// Creation and state
+
+struct canvas_params {
+  std::string parent{};  // receives the scrollbars, the sliders, the header and the canvas
+  std::string key_window{};
+  std::function<void()> reset_hook{};
+  std::function<void()> on_canvas_enter{};
+  std::function<void()> on_canvas_leave{};
+  edge_descriptor_fn edge_descriptor_of{};
+  canvas_clipboard clipboard{};
+  std::function<void(const std::vector<vertex_id>&, const std::vector<edge_id>&)> on_copy{};
+  std::function<void(canvas_graph&, const vertex_id& copied, const std::string& new_name)> on_vertex_paste{};
+  std::function<std::string(canvas_graph&, const std::string& name, const vtype& kind)> paste_name{};
+  std::function<void(canvas_graph&, const edge_id&)> on_edge_paste{};
+  std::vector<std::pair<std::string, vtype>> vertex_kinds{};
+  std::vector<std::pair<std::string, etype>> edge_types{};
+  // The type of edges drawn with the mouse at first; none: the first type.
+  std::optional<etype> default_edge_type{};
+  scroll_fn on_hscroll{};  // after the horizontal scrollbar moved the view
+  scroll_fn on_vscroll{};
+  zoom_fn on_zoom{};
+  // Two zoom sliders, horizontal and vertical (and scroll increments of 10
+  // pixels), instead of one zooming both ways.
+  bool two_sliders = false;
+  std::function<std::string()> export_dir{};
+  std::optional<std::string> header{};  // a widget packed above the canvas
+};
+
+// Builds the canvas, its scrollbars, sliders and popup menus in the parent,
+// with the options 0 "1", 1 "Both", 2 "0" and 4 "1" (the last mirrored by
+// a Tk variable), and the rubber band installed. Not_found when the default
+// edge type is not among the edge types.
+std::shared_ptr<canvas_graph> create(const canvas_params& params);
+// A new empty clipboard.
+canvas_clipboard create_clipboard();
+
+// Forgets every vertex and edge, deletes every item of the canvas, then
+// runs `reset_hook`.
+void reset(canvas_graph& g);
+
+std::string canvas(const canvas_graph& g);
+std::string scale_y_scrollbar(const canvas_graph& g);
+std::string get_menu_canvas(const canvas_graph& g);
+std::string get_menu_vertex(const canvas_graph& g, const vtype& kind);
+
+// ---------------------------------------------------------------------------
+// Options
+
+// Prepends an entry; with `with_variable`, a new Tk variable holds the value
+// and every change of the variable sets the option.
+void option_create(canvas_graph& g, int id, std::string_view value, bool with_variable);
+// Sets the option (and its variable); the entry moves to the front.
+// Not_found for an unknown id.
+void option_set(canvas_graph& g, int id, std::string_view value);
+std::string option_get(const canvas_graph& g, int id);
+std::optional<std::string> option_gettv(const canvas_graph& g, int id);
+
+// ---------------------------------------------------------------------------
+// Tags
+
+// "TAG" followed by the next number of the process's counter (TAG1 first).
+std::string tag_create();
+// A tag or a canvas item id.
+using tag_or_item = std::variant<std::string, std::int64_t>;
+// Adds "Movable" (0) or "Zoomable" (1) to the items of the tag or to the
+// item. Not_found for another id.
+void add_specialtag(canvas_graph& g, const tag_or_item& target, int special);
+std::string tag_of_specialtags(int special);
+// The text of a tag, "" for an item id.
+std::string string_of_tag(const tag_or_item& t);
+// Writes the text and a line feed on standard output.
+void ps(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Vertices and ports
+
+struct vertex_params {
+  std::string name{};
+  vtype kind;
+  point position{};
+  bool select = false;  // select the vertex once drawn
+  std::vector<int> special_tags{};
+  std::vector<port_spec> ports{};
+  vertex_drawer draw{};
+  vertex_fn on_enter{};
+  vertex_fn on_leave{};
+  vertex_fn on_select{};
+  move_fn on_move{};
+  delete_fn on_delete{};
+  std::any extra{};
+  refresh_fn on_refresh{};
+};
+
+// Creates and draws a vertex with its ports, its selection, hover, drag and
+// edge-drawing bindings, scaled to the current zoom. Nothing when a vertex
+// of that name and kind exists.
+void vertex_create(canvas_graph& g, const vertex_params& params);
+// A new port of the vertex, with a fresh tag, appended to its ports.
+std::shared_ptr<canvas_port> port_create(canvas_graph& g, canvas_vertex& v, const port_spec& spec);
+// Draws the vertex again (its drawing function, then its special tags).
+void vertex_draw(canvas_graph& g, canvas_vertex& v);
+// Rebuilds the vertex: its items, ports and edges are replaced by those its
+// `on_refresh` gives. The new ports draw edges with the mouse as the old
+// ones did.
+void vertex_refresh(canvas_graph& g, canvas_vertex& v);
+void vertex_refresh_graph(canvas_graph& g, const vertex_id& id);
+// Renames the vertex found by name, without drawing it again.
+void rename_vertex(canvas_graph& g, const std::string& name, const std::string& new_name);
+
+// ---------------------------------------------------------------------------
+// Edges
+
+// Creates and draws the edge; nothing when its two ports are already joined
+// (whatever the type). Not_found, before any change, for a missing port.
+void edge_create(canvas_graph& g, const edge_spec& spec, const edge_descriptor& descriptor);
+// The same with the descriptor `edge_descriptor_of` gives for the type;
+// nothing when it gives none.
+void edge_create_from_etype(canvas_graph& g, const edge_spec& spec);
+void edge_draw(canvas_graph& g, canvas_edge& e);
+// Draws the edge again, keeping the tags of its items and its selection.
+void edge_redraw(canvas_graph& g, canvas_edge& e);
+// Changes the edge's type when both its ports allow the new type: calls
+// `on_change_type`, stores the type and draws the edge again. Nothing
+// otherwise.
+void edge_changetype(canvas_graph& g, canvas_edge& e, const etype& type);
+// Deletes every item and draws every vertex, then every edge, again; the
+// selection is lost.
+void refresh(canvas_graph& g);
+
+// ---------------------------------------------------------------------------
+// Lookups (Not_found when nothing matches)
+
+bool exists_vertex(const canvas_graph& g, const vertex_id& id);
+// The newest vertex of that name.
+canvas_vertex& find_vertex(const canvas_graph& g, const std::string& name);
+canvas_port& find_port(const canvas_graph& g, const std::string& vertex, const std::string& port, port_direction d);
+// The first port of that name with direction In or InOut.
+canvas_port& find_pin(const canvas_graph& g, const std::string& vertex, const std::string& port);
+// The first port of that name with direction Out or InOut.
+canvas_port& find_pout(const canvas_graph& g, const std::string& vertex, const std::string& port);
+// The newest edge joining the two ports, whatever its type.
+canvas_edge& find_edge(const canvas_graph& g, const std::string& source_vertex, const std::string& source_port,
+                       const std::string& destination_vertex, const std::string& destination_port);
+std::string tag_of_vertex(const canvas_graph& g, const vertex_id& id);
+std::string tag_of_port(const canvas_graph& g, const vertex_id& id, const std::string& port, port_direction d);
+vertex_id vertexid_of_vertex(const canvas_vertex& v);
+port_id portid_of_port(const canvas_port& p);
+edge_id edgeid_of_edge(const canvas_edge& e);
+etype etype_of_texttype(const canvas_graph& g, std::string_view text);
+std::string texttype_of_etype(const canvas_graph& g, const etype& type);
+std::string menu_of_etype(const canvas_graph& g, const etype& type);
+std::string menu_of_vtype(const canvas_graph& g, const vtype& kind);
+bool vertex_eq(const canvas_vertex& a, const canvas_vertex& b);
+
+// ---------------------------------------------------------------------------
+// Removal. "Remove" is for the editor changing its own model; "delete" for
+// the user deleting, calling the `on_delete` callbacks first.
+
+void edge_remove(canvas_graph& g, canvas_edge& e);
+void edge_remove_graph(canvas_graph& g, const std::string& source_vertex, const std::string& source_port,
+                       const std::string& destination_vertex, const std::string& destination_port);
+void edge_delete(canvas_graph& g, canvas_edge& e);
+// Deletes the items of the port's tag and removes the port and its edges.
+void port_remove(canvas_graph& g, canvas_port& p);
+// Removes the vertex, its ports and the edges at them, without callbacks.
+void vertex_remove(canvas_graph& g, canvas_vertex& v);
+void vertex_remove_graph(canvas_graph& g, const vertex_id& id);
+// Calls `on_delete` of every edge at the vertex (newest first) and removes
+// it, then the vertex's `on_delete`, then removes the vertex.
+void vertex_delete(canvas_graph& g, canvas_vertex& v);
+
+// ---------------------------------------------------------------------------
+// Selection
+
+// What to select: a vertex or an edge.
+using canvas_item_ref = std::variant<canvas_vertex*, canvas_edge*>;
+
+// Selects the vertex or edge unless it is selected or option 0 is not "1":
+// red handles around it, "Selected" on its items, its `on_select`. A vertex
+// is raised above the other items.
+void select(canvas_graph& g, canvas_item_ref item);
+// Deletes the handles of the tag and removes "Selected" from its items.
+void unselect(const std::string& canvas, const std::string& tag);
+void unselect_all(const std::string& canvas);
+void unselect_all_graph(canvas_graph& g);
+// The selected vertices (newest first) and edges (newest first).
+std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> selection_get(const canvas_graph& g);
+std::pair<std::vector<vertex_id>, std::vector<edge_id>> selected(const canvas_graph& g);
+// Selects the vertex found by the name of the id; Not_found when none.
+void select_vertex(canvas_graph& g, const vertex_id& id);
+// Click selection on the vertex's or edge's tag.
+void select_init(canvas_graph& g, canvas_item_ref item);
+// Install and remove the rubber band on the canvas background.
+void select_canvas_init(canvas_graph& g);
+void select_canvas_remove(canvas_graph& g);
+
+// ---------------------------------------------------------------------------
+// Dragging
+
+// The drag engine: on the press event over the items of the tag (or over
+// the canvas when there is no tag), follows the motion and release events
+// until the release. Points are window coordinates of the canvas. Motions
+// closer than 4 pixels on both axes to the last point are ignored until one
+// passes; with autoscroll, a pointer outside the window scrolls the view by
+// 0.005 of the scroll region per pixel and the motion callback gets the
+// point clamped to the window.
+struct drag_callbacks {
+  // (x, y) of the press -> the value the other two receive.
+  std::function<std::any(std::int64_t x, std::int64_t y)> press{};
+  // (value, dx, dy since the last point, x, y).
+  std::function<void(std::any&, std::int64_t dx, std::int64_t dy, std::int64_t x, std::int64_t y)> motion{};
+  // (value, start x, start y, last x, last y): the last point passed the
+  // threshold, or the press point.
+  std::function<void(std::any&, std::int64_t sx, std::int64_t sy, std::int64_t lx, std::int64_t ly)> release{};
+};
+
+// Binds the press event (added to the other bindings with `add`, replacing
+// them otherwise). The result holds the drag's state: keep it with what
+// owns the binding and give it to `action_remove` with it.
+std::shared_ptr<detail::drag_engine> action_init(const std::string& canvas, const std::optional<std::string>& tag,
+                                                 bool autoscroll, bool add, std::string_view press_event,
+                                                 std::string_view motion_event, std::string_view release_event,
+                                                 drag_callbacks callbacks);
+// Unbinds the drag's events and releases its callbacks.
+void action_remove(const std::shared_ptr<detail::drag_engine>& drag);
+// Makes the vertex of the tag draggable: the selected movable vertices
+// move with it.
+void move_init(canvas_graph& g, canvas_vertex& v);
+// Edges drawn with the mouse from the port (button 2, or Control-button 1).
+void drag_init(canvas_graph& g, canvas_port& p);
+// The first port, in vertex order then port order, whose tag is one of the
+// tags; none when there is none.
+canvas_port* conv_tags_port(const canvas_graph& g, const std::vector<std::string>& tags);
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+// The top-left corner of the scroll region, (0, 0) when none is set.
+point origin(const std::string& canvas);
+// The canvas coordinates of a point of the window.
+point conv_window_canvas(const std::string& canvas, std::int64_t x, std::int64_t y);
+// Sets the scroll region around the items (the handles apart), never
+// smaller than the window, always holding the view's top-left corner.
+void set_scrollregion(const std::string& canvas);
+
+// The centre and the factors of a zoom step: "Both" scales about the
+// window's centre, "Horizontal" and "Vertical" along one axis.
+struct zoom_step {
+  double x = 0;
+  double y = 0;
+  double factor_x = 1.0;
+  double factor_y = 1.0;
+};
+zoom_step conv_zoom(const std::string& canvas, double factor, std::string_view orientation);
+
+// Binds button 3 on the widget to pop the menu up.
+void change_menu(const std::string& widget, const std::string& menu);
+
+}  // namespace Graph_ctk

@@ -1,0 +1,71 @@
+// What the files of the graph canvas share and editors do not call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gui/editors/graph_ctk.hpp"
+
+namespace Graph_ctk::detail {
+
+// Calls an editor's callback unless it was left empty.
+template <class F, class... A>
+void call_if(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
+
+// The special tag texts.
+inline constexpr const char* selected_tag = "Selected";
+inline constexpr const char* handle_tag = "Handle";
+inline constexpr const char* tomove_tag = "tomove";
+
+// The number of a tag "TAG<n>"; none for any other text.
+std::optional<std::int64_t> tag_number(std::string_view tag);
+
+// The items of the ids: delete them, add a tag to them, raise them in
+// order above all other items. Ids of deleted items are ignored.
+void delete_items(const std::string& canvas, const item_ids& ids);
+void addtag_items(const std::string& canvas, std::string_view tag, const item_ids& ids);
+void raise_items(const std::string& canvas, const item_ids& ids);
+// The tags of an item (none for a deleted one).
+std::vector<std::string> item_tags(const std::string& canvas, std::int64_t id);
+bool item_has_tag(const std::string& canvas, std::int64_t id, std::string_view tag);
+// The tags carried by the items that carry the tag, each once.
+std::vector<std::string> tags_of_tagged_items(const std::string& canvas, std::string_view tag);
+
+// A binding the canvas makes on a tag of its items, recorded so that it is
+// undone with its owner. `script` is a callback text from Tcltk::binding
+// (released with the record) or Tcl text of this unit.
+void bind_tag(canvas_graph& g, binding_record& r, const std::string& tag, std::string_view event,
+              const std::string& script, bool add, bool owns_callback);
+// Unbinds and releases everything of the record.
+void release_bindings(canvas_graph& g, binding_record& r);
+
+// The option's value; Not_found for an unknown id.
+const std::string& option_value(const canvas_graph& g, int id);
+
+// Whether the thing is selected: its first item carries "Selected".
+bool is_selected(const std::string& canvas, const item_ids& items);
+// Draws the handles of a vertex or edge and adds "Selected" to its items,
+// without its callback.
+void mark_selected(canvas_graph& g, canvas_vertex& v);
+void mark_selected(canvas_graph& g, canvas_edge& e);
+
+// The hover bindings of a vertex or an edge (graph_ctk_select.cpp).
+void hover_init(canvas_graph& g, canvas_vertex& v);
+void hover_init(canvas_graph& g, canvas_edge& e);
+// The no-op Control-button-1 binding that keeps a control-click on a vertex
+// from selecting or moving it.
+void control_click_init(canvas_graph& g, canvas_vertex& v);
+// The rubber band's drag bindings, made once per canvas.
+void rubber_band_create(canvas_graph& g);
+
+// The vertex or edge of a tag text, or null.
+canvas_vertex* vertex_of_tag(const canvas_graph& g, std::string_view tag);
+canvas_edge* edge_of_tag(const canvas_graph& g, std::string_view tag);
+
+}  // namespace Graph_ctk::detail
