@@ -57,6 +57,19 @@ item_ids all_items(const item_ids& items, const item_ids& handles) {
   return out;
 }
 
+// Deletes the items drawn for a vertex or an edge and its handles.
+void delete_drawn(canvas_graph& g, const std::string& tag, item_ids& items, item_ids& handles) {
+  detail::forget_hover(g, tag);
+  detail::delete_items(g.canvas, all_items(items, handles));
+  items.clear();
+  handles.clear();
+}
+
+void delete_all(canvas_graph& g) {
+  detail::forget_hover(g, "");
+  Tcltk::call(g.canvas, "delete", "all");
+}
+
 // Forgets the port: its edges, its bindings and its place in its vertex.
 void port_forget(canvas_graph& g, canvas_port& p) {
   auto keep = p.shared_from_this();
@@ -146,10 +159,21 @@ void bind_tag(canvas_graph& g, binding_record& r, const std::string& tag, std::s
   if (owns_callback) r.callbacks.push_back(script);
 }
 
+void unbind(const std::string& canvas, const std::optional<std::string>& tag, std::string_view event) {
+  if (!Tcltk::is_open()) return;
+  try {
+    if (tag)
+      Tcltk::call(canvas, "bind", *tag, event, "");
+    else
+      Tcltk::call("bind", canvas, event, "");
+  } catch (const Tcltk::Tk_error&) {
+    // The canvas was destroyed, and its bindings with it.
+  }
+}
+
 void release_bindings(canvas_graph& g, binding_record& r) {
   for (const auto& d : r.drags) action_remove(d);
-  if (Tcltk::is_open() && Tcltk::exists(g.canvas))
-    for (const auto& [tag, event] : r.tag_events) Tcltk::call(g.canvas, "bind", tag, event, "");
+  for (const auto& [tag, event] : r.tag_events) unbind(g.canvas, tag, event);
   for (const auto& c : r.callbacks) Tcltk::release(c);
   r = binding_record{};
 }
@@ -290,7 +314,7 @@ void reset(canvas_graph& g) {
   g.vertices_by_name.clear();
   g.edges_by_ends.clear();
   g.ports_by_number.clear();
-  Tcltk::call(g.canvas, "delete", "all");
+  delete_all(g);
   call_if(g.reset_hook);
 }
 
@@ -441,9 +465,7 @@ void vertex_draw(canvas_graph& g, canvas_vertex& v) {
 
 void vertex_refresh(canvas_graph& g, canvas_vertex& v) {
   auto keep = v.shared_from_this();
-  detail::delete_items(g.canvas, all_items(v.items, v.handles));
-  v.items.clear();
-  v.handles.clear();
+  delete_drawn(g, v.tag, v.items, v.handles);
   // The port items went with the vertex's.
   for (const auto& port : std::vector<std::shared_ptr<canvas_port>>(v.ports)) port_forget(g, *port);
   std::pair<std::vector<port_spec>, std::vector<edge_spec>> made;
@@ -513,9 +535,7 @@ void edge_redraw(canvas_graph& g, canvas_edge& e) {
   std::vector<std::string> tags;
   if (!e.items.empty()) tags = detail::item_tags(c, e.items.front());
   const bool was_selected = std::find(tags.begin(), tags.end(), detail::selected_tag) != tags.end();
-  detail::delete_items(c, all_items(e.items, e.handles));
-  e.items.clear();
-  e.handles.clear();
+  delete_drawn(g, e.tag, e.items, e.handles);
   edge_draw(g, e);
   // "current" is Tk's own; the selection comes back with its handles.
   for (const auto& t : tags)
@@ -532,7 +552,7 @@ void edge_changetype(canvas_graph& g, canvas_edge& e, const etype& type) {
 }
 
 void refresh(canvas_graph& g) {
-  Tcltk::call(g.canvas, "delete", "all");
+  delete_all(g);
   for (const auto& v : g.vertices) {
     v->items.clear();
     v->handles.clear();
@@ -636,9 +656,7 @@ bool vertex_eq(const canvas_vertex& a, const canvas_vertex& b) { return a.kind =
 void edge_remove(canvas_graph& g, canvas_edge& e) {
   auto keep = e.shared_from_this();
   if (g.edges.find(e.number) != &e) return;
-  detail::delete_items(g.canvas, all_items(e.items, e.handles));
-  e.items.clear();
-  e.handles.clear();
+  delete_drawn(g, e.tag, e.items, e.handles);
   detail::release_bindings(g, e.bindings);
   unindex_edge(g, e);
   g.edges.erase(e.number);
@@ -665,9 +683,7 @@ void vertex_remove(canvas_graph& g, canvas_vertex& v) {
   if (g.vertices.find(v.number) != &v) return;
   for (std::int64_t n : edges_at(v))
     if (canvas_edge* e = g.edges.find(n)) edge_remove(g, *e);
-  detail::delete_items(g.canvas, all_items(v.items, v.handles));
-  v.items.clear();
-  v.handles.clear();
+  delete_drawn(g, v.tag, v.items, v.handles);
   for (const auto& p : v.ports) {
     detail::release_bindings(g, p->bindings);
     g.ports_by_number.erase(p->number);

@@ -387,6 +387,8 @@ struct canvas_graph : std::enable_shared_from_this<canvas_graph> {
   // the background.
   std::vector<std::pair<std::string, std::string>> rubber_band;  // (event, script)
   std::vector<std::shared_ptr<detail::drag_engine>> canvas_drags;
+  // The tag of the vertex or edge under the pointer, "" over the background.
+  std::string hovered;
 };
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,9 @@ std::vector<std::string> tags_of_tagged_items(const std::string& canvas, std::st
 // (released with the record) or Tcl text of this unit.
 void bind_tag(canvas_graph& g, binding_record& r, const std::string& tag, std::string_view event,
               const std::string& script, bool add, bool owns_callback);
+// Removes the binding of the event from the tag's items, or from the canvas
+// itself without tag; nothing once the canvas is gone.
+void unbind(const std::string& canvas, const std::optional<std::string>& tag, std::string_view event);
 // Unbinds and releases everything of the record.
 void release_bindings(canvas_graph& g, binding_record& r);
 
@@ -58,6 +61,12 @@ void mark_selected(canvas_graph& g, canvas_edge& e);
 // The hover bindings of a vertex or an edge (graph_ctk_select.cpp).
 void hover_init(canvas_graph& g, canvas_vertex& v);
 void hover_init(canvas_graph& g, canvas_edge& e);
+// When the pointer is over the vertex or edge of the tag (over any with an
+// empty tag), whose items are about to be deleted: back to the background's
+// state (rubber band, popup menu), as the leave event Tk does not send for
+// a deleted item would have done. A thing still drawn under the pointer
+// gets its enter event again from Tk.
+void forget_hover(canvas_graph& g, std::string_view tag);
 // The no-op Control-button-1 binding that keeps a control-click on a vertex
 // from selecting or moving it.
 void control_click_init(canvas_graph& g, canvas_vertex& v);

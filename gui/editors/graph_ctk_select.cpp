@@ -55,10 +55,8 @@ void bind_target(const detail::drag_engine& d, std::string_view event, const std
 // callbacks.
 void drag_stop(detail::drag_engine& d) {
   if (d.motion_script.empty()) return;
-  if (Tcltk::is_open() && Tcltk::exists(d.canvas)) {
-    bind_target(d, d.motion_event, "");
-    bind_target(d, d.release_event, "");
-  }
+  detail::unbind(d.canvas, d.tag, d.motion_event);
+  detail::unbind(d.canvas, d.tag, d.release_event);
   Tcltk::release(d.motion_script);
   Tcltk::release(d.release_script);
   d.motion_script.clear();
@@ -145,6 +143,7 @@ std::string menu_or_canvas(const canvas_graph& g, const std::vector<type_entry<T
 }
 
 void vertex_enter(canvas_graph& g, canvas_vertex& v) {
+  g.hovered = v.tag;
   select_canvas_remove(g);
   call_if(v.on_enter, v.name, v.kind);
   Tcltk::call(g.canvas, "itemconfigure", v.tag + "Highlight", "-outline", "red");
@@ -152,6 +151,7 @@ void vertex_enter(canvas_graph& g, canvas_vertex& v) {
 }
 
 void vertex_leave(canvas_graph& g, canvas_vertex& v) {
+  g.hovered.clear();
   select_canvas_init(g);
   call_if(v.on_leave, v.name, v.kind);
   Tcltk::call(g.canvas, "itemconfigure", v.tag + "Highlight", "-outline", "black");
@@ -160,6 +160,7 @@ void vertex_leave(canvas_graph& g, canvas_vertex& v) {
 }
 
 void edge_enter(canvas_graph& g, canvas_edge& e) {
+  g.hovered = e.tag;
   select_canvas_remove(g);
   call_if(e.on_enter, edgeid_of_edge(e));
   Tcltk::call(g.canvas, "itemconfigure", e.tag + "Highlight", "-fill", "red");
@@ -172,6 +173,7 @@ void edge_enter(canvas_graph& g, canvas_edge& e) {
 }
 
 void edge_leave(canvas_graph& g, canvas_edge& e) {
+  g.hovered.clear();
   Tcltk::call(g.canvas, "itemconfigure", e.tag + "Highlight", "-fill", "black");
   select_canvas_init(g);
   call_if(e.on_leave, edgeid_of_edge(e));
@@ -487,6 +489,14 @@ void mark_selected(canvas_graph& g, canvas_edge& e) {
                handle_create(c, e.tag, (x1 + x2) / 2, (y1 + y2) / 2)};
 }
 
+void forget_hover(canvas_graph& g, std::string_view tag) {
+  if (g.hovered.empty() || (!tag.empty() && g.hovered != tag)) return;
+  g.hovered.clear();
+  select_canvas_init(g);
+  Bubble_ctk::reset();
+  change_menu(g.canvas, g.canvas_menu);
+}
+
 void hover_init(canvas_graph& g, canvas_vertex& v) { bind_hover(g, v, vertex_enter, vertex_leave); }
 void hover_init(canvas_graph& g, canvas_edge& e) { bind_hover(g, e, edge_enter, edge_leave); }
 
@@ -626,7 +636,7 @@ std::shared_ptr<detail::drag_engine> action_init(const std::string& canvas, cons
 void action_remove(const std::shared_ptr<detail::drag_engine>& d) {
   if (!d) return;
   drag_stop(*d);
-  if (Tcltk::is_open() && Tcltk::exists(d->canvas)) bind_target(*d, d->press_event, "");
+  detail::unbind(d->canvas, d->tag, d->press_event);
   Tcltk::release(d->press_script);
   d->press_script.clear();
 }

@@ -59,19 +59,25 @@ point conv_window_canvas(const std::string& canvas, std::int64_t x, std::int64_t
 void set_scrollregion(const std::string& canvas) {
   const std::int64_t w = Tcltk::call_int("winfo", "width", canvas);
   const std::int64_t h = Tcltk::call_int("winfo", "height", canvas);
-  std::int64_t left = 0, top = 0, right = w, bottom = h;
+  const point corner = conv_window_canvas(canvas, 0, 0);
+  // Without items: the window from the view's corner, or from the origin
+  // when the corner is past it. With items: from the corner or the items,
+  // whichever comes first, to the items' far side (5 pixels around them),
+  // at least a window wide and high. The region is 2 pixels smaller than
+  // the window, so that a drawing that fits shows no scrolling. Measured
+  // from the region's start, not from the items, so that items far past
+  // the corner stay inside.
+  std::int64_t x0 = std::min<std::int64_t>(corner.x, 0), y0 = std::min<std::int64_t>(corner.y, 0);
+  std::int64_t x1 = x0 + w, y1 = y0 + h;
   const std::string not_handle = std::string("!") + detail::handle_tag;
   const auto box = Tcltk::call_obj(canvas, "bbox", not_handle).elements();
   if (box.size() == 4) {
-    left = box[0].to_int() - region_margin;
-    top = box[1].to_int() - region_margin;
-    right = box[2].to_int() + region_margin;
-    bottom = box[3].to_int() + region_margin;
+    x0 = std::min(corner.x, box[0].to_int() - region_margin);
+    y0 = std::min(corner.y, box[1].to_int() - region_margin);
+    x1 = std::max(x0 + w, box[2].to_int() + region_margin);
+    y1 = std::max(y0 + h, box[3].to_int() + region_margin);
   }
-  const point corner = conv_window_canvas(canvas, 0, 0);
-  const std::int64_t x0 = std::min(corner.x, left), y0 = std::min(corner.y, top);
-  const std::int64_t x1 = x0 + std::max(right - left, w) - 2, y1 = y0 + std::max(bottom - top, h) - 2;
-  Tcltk::call(canvas, "configure", "-scrollregion", Tcltk::list(x0, y0, x1, y1));
+  Tcltk::call(canvas, "configure", "-scrollregion", Tcltk::list(x0, y0, x1 - 2, y1 - 2));
 }
 
 zoom_step conv_zoom(const std::string& canvas, double factor, std::string_view orientation) {

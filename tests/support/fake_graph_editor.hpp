@@ -64,6 +64,8 @@ class fake_graph_editor {
         .parent = frame_,
         .key_window = parent,
         .reset_hook = [this] { ++resets; },
+        .on_canvas_enter = [this] { note("canvas enter"); },
+        .on_canvas_leave = [this] { note("canvas leave"); },
         .edge_descriptor_of = [this](Graph_ctk::canvas_graph&,
                                      const Graph_ctk::etype&) -> std::optional<Graph_ctk::edge_descriptor> {
           if (no_descriptor) return std::nullopt;
@@ -72,6 +74,8 @@ class fake_graph_editor {
         .vertex_kinds = {{"Box", shape::box}, {"Disc", shape::disc}},
         .edge_types = {{"Solid", stroke::solid}, {"Dashed", stroke::dashed}},
         .default_edge_type = stroke::solid,
+        .on_hscroll = [this](const std::vector<std::string>& r) { note("hscroll " + Tcltk::merge(r)); },
+        .on_vscroll = [this](const std::vector<std::string>& r) { note("vscroll " + Tcltk::merge(r)); },
         .two_sliders = two_sliders,
     };
     graph = Graph_ctk::create(p);

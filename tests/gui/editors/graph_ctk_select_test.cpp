@@ -193,6 +193,42 @@ TEST_F(Graph_ctk_select_test, HoverHighlightsAndChoosesTheMenu) {
   EXPECT_EQ(Tcltk::call("bind", c, "<ButtonPress-1>"), rubber_band);
 }
 
+// Tk sends no leave event for a deleted item: deleting or redrawing what
+// the pointer is over must not leave the background without its rubber
+// band.
+TEST_F(Graph_ctk_select_test, DeletingTheHoveredThingGivesTheBackgroundBack) {
+  struct row {
+    const char* what;
+    point over;
+    std::function<void()> act;
+  };
+  const std::vector<row> rows{
+      {"vertex_delete", {40, 50}, [&] { Graph_ctk::vertex_delete(*g, vertex("a")); }},
+      {"vertex_remove", {40, 50}, [&] { Graph_ctk::vertex_remove(*g, vertex("a")); }},
+      {"vertex_refresh", {40, 50}, [&] { Graph_ctk::vertex_refresh(*g, vertex("a")); }},
+      {"refresh", {40, 50}, [&] { Graph_ctk::refresh(*g); }},
+      {"reset", {40, 50}, [&] { Graph_ctk::reset(*g); }},
+      {"edge_delete", {90, 40}, [&] { Graph_ctk::edge_delete(*g, edge("a", "o", "b", "i")); }},
+      {"edge_changetype", {90, 40}, [&] { Graph_ctk::edge_changetype(*g, edge("a", "o", "b", "i"), stroke::dashed); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Graph_ctk::reset(*g);
+    three();
+    move(r.over.x, r.over.y);
+    ASSERT_EQ(Tcltk::call("bind", c, "<ButtonPress-1>"), "");
+    r.act();
+    EXPECT_NE(Tcltk::call("bind", c, "<ButtonPress-1>"), "");
+    EXPECT_NE(Tcltk::call("bind", c, "<ButtonPress-3>").find(g->canvas_menu), std::string::npos);
+    // A band from the background works at once.
+    drag({400, 300}, {200, 10});
+    if (Graph_ctk::exists_vertex(*g, {"c", shape::box})) {
+      EXPECT_EQ(selection().front(), "c");
+    }
+    move(400, 300);
+  }
+}
+
 TEST_F(Graph_ctk_select_test, RubberBand) {
   three();
   editor->vertex("d", shape::box, {20, 200});

@@ -124,6 +124,57 @@ TEST_F(Graph_ctk_test, CreationBuildsTheWidgetsOptionsAndMenus) {
   EXPECT_THROW(Graph_ctk::menu_of_vtype(*g, 7), Not_found);
 }
 
+TEST_F(Graph_ctk_test, ScrollbarsAndPointerReachTheEditor) {
+  editor->vertex("far", shape::box, {1500, 1000});
+  Graph_ctk::set_scrollregion(c);
+  take_log();
+  // What the scrollbars' commands receive, as Tk calls them.
+  Tcltk::eval(Tcltk::call(g->hscrollbar, "cget", "-command") + " moveto 0.5");
+  Tcltk::eval(Tcltk::call(g->vscrollbar, "cget", "-command") + " scroll 2 units");
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"hscroll moveto 0.5", "vscroll scroll 2 units"}));
+  // The view moved; the region was fitted again around it.
+  EXPECT_GT(Tcltk::call_double(c, "canvasx", 0), 500.0);
+  EXPECT_GT(Tcltk::call_double(c, "canvasy", 0), 0.0);
+  EXPECT_EQ(Graph_ctk::origin(c).x, Graph_ctk::conv_window_canvas(c, 0, 0).x);
+  // The canvas tells the scrollbars its view.
+  Tcltk::update();
+  EXPECT_EQ(Tcltk::call(g->hscrollbar, "get"), Tcltk::call(c, "xview"));
+
+  Tcltk::call("event", "generate", c, "<Enter>");
+  Tcltk::call("event", "generate", c, "<Leave>");
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"canvas enter", "canvas leave"}));
+}
+
+TEST_F(Graph_ctk_test, TheScrollRegionHoldsTheItemsAndTheView) {
+  const std::int64_t w = Tcltk::call_int("winfo", "width", c), h = Tcltk::call_int("winfo", "height", c);
+  auto region = [&] {
+    std::vector<std::int64_t> out;
+    for (const auto& v : Tcltk::call_obj(c, "cget", "-scrollregion").elements()) out.push_back(v.to_int());
+    return out;
+  };
+  // Empty: the window, 2 pixels smaller.
+  Graph_ctk::set_scrollregion(c);
+  EXPECT_EQ(region(), (std::vector<std::int64_t>{0, 0, w - 2, h - 2}));
+  EXPECT_EQ(Graph_ctk::origin(c), (Graph_ctk::point{0, 0}));
+  // The items, 5 pixels around them, from the view's corner at least.
+  editor->vertex("a", shape::box, {-100, 50});
+  editor->vertex("b", shape::box, {1000, 900});
+  const auto box = bbox("all");
+  Graph_ctk::select_vertex(*g, {"b", shape::box});  // handles do not count
+  Graph_ctk::set_scrollregion(c);
+  const std::int64_t x0 = std::min<std::int64_t>(0, box[0] - 5), y0 = std::min<std::int64_t>(0, box[1] - 5);
+  // b is far below the view's corner: the region reaches it.
+  EXPECT_EQ(region(), (std::vector<std::int64_t>{x0, y0, std::max(x0 + w, box[2] + 5) - 2,
+                                                 std::max(y0 + h, box[3] + 5) - 2}));
+  EXPECT_EQ(Graph_ctk::origin(c), (Graph_ctk::point{x0, y0}));
+  // Window points in canvas coordinates follow the view.
+  Tcltk::call(c, "xview", "moveto", 0.5);
+  const auto view = Tcltk::call_obj(c, "xview").elements();
+  const double xa = view[0].to_double(), xb = view[1].to_double();
+  EXPECT_EQ(Graph_ctk::conv_window_canvas(c, 10, 20).x,
+            x0 + static_cast<std::int64_t>(static_cast<double>(w) * xa / (xb - xa)) + 10);
+}
+
 TEST_F(Graph_ctk_test, TwoSlidersCanvas) {
   Test_support::fake_graph_editor two(top, true);
   const auto& t = *two.graph;
