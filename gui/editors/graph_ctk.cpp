@@ -60,6 +60,8 @@ item_ids all_items(const item_ids& items, const item_ids& handles) {
 // Deletes the items drawn for a vertex or an edge and its handles.
 void delete_drawn(canvas_graph& g, const std::string& tag, item_ids& items, item_ids& handles) {
   detail::forget_hover(g, tag);
+  detail::disown_items(g, items);
+  detail::disown_items(g, handles);
   detail::delete_items(g.canvas, all_items(items, handles));
   items.clear();
   handles.clear();
@@ -67,7 +69,14 @@ void delete_drawn(canvas_graph& g, const std::string& tag, item_ids& items, item
 
 void delete_all(canvas_graph& g) {
   detail::forget_hover(g, "");
+  g.owner_of_item.clear();
   Tcltk::call(g.canvas, "delete", "all");
+}
+
+std::vector<std::string> special_tag_names(const std::vector<int>& specials) {
+  std::vector<std::string> out;
+  for (int s : specials) out.push_back(tag_of_specialtags(s));
+  return out;
 }
 
 // Forgets the port: its edges, its bindings and its place in its vertex.
@@ -124,12 +133,48 @@ void delete_items(const std::string& canvas, const item_ids& ids) {
   Tcltk::callv(command);
 }
 
+// Loops over many items run in Tcl: one call from here instead of one per
+// item. The canvas and the items are passed as arguments, never placed in
+// the text.
+constexpr const char* item_procs = R"tcl(
+namespace eval ::corvane_graph {
+  proc addtags {c tags ids} {
+    foreach id $ids { foreach t $tags { $c addtag $t withtag $id } }
+  }
+  proc raise_items {c ids} {
+    foreach id $ids { $c raise $id }
+  }
+}
+)tcl";
+
+void define_item_procs() { Tcltk::eval(item_procs); }
+
+namespace {
+Tcltk::obj id_list(const item_ids& ids) {
+  std::vector<Tcltk::obj> v;
+  v.reserve(ids.size());
+  for (std::int64_t id : ids) v.push_back(Tcltk::obj::integer(id));
+  return Tcltk::obj::list(v);
+}
+}  // namespace
+
+void addtag_items(const std::string& canvas, const std::vector<std::string>& tags, const item_ids& ids) {
+  if (tags.empty() || ids.empty()) return;
+  if (tags.size() == 1 && ids.size() == 1)
+    Tcltk::call(canvas, "addtag", tags.front(), "withtag", ids.front());
+  else
+    Tcltk::call("::corvane_graph::addtags", canvas, tags, id_list(ids));
+}
+
 void addtag_items(const std::string& canvas, std::string_view tag, const item_ids& ids) {
-  for (std::int64_t id : ids) Tcltk::call(canvas, "addtag", tag, "withtag", id);
+  addtag_items(canvas, std::vector<std::string>{std::string(tag)}, ids);
 }
 
 void raise_items(const std::string& canvas, const item_ids& ids) {
-  for (std::int64_t id : ids) Tcltk::call(canvas, "raise", id);
+  if (ids.size() == 1)
+    Tcltk::call(canvas, "raise", ids.front());
+  else if (!ids.empty())
+    Tcltk::call("::corvane_graph::raise_items", canvas, id_list(ids));
 }
 
 std::vector<std::string> item_tags(const std::string& canvas, std::int64_t id) {
@@ -142,12 +187,28 @@ bool item_has_tag(const std::string& canvas, std::int64_t id, std::string_view t
   return false;
 }
 
-std::vector<std::string> tags_of_tagged_items(const std::string& canvas, std::string_view tag) {
-  std::vector<std::string> out;
-  std::set<std::string, std::less<>> seen;
-  for (const auto& id : Tcltk::call_obj(canvas, "find", "withtag", tag).elements())
-    for (auto& t : Tcltk::call_list(canvas, "gettags", id))
-      if (seen.insert(t).second) out.push_back(std::move(t));
+void own_items(canvas_graph& g, const item_ids& ids, std::int64_t number) {
+  for (std::int64_t id : ids) g.owner_of_item[id] = number;
+}
+
+void disown_items(canvas_graph& g, const item_ids& ids) {
+  for (std::int64_t id : ids) g.owner_of_item.erase(id);
+}
+
+std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> things_of_items(const canvas_graph& g,
+                                                                                   const Tcltk::obj& ids) {
+  std::set<std::int64_t, std::greater<>> owners;
+  for (const auto& id : ids.elements()) {
+    auto it = g.owner_of_item.find(id.to_int());
+    if (it != g.owner_of_item.end()) owners.insert(it->second);
+  }
+  std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> out;
+  for (std::int64_t n : owners) {
+    if (canvas_vertex* v = g.vertices.find(n))
+      out.first.push_back(v);
+    else if (canvas_edge* e = g.edges.find(n))
+      out.second.push_back(e);
+  }
   return out;
 }
 
@@ -184,20 +245,6 @@ const std::string& option_value(const canvas_graph& g, int id) {
   throw Not_found();
 }
 
-canvas_vertex* vertex_of_tag(const canvas_graph& g, std::string_view tag) {
-  auto n = tag_number(tag);
-  if (!n) return nullptr;
-  canvas_vertex* v = g.vertices.find(*n);
-  return v != nullptr && v->tag == tag ? v : nullptr;
-}
-
-canvas_edge* edge_of_tag(const canvas_graph& g, std::string_view tag) {
-  auto n = tag_number(tag);
-  if (!n) return nullptr;
-  canvas_edge* e = g.edges.find(*n);
-  return e != nullptr && e->tag == tag ? e : nullptr;
-}
-
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -206,6 +253,7 @@ canvas_edge* edge_of_tag(const canvas_graph& g, std::string_view tag) {
 std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   auto g = std::make_shared<canvas_graph>();
   const std::string& parent = p.parent;
+  detail::define_item_procs();
   g->canvas = Tcltk::new_child(parent, "canvas");
   Tcltk::call("canvas", g->canvas);
   const std::string& c = g->canvas;
@@ -460,7 +508,8 @@ void vertex_draw(canvas_graph& g, canvas_vertex& v) {
   if (!v.draw) return;
   const item_ids ids = v.draw(v.name, v.tag, v.position);
   v.items.insert(v.items.end(), ids.begin(), ids.end());
-  for (int s : v.special_tags) detail::addtag_items(g.canvas, tag_of_specialtags(s), ids);
+  detail::own_items(g, ids, v.number);
+  detail::addtag_items(g.canvas, special_tag_names(v.special_tags), ids);
 }
 
 void vertex_refresh(canvas_graph& g, canvas_vertex& v) {
@@ -527,7 +576,8 @@ void edge_draw(canvas_graph& g, canvas_edge& e) {
   if (!e.draw) return;
   const item_ids ids = e.draw(g.canvas, {e.tag, e.source->tag, e.destination->tag}, edgeid_of_edge(e));
   e.items.insert(e.items.end(), ids.begin(), ids.end());
-  for (int s : e.special_tags) detail::addtag_items(g.canvas, tag_of_specialtags(s), ids);
+  detail::own_items(g, ids, e.number);
+  detail::addtag_items(g.canvas, special_tag_names(e.special_tags), ids);
 }
 
 void edge_redraw(canvas_graph& g, canvas_edge& e) {
@@ -538,8 +588,8 @@ void edge_redraw(canvas_graph& g, canvas_edge& e) {
   delete_drawn(g, e.tag, e.items, e.handles);
   edge_draw(g, e);
   // "current" is Tk's own; the selection comes back with its handles.
-  for (const auto& t : tags)
-    if (t != "current" && t != detail::selected_tag) detail::addtag_items(c, t, e.items);
+  std::erase_if(tags, [](const std::string& t) { return t == "current" || t == detail::selected_tag; });
+  detail::addtag_items(c, tags, e.items);
   if (was_selected) detail::mark_selected(g, e);
 }
 

@@ -30,9 +30,16 @@
 // Callbacks. Every callback may be left empty, which does nothing (an
 // empty `edge_descriptor_of` allows no edge, an empty `on_refresh` gives
 // no port and no edge). Failures raised by the editor's callbacks reach
-// the caller; from a Tk event they are reported as uncaught. The bindings
-// the canvas makes are owned by the canvas widget and are released when
-// their vertex, port or edge is removed, and all with the widget.
+// the caller; from a Tk event they are reported as uncaught. Callbacks get
+// the graph as an argument where they need it: one that holds the graph's
+// shared pointer keeps the records alive for ever. The bindings the canvas
+// makes are owned by the canvas widget and are released when their vertex,
+// port or edge is removed, and all with the widget.
+//
+// Records. The graph is shared (`create` returns it); its vertices and
+// edges are kept newest first by tag number, with indexes by name and by
+// the names of an edge's ends, so that lookups, creation and removal cost
+// no pass over the graph.
 //
 // Vertex kinds and edge types are small values chosen by the editor (an
 // enumeration, an integer or a truth value); the canvas only compares them.
@@ -47,6 +54,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -383,9 +391,12 @@ struct canvas_graph : std::enable_shared_from_this<canvas_graph> {
   std::map<std::tuple<std::string, std::string, std::string, std::string>, std::set<std::int64_t, std::greater<>>>
       edges_by_ends;
   std::unordered_map<std::int64_t, canvas_port*> ports_by_number;
-  // The press bindings of the rubber band, bound while the pointer is over
-  // the background.
-  std::vector<std::pair<std::string, std::string>> rubber_band;  // (event, script)
+  // The vertex or edge (its tag number) of every item drawn for one and of
+  // every selection handle: the items Tk finds name their owners without a
+  // question to Tk per item.
+  std::unordered_map<std::int64_t, std::int64_t> owner_of_item;
+  // The rubber band's two drags (plain and shifted), whose press bindings
+  // exist while the pointer is over the background.
   std::vector<std::shared_ptr<detail::drag_engine>> canvas_drags;
   // The tag of the vertex or edge under the pointer, "" over the background.
   std::string hovered;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/common/tcltk.hpp"
 #include "gui/editors/graph_ctk.hpp"
 
 namespace Graph_ctk::detail {
@@ -26,16 +27,26 @@ inline constexpr const char* tomove_tag = "tomove";
 // The number of a tag "TAG<n>"; none for any other text.
 std::optional<std::int64_t> tag_number(std::string_view tag);
 
-// The items of the ids: delete them, add a tag to them, raise them in
+// Defines the Tcl procedures of the functions below that work on many
+// items at once (in every canvas's creation: the interpreter may be new).
+void define_item_procs();
+// The items of the ids: delete them, add tags to them, raise them in
 // order above all other items. Ids of deleted items are ignored.
 void delete_items(const std::string& canvas, const item_ids& ids);
+void addtag_items(const std::string& canvas, const std::vector<std::string>& tags, const item_ids& ids);
 void addtag_items(const std::string& canvas, std::string_view tag, const item_ids& ids);
 void raise_items(const std::string& canvas, const item_ids& ids);
 // The tags of an item (none for a deleted one).
 std::vector<std::string> item_tags(const std::string& canvas, std::int64_t id);
 bool item_has_tag(const std::string& canvas, std::int64_t id, std::string_view tag);
-// The tags carried by the items that carry the tag, each once.
-std::vector<std::string> tags_of_tagged_items(const std::string& canvas, std::string_view tag);
+// Records the items as drawn for the vertex or edge of the tag number, or
+// forgets them.
+void own_items(canvas_graph& g, const item_ids& ids, std::int64_t number);
+void disown_items(canvas_graph& g, const item_ids& ids);
+// The vertices and edges that own items of the list of ids, each in the
+// order of its list.
+std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> things_of_items(const canvas_graph& g,
+                                                                                   const Tcltk::obj& ids);
 
 // A binding the canvas makes on a tag of its items, recorded so that it is
 // undone with its owner. `script` is a callback text from Tcltk::binding
@@ -73,8 +84,5 @@ void control_click_init(canvas_graph& g, canvas_vertex& v);
 // The rubber band's drag bindings, made once per canvas.
 void rubber_band_create(canvas_graph& g);
 
-// The vertex or edge of a tag text, or null.
-canvas_vertex* vertex_of_tag(const canvas_graph& g, std::string_view tag);
-canvas_edge* edge_of_tag(const canvas_graph& g, std::string_view tag);
 
 }  // namespace Graph_ctk::detail

@@ -198,24 +198,6 @@ const item_ids& items_of(const canvas_item_ref& item) {
   return std::visit([](auto* t) -> const item_ids& { return t->items; }, item);
 }
 
-// The vertices and edges whose tags are among the tags, each in the order
-// of its list.
-std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> things_of_tags(const canvas_graph& g,
-                                                                                  const std::vector<std::string>& tags) {
-  std::vector<canvas_vertex*> vs;
-  std::vector<canvas_edge*> es;
-  for (const auto& t : tags) {
-    if (canvas_vertex* v = detail::vertex_of_tag(g, t))
-      vs.push_back(v);
-    else if (canvas_edge* e = detail::edge_of_tag(g, t))
-      es.push_back(e);
-  }
-  auto newest = [](const auto* a, const auto* b) { return a->number > b->number; };
-  std::sort(vs.begin(), vs.end(), newest);
-  std::sort(es.begin(), es.end(), newest);
-  return {std::move(vs), std::move(es)};
-}
-
 // The rubber band's drag: a rectangle from the press point, whose overlapping
 // vertices and edges are selected at the release.
 struct band {
@@ -251,12 +233,8 @@ drag_callbacks rubber_band(std::weak_ptr<canvas_graph> weak, bool clear) {
     const std::string& c = g->canvas;
     detail::delete_items(c, {b->rectangle});
     const point p = conv_window_canvas(c, lx, ly);
-    std::vector<std::string> tags;
-    std::set<std::string, std::less<>> seen;
-    for (const auto& id : Tcltk::call_obj(c, "find", "overlapping", b->start.x, b->start.y, p.x, p.y).elements())
-      for (auto& t : Tcltk::call_list(c, "gettags", id))
-        if (seen.insert(t).second) tags.push_back(std::move(t));
-    auto [vs, es] = things_of_tags(*g, tags);
+    auto [vs, es] =
+        detail::things_of_items(*g, Tcltk::call_obj(c, "find", "overlapping", b->start.x, b->start.y, p.x, p.y));
     for (canvas_vertex* v : vs) select(*g, v);
     for (canvas_edge* e : es) select(*g, e);
   };
@@ -294,28 +272,29 @@ drag_callbacks vertex_move(std::weak_ptr<canvas_graph> weak) {
     Tcltk::call(c, "raise", detail::selected_tag);
     move_state m;
     std::vector<canvas_vertex*> moved;
-    for (const auto& t : detail::tags_of_tagged_items(c, detail::selected_tag))
-      if (canvas_vertex* v = detail::vertex_of_tag(*g, t))
-        if (!v->items.empty() && detail::item_has_tag(c, v->items.front(), "Movable")) moved.push_back(v);
-    std::sort(moved.begin(), moved.end(), [](auto* a, auto* b) { return a->number > b->number; });
+    for (canvas_vertex* v : selection_get(*g).first)
+      if (!v->items.empty() && detail::item_has_tag(c, v->items.front(), "Movable")) moved.push_back(v);
     std::set<std::int64_t> in_moved;
     std::set<std::int64_t, std::greater<>> touched;
+    item_ids tomove;
+    auto add = [&tomove](const item_ids& ids) { tomove.insert(tomove.end(), ids.begin(), ids.end()); };
     for (canvas_vertex* v : moved) {
       in_moved.insert(v->number);
       m.moved.push_back(v->weak_from_this());
-      detail::addtag_items(c, detail::tomove_tag, v->items);
-      detail::addtag_items(c, detail::tomove_tag, v->handles);
+      add(v->items);
+      add(v->handles);
       for (const auto& p : v->ports) touched.insert(p->edges.begin(), p->edges.end());
     }
     for (std::int64_t n : touched) {
       canvas_edge* e = g->edges.find(n);
       if (e == nullptr) continue;
-      detail::addtag_items(c, detail::tomove_tag, e->items);
-      detail::addtag_items(c, detail::tomove_tag, e->handles);
+      add(e->items);
+      add(e->handles);
       const int ends =
           static_cast<int>(in_moved.contains(e->source->vertex->number)) + in_moved.contains(e->destination->vertex->number);
       if (ends == 1) m.loose.push_back(e->weak_from_this());
     }
+    detail::addtag_items(c, detail::tomove_tag, tomove);
     const std::string& orientation = detail::option_value(*g, option_move);
     if (orientation == "Both")
       m.mask_x = m.mask_y = 1;
@@ -473,8 +452,10 @@ void mark_selected(canvas_graph& g, canvas_vertex& v) {
   if (box.size() != 4) throw Invalid_argument("Graph_ctk.select: the vertex " + v.tag + " has no item");
   const std::int64_t x1 = box[0].to_int(), y1 = box[1].to_int(), x2 = box[2].to_int(), y2 = box[3].to_int();
   addtag_items(c, selected_tag, v.items);
+  disown_items(g, v.handles);
   v.handles = {handle_create(c, v.tag, x1, y1), handle_create(c, v.tag, x1, y2), handle_create(c, v.tag, x2, y1),
                handle_create(c, v.tag, x2, y2)};
+  own_items(g, v.handles, v.number);
 }
 
 void mark_selected(canvas_graph& g, canvas_edge& e) {
@@ -485,8 +466,10 @@ void mark_selected(canvas_graph& g, canvas_edge& e) {
   auto at = [&](std::size_t k) { return static_cast<std::int64_t>(coords[k].to_double()); };
   const std::int64_t x1 = at(0), y1 = at(1), x2 = at(2), y2 = at(3);
   addtag_items(c, selected_tag, e.items);
+  disown_items(g, e.handles);
   e.handles = {handle_create(c, e.tag, x1, y1), handle_create(c, e.tag, x2, y2),
                handle_create(c, e.tag, (x1 + x2) / 2, (y1 + y2) / 2)};
+  own_items(g, e.handles, e.number);
 }
 
 void forget_hover(canvas_graph& g, std::string_view tag) {
@@ -523,8 +506,9 @@ void select(canvas_graph& g, canvas_item_ref item) {
   if (auto* pv = std::get_if<canvas_vertex*>(&item)) {
     canvas_vertex& v = **pv;
     detail::mark_selected(g, v);
-    detail::raise_items(g.canvas, v.items);
-    detail::raise_items(g.canvas, v.handles);
+    item_ids all = v.items;
+    all.insert(all.end(), v.handles.begin(), v.handles.end());
+    detail::raise_items(g.canvas, all);
     call_if(v.on_select, v.name, v.kind);
   } else {
     canvas_edge& e = *std::get<canvas_edge*>(item);
@@ -548,7 +532,7 @@ void unselect_all(const std::string& canvas) {
 void unselect_all_graph(canvas_graph& g) { unselect_all(g.canvas); }
 
 std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> selection_get(const canvas_graph& g) {
-  return things_of_tags(g, detail::tags_of_tagged_items(g.canvas, detail::selected_tag));
+  return detail::things_of_items(g, Tcltk::call_obj(g.canvas, "find", "withtag", detail::selected_tag));
 }
 
 std::pair<std::vector<vertex_id>, std::vector<edge_id>> selected(const canvas_graph& g) {
