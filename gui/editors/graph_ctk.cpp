@@ -79,14 +79,15 @@ std::vector<std::string> special_tag_names(const std::vector<int>& specials) {
   return out;
 }
 
-// Forgets the port: its edges, its bindings and its place in its vertex.
-void port_forget(canvas_graph& g, canvas_port& p) {
+// Forgets the port: its edges, its bindings and, with `detach`, its place
+// in its vertex's list.
+void port_forget(canvas_graph& g, canvas_port& p, bool detach) {
   auto keep = p.shared_from_this();
   for (std::int64_t n : std::set<std::int64_t, std::greater<>>(p.edges))
     if (canvas_edge* e = g.edges.find(n)) edge_remove(g, *e);
   detail::release_bindings(g, p.bindings);
   g.ports_by_number.erase(p.number);
-  if (canvas_vertex* v = p.vertex) {
+  if (canvas_vertex* v = p.vertex; v != nullptr && detach) {
     auto& ports = v->ports;
     ports.erase(std::remove_if(ports.begin(), ports.end(), [&](const auto& q) { return q.get() == &p; }), ports.end());
   }
@@ -98,13 +99,6 @@ void unindex_vertex_name(canvas_graph& g, const canvas_vertex& v) {
   if (it == g.vertices_by_name.end()) return;
   it->second.erase(v.number);
   if (it->second.empty()) g.vertices_by_name.erase(it);
-}
-
-template <class T>
-const type_entry<T>* entry_of_value(const std::vector<type_entry<T>>& entries, const T& value) {
-  for (const auto& e : entries)
-    if (e.value == value) return &e;
-  return nullptr;
 }
 
 }  // namespace
@@ -251,6 +245,17 @@ const std::string& option_value(const canvas_graph& g, int id) {
 // Creation and state
 
 std::shared_ptr<canvas_graph> create(const canvas_params& p) {
+  // The text of the type of new edges, checked before anything is built.
+  std::string new_edge_type;
+  if (p.default_edge_type) {
+    auto it = std::find_if(p.edge_types.begin(), p.edge_types.end(),
+                           [&](const auto& t) { return t.second == *p.default_edge_type; });
+    if (it == p.edge_types.end()) throw Not_found();
+    new_edge_type = it->first;
+  } else if (!p.edge_types.empty()) {
+    new_edge_type = p.edge_types.front().first;
+  }
+
   auto g = std::make_shared<canvas_graph>();
   const std::string& parent = p.parent;
   detail::define_item_procs();
@@ -324,10 +329,7 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   option_create(*g, option_edit_lock, "0", false);
   option_create(*g, option_move_edges, "1", true);
 
-  if (p.default_edge_type)
-    Tcltk::set_var(g->new_edge_type_var, texttype_of_etype(*g, *p.default_edge_type));
-  else if (!g->edge_types.empty())
-    Tcltk::set_var(g->new_edge_type_var, g->edge_types.front().text);
+  Tcltk::set_var(g->new_edge_type_var, new_edge_type);
 
   change_menu(c, g->canvas_menu);
   detail::rubber_band_create(*g);
@@ -374,23 +376,28 @@ std::string get_menu_vertex(const canvas_graph& g, const vtype& kind) { return m
 // ---------------------------------------------------------------------------
 // Options
 
+namespace {
+// Gives the option its value and moves its entry to the front.
+void option_store(canvas_graph& g, int id, std::string_view value) {
+  auto it = std::find_if(g.options.begin(), g.options.end(), [id](const canvas_option& o) { return o.id == id; });
+  if (it == g.options.end()) throw Not_found();
+  canvas_option o = std::move(*it);
+  g.options.erase(it);
+  o.value = std::string(value);
+  g.options.insert(g.options.begin(), std::move(o));
+}
+}  // namespace
+
 void option_create(canvas_graph& g, int id, std::string_view value, bool with_variable) {
   std::optional<std::string> variable;
   if (with_variable) {
     variable = Tcltk::new_variable(g.canvas, value);
-    // Tcl runs the trace without tracing the writes it makes itself.
+    // A write of the variable (a check entry) sets the option; Tcl does not
+    // trace the writes made while the trace runs.
     std::weak_ptr<canvas_graph> weak = g.weak_from_this();
     std::string name = *variable;
     std::string trace = Tcltk::command(g.canvas, Tcltk::handler([weak, id, name](const Tcltk::words&) {
-      auto gg = weak.lock();
-      if (!gg) return;
-      auto& options = gg->options;
-      auto it = std::find_if(options.begin(), options.end(), [id](const canvas_option& o) { return o.id == id; });
-      if (it == options.end()) return;
-      canvas_option o = *it;
-      o.value = Tcltk::get_var(name).value_or("");
-      options.erase(it);
-      options.insert(options.begin(), std::move(o));
+      if (auto gg = weak.lock()) option_store(*gg, id, Tcltk::get_var(name).value_or(""));
     }));
     Tcltk::call("trace", "add", "variable", name, "write", trace);
   }
@@ -398,15 +405,9 @@ void option_create(canvas_graph& g, int id, std::string_view value, bool with_va
 }
 
 void option_set(canvas_graph& g, int id, std::string_view value) {
-  auto it = std::find_if(g.options.begin(), g.options.end(), [id](const canvas_option& o) { return o.id == id; });
-  if (it == g.options.end()) throw Not_found();
-  canvas_option o = *it;
-  if (o.variable) Tcltk::set_var(*o.variable, value);
-  // The trace may have moved the entry: look it up again.
-  it = std::find_if(g.options.begin(), g.options.end(), [id](const canvas_option& x) { return x.id == id; });
-  g.options.erase(it);
-  o.value = std::string(value);
-  g.options.insert(g.options.begin(), std::move(o));
+  const std::optional<std::string> variable = option_gettv(g, id);
+  if (variable) Tcltk::set_var(*variable, value);
+  option_store(g, id, value);
 }
 
 std::string option_get(const canvas_graph& g, int id) { return detail::option_value(g, id); }
@@ -516,7 +517,8 @@ void vertex_refresh(canvas_graph& g, canvas_vertex& v) {
   auto keep = v.shared_from_this();
   delete_drawn(g, v.tag, v.items, v.handles);
   // The port items went with the vertex's.
-  for (const auto& port : std::vector<std::shared_ptr<canvas_port>>(v.ports)) port_forget(g, *port);
+  for (const auto& port : v.ports) port_forget(g, *port, false);
+  v.ports.clear();
   std::pair<std::vector<port_spec>, std::vector<edge_spec>> made;
   if (v.on_refresh) made = v.on_refresh(v.name, v.kind);
   for (const auto& spec : made.first) port_create(g, v, spec);
@@ -684,17 +686,17 @@ etype etype_of_texttype(const canvas_graph& g, std::string_view text) {
 }
 
 std::string texttype_of_etype(const canvas_graph& g, const etype& type) {
-  if (const auto* e = entry_of_value(g.edge_types, type)) return e->text;
+  if (const auto* e = detail::entry_of_value(g.edge_types, type)) return e->text;
   throw Not_found();
 }
 
 std::string menu_of_etype(const canvas_graph& g, const etype& type) {
-  if (const auto* e = entry_of_value(g.edge_types, type)) return e->menu;
+  if (const auto* e = detail::entry_of_value(g.edge_types, type)) return e->menu;
   throw Not_found();
 }
 
 std::string menu_of_vtype(const canvas_graph& g, const vtype& kind) {
-  if (const auto* e = entry_of_value(g.vertex_kinds, kind)) return e->menu;
+  if (const auto* e = detail::entry_of_value(g.vertex_kinds, kind)) return e->menu;
   throw Not_found();
 }
 
@@ -725,7 +727,7 @@ void edge_delete(canvas_graph& g, canvas_edge& e) {
 
 void port_remove(canvas_graph& g, canvas_port& p) {
   Tcltk::call(g.canvas, "delete", p.tag);
-  port_forget(g, p);
+  port_forget(g, p, true);
 }
 
 void vertex_remove(canvas_graph& g, canvas_vertex& v) {

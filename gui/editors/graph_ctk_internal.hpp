@@ -59,6 +59,14 @@ void unbind(const std::string& canvas, const std::optional<std::string>& tag, st
 // Unbinds and releases everything of the record.
 void release_bindings(canvas_graph& g, binding_record& r);
 
+// The entry of a vertex kind or edge type, or null.
+template <class T>
+const type_entry<T>* entry_of_value(const std::vector<type_entry<T>>& entries, const T& value) {
+  for (const auto& e : entries)
+    if (e.value == value) return &e;
+  return nullptr;
+}
+
 // The option's value; Not_found for an unknown id.
 const std::string& option_value(const canvas_graph& g, int id);
 

@@ -137,9 +137,8 @@ void bind_hover(canvas_graph& g, Thing& t, void (*enter)(canvas_graph&, Thing&),
 
 template <class T>
 std::string menu_or_canvas(const canvas_graph& g, const std::vector<type_entry<T>>& entries, const T& value) {
-  for (const auto& e : entries)
-    if (e.value == value) return e.menu;
-  return g.canvas_menu;
+  const auto* e = detail::entry_of_value(entries, value);
+  return e != nullptr ? e->menu : g.canvas_menu;
 }
 
 void vertex_enter(canvas_graph& g, canvas_vertex& v) {
@@ -164,11 +163,8 @@ void edge_enter(canvas_graph& g, canvas_edge& e) {
   select_canvas_remove(g);
   call_if(e.on_enter, edgeid_of_edge(e));
   Tcltk::call(g.canvas, "itemconfigure", e.tag + "Highlight", "-fill", "red");
-  for (const auto& t : g.edge_types)
-    if (t.value == e.edge_type) {
-      Tcltk::set_var(g.hovered_edge_type_var, t.text);
-      break;
-    }
+  if (const auto* t = detail::entry_of_value(g.edge_types, e.edge_type))
+    Tcltk::set_var(g.hovered_edge_type_var, t->text);
   change_menu(g.canvas, menu_or_canvas(g, g.edge_types, e.edge_type));
 }
 
