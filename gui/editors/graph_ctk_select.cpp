@@ -397,6 +397,8 @@ drag_callbacks edge_drawing(std::weak_ptr<canvas_graph> weak, std::weak_ptr<canv
     if (!g || !p) return {};
     const std::string& c = g->canvas;
     line l{tag_create(), {}, 0, port};
+    // From the middle of the port's connection point; a port drawn without
+    // one starts at the pointer.
     const auto box = Tcltk::call_obj(c, "bbox", p->tag + "Cnx").elements();
     if (box.size() == 4)
       l.start = {(box[0].to_int() + box[2].to_int()) / 2, (box[1].to_int() + box[3].to_int()) / 2};
