@@ -33,6 +33,7 @@ using Run_fixture::network_kind;
 struct outcome {
   std::string failure;
   std::string result;
+  std::string check;  // what the schedule check prints
   std::map<std::string, std::string> described;
   std::vector<std::string> records;
   std::vector<std::string> data;
@@ -161,20 +162,10 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
 
   void depend(const std::string& from, const std::string& port, const std::string& to, const std::string& to_port,
               const std::vector<AT::adeq_condition>& conditions, std::optional<std::int64_t> level) {
-    adequation_graph& g = b.graph();
-    AT::dependence_add(g, AT::new_dependence(b.id(from), AT::port_get(g, b.id(from), port, Types::direction::Out),
-                                             b.id(to), AT::port_get(g, b.id(to), to_port, Types::direction::In),
-                                             {level, Types::dependence_class::Strong_Precedence_Data}, conditions,
-                                             true));
+    Run_fixture::depend(b, from, port, to, to_port, conditions, level);
   }
-
   void only_on(const std::string& name, const std::vector<std::string>& operators) {
-    const std::string group = "only_" + name;
-    Og::create(group);
-    std::vector<Application::operator_spec> specs;
-    for (const auto& o : operators) specs.push_back({{"", "arch"}, o});
-    Application::add_absolute_constraint({group, specs});
-    Adequation_spec::operation_get_mut(b.graph(), b.id(name)).t_opn_group = group;
+    Run_fixture::only_on(b, name, operators);
   }
 
   // With `estimate` 0 the memo makes its trials; with 2 it estimates them
@@ -189,6 +180,9 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     try {
       auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
       o.result = Write::string_of_result(g, s.schedules);
+      testing::internal::CaptureStdout();
+      Schedule::check(g);
+      o.check = testing::internal::GetCapturedStdout();
       o.described = Result_describe::describe(g);
       // What the saved text leaves out: ids, end times, the last operation
       // of a time line, condition transfers and requiring lists.
@@ -216,7 +210,18 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     return o;
   }
 
+  // A run schedules validly, or fails only because an operation has no
+  // allowed operator that can run it.
+  static void expect_sound(const outcome& o, int round) {
+    if (o.failure.empty()) {
+      EXPECT_EQ(o.check, "Schedule ok\n") << round;
+    } else {
+      EXPECT_EQ(o.failure.rfind("Adequation_core.Unable_To_Execute(", 0), 0u) << round << ": " << o.failure;
+    }
+  }
+
   static void expect_same(const outcome& remembered, std::initializer_list<const outcome*> others, int round) {
+    expect_sound(remembered, round);
     for (const outcome* other : others) {
       EXPECT_EQ(remembered.failure, other->failure) << round;
       EXPECT_EQ(remembered.result, other->result) << round;
