@@ -673,18 +673,18 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
 // The choice of a route
 
 TEST_F(Comms, SourceCopy) {
-  // Copies of a.o on P1 (recorded first) and on P3, both two hops from P2,
-  // and one on P2 made under a condition.
+  // Copies of a.o on P1 (recorded first) and on P3, both one hop from P2,
+  // and, in the last row, one on P2 made under a condition.
   struct row {
     const char* what;
     bool second_in_trial;
-    std::vector<AT::adeq_condition> served;
-    std::string first;  // the first communication made; "" for none
+    bool conditioned_copy;  // the copy on P2
+    std::string first;      // the first communication made
   };
   for (const row& r : std::vector<row>{
-           {"equally near: the one recorded first", false, {}, "Send_P1_P2(/main/a.o)"},
-           {"equally near, one from the trial: the trial's", true, {}, "Send_P3_P2(/main/a.o)"},
-           {"a copy under a condition the consumer does not share is left", false, {}, "Send_P1_P2(/main/a.o)"},
+           {"equally near: the one recorded first", false, false, "Send_P1_P2(/main/a.o)"},
+           {"equally near, one from the trial: the trial's", true, false, "Send_P3_P2(/main/a.o)"},
+           {"a copy under a condition the consumer does not share is left", false, true, "Send_P1_P2(/main/a.o)"},
        }) {
     SetUp();
     b = Adeq_fixture::builder();
@@ -695,14 +695,14 @@ TEST_F(Comms, SourceCopy) {
       Data_mgr::update_datas_tmp(s->manager, opr("P3"), data("a"), id("a"), data("a").port, 12.0);
     else
       Data_mgr::update_datas(s->manager, opr("P3"), data("a"), id("a"), data("a").port, 12.0);
-    Data_mgr::update_datas(s->manager, opr("P2"), data("a"), id("h"), data("h").port, 1.0);
+    if (r.conditioned_copy) Data_mgr::update_datas(s->manager, opr("P2"), data("a"), id("h"), data("h").port, 1.0);
     const adeq_id next = g().next_id;
-    AC::choose_communication_route(g(), data("a"), opr("P2"), {std::nullopt, spd}, r.served, !r.second_in_trial, 0.0,
-                                   *s);
+    AC::choose_communication_route(g(), data("a"), opr("P2"), {std::nullopt, spd}, {}, !r.second_in_trial, 0.0, *s);
     // The first communication made (after the ids of the dry run of the
     // hop, for good).
     adeq_id first = next;
-    while (!Adequation_spec::exists(g(), first)) ++first;
+    while (first < g().next_id && !Adequation_spec::exists(g(), first)) ++first;
+    ASSERT_LT(first, g().next_id) << r.what << ": no communication";
     EXPECT_EQ(AT::name_of_comclass(g(), std::get<AT::Communication>(AT::get_opn_class(g(), first)).comm), r.first)
         << r.what;
   }
