@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "adequations/latency_adequation.hpp"
 #include "application/og.hpp"
@@ -43,8 +44,11 @@ struct outcome {
   bool operator==(const outcome&) const = default;
 };
 
-class Random_memo : public Run_fixture::Test, public testing::WithParamInterface<network_kind> {
+// The cases and runs; `network` is the kind of network of the test.
+class Random_memo_base : public Run_fixture::Test {
  protected:
+  network_kind network = network_kind::ram;
+
   // A random graph of 6 to 25 operations and a random network of its kind
   // of 2 to 4 operators (or as many as asked); without `conditioned`, no
   // operation is conditioned.
@@ -57,7 +61,7 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
                                  {"d", 0.0}};
     Run_fixture::durations second{{"f", 1.0 + pick(4)}, {"g", 1.0 + pick(2)}, {"k", 0.0}, {"d", 0.0}};
     const bool mixed = pick(2) == 0;
-    Run_fixture::network(GetParam(), operators, first, costs[pick(4)], pick(3) != 0, mixed ? &second : nullptr);
+    Run_fixture::network(network, operators, first, costs[pick(4)], pick(3) != 0, mixed ? &second : nullptr);
     std::vector<std::string> places;
     for (int i = 1; i <= operators; ++i) places.push_back("P" + std::to_string(i));
 
@@ -241,6 +245,25 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
   static inline std::int64_t made_trials = 0;
 };
 
+class Random_memo : public Random_memo_base, public testing::WithParamInterface<network_kind> {
+ protected:
+  void SetUp() override {
+    Random_memo_base::SetUp();
+    network = GetParam();
+  }
+};
+
+// One round of a test of several, each a test of its own so that they run
+// in parallel: (network, round).
+class Random_memo_round : public Random_memo_base,
+                          public testing::WithParamInterface<std::tuple<network_kind, int>> {
+ protected:
+  void SetUp() override {
+    Random_memo_base::SetUp();
+    network = std::get<0>(GetParam());
+  }
+};
+
 TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
   std::mt19937 rng(1000 + static_cast<unsigned>(GetParam()));
   estimated_trials = made_trials = 0;
@@ -272,26 +295,26 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
 }
 
 // Bigger graphs on 16 operators: longer routes, shared media, many trials
-// per step; the three ways of making trials still give the same runs.
-TEST_P(Random_memo, SameRunsOnSixteenOperators) {
-  std::mt19937 rng(2000 + static_cast<unsigned>(GetParam()));
+// per step; the three ways of making trials still give the same runs. The
+// cases of one network are drawn in turn from one seed; a round draws the
+// cases before its own and runs its own.
+TEST_P(Random_memo_round, SameRunsOnSixteenOperators) {
+  const auto [kind, round] = GetParam();
+  std::mt19937 rng(2000 + static_cast<unsigned>(kind));
   estimated_trials = made_trials = 0;
-  int transfers = 0;
-  const int rounds = 2;
-  for (int round = 0; round < rounds; ++round) {
+  for (int skipped = 0; skipped <= round; ++skipped) {
     SetUp();
     b = Adeq_fixture::builder();
     random_case(rng, 16, 60, 61);
-    const adequation_graph original = Adequation_spec::copy_graph(b.graph());
-    const outcome remembered = run(original, true);
-    const outcome plain = run(original, false);
-    const outcome walked = run(original, false, true);
-    const outcome made = run(original, true, false, 0);
-    const outcome checked = run(original, true, false, 2);
-    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
-    if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
-  EXPECT_GT(transfers, 0);
+  const adequation_graph original = Adequation_spec::copy_graph(b.graph());
+  const outcome remembered = run(original, true);
+  const outcome plain = run(original, false);
+  const outcome walked = run(original, false, true);
+  const outcome made = run(original, true, false, 0);
+  const outcome checked = run(original, true, false, 2);
+  expect_same(remembered, {&plain, &walked, &made, &checked}, round);
+  EXPECT_NE(plain.result.find("communication "), std::string::npos);
   EXPECT_GT(estimated_trials, 0);
 }
 
@@ -328,5 +351,14 @@ INSTANTIATE_TEST_SUITE_P(Networks, Random_memo,
                          testing::Values(network_kind::ram, network_kind::bus, network_kind::chain,
                                          network_kind::ring),
                          network_name);
+
+INSTANTIATE_TEST_SUITE_P(Networks, Random_memo_round,
+                         testing::Combine(testing::Values(network_kind::ram, network_kind::bus, network_kind::chain,
+                                                          network_kind::ring),
+                                          testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<std::tuple<network_kind, int>>& info) {
+                           return network_name({std::get<0>(info.param), info.index}) + "Round" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

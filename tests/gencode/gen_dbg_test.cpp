@@ -126,8 +126,8 @@ TEST(Gen_dbg, OneOperatorAndAnEmptyGraph) {
 
 class Gen_dbg_saved : public Saved {};
 
-// The short forms on the point-to-point chain, and the record lines the
-// Parts single out.
+// The short forms on the point-to-point chain, and the record lines whose
+// layout is easiest to get wrong.
 TEST_F(Gen_dbg_saved, ShortForms) {
   Tables tables(Tmap::implementation::patricia);
   const adequation_graph g = load("sampp.cvn");
@@ -178,7 +178,7 @@ TEST_F(Gen_dbg_saved, ShortForms) {
 }
 
 // The nine model dumps of the saved results, written beside the
-// application, against golden files reviewed once against the Parts.
+// application, against golden files reviewed by eye once.
 TEST_F(Gen_dbg_saved, ModelDumpFiles) {
   Tables tables(Tmap::implementation::patricia);
   for (const std::string app : {"sampp", "ram"}) {
