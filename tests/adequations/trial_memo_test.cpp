@@ -238,6 +238,22 @@ class Random_memo_base : public Run_fixture::Test {
     }
   }
 
+  // The case run in the five ways, which must agree: with the memo and
+  // without it, with trials undone by walking their communications back
+  // (which also checks, trial by trial, that the walk takes out all they
+  // scheduled), and with the memo's trials with transfers made rather than
+  // estimated, and both, each estimate checked against its trial. The run
+  // without the memo.
+  outcome run_every_way(const adequation_graph& original, int round) {
+    const outcome remembered = run(original, true);
+    const outcome plain = run(original, false);
+    const outcome walked = run(original, false, true);
+    const outcome made = run(original, true, false, 0);
+    const outcome checked = run(original, true, false, 2);
+    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
+    return plain;
+  }
+
   Adeq_fixture::builder b;
   // Over the runs with the memo and estimates (unchecked): the trials
   // estimated, and those made.
@@ -273,17 +289,7 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
     SetUp();
     b = Adeq_fixture::builder();
     random_case(rng);
-    const adequation_graph original = Adequation_spec::copy_graph(b.graph());
-    const outcome remembered = run(original, true);
-    const outcome plain = run(original, false);
-    // Trials undone by walking their communications back (which also
-    // checks, trial by trial, that the walk takes out all they scheduled).
-    const outcome walked = run(original, false, true);
-    // Trials with transfers made rather than estimated, and estimated and
-    // made, each estimate checked against its trial.
-    const outcome made = run(original, true, false, 0);
-    const outcome checked = run(original, true, false, 2);
-    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
+    const outcome plain = run_every_way(Adequation_spec::copy_graph(b.graph()), round);
     if (plain.failure.empty()) ++scheduled;
     if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
@@ -307,13 +313,7 @@ TEST_P(Random_memo_round, SameRunsOnSixteenOperators) {
     b = Adeq_fixture::builder();
     random_case(rng, 16, 60, 61);
   }
-  const adequation_graph original = Adequation_spec::copy_graph(b.graph());
-  const outcome remembered = run(original, true);
-  const outcome plain = run(original, false);
-  const outcome walked = run(original, false, true);
-  const outcome made = run(original, true, false, 0);
-  const outcome checked = run(original, true, false, 2);
-  expect_same(remembered, {&plain, &walked, &made, &checked}, round);
+  const outcome plain = run_every_way(Adequation_spec::copy_graph(b.graph()), round);
   EXPECT_NE(plain.result.find("communication "), std::string::npos);
   EXPECT_GT(estimated_trials, 0);
 }
