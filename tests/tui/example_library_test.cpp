@@ -33,22 +33,15 @@ const char* const executive_macros[] = {
 
 TEST_F(Example_library, GeneratedFilesExpandToReadableText) {
   Test_support::golden_files golden;
-  const fs::path examples = fs::path(CORVANE_SOURCE_DIR) / "examples";
-  const std::string library = (examples / "m4").string();
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(examples))
-    if (e.path().extension() == ".cvn") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "examples";
+  const std::string library = (source / "m4").string();
+  const std::vector<fs::path> files = examples();
   ASSERT_GE(files.size(), 3u);
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    copy_example(file);
     const std::string name = file.filename().string(), stem = file.stem().string();
-    fs::copy_file(file, path(name));
-    if (fs::exists(examples / (stem + ".cvc"))) fs::copy_file(examples / (stem + ".cvc"), path(stem + ".cvc"));
-    const Tui_fixture::outcome r =
-        Tui_fixture::run(dir, {"-libs", (examples / "libs").string(), "-genexec", name});
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-libs", (source / "libs").string(), "-genexec", name});
     ASSERT_EQ(r.status, 0) << r;
     std::vector<std::string> generated;
     for (const auto& e : fs::directory_iterator(dir))
