@@ -22,6 +22,7 @@
 #include "files/cvn_parser_rules.hpp"
 #include "graphs/adequation_graph_bulk.hpp"
 #include "graphs/adequationtypes_comms.hpp"
+#include "graphs/env.hpp"
 
 namespace Cvn_parser {
 
@@ -208,7 +209,9 @@ void rules::operation_scheduled() {
   const adeq_path path = opn_id();
   expect(K::COL);
   AT::operation_class cls = operation_class_spec();
+  // The values are evaluated ones: a text is kept between its quotes.
   std::vector<Symbolic::expression> args = args_opt();
+  for (Symbolic::expression& a : args) a = Env::value_of_source(a);
   expect(K::LPAR);
   AT::origin org = origin_spec(path);
   expect(K::RPAR);

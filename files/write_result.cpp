@@ -15,6 +15,7 @@
 #include "common/utils.hpp"
 #include "files/write.hpp"
 #include "graphs/adequationtypes_printers.hpp"
+#include "graphs/env.hpp"
 
 namespace Write {
 
@@ -187,7 +188,10 @@ std::string operation_block(const adequation_graph& g, adeq_id id, const AT::ade
   const std::string name = AT::get_opn_full_display_name(g, id);
   std::string out = "operation_scheduled " + name + ":\n";
   out += string_of_class(g, op.t_opn_class);
-  out += Basic::string_of_argsvalues({op.t_opn_arguments_values.begin(), op.t_opn_arguments_values.end()});
+  // The values as the literals they came from, so that they read back.
+  std::vector<Symbolic::expression> args;
+  for (const Symbolic::expression& v : op.t_opn_arguments_values) args.push_back(Env::source_of_value(v));
+  out += Basic::string_of_argsvalues(args);
   out += string_of_origin(op.t_opn_origin);
   out += ";\nscheduled: ";
   out += string_of_resource(g, id, op);

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +46,7 @@
 #include "files/read.hpp"
 #include "files/write.hpp"
 #include "fuzz/fuzz_scratch.hpp"
+#include "graphs/adequationtypes.hpp"
 #include "graphs/conditions.hpp"
 #include "graphs/env.hpp"
 #include "graphs/operation.hpp"
@@ -54,6 +56,19 @@
 namespace {
 
 using Fuzz_scratch::write_file;
+
+// The parameter values of every operation of a result, by operation: the
+// meaning a saved result must keep (texts, negative numbers, lists).
+std::map<std::string, std::vector<Symbolic::expression>> argument_values(const Adequation_spec::adequation_graph& g) {
+  std::map<std::string, std::vector<Symbolic::expression>> out;
+  Adequation_spec::iteri_graph(
+      [&](Adequation_spec::adeq_id id, const Adequationtypes::adeq_operation& op) {
+        out[Adequationtypes::get_opn_full_display_name(g, id)].assign(op.t_opn_arguments_values.begin(),
+                                                                      op.t_opn_arguments_values.end());
+      },
+      g);
+  return out;
+}
 
 Fuzz_scratch::scratch& scratch_dir() {
   static Fuzz_scratch::scratch s(
@@ -182,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // a text the format cannot store, refused
       }
       const Model_snapshot::model_snapshot model = Model_snapshot::snapshot();
+      const auto values = result ? argument_values(*result) : decltype(argument_values(*result)){};
       const std::string flat = flat_description();
       write_file(s.dir + "/saved.cvn", text + (result ? "\n# Adequation result\n\n" + result_text : ""));
       const bool had_result = result.has_value();
@@ -201,6 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (const std::string flat_again = flat_description(); flat_again != flat)
         fail("the saved text flattens differently:", flat + "\n----\n" + flat_again + "\n----\n" + text);
       if (had_result != result.has_value()) fail("the saved result does not read back:", result_text);
+      if (result && argument_values(*result) != values)
+        fail("the saved result reads back with other parameter values:", result_text);
       if (result) {
         const std::string result_again = Write::string_of_adequation(*result);
         if (result_again != result_text)

@@ -1,5 +1,6 @@
 #include "gencode/gen_adeq.hpp"
 
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -7,6 +8,7 @@
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "gencode/gen_common.hpp"
+#include "graphs/env.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 
 namespace Gen_adeq {
@@ -33,6 +35,27 @@ const AT::Calcul* calcul_of(const adequation_graph& g, adeq_id id) {
 
 // The dependence enters a data input of its destination.
 bool enters_data_input(const adeq_dependence& d) { return is_data_port(d.destination_port); }
+
+bool precedence_only(const adeq_data& d) { return d.port->cls == Types::port_class::Precedence_Port; }
+
+// The data of a Write, Read, Send or Receive; none for any other class.
+std::optional<adeq_data> comm_data(const adequation_graph& g, adeq_id id) {
+  if (const AT::communication_class* c = comm_of(get_opn(g, id))) {
+    if (const auto* k = std::get_if<AT::Write>(c)) return k->data;
+    if (const auto* k = std::get_if<AT::Read>(c)) return k->data;
+    if (const auto* k = std::get_if<AT::Send>(c)) return k->data;
+    if (const auto* k = std::get_if<AT::Receive>(c)) return k->data;
+  }
+  return std::nullopt;
+}
+
+bool same_data(const adeq_data& a, const adeq_data& b) { return a.opn == b.opn && a.port->name == b.port->name; }
+
+// A communication carrying the precedence d.
+bool carries(const adequation_graph& g, adeq_id id, const adeq_data& d) {
+  const std::optional<adeq_data> c = comm_data(g, id);
+  return c && precedence_only(*c) && same_data(*c, d);
+}
 
 // "a_b" for the path a, b.
 std::string joined_path(const AT::adeq_path& path) {
@@ -130,8 +153,8 @@ std::string get_def_name(const adequation_graph& g, adeq_id id) {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, AT::Write>) return "write_";
             else if constexpr (std::is_same_v<K, AT::Read>) return "read_";
-            else if constexpr (std::is_same_v<K, AT::Send>) return "send_";
-            else if constexpr (std::is_same_v<K, AT::Receive>) return "recv_";
+            else if constexpr (std::is_same_v<K, AT::Send>) return precedence_only(k.data) ? "send_synchro_" : "send_";
+            else if constexpr (std::is_same_v<K, AT::Receive>) return precedence_only(k.data) ? "recv_synchro_" : "recv_";
             else if constexpr (std::is_same_v<K, AT::Send_Synchro>) return "send_synchro_";
             else if constexpr (std::is_same_v<K, AT::Receive_Synchro>) return "recv_synchro_";
             else if constexpr (std::is_same_v<K, AT::Sync>) return "sync_";
@@ -153,15 +176,26 @@ std::string get_alias_name(const adequation_graph& g, const adeq_data& d) {
   return Printf::sprintf("%s%s_buf", joined_path(get_path(g, d.opn)), get_suffix(g, d.opn));
 }
 
+namespace {
+
+// A value's text: a text in one pair of double quotes (its evaluated form
+// holds them already), anything else printed.
+std::string value_text(const Symbolic::expression& e) {
+  if (std::optional<std::string> t = Env::quoted_text(e)) return *t;
+  return Symbolic::string_of_expression(e);
+}
+
+}  // namespace
+
 std::vector<std::string> get_args_val(const adequation_graph& g, adeq_id id) {
   std::vector<std::string> out;
   for (const Symbolic::expression& e : get_opn(g, id).t_opn_arguments_values) {
     if (const auto* l = e.get_if<Symbolic::List>()) {
       if (l->elements.empty()) continue;
       out.push_back(Printf::sprintf("%d", static_cast<std::int64_t>(l->elements.size())));
-      for (const Symbolic::expression& x : l->elements) out.push_back(Symbolic::string_of_expression(x));
+      for (const Symbolic::expression& x : l->elements) out.push_back(value_text(x));
     } else {
-      out.push_back(Symbolic::string_of_expression(e));
+      out.push_back(value_text(e));
     }
   }
   return out;
@@ -205,26 +239,59 @@ adeq_data get_data_comm(const adequation_graph& g, adeq_id id) {
 
 namespace {
 
-// The destinations of the leaving data-input dependences whose destination
-// satisfies `keep`, last dependence first.
+// The dependence links two partners of a transfer: it enters a data input,
+// or, for a communication carrying a precedence, it enters the precedence
+// input of a partner carrying the same precedence.
+bool links_partners(const adequation_graph& g, adeq_id id, const adeq_dependence& d, adeq_id partner) {
+  if (enters_data_input(d)) return true;
+  const std::optional<adeq_data> c = comm_data(g, id);
+  return c && precedence_only(*c) && d.destination_port->cls == Types::port_class::Precedence_Port &&
+         d.destination_port->dir == Types::direction::In && carries(g, partner, *c);
+}
+
+// The destinations of the leaving dependences to a partner whose
+// destination satisfies `keep`, last dependence first.
 template <class P>
 std::vector<adeq_id> fed_through_data(const adequation_graph& g, adeq_id id, P keep) {
   std::vector<adeq_id> out;
   for (const adeq_dependence& d : get_opn(g, id).t_opn_succ_dependences)
-    if (enters_data_input(d) && keep(d.destination)) out.push_back(d.destination);
+    if (keep(d.destination) && links_partners(g, id, d, d.destination)) out.push_back(d.destination);
   return std::vector<adeq_id>(out.rbegin(), out.rend());
 }
 
-// The source of the first arriving data-input dependence whose source
+// The source of the first arriving dependence from a partner whose source
 // satisfies `keep`; Not_found when none.
 template <class P>
 adeq_id feeding_through_data(const adequation_graph& g, adeq_id id, P keep) {
   for (const adeq_dependence& d : get_opn(g, id).t_opn_pred_dependences)
-    if (enters_data_input(d) && keep(d.source)) return d.source;
+    if (keep(d.source) && links_partners(g, id, d, d.source)) return d.source;
   throw Not_found();
 }
 
+// The precedence carried by the step of a transfer that the leaving
+// `Precedence` dependence d of id is; none when d is no such step.
+std::optional<adeq_data> precedence_step(const adequation_graph& g, adeq_id id, const adeq_dependence& d) {
+  const std::optional<adeq_data> own = comm_data(g, id);
+  if (own) {
+    if (!precedence_only(*own)) return std::nullopt;
+    // From the communication to a computation, or on to a communication
+    // carrying it further.
+    if (is_compute(g, d.destination) || carries(g, d.destination, *own)) return own;
+    return std::nullopt;
+  }
+  if (!is_compute(g, id)) return std::nullopt;
+  // Into a Write or Send carrying the end of this operation.
+  const adeq_data end{id, d.source_port};
+  if (is_comm_of<AT::Write, AT::Send>(g, d.destination) && carries(g, d.destination, end)) return end;
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool carries_precedence(const adequation_graph& g, adeq_id id) {
+  const std::optional<adeq_data> c = comm_data(g, id);
+  return c && precedence_only(*c);
+}
 
 std::vector<adeq_id> get_receivers(const adequation_graph& g, adeq_id send) {
   if (!is_comm_of<AT::Send>(g, send)) return {};
@@ -251,9 +318,15 @@ std::vector<data_link> get_datas(const adequation_graph& g, adeq_id id) {
   if (!produces_comm && !is_compute(g, id)) return {};
   std::vector<data_link> out;
   for (const adeq_dependence& d : get_opn(g, id).t_opn_succ_dependences) {
-    if (!is_data_dpd_class(d.cls)) continue;
+    std::optional<adeq_data> step;
+    if (d.cls.kind == Types::dependence_class::Precedence && !is_cond_dpd_class(d.cls)) {
+      step = precedence_step(g, id, d);
+      if (!step) continue;
+    } else if (!is_data_dpd_class(d.cls)) {
+      continue;
+    }
     data_link l;
-    l.data = produces_comm ? get_data_comm(g, id) : adeq_data{id, d.source_port};
+    l.data = step ? *step : produces_comm ? get_data_comm(g, id) : adeq_data{id, d.source_port};
     l.prod = id;
     l.cons_opn = d.destination;
     l.cons_port = d.destination_port;

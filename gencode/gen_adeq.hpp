@@ -114,8 +114,10 @@ std::string get_lib_name(const adequation_graph& g, adeq_id id);
 // Names
 
 // The definition name of a `Calcul`; "write_", "read_", "send_", "recv_",
-// "send_synchro_", "recv_synchro_", "sync_" for the communications; "wait_"
-// for both waits. Failure "Gen_adeq.get_def_name" for `Transfer` and `Timer`.
+// "send_synchro_", "recv_synchro_", "sync_" for the communications, a Send
+// and a Receive that carry a precedence only being the synchronisations
+// "send_synchro_" and "recv_synchro_"; "wait_" for both waits. Failure
+// "Gen_adeq.get_def_name" for `Transfer` and `Timer`.
 std::string get_def_name(const adequation_graph& g, adeq_id id);
 // The copy suffix: "_<k+1>" for the copy k > 0, "_1" for the source of a set
 // of copies (copied marker present), "" otherwise and always "" for a Delay
@@ -144,9 +146,14 @@ Types::operator_reference_ptr get_comm_operators(const adequation_graph& g, adeq
 // The data of a Write, Read, Send or Receive; Failure "gen_adeq.get_data_comm"
 // for any other class.
 adeq_data get_data_comm(const adequation_graph& g, adeq_id id);
-// The Receive operations a Send feeds through a data input, in the reverse of
-// the order of its leaving dependences; [] for an operation that is not a
-// Send.
+// The communication (a Write, Read, Send or Receive) carries a precedence
+// only: the end of an operation, and no value. Its partners and the
+// operations on either side are linked to it through precedence ports; the
+// generation gives it semaphores and no buffer.
+bool carries_precedence(const adequation_graph& g, adeq_id id);
+// The Receive operations a Send feeds through a data input (through its
+// precedence input, for a precedence), in the reverse of the order of its
+// leaving dependences; [] for an operation that is not a Send.
 std::vector<adeq_id> get_receivers(const adequation_graph& g, adeq_id send);
 // The Send feeding a Receive through a data input (the first arriving
 // dependence that does). Failure "gen_adeq.get_sender" when the operation is
@@ -161,7 +168,11 @@ std::vector<adeq_id> get_reader(const adequation_graph& g, adeq_id write);
 adeq_id get_writer(const adequation_graph& g, adeq_id read);
 
 // The data links leaving a computation, a Read, a Receive or a Write, one
-// per leaving `Strong_Precedence_Data` dependence, in their order; [] for
+// per leaving `Strong_Precedence_Data` dependence, and one per leaving
+// `Precedence` dependence that is a step of a transfer carrying a
+// precedence (into such a Write or Send from the operation whose end it
+// carries; from it to its partner or to a communication carrying the same
+// precedence further; from it to a computation), in their order; [] for
 // any other operation.
 std::vector<data_link> get_datas(const adequation_graph& g, adeq_id id);
 

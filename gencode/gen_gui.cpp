@@ -3,14 +3,19 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
+#include "gencode/gen_adeq.hpp"
 #include "gencode/gen_archi.hpp"
 #include "gencode/gen_check.hpp"
 #include "gencode/gen_in.hpp"
@@ -18,6 +23,7 @@
 #include "gencode/gen_options.hpp"
 #include "gencode/gen_out.hpp"
 #include "graphs/adequationtypes_comms.hpp"
+#include "graphs/adequationtypes_printers.hpp"
 
 namespace Gen_gui {
 
@@ -53,6 +59,11 @@ Types::architecture_ptr main_architecture() {
 }
 
 void check_name(const char* what, const std::string& name) {
+  if (is_m4_macro_name(name))
+    throw Failure(Printf::sprintf(
+        "Cannot generate the macro-executives: the %s name \"%s\" is a macro of m4, which would run it in the "
+        "generated files. Rename it.",
+        what, name));
   if (!valid_name(name))
     throw Failure(Printf::sprintf(
         "Cannot generate the macro-executives: the %s name \"%s\" is not allowed in generated files (use letters, "
@@ -79,11 +90,22 @@ void check_architecture(const Types::architecture& a) {
   for (const Types::connection& c : a.connections) check_name("gate", c.gate.gate_name);
 }
 
-// The names of the computations (their paths, definitions and ports) and
-// the data types of every operation.
+// A text value goes into the generated files between m4 quotes, which
+// cannot carry a quote of its own.
+void check_values(const adequation_graph& g, adeq_id id) {
+  for (const std::string& v : Gen_adeq::get_args_val(g, id))
+    if (Gen_m4::is_text_value(v) && v.find_first_of("`'") != std::string::npos)
+      throw Failure(Printf::sprintf(
+          "Cannot generate the macro-executives: the value %s of the reference %s holds a backquote or an "
+          "apostrophe, which m4 takes for its quotes: no quoting in the generated files can carry it.",
+          v, AT::get_opn_full_display_name(g, id)));
+}
+
+// The names of the computations (their paths, definitions and ports), the
+// data types of every operation and the values of the computations.
 void check_graph(const adequation_graph& g) {
-  Adequation_spec::iter_graph(
-      [](const AT::adeq_operation& op) {
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation& op) {
         const auto* calcul = std::get_if<AT::Calcul>(&op.t_opn_class);
         if (calcul) {
           // The path of a flattened operation may start with an empty name
@@ -92,10 +114,47 @@ void check_graph(const adequation_graph& g) {
             if (!r.empty()) check_name("reference", r);
           check_name("definition", calcul->name);
           check_library(calcul->library);
+          check_values(g, id);
         }
         for (const Types::int_port_ptr& p : op.t_opn_ports) {
           if (calcul) check_name("port", p->name);
           check_name("data type", p->type_name);
+        }
+      },
+      g);
+}
+
+// On a broadcasting medium every operator follows every transfer: one that
+// receives nothing of a transfer runs a Sync in its place, under the
+// transfer's conditions. That operator must have the value of each
+// condition (a Constant's is made on every operator); a schedule that gave
+// it no copy cannot be generated, and is refused with the names the user
+// knows rather than with the failure of a missing data.
+void check_syncs(const adequation_graph& g) {
+  std::set<std::tuple<std::string, adeq_id, std::string>> held;  // (operator, operation, port)
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation& op) {
+        if (Gen_adeq::is_compute(g, id) && op.t_opn_operator)
+          if (const auto* o = std::get_if<Types::Operator>(&*op.t_opn_operator))
+            for (const Types::int_port_ptr& p : op.t_opn_ports) held.emplace(o->ref->name, id, p->name);
+        if (Gen_adeq::is_comm_prod(g, id)) {
+          const AT::adeq_data d = Gen_adeq::get_data_comm(g, id);
+          held.emplace(Gen_adeq::get_comm_operators(g, id)->name, d.opn, d.port->name);
+        }
+      },
+      g);
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation&) {
+        if (!Gen_adeq::is_broadcast(g, id)) return;
+        const std::string& opr = Gen_adeq::get_comm_operators(g, id)->name;
+        for (const Gen_adeq::cond& c : Gen_adeq::get_conds(g, id)) {
+          if (Gen_adeq::is_constant(g, c.first.opn) || held.count({opr, c.first.opn, c.first.port->name})) continue;
+          throw Failure(Printf::sprintf(
+              "Cannot generate the macro-executives: a transfer on the broadcasting medium %s takes place only when "
+              "%s is %d, and the operator %s, which follows every transfer of that medium, does not have that "
+              "value. Place the operations so that %s receives it, or use a medium without broadcast.",
+              AT::media_of_operator_class(*Adequation_spec::operation_get(g, id).t_opn_operator)->name,
+              AT::string_of_data(g, c.first), c.second, opr, opr));
         }
       },
       g);
@@ -106,8 +165,22 @@ void check_graph(const adequation_graph& g) {
 // ---------------------------------------------------------------------------
 // Names and files
 
+bool is_m4_macro_name(const std::string& name) {
+  // The builtins of GNU m4, those of its platforms included.
+  static const std::unordered_set<std::string> builtins{
+      "__file__",   "__gnu__",    "__line__",  "__os2__",  "__program__", "__unix__", "__windows__", "builtin",
+      "changecom",  "changequote", "changeword", "debugfile", "debugmode", "decr",     "define",      "defn",
+      "divert",     "divnum",     "dnl",       "dumpdef",  "errprint",    "esyscmd",  "eval",        "format",
+      "ifdef",      "ifelse",     "include",   "incr",     "index",       "indir",    "len",         "m4exit",
+      "m4wrap",     "maketemp",   "mkstemp",   "os2",      "patsubst",    "popdef",   "pushdef",     "regexp",
+      "shift",      "sinclude",   "substr",    "syscmd",   "sysval",      "traceoff", "traceon",     "translit",
+      "undefine",   "undivert",   "unix",      "windows"};
+  // With its option -P, m4 names every builtin with the prefix "m4_".
+  return builtins.count(name) != 0 || name.rfind("m4_", 0) == 0;
+}
+
 bool valid_name(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+  return !name.empty() && !is_m4_macro_name(name) && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
@@ -140,6 +213,22 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
           "its architecture file %s.m4 would replace that operator's file. Rename the application or the operator.",
           base, base));
   check_graph(graph);
+  // The macro files of the libraries that the processor files include: the
+  // library's own and one per operator and medium definition of it, used by
+  // the architecture or not.
+  for (const Application::library& l : Application::current().libraries) {
+    bool included = false;
+    for (const Types::operator_reference_ptr& r : a->operators)
+      included = included || Application::get_library_name(l) == r->definition->library;
+    if (!included) continue;
+    for (const std::string& f : l.macros) {
+      const std::string suffix = ".m4x";
+      const bool m4x = f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0;
+      check_name("library macro file", m4x ? f.substr(0, f.size() - suffix.size()) : f);
+    }
+  }
+  // The definitions that the application macro files define.
+  for (const auto& d : Algorithm::get_user_algo_definitions_except_main()) check_name("definition", d->name);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,6 +241,7 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
   Adequation_spec::clean_operations_and_dependences(g);
   const auto [lib, name] = Application::get_main_archi();
   synchronize_graph(g, lib, name);
+  check_syncs(g);
   const Types::architecture_ptr architecture = Application::get_architecture(lib, name);
   const Gen_archi::archi archi = Gen_archi::create_archi(*architecture);
   const Gen_in::gencode_in gcin = Gen_in::create_gencode_in(app_file, Application::current().libraries, archi, g);

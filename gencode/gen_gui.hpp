@@ -24,10 +24,11 @@
 // Whatever the medium, the communications of each operator on it are then
 // chained by precedences in rank order.
 //
-// Names. Operator, medium, gate, definition, data-type, reference and port
-// names and the application's name become m4 arguments and file names; a
-// name with another character than a letter, a digit or an underscore
-// could change what m4 does with the file or where a file is written. Such
+// Names. Operator, medium, gate, definition, data-type, reference, port and
+// library names and the application's name become m4 arguments, macro
+// names and file names; a name with another character than a letter, a
+// digit or an underscore could change what m4 does with the file or where
+// a file is written, and the name of an m4 builtin would be run by m4. Such
 // a name, and an application named like one of its operators (whose
 // architecture file would replace that operator's file), are refused before
 // anything is written (`check_generation`).
@@ -50,6 +51,10 @@ using Adequation_spec::adequation_graph;
 // and no leading "-"). The one rule for every name the generator writes,
 // the debug dumps' and the checker's file names included.
 bool valid_name(const std::string& name);
+// The name is that of an m4 builtin, or starts with "m4_" (the names of the
+// builtins under m4 -P): written bare into a generated file, m4 would run
+// it. Such a name is not valid.
+bool is_m4_macro_name(const std::string& name);
 
 // The files a generation for this application writes, without writing
 // anything: "<dir>/<operator>.m4" for each operator of the main

@@ -166,7 +166,7 @@ const std::string& get_gcin_gate(const Gen_archi::archi& a, const gencode_in& m,
 }
 
 key get_gcin_memory(const Gen_archi::archi& a, const gencode_in& m, key id) {
-  if (is_gcin_shared_cons(m, id)) return Gen_archi::get_support_memory(a, get_gcin_opn_support(m, id));
+  if (is_gcin_comm_shared(m, id)) return Gen_archi::get_support_memory(a, get_gcin_opn_support(m, id));
   return Gen_archi::find_opr_memory(a.mems, get_gcin_opr(a, m, id));
 }
 

@@ -98,6 +98,10 @@ struct data {
   std::int64_t size = -1;
   std::int64_t rank = -1;
   std::optional<std::string> alias;
+  // The end of an operation carried to another processor by a transfer of
+  // a precedence: semaphores order its producer and consumers, and no
+  // buffer holds it.
+  bool synchro = false;
 };
 
 using datas_table = Tmap::table<data>;
@@ -508,8 +512,10 @@ key get_gcin_opr(const Gen_archi::archi& a, const gencode_in& m, key id);
 key get_gcin_cnx(const Gen_archi::archi& a, const gencode_in& m, key id);
 key get_gcin_med(const Gen_archi::archi& a, const gencode_in& m, key id);
 const std::string& get_gcin_gate(const Gen_archi::archi& a, const gencode_in& m, key id);
-// The memory it works in: a Read, the memory of its support (the shared
-// memory it reads from); anything else, the private memory of its operator.
+// The memory it works in: a Read or a Write, the memory of its support (the
+// shared memory it reads from or writes into, where the writer's and the
+// readers' files all declare what passes through it); anything else, the
+// private memory of its operator.
 key get_gcin_memory(const Gen_archi::archi& a, const gencode_in& m, key id);
 
 }  // namespace Gen_in

@@ -38,7 +38,7 @@ class staging {
   void merge(data d) {
     const auto [at, fresh] = where_.emplace(key_of(d), records_.size());
     if (fresh) {
-      records_.push_back(data{d.prod, d.org, {}, d.name, d.port, d.typ, d.size, d.rank, d.alias});
+      records_.push_back(data{d.prod, d.org, {}, d.name, d.port, d.typ, d.size, d.rank, d.alias, d.synchro});
       seen_.emplace_back();
     }
     data& kept = records_[at->second];
@@ -98,7 +98,8 @@ data create_data(const adequation_graph& g, adeq_id prod, std::vector<consumer> 
   d.typ = org.port->type_name;
   d.size = org.port->dim;
   d.rank = org.port->order;
-  if (prod == org.opn && Gen_adeq::is_delay(g, prod)) d.alias = Gen_adeq::get_alias_name(g, org);
+  d.synchro = org.port->cls == Types::port_class::Precedence_Port;
+  if (prod == org.opn && Gen_adeq::is_delay(g, prod) && !d.synchro) d.alias = Gen_adeq::get_alias_name(g, org);
   d.prod = prod;
   d.org = org.opn;
   d.cons = std::move(consumers);

@@ -1,20 +1,26 @@
 // The m4 text of the processor files and of the architecture file.
 #include "gencode/gen_m4.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
 #include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "gencode/gen_adeq.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_options.hpp"
+#include "graphs/adequationtypes_io.hpp"
 
 namespace Gen_m4 {
 
 using Gen_in::phase_kind;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
 using Gen_out::gencode_out;
 
 namespace {
@@ -56,15 +62,61 @@ std::string cond_line(const gencode_out& o, const Gen_out::out_cond& c) {
 const std::string& opr_ref(const Gen_archi::archi& a, key opr) { return Gen_archi::get_archi_opr_ref(a, opr); }
 const std::string& opr_def(const Gen_archi::archi& a, key opr) { return Gen_archi::get_archi_opr_def(a, opr); }
 
+bool is_synchro(const gencode_out& o, key b) {
+  return Gen_in::get_gcin_data(Gen_out::get_gcout_gcin(o), Gen_out::get_gcout_buf_data(o, b)).synchro;
+}
+
 // The buffers' names; in Trans and Loop an output buffer that shares a
 // Delay's state is written "name,alias".
 std::vector<std::string> buffer_args(const gencode_out& o, const std::vector<key>& bufs, bool with_alias) {
   std::vector<std::string> out;
   for (const key b : bufs) {
+    // The end of an operation carried by a precedence is no argument.
+    if (is_synchro(o, b)) continue;
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
     out.push_back(with_alias && alias ? buf_name(o, b) + "," + *alias : buf_name(o, b));
   }
   return out;
+}
+
+// The in-out ports of a computation (each passes on, changed in place, the
+// data it receives), in their order; none for any other operation.
+std::vector<Types::int_port_ptr> inout_ports(const gencode_out& o, key in_opn) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  if (Gen_in::get_gcin_opn_kind(m, in_opn) != Gen_in::opn_kind::Compute) return {};
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  const adequation_graph& g = Gen_in::get_gcin_adeq(m);
+  std::vector<Types::int_port_ptr> out;
+  for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
+    if (Gen_adeq::is_data_port(p, Types::direction::InOut) && Adequationtypes::is_io_port(g, id, p)) out.push_back(p);
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x->order < y->order; });
+  return out;
+}
+
+// The data the computation reads through its port `port`; none when the
+// port receives nothing.
+std::optional<key> data_read_at(const gencode_out& o, key in_opn, const std::string& port) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  for (const key d : Gen_in::get_gcin_opn_data_in(m, in_opn))
+    for (const Gen_in::consumer& c : Gen_in::get_gcin_data(m, d).cons)
+      if (c.opn == id && c.kind == Gen_in::cons_kind::Data && c.port == port) return d;
+  return std::nullopt;
+}
+
+// For the buffer of a data leaving an in-out port of a computation, the
+// buffer that the port read and changed in place; none for any other.
+std::optional<key> in_place_source(const gencode_out& o, key b) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const Gen_in::data& d = Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b));
+  if (d.prod != d.org) return std::nullopt;
+  const key in_opn = Gen_out::get_gcout_buf_prod(o, b);
+  for (const Types::int_port_ptr& port : inout_ports(o, in_opn))
+    if (port->name == d.port) {
+      const std::optional<key> read = data_read_at(o, in_opn, port->name);
+      if (read) return Gen_out::find_gcout_buf(o, *read);
+    }
+  return std::nullopt;
 }
 
 // The argument list of an operation with conditioned outputs.
@@ -86,9 +138,84 @@ std::vector<std::string> condo_args(const Gen_archi::archi& a, const gencode_out
   return out;
 }
 
+// The buffers of a computation's inputs, port by port, when one data feeds
+// several of its inputs: the data table keeps one consumer record per
+// operation, naming the first of those ports, so the buffer list of the
+// operation holds it once. Each input port then takes the buffer of the
+// data that its arriving dependence carries. Absent when every input has a
+// buffer of its own, or when a port's buffer is not found.
+std::optional<std::vector<key>> inputs_by_port(const gencode_out& o, key opn, const std::vector<key>& listed) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const key in_opn = Gen_out::get_gcout_opn_in_opn(o, opn);
+  if (Gen_in::get_gcin_opn_kind(m, in_opn) != Gen_in::opn_kind::Compute) return std::nullopt;
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  const adequation_graph& g = Gen_in::get_gcin_adeq(m);
+  std::vector<Types::int_port_ptr> ports;
+  for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
+    if (Gen_adeq::is_data_port(p, Types::direction::In)) ports.push_back(p);
+  std::vector<key> held;
+  for (const key b : listed)
+    if (!is_synchro(o, b)) held.push_back(b);
+  if (ports.size() <= held.size()) return std::nullopt;
+  std::stable_sort(ports.begin(), ports.end(), [](const auto& x, const auto& y) { return x->order < y->order; });
+  std::vector<key> out;
+  for (const Types::int_port_ptr& p : ports) {
+    std::optional<key> found;
+    for (const Adequationtypes::adeq_dependence& d : Gen_adeq::get_pred_dpds(g, id)) {
+      if (d.destination_port->name != p->name || !Gen_adeq::is_data_dpd_class(d.cls)) continue;
+      const Gen_adeq::adeq_data carried = Gen_adeq::is_comm_prod(g, d.source) ? Gen_adeq::get_data_comm(g, d.source)
+                                                                              : Gen_adeq::adeq_data{d.source, d.source_port};
+      for (const key b : held) {
+        const Gen_in::data& x = Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b));
+        if (x.org == carried.opn && x.port == carried.port->name) found = b;
+      }
+      if (found) break;
+    }
+    if (!found) return std::nullopt;
+    out.push_back(*found);
+  }
+  return out;
+}
+
+// The argument list of a computation with in-out ports, in the order of its
+// macro's arguments (the one numbering of the user code): the values, the
+// buffer of each input, of each output, then of each in-out port, the
+// buffer the port reads and changes in place.
+std::vector<std::string> inout_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p,
+                                    const std::vector<Types::int_port_ptr>& inouts) {
+  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
+  const key in_opn = Gen_out::get_gcout_opn_in_opn(o, opn);
+  const auto is_inout = [&](const std::string& port) {
+    return std::any_of(inouts.begin(), inouts.end(), [&](const auto& x) { return x->name == port; });
+  };
+  std::vector<key> in, out;
+  for (const key b : Gen_out::get_gcout_opn_buf_in(o, opn)) {
+    const key d = Gen_out::get_gcout_buf_data(o, b);
+    bool at_inout = false;
+    for (const Gen_in::consumer& c : Gen_in::get_gcin_data(m, d).cons)
+      if (c.opn == Gen_in::get_gcin_opn_adeq(m, in_opn) && c.kind == Gen_in::cons_kind::Data && is_inout(c.port))
+        at_inout = true;
+    if (!at_inout) in.push_back(b);
+  }
+  for (const key b : Gen_out::get_gcout_opn_buf_out(o, opn))
+    if (!is_inout(Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b)).port)) out.push_back(b);
+  std::vector<std::string> l = gen_args(a, o, opn);
+  const std::optional<std::vector<key>> by_port = inputs_by_port(o, opn, in);
+  append(l, buffer_args(o, by_port ? *by_port : in, false));
+  append(l, buffer_args(o, out, p == phase_kind::Trans || p == phase_kind::Loop));
+  for (const Types::int_port_ptr& port : inouts)
+    if (const std::optional<key> d = data_read_at(o, in_opn, port->name))
+      l.push_back(buf_name(o, Gen_out::find_gcout_buf(o, *d)));
+  return l;
+}
+
 // The argument list of any other operation.
 std::vector<std::string> ordinary_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
-  const std::vector<std::string> in = buffer_args(o, Gen_out::get_gcout_opn_buf_in(o, opn), false);
+  const std::vector<Types::int_port_ptr> inouts = inout_ports(o, Gen_out::get_gcout_opn_in_opn(o, opn));
+  if (!inouts.empty()) return inout_args(a, o, opn, p, inouts);
+  const std::vector<key>& listed = Gen_out::get_gcout_opn_buf_in(o, opn);
+  const std::optional<std::vector<key>> by_port = inputs_by_port(o, opn, listed);
+  const std::vector<std::string> in = buffer_args(o, by_port ? *by_port : listed, false);
   const std::vector<std::string> out =
       buffer_args(o, Gen_out::get_gcout_opn_buf_out(o, opn), p == phase_kind::Trans || p == phase_kind::Loop);
   std::vector<std::string> l;
@@ -313,10 +440,18 @@ std::vector<std::string> gen_cond_call_macro(const Gen_archi::archi& a, const ge
 // ---------------------------------------------------------------------------
 // Operations
 
+bool is_text_value(const std::string& v) { return !v.empty() && v.front() == '"'; }
+
 std::vector<std::string> gen_args(const Gen_archi::archi& a, const gencode_out& o, key opn) {
   const Gen_in::args& args = Gen_out::get_gcout_opn_args(o, opn);
   std::vector<std::string> out;
-  if (const auto* c = std::get_if<Gen_in::Args_comp>(&args)) return c->values;
+  if (const auto* c = std::get_if<Gen_in::Args_comp>(&args)) {
+    // A text value goes between m4 quotes, so that m4 takes it as one
+    // argument and expands nothing in it; the generation refuses a text
+    // holding a quote before any file is written. Numbers stay as they are.
+    for (const std::string& v : c->values) out.push_back(is_text_value(v) ? "`" + v + "'" : v);
+    return out;
+  }
   if (const auto* c = std::get_if<Gen_in::Args_comm>(&args)) {
     const key sender = Gen_archi::get_support_opr(a, c->sender.sprt);
     out.push_back(opr_def(a, sender));
@@ -339,6 +474,14 @@ std::vector<std::string> gen_args(const Gen_archi::archi& a, const gencode_out& 
 }
 
 std::vector<std::string> gen_operation_macro(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
+  // A Write or Read of a precedence moves nothing: its semaphores are the
+  // whole transfer.
+  if (Gen_out::is_gcout_comm_shared(o, opn)) {
+    bool moves = false;
+    for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, opn), &Gen_out::get_gcout_opn_buf_out(o, opn)})
+      for (const key b : *l) moves = moves || !is_synchro(o, b);
+    if (!moves) return {};
+  }
   const bool condo = Gen_out::is_gcout_condo(o, opn);
   const std::vector<std::string> l = condo ? condo_args(a, o, opn) : ordinary_args(a, o, opn, p);
   const bool plain = !option_on(o, Gen_options::option_kind::Opn_macro) ||
@@ -392,11 +535,38 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
     sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::full));
   }
   text += declaration("semaphores_", sems, "  ") + "\n\n";
-  // 4. Allocations of the private buffers.
+  // 4. Allocations of the private buffers. The data leaving an in-out port
+  // has no memory of its own: it is the buffer the port changed in place.
+  std::vector<std::pair<key, key>> in_place;  // (buffer, the buffer it is)
   for (const key b : p.private_buf) {
+    if (const std::optional<key> source = in_place_source(o, b)) {
+      in_place.emplace_back(b, *source);
+      continue;
+    }
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
     text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + (alias ? *alias : buf_name(o, b)) + "," +
             std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+  }
+  // A buffer that a call of this file names and that no memory of the
+  // operator holds: the input of a Delay that runs on another operator,
+  // whose initialisation this file calls for the copy of its value. The file
+  // declares it too, so that every name it uses is declared.
+  {
+    std::unordered_set<key> declared(p.private_buf.begin(), p.private_buf.end());
+    declared.insert(p.shared_buf.begin(), p.shared_buf.end());
+    std::unordered_set<std::string> names;
+    for (const key b : declared) names.insert(buf_name(o, b));
+    for (const auto& [b, source] : in_place) names.insert(buf_name(o, b));
+    std::vector<key> threads = p.thr_comm;
+    threads.push_back(p.thr_main);
+    for (const key t : threads)
+      for (const phase_kind ph : {phase_kind::Init, phase_kind::Trans, phase_kind::Loop, phase_kind::End})
+        for (const key x : Gen_out::get_gcout_thr_opns_phase(o, ph, t))
+          for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, x), &Gen_out::get_gcout_opn_buf_out(o, x)})
+            for (const key b : *l)
+              if (!is_synchro(o, b) && names.insert(buf_name(o, b)).second)
+                text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
+                        std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
   }
   text += "\n";
   // 5. Aliases.
@@ -409,6 +579,18 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
   text += "\n";
   // 6. Shared memories.
   text += shared_blocks(a, o, p);
+  // The buffers of in-out ports, once every buffer they may be is declared.
+  // Along a chain of in-out ports every buffer is the one at its start.
+  for (const auto& [b, source] : in_place) {
+    key root = source;
+    std::unordered_set<key> seen{b};
+    while (seen.insert(root).second)
+      if (const std::optional<key> further = in_place_source(o, root)) root = *further;
+      else break;
+    text += "alias_(" + buf_name(o, b) + "," + buf_name(o, root) + ",0," +
+            std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+  }
+  if (!in_place.empty()) text += "\n";
   // 7. Chronometers.
   if (chronos) text += "Chrono_alloc_(0, " + std::to_string(p.chrono_size - 1) + ")\n\n";
   // 8. Communication threads.

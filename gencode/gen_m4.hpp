@@ -53,8 +53,11 @@ std::vector<std::string> wrap_conditions(const Gen_out::gencode_out& o, const st
 std::vector<std::string> gen_cond_call_macro(const Gen_archi::archi& a, const Gen_out::gencode_out& o,
                                              const Gen_out::sem_call& c);
 
+// Whether a parameter value's text is a text (in its double quotes) rather
+// than a number.
+bool is_text_value(const std::string& v);
 // The argument texts of the out-operation's in-operation: parameter values
-// as they are; for a communication the sender's operator definition and
+// as they are, a text between m4 quotes; for a communication the sender's operator definition and
 // reference, then each receiver's operator reference; for a
 // synchronisation "type,size" of each data, the sender's definition, then
 // the sender's and each receiver's reference; for a wait its duration,

@@ -41,7 +41,7 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
   detail::buf_index buf_idx(o.bufs);
   o.sems = create_sems(m, o.bufs);
   detail::sem_index sem_idx(o.sems);
-  o.opns = detail::out_opns_of({m, o.bufs, buf_idx, o.sems, sem_idx});
+  o.opns = detail::out_opns_of({m, o.bufs, buf_idx, o.sems, sem_idx, &a});
   detail::out_opn_index opn_idx(m, o.opns);
   o.thrs = detail::threads_of(a, m, o.opns, opn_idx);
   o.opns = detail::prune(a, m, buf_idx, sem_idx, o.opns, o.thrs);
@@ -157,11 +157,14 @@ proc processor_of(const Gen_archi::archi& a, const gencode_in& m, const buf_inde
   p.opr = opr;
   const key own = Gen_archi::find_opr_memory(a.mems, opr);
   const std::vector<key> shared = Gen_archi::find_opr_shared_memories(a.mems, opr);
-  p.private_buf = x.bufs_of(own);
-  for (const key s : shared) {
-    const std::vector<key>& l = x.bufs_of(s);
-    p.shared_buf.insert(p.shared_buf.end(), l.begin(), l.end());
-  }
+  // The end of an operation carried by a precedence has semaphores and no
+  // memory.
+  const auto held = [&](key b) { return !Gen_in::get_gcin_data(m, bufs.get(b).data).synchro; };
+  for (const key b : x.bufs_of(own))
+    if (held(b)) p.private_buf.push_back(b);
+  for (const key s : shared)
+    for (const key b : x.bufs_of(s))
+      if (held(b)) p.shared_buf.push_back(b);
   for (const auto* l : {&p.private_buf, &p.shared_buf})
     for (const key b : *l)
       if (Gen_in::get_gcin_data_alias(m, bufs.get(b).data)) p.alias.push_back(b);

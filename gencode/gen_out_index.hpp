@@ -119,6 +119,10 @@ struct tables {
   const buf_index& buf_idx;
   const sems_table& sems;
   const sem_index& sem_idx;
+  // The architecture, when known: a condition of the other side of a
+  // semaphore is then kept only where its variable is in a memory of the
+  // operation's operator.
+  const Gen_archi::archi* archi = nullptr;
 };
 
 // The rules on indexes; the public functions of the same names apply them to

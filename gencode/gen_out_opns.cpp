@@ -15,18 +15,18 @@ key in_opn_of(const out_opns_table& t, key id) { return get_out_opn_in_opn(t, id
 
 }  // namespace
 
-out_opns_table create_out_opns(const Gen_archi::archi&, const gencode_in& m, const bufs_table& bufs,
+out_opns_table create_out_opns(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs,
                                const sems_table& sems) {
   const detail::buf_index buf_idx(bufs);
   const detail::sem_index sem_idx(sems);
-  return detail::out_opns_of({m, bufs, buf_idx, sems, sem_idx});
+  return detail::out_opns_of({m, bufs, buf_idx, sems, sem_idx, &a});
 }
 
-out_opn create_out_opn(const Gen_archi::archi&, const gencode_in& m, const bufs_table& bufs, const sems_table& sems,
+out_opn create_out_opn(const Gen_archi::archi& a, const gencode_in& m, const bufs_table& bufs, const sems_table& sems,
                        key in_opn) {
   const detail::buf_index buf_idx(bufs);
   const detail::sem_index sem_idx(sems);
-  return detail::out_opn_of({m, bufs, buf_idx, sems, sem_idx}, in_opn);
+  return detail::out_opn_of({m, bufs, buf_idx, sems, sem_idx, &a}, in_opn);
 }
 
 bool equal_out_opn(const out_opn& a, const out_opn& b) { return a.in_opn == b.in_opn; }

@@ -1,4 +1,5 @@
 // Semaphores and semaphore calls of the output model.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -176,16 +177,32 @@ std::pair<std::vector<sem_call>, std::vector<sem_call>> lock_unlock_of(const tab
     const sem& s = t.sem_idx.get(c.sem_id);
     // The conditions of the other side: of each consumer for the producer,
     // of the producer for a consumer.
+    // Only a condition whose variable is in a memory of this operation's
+    // operator can be tested where it runs: the variable of the other side
+    // may live on another operator (the copy of a Constant made there),
+    // whose memory this operation's file does not declare.
+    const auto known = [&](const out_cond& x) {
+      if (t.archi == nullptr) return true;
+      const key mem = t.buf_idx.get(x.first).mem;
+      const key opr = Gen_in::get_gcin_opr(*t.archi, t.m, opn);
+      if (Gen_common::equal_key(mem, Gen_archi::find_opr_memory(t.archi->mems, opr))) return true;
+      for (const key s : Gen_archi::find_opr_shared_memories(t.archi->mems, opr))
+        if (Gen_common::equal_key(mem, s)) return true;
+      return false;
+    };
     std::vector<std::vector<out_cond>> sides;
     if (opn == s.prod) {
       for (const key k : s.cons) {
         std::vector<out_cond> l;
         for (const out_cond& x : out_conds_of(t.buf_idx, t.m, k))
-          if (!Gen_common::equal_key(x.first, b)) l.push_back(x);
+          if (!Gen_common::equal_key(x.first, b) && known(x)) l.push_back(x);
         sides.push_back(std::move(l));
       }
     } else {
-      sides.push_back(out_conds_of(t.buf_idx, t.m, s.prod));
+      std::vector<out_cond> l;
+      for (const out_cond& x : out_conds_of(t.buf_idx, t.m, s.prod))
+        if (known(x)) l.push_back(x);
+      sides.push_back(std::move(l));
     }
     for (const std::vector<out_cond>& l : sides) {
       std::vector<sem_call> extra;
@@ -212,9 +229,11 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   const key origin = buf_org_of(m, bufs, s.buf);
   const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
   const bool delay = Gen_in::is_gcin_delay(m, origin);
-  // A Delay's value kept in a private memory by another operation than the
-  // Delay (a received copy) starts full; every other buffer starts empty.
-  const bool starts_full = !shared && delay && origin != s.prod;
+  // A Delay's value kept by another operation than the Delay starts full
+  // in a private memory (a received copy) and in the shared memory a Write
+  // fills for its readers; every other buffer starts empty.
+  const bool starts_full =
+      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_prod(m, s.prod));
   if ((c.flag == buf_flag::full) != starts_full) return {};
   return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }

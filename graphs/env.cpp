@@ -226,3 +226,64 @@ env enter_ref(const env& e, const vertex& v) {
 std::pair<env, std::string> enter_ref_best_effort(const env& e, const vertex& v) { return enter(e, v); }
 
 }  // namespace Env
+
+namespace Env {
+
+namespace {
+
+bool is_quoted(const std::string& t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"'; }
+
+// The value with f applied to every text, inside lists too. Values nest as
+// deep as the lists of a file; the walk keeps its own stack.
+template <class F>
+expression map_texts(const expression& v, F f) {
+  if (const auto* s = v.get_if<Symbolic::String>()) return Symbolic::String{f(s->text)};
+  if (v.get_if<Symbolic::List>() == nullptr) return v;
+  struct frame {
+    const Symbolic::List* list;
+    std::size_t next;
+    std::vector<expression> done;
+  };
+  std::vector<frame> stack{{v.get_if<Symbolic::List>(), 0, {}}};
+  expression result;
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    if (top.next == top.list->elements.size()) {
+      expression built = Symbolic::List{std::move(top.done)};
+      stack.pop_back();
+      if (stack.empty()) result = built;
+      else stack.back().done.push_back(std::move(built));
+      continue;
+    }
+    const expression& x = top.list->elements[top.next++];
+    if (const auto* s = x.get_if<Symbolic::String>()) top.done.push_back(Symbolic::String{f(s->text)});
+    else if (const auto* l = x.get_if<Symbolic::List>()) stack.push_back({l, 0, {}});
+    else top.done.push_back(x);
+  }
+  return result;
+}
+
+}  // namespace
+
+expression source_of_value(const expression& v) {
+  return map_texts(v, [](const std::string& t) { return is_quoted(t) ? t.substr(1, t.size() - 2) : t; });
+}
+
+expression value_of_source(const expression& x) {
+  // The literal evaluated: "-2" read as the negation of 2 is the number -2
+  // again. A value that does not evaluate (a parameter left without a
+  // value) keeps its form, its texts quoted.
+  try {
+    return expr(empty(), x);
+  } catch (const Failure&) {
+    return map_texts(x, [](const std::string& t) { return "\"" + t + "\""; });
+  }
+}
+
+std::optional<std::string> quoted_text(const expression& v) {
+  const auto* s = v.get_if<Symbolic::String>();
+  if (s == nullptr) return std::nullopt;
+  return is_quoted(s->text) ? s->text : "\"" + s->text + "\"";
+}
+
+}  // namespace Env

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,20 @@ env parent(const env& e);
 // something else than a list); "Divide by 0". Operands are evaluated left to
 // right, with an explicit stack, so an expression of any depth is handled.
 expression expr(const env& e, const expression& x);
+// A normal form as a file writes it, and back. A text's normal form is the
+// text between double quotes, which its literal in a file already has:
+// `source_of_value` takes those quotes off every text (inside lists too),
+// so that the value is written as the literal it came from, and
+// `value_of_source` evaluates a literal read from such a file back into its
+// normal form (texts in their quotes, "-2" the number -2).
+// Numbers, parameters and other nodes are kept as they are.
+expression source_of_value(const expression& v);
+expression value_of_source(const expression& x);
+// The text of a normal-form text with its double quotes ("abc" for the
+// text abc): the text as it stands when it is already quoted, else
+// quoted. Empty for any other value.
+std::optional<std::string> quoted_text(const expression& v);
+
 // x + y, x - y, x * y for the operators `add_op`, `sub_op`, `mul_op`; any
 // other operator divides, and fails with "Divide by 0" when y is zero.
 double apply_bin_op(double x, double y, const Symbolic::bin_op& op);

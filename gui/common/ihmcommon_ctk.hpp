@@ -1,7 +1,8 @@
 // Services shared by the older windows of the interactive program: the GUI
 // settings, the kinds of windows and the registry that keeps at most one
-// open window per kind, small widget, menu, geometry and text helpers, and
-// the message boxes, busy cursor and viewers.
+// open window per kind, small widget, menu, geometry and text helpers, the
+// message boxes, busy cursor and viewers, the parsers of typed lists, the
+// entry, question, text and option dialogs, and the library chooser.
 //
 // Windows are named by their Tk path ("." for the main window). Everything
 // runs in the GUI thread, inside the Tk event loop, through `Tcltk`: texts
@@ -14,10 +15,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "application/architecture.hpp"
+#include "common/failure.hpp"
 #include "common/symbolic.hpp"
+#include "common/types.hpp"
 
 namespace Ihmcommon_ctk {
 
@@ -281,5 +287,191 @@ void html_view(std::string_view url);
 // toplevel. A file that cannot be read raises Sys_error, the window staying
 // open without text.
 std::string file_view(std::string_view parent, const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Parsers of typed lists
+//
+// The list parsers return, with their result, a warning: empty when the
+// matches cover the text, otherwise "Syntax error; some elements may have
+// been ignored" (see `Utils::analyze`) or the parser's own text.
+
+// The parameter expression of the text. Parsing::Parse_error (or the
+// lexer's failure) when it is none.
+Symbolic::expression parse_expression(std::string_view text);
+// The names: the runs of characters other than ",", ";", blank and newline.
+std::pair<std::vector<std::string>, std::string> args_names_of_string(std::string_view text);
+// The values: the runs of characters other than ";", blank and newline,
+// each a parameter expression (a brace list keeps its commas, a blank splits
+// an expression). When one of them is no expression: ([], "Syntax error:
+// ignoring modifications").
+std::pair<std::vector<Symbolic::expression>, std::string> args_values_of_string(std::string_view text);
+// The settings "name = value": the names and the values, read by the two
+// parsers above from the matches in order. An empty value adds no value,
+// so the two lists may differ in length; callers receive them as they are.
+// The warning of the matches, else of the names, else of the values.
+std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::string>
+args_names_args_values_of_string(std::string_view text);
+// The duration lines "[library/]name = digits[.digits][e[sign]digits]"
+// (blanks, not newlines, around "="), in text order; a name given twice
+// gives two entries. What `string_of_durations` writes reads back.
+std::pair<std::vector<Architecture::duration_entry>, std::string> durations_analyze(std::string_view text);
+// One line "[library/]name = duration" per entry (the duration written
+// with 12 significant digits), the lines sorted by bytes; "" for none.
+std::string string_of_durations(const std::vector<Architecture::duration_entry>& entries);
+
+// The integer the whole text writes: an optional sign, then decimal digits
+// or digits after 0x, 0o or 0b; none for anything else (blanks included)
+// and outside the 63-bit range.
+std::optional<std::int64_t> integer_of_text(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Entry dialogs
+
+// A reserved word of the application files typed where a name goes.
+class Invalid_identifier : public Message_exception {
+ public:
+  using Message_exception::Message_exception;
+  std::string name() const override { return "Ihmcommon_ctk.Invalid_identifier"; }
+};
+
+// Invalid_identifier with the first reserved word of the application files,
+// in the lexer's order, that stands as a whole word in the text: on some
+// line, with neither a letter, a digit nor "_" right before or after it.
+// Case matters.
+void check_identifier(std::string_view text);
+
+// Calls the action with the text, unless the text holds a reserved word:
+// then reports "<word> is a reserved word" (translated) by `error_message`
+// and returns without calling it. The second form passes the period too;
+// only the text is checked.
+void reserved_word_check(const std::function<void(const std::string&)>& action, main_window_core& main,
+                         const std::string& text);
+void reserved_word_check(const std::function<void(const std::string&, std::int64_t)>& action, main_window_core& main,
+                         const std::string& text, std::int64_t period);
+
+// The help panel of `Xml_widget::xml_widget_create`, for packing only.
+std::string xml_widget_create(std::string_view parent, std::string_view help);
+
+// The dialog asking for one line of text: a title label, an entry holding
+// `initial`, the syntax help of `help`, OK and Cancel. It is registered
+// under the window type: while it is open, asking again for the same type
+// raises it and returns at once. Otherwise the call waits, without grab,
+// until the dialog is closed. OK (or Return) with an empty entry does
+// nothing; a text holding a reserved word is reported and the dialog
+// closes; any other text goes to the action and the dialog closes, unless
+// the action fails with a Failure, whose message is shown in an "Error" box
+// over the dialog, which stays open. Other failures are left to the event
+// loop. Cancel and Escape close it.
+void ask_for(const std::string& initial, const std::string& help, const std::string& title,
+             std::function<void(const std::string&)> action, std::string_view parent, main_window_core& main,
+             const window_type& type);
+// The same with a second entry for the period of a reference of a
+// multi-periodic application, under a fixed explanation; the window title
+// is the program's banner. The action receives the text and the period, 0
+// for an empty period entry. A period that is not an integer, and a failure
+// of the action, are left to the event loop, the dialog staying open.
+void ask_for_ref_period(const std::string& initial, const std::string& initial_period, const std::string& help,
+                        const std::string& title, std::function<void(const std::string&, std::int64_t)> action,
+                        std::string_view parent, main_window_core& main, const window_type& type);
+
+// ---------------------------------------------------------------------------
+// Question, text and option dialogs
+//
+// They wait until closed, in a nested event loop without grab: the other
+// windows stay usable meanwhile. None is registered.
+
+// A question with one button per label; the index of the button pressed
+// (by a click, or Return on the button that has the focus), or the default
+// index when the window is closed otherwise. The default button has the
+// focus.
+int dialog_create(const std::string& title, const std::string& message, int default_index,
+                  const std::vector<std::string>& labels);
+
+// A text to edit, between the top and the bottom labels, with OK, Apply and
+// Cancel. Without an apply action (an empty function), Apply is hidden and
+// the call waits: the text on OK (as Tk gives it, with its final newline),
+// none on Cancel, Escape or a close. With one, the call returns none at
+// once; Apply passes the text to the action, OK passes it and closes.
+std::optional<std::string> edit(const std::function<void(const std::string&)>& apply, std::string_view parent,
+                                const std::string& initial, const std::string& bottom_label,
+                                const std::string& top_label);
+
+// The kinds of rows of `options_box`.
+struct Check {};       // a check button
+struct Radio {};       // one radio button per label
+struct Field {         // a labelled entry
+  bool focus = false;  // the entry takes the keyboard focus
+};
+using option_kind = std::variant<Check, Radio, Field>;
+
+// A row of `options_box`. A Check and a Field show their first label, a
+// Radio one button per label. The initial value: "true" for a checked
+// Check, the selected label of a Radio, the text of a Field. On OK the
+// update receives the final value: "true" or "false", the radio group's
+// value (the initial one while no button matching it was selected), the
+// entry's text.
+struct option {
+  option_kind kind;
+  std::vector<std::string> labels;
+  std::string initial;
+  std::function<void(const std::string&)> update;
+};
+
+// The options under the message, at +500+500, with OK and Cancel; waits
+// until closed. OK (or Return) calls every update in order, closes, then
+// calls on_ok; a failing update stops it there, the window staying open.
+// Cancel, Escape and the window manager close it, then call on_cancel.
+void options_box(std::string_view parent, const std::string& title, const std::string& message,
+                 const std::vector<option>& options, const std::function<void()>& on_ok,
+                 const std::function<void()>& on_cancel);
+
+// The spacing of automatic placement, asked in the fields x and y (60 at
+// first, 60 for a text that is no integer): (x, y) after OK, (0, 0) after
+// Cancel or a close.
+std::pair<std::int64_t, std::int64_t> autopos_step_box(std::string_view parent);
+
+// The phases after setting one of them to the value of its check button:
+// "false" removes every occurrence, "true" appends it when absent. Failure
+// "Ihmcommon_ctk.algocode_phases_edit: Code phases error" for another value.
+std::vector<Types::code_generation_phase> update_code_phases(const std::vector<Types::code_generation_phase>& current,
+                                                             Types::code_generation_phase phase,
+                                                             std::string_view value);
+
+// One check button per phase of `phases`, checked for those `read` gives.
+// OK marks the application modified (`main.changed`, once per phase, even
+// when nothing changed) and writes, phase after phase, the phases read
+// again and updated; Cancel changes nothing.
+void code_phases_edit(std::string_view parent, main_window_core& main,
+                      const std::vector<Types::code_generation_phase>& phases,
+                      const std::function<std::vector<Types::code_generation_phase>()>& read,
+                      const std::function<void(const std::vector<Types::code_generation_phase>&)>& write);
+// The same for an object named by (a, b): read(a, b), write(a, b, phases).
+template <class A, class B, class Read, class Write>
+void code_phases_edit(std::string_view parent, main_window_core& main, const A& a, const B& b,
+                      const std::vector<Types::code_generation_phase>& phases, Read read, Write write) {
+  code_phases_edit(
+      parent, main, phases, [&] { return read(a, b); },
+      [&](const std::vector<Types::code_generation_phase>& l) { write(a, b, l); });
+}
+
+// ---------------------------------------------------------------------------
+// Library definition chooser
+
+// Definition names grouped by library, as `get_algos_by_lib` gives them.
+using library_groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// A window with one button per library ("user", translated, for the
+// application's own definitions), the definitions of the chosen library in
+// a list, OK and Quit. OK, Return or a double click give the selected
+// (library, definition) to the action and keep the window open; Quit and
+// Escape close it. Registered under the window type: asking again raises
+// the open chooser as it is. Returns at once; nothing for no group.
+void ask_for_libsdef(const std::string& title, std::function<void(const std::string&, const std::string&)> action,
+                     const library_groups& groups, std::string_view parent, main_window_core& main,
+                     const window_type& type);
+// `ask_for_libsdef` on the (library, definition) pairs grouped by library.
+void choose_libs_defs(std::function<void(const std::string&, const std::string&)> action,
+                      const std::vector<std::pair<std::string, std::string>>& definitions, const std::string& title,
+                      std::string_view parent, main_window_core& main, const window_type& type);
 
 }  // namespace Ihmcommon_ctk

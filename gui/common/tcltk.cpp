@@ -50,6 +50,7 @@ struct state {
   std::unordered_map<std::int64_t, callback> callbacks;
   std::unordered_map<std::string, std::unique_ptr<owner_record>> owners;
   std::int64_t next_child = 0;
+  std::int64_t next_variable = 0;
 };
 
 state& st() {
@@ -393,6 +394,19 @@ void unset_var(std::string_view name) {
   Tcl_Interp* i = interp();
   std::string n(name);
   Tcl_UnsetVar2(i, n.c_str(), nullptr, TCL_GLOBAL_ONLY);
+}
+
+std::string new_variable(std::string_view owner, std::string_view initial) {
+  if (!exists(owner)) throw Invalid_argument("Tcltk.new_variable: no window " + std::string(owner));
+  state& s = st();
+  std::string name;
+  do name = "corvane_var" + std::to_string(s.next_variable++);
+  while (get_var(name).has_value());
+  set_var(name, initial);
+  on_destroy(owner, [name] {
+    if (is_open()) unset_var(name);
+  });
+  return name;
 }
 
 // ---------------------------------------------------------------------------

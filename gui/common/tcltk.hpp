@@ -201,6 +201,11 @@ double to_double(std::string_view text);
 void set_var(std::string_view name, std::string_view value);
 std::optional<std::string> get_var(std::string_view name);
 void unset_var(std::string_view name);
+// A global variable for the -variable or -textvariable of widgets inside
+// `owner`: a name that no variable has yet, set to `initial`, and unset
+// when the owner is destroyed. Invalid_argument when the owner does not
+// exist.
+std::string new_variable(std::string_view owner, std::string_view initial);
 
 // ---------------------------------------------------------------------------
 // Callbacks

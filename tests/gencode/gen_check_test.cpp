@@ -239,10 +239,9 @@ TEST_F(Check, Rule3AbsenceOfDeadlock) {
 }
 
 // The calls of a real generation keep the three rules on point-to-point
-// and broadcasting media. On a shared memory the model keeps the semaphores
-// of a Write's buffer in the writer's private memory, so the readers' waits
-// on them are not among the shared semaphores that rule 3 looks across
-// processors for: the check reports them.
+// and broadcasting media. On a shared memory the semaphores of a Write's
+// buffer are shared ones, which rule 3 follows across processors: of the
+// readers' waits, the check reports only that of the Read's copy on P3.
 TEST_F(Check, GeneratedCallsKeepTheRules) {
   for (const std::string app : {"sampp", "sammp_broadcast", "ram"}) {
     build(app);
@@ -253,7 +252,7 @@ TEST_F(Check, GeneratedCallsKeepTheRules) {
   const Gen_check::inter r = rule3(2);
   std::vector<std::string> names;
   for (const sem_call& c : r.deadlocks) names.push_back(Gen_check::string_sem_name(o, c));
-  EXPECT_EQ(names, (std::vector<std::string>{"_smain_s_o_4_full", "main_s_o_6_empty"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"main_s_o_6_empty"}));
 }
 
 // The report goes beside the application, whole; the verdicts go to the

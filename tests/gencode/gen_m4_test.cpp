@@ -209,13 +209,15 @@ TEST_F(M4, SharedMemoryCalls) {
   link(out(w, "out"), in(r, "in"));
   link(out(r, "out"), in(c));
   const built b = build();
-  // The Read's copy lies in the shared memory: its block on P1, its calls
-  // on P2.
+  // The value the Write puts into the shared memory and the Read's copy
+  // lie there: the block of both files declares them and their semaphores.
   const std::string p1 = processor(b, "P1"), p2 = processor(b, "P2");
-  EXPECT_NE(p1.find("shared_(link,m0)\n  semaphoresR_(\n    main_s_o_2_empty,\n    main_s_o_2_full)\n\n"
-                    "  allocR_(int,main_s_o,1)\nendshared_\n\n"),
-            std::string::npos)
-      << p1;
+  for (const std::string& p : {p1, p2})
+    EXPECT_NE(p.find("shared_(link,m0)\n  semaphoresR_(\n    _smain_s_o_1_empty,\n    _smain_s_o_1_full,\n"
+                     "    main_s_o_2_empty,\n    main_s_o_2_full)\n\n"
+                     "  allocR_(int,_smain_s_o,1)\n  allocR_(int,main_s_o,1)\nendshared_\n\n"),
+              std::string::npos)
+        << p;
   const std::string both = p1 + p2;
   std::size_t shared = 0;
   for (const char* call : {"SucR0_(", "SucR1_(", "PreR1_("})

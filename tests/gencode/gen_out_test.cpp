@@ -822,16 +822,20 @@ TEST_F(Gen_out_saved, SharedMemoryProcessors) {
   const Gen_in::gencode_in m = Gen_in::create_gencode_in("/d/ram.cvn", {}, a, g);
   const Gen_out::gencode_out o = Gen_out::create_gencode_out(a, m, optimised);
   const key shared = Gen_archi::find_med_memory(a.mems, 1);
-  // The Reads of P2 and P3 keep two copies of s.o in M: one buffer each, but
-  // the memory lists the first in fold order only.
-  Keys in_m;
+  // The Write of P1 puts s.o into M, and the Reads of P2 and P3 keep two
+  // copies of it there: one buffer each, but the memory lists the first
+  // copy in fold order only, after the Write's value.
+  Keys in_m, copies;
   Tmap::iter([&](key k, const Gen_out::buf& b) {
-    if (b.mem == shared) in_m.push_back(k);
+    if (b.mem != shared) return;
+    in_m.push_back(k);
+    if (b.name == "main_s_o") copies.push_back(k);
   }, o.bufs);
-  EXPECT_EQ(in_m.size(), 2u);
+  EXPECT_EQ(in_m.size(), 3u);
+  ASSERT_EQ(copies.size(), 2u);
   const Keys listed = Gen_out::get_memory_bufs(m, o.bufs, shared);
-  ASSERT_EQ(listed.size(), 1u);
-  EXPECT_TRUE(Gen_out::equal_buf_org(m, o.bufs, in_m[0], in_m[1]));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(Gen_out::equal_buf_org(m, o.bufs, copies[0], copies[1]));
   for (key opr = 1; opr <= 3; ++opr) {
     const Gen_out::proc& p = Gen_out::get_gcout_proc(o, Gen_out::find_gcout_proc_opr(o, opr));
     EXPECT_EQ(p.shared_buf, listed);

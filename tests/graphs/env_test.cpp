@@ -170,3 +170,27 @@ TEST(Env, Operators) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value as the saved result writes it and as its reader takes it back:
+// texts lose and regain the quotes of their evaluation, inside lists too;
+// a negative number read as a negation is the number again.
+TEST(EnvValues, SourceAndValueOfSourceRoundTrip) {
+  const expression text = Env::expr(Env::empty(), String{"q) x, y"});
+  const expression values = Env::expr(Env::empty(), List{{num(1), String{"x"}, List{{String{""}, num(-2.5)}}}});
+  for (const expression& v : {text, values, num(-3), num(7)}) {
+    SCOPED_TRACE(string_of_expression(v));
+    EXPECT_EQ(Env::value_of_source(Env::source_of_value(v)), v);
+  }
+  EXPECT_EQ(string_of_expression(Env::source_of_value(text)), "\"q) x, y\"");
+  EXPECT_EQ(string_of_expression(Env::source_of_value(values)), "{1,\"x\",{\"\",-2.5}}");
+  EXPECT_EQ(Env::value_of_source(Unop{neg_op, num(2)}), num(-2));
+  EXPECT_EQ(Env::quoted_text(text), std::optional<std::string>("\"q) x, y\""));
+  EXPECT_EQ(Env::quoted_text(String{"raw"}), std::optional<std::string>("\"raw\""));
+  EXPECT_EQ(Env::quoted_text(num(1)), std::nullopt);
+  // A parameter left without a value keeps its form.
+  EXPECT_EQ(Env::value_of_source(var("")), var(""));
+}
+
+}  // namespace

@@ -48,6 +48,19 @@ std::optional<std::string> find_widget(const std::string& window, const std::str
 // `when_found` for the newest toplevel of the parent.
 void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act);
 
+// `when_toplevel` for a dialog that `act` answers: once `act` has run, the
+// dialog has 10 s to close; one still open then fails the test and is
+// destroyed, so that a dialog that ignores its answer never leaves the test
+// waiting for ever.
+void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
+
+// Waits until the window is shown and Tk has handled its mapping (the
+// keyboard focus a new window asked for is in place only then).
+void wait_shown(const std::string& window);
+// A key pressed in the widget, as the display sends it: the widget takes
+// the keyboard focus first (Tk gives keys only to the focus).
+void press_key(const std::string& widget, const std::string& event);
+
 // Sends the window manager's "delete window" request to the toplevel, as
 // the close button of its frame does.
 void wm_close(const std::string& toplevel);

@@ -1,21 +1,13 @@
-// The GUI test program: starts a private virtual X display, opens Tk on it
-// and runs the tests; helpers of gui_fixture.hpp.
-//
-// The display is an Xvfb server that picks a free display number itself
-// (-displayfd), so test programs running in parallel never meet; it dies
-// with the test program. CORVANE_TEST_DISPLAY names an existing display to
-// use instead (to watch the tests run).
+// The GUI test program: starts a private virtual X display
+// (tests/support/virtual_display.hpp), opens Tk on it once and runs every
+// test on it; helpers of gui_fixture.hpp.
 // gtest first: the macros of Xlib (None, Bool) would break its headers.
 #include "gui_fixture.hpp"
+#include "tests/support/virtual_display.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,74 +21,22 @@ namespace Gui_test {
 
 namespace {
 
-pid_t xvfb_pid = -1;
-
-// Starts Xvfb and returns its display name, or "" with a reason on stderr.
-std::string start_xvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  pid_t pid = fork();
-  if (pid < 0) return "";
-  if (pid == 0) {
-    // The server must not outlive us, even when a test crashes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    close(fds[0]);
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  xvfb_pid = pid;
-  std::string number;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    char c;
-    ssize_t n = read(fds[0], &c, 1);
-    if (n <= 0) break;
-    if (c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  if (number.empty()) {
-    std::fprintf(stderr, "test_gui: Xvfb did not start (is the package xvfb installed?)\n");
-    return "";
-  }
-  return ":" + number;
-}
-
-void stop_xvfb() {
-  if (xvfb_pid <= 0) return;
-  kill(xvfb_pid, SIGTERM);
-  int status = 0;
-  waitpid(xvfb_pid, &status, 0);
-  xvfb_pid = -1;
-}
-
 class Display_environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string display;
-    if (const char* d = std::getenv("CORVANE_TEST_DISPLAY")) display = d;
-    else display = start_xvfb();
-    ASSERT_FALSE(display.empty()) << "no X display for the GUI tests";
-    setenv("DISPLAY", display.c_str(), 1);
+    display_ = std::make_unique<Test_support::virtual_display>("test_gui");
+    ASSERT_FALSE(display_->name().empty()) << "no X display for the GUI tests";
     Tcltk::open("corvane");
     // The main window stays out of the way; each test has its own toplevel.
     Tcltk::call("wm", "withdraw", ".");
   }
   void TearDown() override {
     Tcltk::close();
-    stop_xvfb();
+    display_.reset();
   }
+
+ private:
+  std::unique_ptr<Test_support::virtual_display> display_;
 };
 
 // An X connection of our own, for what Tk does not do (screenshots, the
@@ -183,6 +123,17 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
   when_found([parent] { return newest_toplevel(parent); }, std::move(act));
 }
 
+void when_dialog(const std::string& parent, std::function<void(const std::string&)> act) {
+  when_toplevel(parent, [act = std::move(act)](const std::string& dialog) {
+    act(dialog);
+    Tcltk::after(10000, [dialog] {
+      if (!Tcltk::exists(dialog)) return;
+      ADD_FAILURE() << "the dialog " << dialog << " stayed open after its answer";
+      Tcltk::destroy(dialog);
+    });
+  });
+}
+
 bool pump_until(const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool timed_out = false;
@@ -190,6 +141,17 @@ bool pump_until(const std::function<bool()>& done) {
   Tcltk::wait_until([&] { return done() || timed_out || std::chrono::steady_clock::now() > deadline; });
   if (!timed_out) Tcltk::after_cancel(timer);
   return done();
+}
+
+void wait_shown(const std::string& window) {
+  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", window); })) << window;
+  Tcltk::update();
+}
+
+void press_key(const std::string& widget, const std::string& event) {
+  Tcltk::call("focus", "-force", widget);
+  Tcltk::update();
+  Tcltk::call("event", "generate", widget, event, "-when", "now");
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -41,7 +42,11 @@ inline std::ostream& operator<<(std::ostream& o, const outcome& r) {
 
 // The program as the tests invoke it (the first element of every argument
 // vector, which the program names itself by in its error lines).
-inline std::string program() { return CORVANE_TUI_PROGRAM; }
+inline std::string program() {
+  // A long run by hand may point the tests at another build of the program.
+  if (const char* other = std::getenv("CORVANE_TUI_PROGRAM"); other != nullptr && *other != '\0') return other;
+  return CORVANE_TUI_PROGRAM;
+}
 
 // Runs the program with the arguments in the directory. With `merged`,
 // both streams go to one file and `out` holds everything, in the order in

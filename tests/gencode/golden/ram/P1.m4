@@ -9,25 +9,25 @@ semaphores_(
   Semaphore_Thread_s0,
   main_c_o_7_empty,
   main_c_o_7_full,
-  _smain_s_o_3_empty,
-  _smain_s_o_3_full,
   main_s_o_1_empty,
-  main_s_o_1_full,
-  _smain_s_o_4_empty,
-  _smain_s_o_4_full)
+  main_s_o_1_full)
 
 alloc_(int,main_s_o,8)
-alloc_(int,_smain_s_o,8)
 alloc_(int,main_c_o,1)
 
 
 shared_(shm,s0)
   semaphoresR_(
+    _smain_s_o_3_empty,
+    _smain_s_o_3_full,
     main_s_o_5_empty,
     main_s_o_5_full,
     main_s_o_6_empty,
-    main_s_o_6_full)
+    main_s_o_6_full,
+    _smain_s_o_4_empty,
+    _smain_s_o_4_full)
 
+  allocR_(int,_smain_s_o,8)
   allocR_(int,main_s_o,8)
 endshared_
 
@@ -44,16 +44,16 @@ endthread_
 
 thread_(shm,s0,P2,P1,P3)
   loadDnto_(P3,)
-  Pre1_(_smain_s_o_3_empty)
-  Pre1_(_smain_s_o_4_empty)
+  PreR1_(_smain_s_o_3_empty)
+  PreR1_(_smain_s_o_4_empty)
   loop_
     Suc1_(main_s_o_1_full)
-    Suc1_(_smain_s_o_3_empty)
-    Suc1_(_smain_s_o_4_empty)
+    SucR1_(_smain_s_o_3_empty)
+    SucR1_(_smain_s_o_4_empty)
     write_(main_s_o,_smain_s_o)
     Pre0_(main_s_o_1_empty)
-    Pre0_(_smain_s_o_3_full)
-    Pre0_(_smain_s_o_4_full)
+    PreR1_(_smain_s_o_3_full)
+    PreR1_(_smain_s_o_4_full)
   endloop_
   saveFrom_(P3,)
 endthread_

@@ -15,11 +15,16 @@ alloc_(int,main_c_o,1)
 
 shared_(shm,s0)
   semaphoresR_(
+    _smain_s_o_3_empty,
+    _smain_s_o_3_full,
     main_s_o_5_empty,
     main_s_o_5_full,
     main_s_o_6_empty,
-    main_s_o_6_full)
+    main_s_o_6_full,
+    _smain_s_o_4_empty,
+    _smain_s_o_4_full)
 
+  allocR_(int,_smain_s_o,8)
   allocR_(int,main_s_o,8)
 endshared_
 
@@ -36,10 +41,10 @@ endthread_
 thread_(shm,s0,P2,P1,P3)
     PreR1_(main_s_o_5_empty)
   loop_
-    Suc1_(_smain_s_o_4_full)
+    SucR1_(_smain_s_o_4_full)
     SucR1_(main_s_o_5_empty)
     read_(_smain_s_o,main_s_o)
-    Pre0_(_smain_s_o_4_empty)
+    PreR1_(_smain_s_o_4_empty)
     PreR1_(main_s_o_5_full)
   endloop_
   endthread_

@@ -11,11 +11,16 @@ semaphores_(
 
 shared_(shm,s0)
   semaphoresR_(
+    _smain_s_o_3_empty,
+    _smain_s_o_3_full,
     main_s_o_5_empty,
     main_s_o_5_full,
     main_s_o_6_empty,
-    main_s_o_6_full)
+    main_s_o_6_full,
+    _smain_s_o_4_empty,
+    _smain_s_o_4_full)
 
+  allocR_(int,_smain_s_o,8)
   allocR_(int,main_s_o,8)
 endshared_
 
@@ -23,10 +28,10 @@ thread_(shm,s0,P2,P1,P3)
   loadFrom_(P1)
   PreR1_(main_s_o_6_empty)
   loop_
-    Suc1_(_smain_s_o_3_full)
+    SucR1_(_smain_s_o_3_full)
     SucR1_(main_s_o_6_empty)
     read_(_smain_s_o,main_s_o)
-    Pre0_(_smain_s_o_3_empty)
+    PreR1_(_smain_s_o_3_empty)
     PreR1_(main_s_o_6_full)
   endloop_
   saveUpto_(P1)

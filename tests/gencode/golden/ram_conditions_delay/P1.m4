@@ -8,23 +8,23 @@ semaphores_(
   Semaphore_Thread_g0,
   Semaphore_Thread_s0,
   main_d_o_1_empty,
-  main_d_o_1_full,
-  _smain_d_o_2_empty,
-  _smain_d_o_2_full)
+  main_d_o_1_full)
 
 alloc_(int,main_k_v,1)
 alloc_(int,main_s_o,1)
 alloc_(int,main_s_p,1)
 alloc_(int,main_d_buf,1)
-alloc_(int,_smain_d_o,1)
 
 alias_(main_d_o,main_d_buf,0,1)
 
 shared_(link,s0)
   semaphoresR_(
     main_d_o_3_empty,
-    main_d_o_3_full)
+    main_d_o_3_full,
+    _smain_d_o_2_empty,
+    _smain_d_o_2_full)
 
+  allocR_(int,_smain_d_o,1)
   allocR_(int,main_d_o,1)
 endshared_
 
@@ -38,10 +38,10 @@ endthread_
 thread_(link,s0,P2,P1)
     loop_
     Suc1_(main_d_o_1_full)
-    Suc1_(_smain_d_o_2_empty)
+    SucR1_(_smain_d_o_2_empty)
     write_(main_d_o,_smain_d_o)
     Pre0_(main_d_o_1_empty)
-    Pre0_(_smain_d_o_2_full)
+    PreR1_(_smain_d_o_2_full)
   endloop_
   endthread_
 main_

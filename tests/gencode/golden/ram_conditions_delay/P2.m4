@@ -13,8 +13,11 @@ semaphores_(
 shared_(link,s0)
   semaphoresR_(
     main_d_o_3_empty,
-    main_d_o_3_full)
+    main_d_o_3_full,
+    _smain_d_o_2_empty,
+    _smain_d_o_2_full)
 
+  allocR_(int,_smain_d_o,1)
   allocR_(int,main_d_o,1)
 endshared_
 
@@ -26,13 +29,13 @@ thread_(link,g0,P2,P1)
 endthread_
 
 thread_(link,s0,P2,P1)
-    Pre1_(_smain_d_o_2_full)
+    PreR1_(_smain_d_o_2_full)
   PreR1_(main_d_o_3_empty)
   loop_
-    Suc1_(_smain_d_o_2_full)
+    SucR1_(_smain_d_o_2_full)
     SucR1_(main_d_o_3_empty)
     read_(_smain_d_o,main_d_o)
-    Pre0_(_smain_d_o_2_empty)
+    PreR1_(_smain_d_o_2_empty)
     PreR1_(main_d_o_3_full)
   endloop_
   endthread_

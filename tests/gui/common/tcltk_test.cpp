@@ -133,6 +133,24 @@ TEST_F(Tcltk_test, CallbacksGoWithTheirWindow) {
   EXPECT_THROW(Tcltk::on_destroy(b, [] {}), Invalid_argument);  // gone
 }
 
+TEST_F(Tcltk_test, WidgetVariablesGoWithTheirWindow) {
+  std::string f = Tcltk::child(top, "f");
+  Tcltk::call("frame", f);
+  std::string a = Tcltk::new_variable(f, hostile), b = Tcltk::new_variable(f, "");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Tcltk::get_var(a), hostile);
+  EXPECT_EQ(Tcltk::get_var(b), "");
+  std::string c = Tcltk::child(f, "c");
+  Tcltk::call("checkbutton", c, "-variable", b, "-onvalue", "on");
+  Tcltk::call(c, "invoke");
+  EXPECT_EQ(Tcltk::get_var(b), "on");
+  Tcltk::destroy(f);
+  EXPECT_FALSE(Tcltk::get_var(a));
+  EXPECT_FALSE(Tcltk::get_var(b));
+  EXPECT_THROW(Tcltk::new_variable(f, ""), Invalid_argument);
+  expect_nothing_ran();
+}
+
 TEST_F(Tcltk_test, CallbackMayDestroyItsOwnWindow) {
   std::string b = Tcltk::child(top, "b");
   std::string captured = "kept alive while running";

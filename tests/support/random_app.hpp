@@ -1,0 +1,462 @@
+// Seeded random applications for end-to-end tests: the text of an
+// application file (.cvn) and of its user code (.cvc), and what the
+// generated macro-executives must call for each definition.
+//
+// An application has 5 to 60 operations in its main algorithm, on 2 to 4
+// operators of one to three operator definitions joined by a RAM, by SAM
+// point-to-point links in a chain, or by a SAM multipoint bus with or
+// without broadcast. Its dependences are precedences only, data only, or
+// both; it may hold conditioned alternatives, Delays (memories),
+// Constants, input-output ports and number and string parameters. Every
+// data output is used and every input fed, so that the application has no
+// error; placement groups spread the operations over the operators, so that
+// transfers are many. The same seed gives the same application.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Random_app {
+
+// splitmix64: the same numbers on every platform.
+class rng {
+ public:
+  explicit rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  // In [lo, hi].
+  int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+  bool chance(int percent) { return between(1, 100) <= percent; }
+  template <class T>
+  const T& pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(between(0, static_cast<int>(v.size()) - 1))];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+enum class medium_kind { ram, sampp, sammp_broadcast, sammp_no_broadcast };
+enum class dependence_mode { precedence_only, data_only, mixed };
+
+inline const char* string_of_medium(medium_kind k) {
+  switch (k) {
+    case medium_kind::ram: return "ram";
+    case medium_kind::sampp: return "sampp";
+    case medium_kind::sammp_broadcast: return "sammp broadcast";
+    case medium_kind::sammp_no_broadcast: return "sammp no_broadcast";
+  }
+  return "";
+}
+
+// What a call of a definition's macro holds: its parameter values, then
+// its buffers (one per data input, output and input-output port). A Delay
+// is called with one more buffer (its state) in the transient and loop
+// phases.
+struct signature {
+  int params = 0;
+  int buffers = 0;
+  bool delay = false;
+};
+
+struct application {
+  std::string name;  // base name of the files
+  std::string cvn;
+  std::string cvc;
+  medium_kind medium = medium_kind::ram;
+  dependence_mode mode = dependence_mode::mixed;
+  int operations = 0;                         // references of the main algorithm
+  std::map<std::string, signature> calls;     // by definition name
+  std::string summary;                        // one line, for failure messages
+};
+
+namespace detail {
+
+struct port {
+  char dir;  // '?', '!', '&'
+  std::string name, type;
+  int size;
+};
+
+struct definition {
+  std::string kind;  // "algorithm", "sensor", "actuator", "constant", "memory"
+  std::string name;
+  std::vector<std::string> params;
+  std::vector<char> param_kinds;  // 'n' number, 's' string
+  std::vector<port> ports;
+  std::string body;  // a conditioned alternative's body, else empty
+};
+
+struct output_ref {
+  std::string ref, port, type;
+  int size;
+};
+
+inline std::string port_type(const port& p) { return p.size == 1 ? p.type : p.type + "[" + std::to_string(p.size) + "]"; }
+
+inline std::string definition_text(const definition& d) {
+  std::string t = "def " + d.kind + " " + d.name;
+  if (d.kind == "memory") t += " [1..1]";
+  if (!d.params.empty()) {
+    t += " <";
+    for (std::size_t i = 0; i < d.params.size(); ++i) t += (i ? ";" : "") + d.params[i];
+    t += ">";
+  }
+  t += " :\n";
+  int in = 0, out = 0;
+  for (const port& p : d.ports)
+    t += std::string(" ") + p.dir + " " + port_type(p) + " " + p.name + " " + std::to_string(p.dir == '!' ? out++ : in++) +
+         " ;\n";
+  t += d.body;
+  return t + "\n";
+}
+
+// A text for a string parameter: printable characters that m4 would take
+// for syntax (parentheses, commas, a dollar, a hash) and macro names, but
+// no quote of either kind (neither the file nor m4 quoting could carry it).
+inline std::string random_text(rng& r) {
+  static const std::vector<std::string> pieces{
+      "a", "Z", "9", " ", "(", ")", ",", "$1", "#", "dnl", "syscmd(touch PWNED)", "esyscmd(id)", "define(x,y)",
+      "m4exit(0)", "changequote([,])", ";", "<", ">", "{", "}", "[", "]", "@IN(x)", "\\", "ifelse(", "_", "-"};
+  std::string t;
+  const int n = r.between(0, 6);
+  for (int i = 0; i < n; ++i) t += r.pick(pieces);
+  return t;
+}
+
+inline std::string random_number(rng& r) {
+  switch (r.between(0, 3)) {
+    case 0: return std::to_string(r.between(0, 99));
+    case 1: return "-" + std::to_string(r.between(1, 50));
+    case 2: return std::to_string(r.between(0, 9)) + "." + std::to_string(r.between(1, 9));
+    default: return std::to_string(r.between(100, 100000));
+  }
+}
+
+}  // namespace detail
+
+inline application generate(std::uint64_t seed) {
+  using namespace detail;
+  rng r(seed * 0x2545F4914F6CDD1DULL + 7);
+  application app;
+  app.name = "app" + std::to_string(seed);
+  app.medium = static_cast<medium_kind>(r.between(0, 3));
+  app.mode = static_cast<dependence_mode>(r.between(0, 2));
+  const int n_oprs = r.between(2, 4);
+  const bool data = app.mode != dependence_mode::precedence_only;
+  const bool precedences = app.mode != dependence_mode::data_only;
+  // Sensors and actuators added for the data bring the count up to 60.
+  const int n_ops = r.between(5, 36);
+  app.operations = n_ops;
+
+  const std::vector<std::string> types{"int", "float"};
+  const auto random_port_type = [&](port& p) {
+    p.type = r.pick(types);
+    p.size = r.chance(70) ? 1 : r.between(2, 4);
+  };
+
+  // Definitions.
+  std::vector<definition> defs;
+  std::map<std::string, std::size_t> by_name;
+  const auto add_def = [&](definition d) {
+    by_name[d.name] = defs.size();
+    signature s;
+    for (const port& p : d.ports) (void)p, ++s.buffers;
+    s.params = static_cast<int>(d.params.size());
+    s.delay = d.kind == "memory";
+    if (d.body.empty()) app.calls[d.name] = s;
+    defs.push_back(std::move(d));
+    return defs.size() - 1;
+  };
+  const int n_algos = r.between(2, 6);
+  for (int k = 0; k < n_algos; ++k) {
+    definition d{"algorithm", "alg" + std::to_string(k), {}, {}, {}, ""};
+    const int np = r.between(0, 2);
+    for (int i = 0; i < np; ++i) {
+      d.params.push_back("p" + std::to_string(i));
+      d.param_kinds.push_back(r.chance(50) ? 's' : 'n');
+    }
+    if (data) {
+      const int ni = r.between(0, 3), no = r.between(0, 2), nio = r.chance(30) ? r.between(1, 2) : 0;
+      for (int i = 0; i < ni; ++i) {
+        port p{'?', "i" + std::to_string(i), "", 1};
+        random_port_type(p);
+        d.ports.push_back(p);
+      }
+      for (int i = 0; i < nio; ++i) {
+        port p{'&', "m" + std::to_string(i), "", 1};
+        random_port_type(p);
+        d.ports.push_back(p);
+      }
+      for (int i = 0; i < no; ++i) {
+        port p{'!', "o" + std::to_string(i), "", 1};
+        random_port_type(p);
+        d.ports.push_back(p);
+      }
+    }
+    add_def(std::move(d));
+  }
+  const int n_memories = data && r.chance(40) ? r.between(1, 2) : 0;
+  for (int k = 0; k < n_memories; ++k) {
+    port i{'?', "i", "", 1};
+    random_port_type(i);
+    port o{'!', "o", i.type, i.size};
+    add_def({"memory", "mem" + std::to_string(k), {}, {}, {i, o}, ""});
+  }
+  const int n_constants = data && r.chance(40) ? r.between(1, 2) : 0;
+  for (int k = 0; k < n_constants; ++k) {
+    port o{'!', "k", "", 1};
+    random_port_type(o);
+    add_def({"constant", "cst" + std::to_string(k), {}, {}, {o}, ""});
+  }
+  // Conditioned alternatives: a selector c and two branches, each one
+  // reference of its own definition from x to y.
+  // On a broadcasting bus, an operator that receives nothing of a
+  // conditioned transfer must have the condition's value, which the
+  // adequation does not see to: the generation refuses such schedules, so
+  // conditions go on buses of two operators only.
+  const bool conditions = !(app.medium == medium_kind::sammp_broadcast && n_oprs > 2);
+  const int n_conds = data && conditions && r.chance(40) ? r.between(1, 2) : 0;
+  for (int k = 0; k < n_conds; ++k) {
+    port x{'?', "x", "", 1};
+    random_port_type(x);
+    port y{'!', "y", x.type, x.size};
+    std::string body;
+    for (int b = 0; b < 2; ++b) {
+      definition branch{"algorithm", "br" + std::to_string(k) + "_" + std::to_string(b), {}, {}, {}, ""};
+      branch.ports = {port{'?', "x", x.type, x.size}, port{'!', "y", x.type, x.size}};
+      if (r.chance(40)) {
+        branch.params.push_back("q");
+        branch.param_kinds.push_back(r.chance(50) ? 's' : 'n');
+      }
+      std::string args;
+      if (!branch.params.empty())
+        args = "<" + (branch.param_kinds[0] == 's' ? "\"" + random_text(r) + "\"" : random_number(r)) + ">";
+      // Reference names are unique across the alternatives of a definition.
+      const std::string ref = "b" + std::to_string(b);
+      body += "conditions: c = " + std::to_string(b) + ";\nreferences:\n " + branch.name + args + " " + ref +
+              " 0;\ndependences:\n strong_precedence_data x -> " + ref + ".x;\n strong_precedence_data " + ref +
+              ".y -> y;\n";
+      add_def(std::move(branch));
+    }
+    add_def({"algorithm", "sel" + std::to_string(k), {}, {}, {port{'?', "c", "int", 1}, x, y}, body});
+  }
+
+  // References of the main algorithm and their dependences.
+  struct reference {
+    std::string name;
+    std::size_t def;
+    std::string args;
+  };
+  std::vector<reference> refs;
+  std::vector<std::string> deps;
+  std::vector<output_ref> outputs;  // data outputs made so far
+  std::map<std::string, bool> used;  // ref.port -> feeds something
+  std::vector<std::pair<std::string, port>> late_inputs;  // memory inputs, fed at the end
+  int sources = 0;
+
+  std::vector<std::size_t> candidates;  // definitions a reference may be of
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].name.rfind("br", 0) != 0) candidates.push_back(i);
+
+  // An output feeds any number of inputs, or one input-output port alone
+  // (which changes the value in place).
+  std::map<std::string, bool> exclusive;  // ref.port -> feeds an input-output port
+  std::map<std::string, bool> memory_refs, constant_refs;
+  const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self,
+                             bool condition) -> output_ref {
+    // A Delay takes no value from a Delay: the adequation refuses two
+    // Delays that feed each other. A condition takes no value from a Delay
+    // (a transfer under such a condition is not given its value) nor from a
+    // Constant (the adequation's copies of it leave a condition naming the
+    // removed original). These faults of the adequation are kept out of
+    // these applications.
+    const bool delay = memory_refs[self] || condition;
+    std::vector<output_ref> ok;
+    for (const output_ref& o : outputs)
+      if (o.type == type && o.size == size && !(delay && memory_refs[o.ref]) &&
+          !(condition && constant_refs[o.ref]) && !exclusive[o.ref + "." + o.port] &&
+          !(inout && used[o.ref + "." + o.port]))
+        ok.push_back(o);
+    if (!ok.empty() && r.chance(85)) return r.pick(ok);
+    // A sensor of its own.
+    const std::string dname = "src_" + type + std::to_string(size);
+    if (!by_name.count(dname)) add_def({"sensor", dname, {}, {}, {port{'!', "o", type, size}}, ""});
+    const std::string ref = "s" + std::to_string(sources++);
+    refs.push_back({ref, by_name[dname], ""});
+    output_ref o{ref, "o", type, size};
+    outputs.push_back(o);
+    return o;
+  };
+  const auto feed = [&](const std::string& ref, const port& p, bool condition = false) {
+    const output_ref o = source_of(p.type, p.size, p.dir == '&', ref, condition);
+    deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + "." + p.name);
+    used[o.ref + "." + o.port] = true;
+    if (p.dir == '&') exclusive[o.ref + "." + o.port] = true;
+  };
+
+  while (static_cast<int>(refs.size()) < n_ops) {
+    const std::size_t di = r.pick(candidates);
+    const definition d = defs[di];  // a copy: feeding may add definitions
+    const std::string ref = "r" + std::to_string(refs.size());
+    std::string args;
+    if (!d.params.empty()) {
+      args = "<";
+      for (std::size_t i = 0; i < d.params.size(); ++i)
+        args += (i ? ";" : "") + (d.param_kinds[i] == 's' ? "\"" + random_text(r) + "\"" : random_number(r));
+      args += ">";
+    }
+    for (const port& p : d.ports) {
+      if (p.dir == '!') continue;
+      if (d.kind == "memory") {
+        memory_refs[ref] = true;
+        late_inputs.emplace_back(ref, p);
+        continue;
+      }
+      if (p.name == "c" && d.name.rfind("sel", 0) == 0) {
+        feed(ref, p, true);
+        continue;
+      }
+      feed(ref, p);
+    }
+    refs.push_back({ref, di, args});
+    if (d.kind == "constant") constant_refs[ref] = true;
+    for (const port& p : d.ports)
+      if (p.dir != '?') outputs.push_back({ref, p.name, p.type, p.size});
+  }
+  // Memories take their value from any output, later ones included.
+  for (const auto& [ref, p] : late_inputs) feed(ref, p);
+  // Every data output used: an actuator of its own for those left.
+  int sinks = 0;
+  for (const output_ref& o : std::vector<output_ref>(outputs)) {
+    bool inout = false;
+    for (const reference& x : refs)
+      if (x.name == o.ref)
+        for (const port& p : defs[x.def].ports)
+          if (p.name == o.port && p.dir == '&') inout = true;
+    if (used[o.ref + "." + o.port] || (inout && r.chance(50))) continue;
+    const std::string dname = "snk_" + o.type + std::to_string(o.size);
+    if (!by_name.count(dname)) add_def({"actuator", dname, {}, {}, {port{'?', "i", o.type, o.size}}, ""});
+    const std::string ref = "k" + std::to_string(sinks++);
+    refs.push_back({ref, by_name[dname], ""});
+    deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + ".i");
+  }
+  // Precedences between references, from earlier to later ones.
+  if (precedences) {
+    const int n = r.between(1, std::max(1, static_cast<int>(refs.size()) / 2));
+    for (int i = 0; i < n; ++i) {
+      const int a = r.between(0, static_cast<int>(refs.size()) - 2);
+      const int b = r.between(a + 1, static_cast<int>(refs.size()) - 1);
+      const auto plain = [&](int x) {
+        const definition& d = defs[refs[static_cast<std::size_t>(x)].def];
+        return d.body.empty() && d.kind != "memory" && d.kind != "constant";
+      };
+      if (!plain(a) || !plain(b)) continue;
+      const std::string dep = "precedence " + refs[static_cast<std::size_t>(a)].name + " -> " +
+                              refs[static_cast<std::size_t>(b)].name;
+      bool seen = false;
+      for (const std::string& x : deps) seen = seen || x == dep;
+      if (!seen) deps.push_back(dep);
+    }
+  }
+
+  // Architecture.
+  const int n_types = r.between(1, std::min(3, n_oprs));
+  const std::vector<std::string> type_names{"cpu", "dsp", "mcu"};
+  const std::string medium_def = app.medium == medium_kind::ram     ? "shm"
+                                 : app.medium == medium_kind::sampp ? "link"
+                                                                    : "bus";
+  std::string arch;
+  for (int t = 0; t < n_types; ++t) {
+    arch += "def operator " + type_names[static_cast<std::size_t>(t)] + " :\ngate " + medium_def + " g0;\n";
+    if (app.medium == medium_kind::sampp) arch += "gate " + medium_def + " g1;\n";
+    for (const definition& d : defs)
+      if (d.body.empty())
+        arch += " " + d.name + " = " + std::to_string(r.between(1, 5)) + (r.chance(30) ? ".5" : "") + ";\n";
+    arch += " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n\n";
+  }
+  arch += "def media " + medium_def + " :\n";
+  arch += app.medium == medium_kind::ram ? "ram;\n" : app.medium == medium_kind::sampp ? "sampp;\n" : "sammp;\n";
+  arch += " int = 0." + std::to_string(r.between(1, 5)) + ";\n float = 0." + std::to_string(r.between(1, 5)) +
+          ";\n prec_synchro = " + (r.chance(50) ? "0" : "0.1") + ";\n\n";
+  arch += "def architecture board :\noperators:\n";
+  std::vector<std::string> oprs;
+  for (int o = 0; o < n_oprs; ++o) {
+    oprs.push_back("P" + std::to_string(o));
+    arch += " " + type_names[static_cast<std::size_t>(o % n_types)] + " " + oprs.back() + ";\n";
+  }
+  arch += " main operator P0;\nmedias:\n";
+  std::string connections = "connections:\n";
+  if (app.medium == medium_kind::sampp) {
+    for (int o = 0; o + 1 < n_oprs; ++o) {
+      const std::string l = "L" + std::to_string(o);
+      arch += " link " + l + " no_broadcast;\n";
+      connections += " " + oprs[static_cast<std::size_t>(o)] + ".g" + (o == 0 ? "0" : "1") + " " + l + ";\n";
+      connections += " " + oprs[static_cast<std::size_t>(o + 1)] + ".g0 " + l + ";\n";
+    }
+  } else {
+    arch += " " + medium_def + " M" +
+            (app.medium == medium_kind::sammp_broadcast ? " broadcast" : app.medium == medium_kind::ram ? "" : " no_broadcast") +
+            ";\n";
+    for (const std::string& o : oprs) connections += " " + o + ".g0 M;\n";
+  }
+  arch += connections + "\n";
+
+  // The text.
+  std::string t = "corvane_version : \"7.0.8\"\napplication description : \"Random application " +
+                  std::to_string(seed) + "\"\n\n# Algorithms\n";
+  for (const definition& d : defs) t += definition_text(d);
+  t += "def algorithm " + app.name + " :\nconditions: true;\nreferences:\n";
+  for (const reference& x : refs) t += " " + defs[x.def].name + x.args + " " + x.name + " 0;\n";
+  t += "dependences:\n";
+  for (const std::string& d : deps) t += " " + d + ";\n";
+  t += "\n# Architectures\n" + arch;
+  t += "main algorithm " + app.name + ";\nmain architecture board;\n\n";
+  // Placement: groups of references bound to operators.
+  std::string groups, constraints;
+  std::vector<std::vector<std::string>> members(oprs.size());
+  for (const reference& x : refs)
+    if (r.chance(40)) members[static_cast<std::size_t>(r.between(0, n_oprs - 1))].push_back(x.name);
+  for (std::size_t o = 0; o < oprs.size(); ++o) {
+    if (members[o].empty()) continue;
+    groups += "operation_group on" + oprs[o] + " :\n";
+    for (const std::string& m : members[o]) groups += "[\\\\" + app.name + "\\" + m + ",attach_all]\n";
+    groups += ";\n";
+    constraints += "absolute constraint : on" + oprs[o] + " on board." + oprs[o] + " ;\n";
+  }
+  t += groups + "\n" + constraints;
+  app.cvn = t;
+  app.operations = static_cast<int>(refs.size());
+
+  // User code: every definition's code names each of its ports and
+  // parameters once, in a random order.
+  std::string c = "corvane_version : \"7.0.8\"\n\n";
+  for (const definition& d : defs) {
+    if (!d.body.empty()) continue;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < d.params.size(); ++i) names.push_back(d.params[i] + "=@PARAM(" + d.params[i] + ")");
+    for (const port& p : d.ports)
+      names.push_back(p.name + "=@" + (p.dir == '?' ? "IN" : p.dir == '!' ? "OUT" : "INOUT") + "(" + p.name + ")");
+    for (std::size_t i = names.size(); i > 1; --i) std::swap(names[i - 1], names[static_cast<std::size_t>(r.between(0, static_cast<int>(i) - 1))]);
+    std::string code;
+    for (const std::string& n : names) code += (code.empty() ? "" : " ") + n;
+    c += "macro " + d.name + "\n    processor Default\n        phase init :\n\"\"\n        phase loop :\n\"" + code +
+         "\"\n        phase end :\n\"\"\n\n";
+  }
+  app.cvc = c;
+  app.summary = "seed " + std::to_string(seed) + ": " + std::to_string(app.operations) + " references, " +
+                std::to_string(n_oprs) + " operators of " + std::to_string(n_types) + " definition(s), " +
+                string_of_medium(app.medium) + ", " +
+                (app.mode == dependence_mode::precedence_only ? "precedences only"
+                 : app.mode == dependence_mode::data_only     ? "data only"
+                                                              : "data and precedences");
+  return app;
+}
+
+}  // namespace Random_app

@@ -1,0 +1,264 @@
+// Generated code that is right whatever the schedule, through the program:
+// transfers of a precedence on every kind of medium, in-out ports wired as
+// the user code numbers them, text parameter values that m4 takes as one
+// literal argument and that read back from a saved result, the files of a
+// RAM's readers declaring what they use, and names that m4 would run
+// refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "strict_m4.hpp"
+#include "tui_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tui_fixture::edit;
+
+// t7 on A ends before t8 on B starts: a precedence between two operators of
+// one definition, the medium given by its kind and attribute.
+std::string precedence_app(const std::string& medium, const std::string& attribute, bool third) {
+  return "corvane_version : \"7.0.8\"\n\n"
+         "def algorithm w9 :\n ! int o 0 ;\n\n"
+         "def algorithm w15 :\n ? int i 0 ;\n\n"
+         "def algorithm w8 :\n\n"
+         "def algorithm top :\nconditions: true;\nreferences:\n w9 t6 0;\n w15 t7 0;\n w8 t8 0;\n"
+         "dependences:\n strong_precedence_data t6.o -> t7.i;\n precedence t7 -> t8;\n\n"
+         "def operator cpu :\ngate mem s0;\n w9 = 1;\n w15 = 1;\n w8 = 1;\n\n"
+         "def media mem :\n" +
+         medium + ";\n int = 0.1;\n prec_synchro = 0;\n\n" +
+         "def architecture board :\noperators:\n cpu A;\n cpu B;\n" + (third ? " cpu C;\n" : "") +
+         " main operator A;\nmedias:\n mem M" + attribute + ";\nconnections:\n A.s0 M;\n B.s0 M;\n" +
+         (third ? " C.s0 M;\n" : "") +
+         "\nmain algorithm top;\nmain architecture board;\n\n"
+         "operation_group onA :\n[\\\\top\\t6,attach_all]\n[\\\\top\\t7,attach_all]\n;\n"
+         "operation_group onB :\n[\\\\top\\t8,attach_all]\n;\n"
+         "absolute constraint : onA on board.A ;\nabsolute constraint : onB on board.B ;\n";
+}
+
+// A sensor of three values, f with a parameter, two inputs, an in-out port
+// and two outputs, an actuator of the three results.
+std::string inout_app() {
+  return "corvane_version : \"7.0.8\"\n\n"
+         "def algorithm f <n> :\n ? int x 0 ;\n ? int z 1 ;\n & int m 2 ;\n ! int y 0 ;\n ! int w 1 ;\n\n"
+         "def sensor a :\n ! int o1 0 ;\n ! int o2 1 ;\n ! int o3 2 ;\n\n"
+         "def actuator k :\n ? int i1 0 ;\n ? int i2 1 ;\n ? int i3 2 ;\n\n"
+         "def algorithm top :\nconditions: true;\nreferences:\n a a1 0;\n f<7> f1 0;\n k k1 0;\n"
+         "dependences:\n strong_precedence_data a1.o1 -> f1.x;\n strong_precedence_data a1.o2 -> f1.z;\n"
+         " strong_precedence_data a1.o3 -> f1.m;\n strong_precedence_data f1.y -> k1.i1;\n"
+         " strong_precedence_data f1.w -> k1.i2;\n strong_precedence_data f1.m -> k1.i3;\n\n"
+         "def operator cpu :\ngate bus b0;\n a = 1;\n f = 1;\n k = 1;\n\n"
+         "def media bus :\nsammp;\n int = 1;\n\n"
+         "def architecture board :\noperators:\n cpu P1;\n main operator P1;\nmedias:\n bus B broadcast;\n"
+         "connections:\n P1.b0 B;\n\nmain algorithm top;\nmain architecture board;\n";
+}
+
+// f <n;s> between a sensor and an actuator, its reference given the values.
+std::string values_app(const std::string& values) {
+  return "corvane_version : \"7.0.8\"\n\n"
+         "def algorithm f <n;s;l> :\n ? int x 0 ;\n ! int y 0 ;\n\n"
+         "def sensor a :\n ! int o 0 ;\n\n"
+         "def actuator z :\n ? int i 0 ;\n\n"
+         "def algorithm top :\nconditions: true;\nreferences:\n a a1 0;\n f<" +
+         values +
+         "> f1 0;\n z z1 0;\n"
+         "dependences:\n strong_precedence_data a1.o -> f1.x;\n strong_precedence_data f1.y -> z1.i;\n\n"
+         "def operator cpu :\ngate bus b0;\n a = 1;\n f = 1;\n z = 1;\n\n"
+         "def media bus :\nsammp;\n int = 1;\n\n"
+         "def architecture board :\noperators:\n cpu P1;\n main operator P1;\nmedias:\n bus B broadcast;\n"
+         "connections:\n P1.b0 B;\n\nmain algorithm top;\nmain architecture board;\n";
+}
+
+class Generated_code : public Tui_fixture::Test {
+ protected:
+  // Every .m4 file of the directory expands under the strict stand-ins.
+  void expands_strictly(const std::vector<Strict_m4::expectation>& calls) {
+    Strict_m4::install(dir, calls);
+    const auto expanded = Strict_m4::expand_all(dir);
+    for (const auto& [name, m] : expanded) {
+      EXPECT_EQ(m.status, 0) << name << "\n" << m.err;
+      EXPECT_EQ(m.err, "") << name;
+    }
+    EXPECT_GE(expanded.size(), 2u);
+  }
+  std::string file(const std::string& name) const { return Tui_fixture::read_file(path(name)); }
+};
+
+TEST_F(Generated_code, APrecedenceCrossesEveryKindOfMedium) {
+  const std::vector<Strict_m4::expectation> calls{{"w9", 0, 1}, {"w15", 0, 1}, {"w8", 0, 0}};
+  struct medium {
+    std::string kind, attribute;
+    bool third;
+  };
+  for (const medium& m : std::vector<medium>{{"ram", "", false},
+                                             {"sampp", " no_broadcast", false},
+                                             {"sammp", " no_broadcast", false},
+                                             {"sammp", " broadcast", true}}) {
+    SCOPED_TRACE(m.kind + m.attribute);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("prec.cvn", precedence_app(m.kind, m.attribute, m.third));
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "prec.cvn"});
+    ASSERT_EQ(r.status, 0) << r;
+    expands_strictly(calls);
+    const std::string a = file("A.m4"), b = file("B.m4");
+    // No buffer carries the precedence, and no call names one.
+    EXPECT_EQ(a.find("alloc_(prec_synchro"), std::string::npos) << a;
+    EXPECT_EQ(a.find("allocR_(prec_synchro"), std::string::npos) << a;
+    EXPECT_NE(b.find("    w8()\n"), std::string::npos) << b;
+    if (m.kind == "ram") {
+      // The semaphores through the shared memory are the whole transfer: B
+      // waits for the end of t7 before t8.
+      EXPECT_NE(b.find("    SucR0_(_top_t7_precedence_out_3_full)\n    w8()\n"), std::string::npos) << b;
+      EXPECT_NE(a.find("    w15(_top_t6_o)\n    Pre1_(_top_t7_precedence_out_1_full)\n"), std::string::npos) << a;
+      EXPECT_EQ(a.find("write_"), std::string::npos) << a;
+    } else {
+      EXPECT_NE(a.find("send_synchro_(cpu,A,B)"), std::string::npos) << a;
+      EXPECT_NE(b.find("recv_synchro_(cpu,A,B)"), std::string::npos) << b;
+    }
+    if (m.third) {
+      EXPECT_NE(file("C.m4").find("sync_(prec_synchro,1,cpu,A,B)"), std::string::npos) << file("C.m4");
+    }
+  }
+}
+
+TEST_F(Generated_code, InOutPortsReachTheUserCodeUnderTheirNames) {
+  put("io.cvn", inout_app());
+  put("io.cvc",
+      "corvane_version : \"7.0.8\"\n\nmacro f\n    processor Default\n        phase init :\n\"\"\n"
+      "        phase loop :\n\"n=@PARAM(n) x=@IN(x) z=@IN(z) m=@INOUT(m) y=@OUT(y) w=@OUT(w)\"\n"
+      "        phase end :\n\"\"\n\n");
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "io.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string p1 = file("P1.m4");
+  // One argument per port, in the order of the user code's numbering: the
+  // in-out port last, as the buffer it changes in place, which is also the
+  // buffer its result leaves through.
+  const std::string call = "f(7,_top_a1_o1,_top_a1_o2,_top_f1_y,_top_f1_w,_top_a1_o3)";
+  EXPECT_NE(p1.find("    " + call + "\n"), std::string::npos) << p1;
+  EXPECT_NE(p1.find("alias_(_top_f1_m,_top_a1_o3,0,1)\n"), std::string::npos) << p1;
+  EXPECT_EQ(p1.find("alloc_(int,_top_f1_m,1)"), std::string::npos) << p1;
+  expands_strictly({{"f", 1, 5}, {"a", 0, 3}, {"k", 0, 3}});
+
+  // The generated call expanded with the user's macro of io_cvc.m4x.
+  put("expand.m4", "define(`MGC',`LOOP')define(`processorType_',`cpu')include(`io_cvc.m4x')dnl\n" + call + "\n");
+  const Tui_fixture::outcome m = Strict_m4::run(dir, "expand.m4");
+  ASSERT_EQ(m.status, 0) << m.err;
+  EXPECT_NE(m.out.find("n=7 x=_top_a1_o1 z=_top_a1_o2 m=_top_a1_o3 y=_top_f1_y w=_top_f1_w"), std::string::npos)
+      << m.out;
+}
+
+TEST_F(Generated_code, TextValuesAreOneLiteralArgumentAndReadBack) {
+  put("v.cvn", values_app("-3;\"q) syscmd(touch PWNED), x\";{1,\"x\",-2.5}"));
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "v.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string p1 = file("P1.m4");
+  EXPECT_NE(p1.find("    f(-3,`\"q) syscmd(touch PWNED), x\"',3,1,`\"x\"',-2.5,_top_a1_o,_top_f1_y)\n"),
+            std::string::npos)
+      << p1;
+  expands_strictly({{"f", 6, 2}, {"a", 0, 1}, {"z", 0, 1}});
+  // With m4's own syscmd, the text is data: a macro that quotes its
+  // argument writes it as it is.
+  const std::size_t call = p1.find("    f(");
+  put("run.m4", "define(`f',`[$#:`$2']')" + p1.substr(call, p1.find('\n', call) - call) + "\n");
+  const Tui_fixture::outcome m = Strict_m4::run(dir, "run.m4");
+  EXPECT_NE(m.out.find("[8:\"q) syscmd(touch PWNED), x\"]"), std::string::npos) << m.out << m.err;
+  EXPECT_FALSE(exists("PWNED"));
+
+  // The saved result reads back, and is saved again to the same text.
+  const std::string saved = file("v_adeq.cvn");
+  EXPECT_NE(saved.find("<-3;\"q) syscmd(touch PWNED), x\";{1,\"x\",-2.5}>"), std::string::npos) << saved;
+  ASSERT_EQ(Tui_fixture::run(dir, {"v_adeq.cvn"}).status, 0);
+  EXPECT_EQ(file("v_adeq_adeq.cvn"), saved);
+}
+
+TEST_F(Generated_code, ATextHoldingAnM4QuoteIsRefused) {
+  for (const std::string& text : {std::string("a`b"), std::string("it's")}) {
+    SCOPED_TRACE(text);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("v.cvn", values_app("1;\"" + text + "\";2"));
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "v.cvn"});
+    EXPECT_EQ(r.status, 2) << r;
+    EXPECT_NE(r.err.find("the value \"" + text + "\" of the reference //top/f1 holds a backquote or an apostrophe"),
+              std::string::npos)
+        << r;
+    EXPECT_FALSE(exists("P1.m4"));
+  }
+}
+
+TEST_F(Generated_code, TheReadersOfARamDeclareWhatTheyUse) {
+  put("conditioned.cvn", Tui_fixture::read_file(std::string(CORVANE_SOURCE_DIR) + "/examples/conditioned.cvn"));
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "conditioned.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  expands_strictly({{"mode_switch", 0, 1}, {"camera", 0, 1}, {"blur", 0, 2}, {"sharpen", 0, 2}, {"display", 0, 1}});
+  // The value a Write puts into the RAM is declared in the shared block of
+  // both files, and so are its semaphores.
+  for (const std::string f : {"host.m4", "accel.m4"}) {
+    const std::string text = file(f);
+    const std::string shared = text.substr(text.find("shared_(shm,s0)"));
+    EXPECT_NE(shared.find("  allocR_(int,_s_vision_m_mode,1)\n"), std::string::npos) << f << "\n" << text;
+    EXPECT_NE(shared.find("    _s_vision_m_mode_11_full"), std::string::npos) << f << "\n" << text;
+  }
+}
+
+TEST_F(Generated_code, NamesThatM4RunsAreRefused) {
+  struct named {
+    std::string from, to, item;
+  };
+  const std::string app = values_app("1;\"v\";2");
+  const std::vector<named> cases{
+      {" ! int y 0 ;\n\ndef sensor", " ! m4exit y 0 ;\n\ndef sensor", "data type name \"m4exit\""},
+      {"def algorithm f <", "def algorithm syscmd <", "definition name \"syscmd\""},
+      {"def algorithm f <", "def algorithm esyscmd <", "definition name \"esyscmd\""},
+      {"def algorithm f <", "def algorithm ifelse <", "definition name \"ifelse\""},
+      {"def algorithm f <", "def algorithm define <", "definition name \"define\""},
+      {"def algorithm f <", "def algorithm dnl <", "definition name \"dnl\""},
+      {"def algorithm f <", "def algorithm m4_f <", "definition name \"m4_f\""},
+      {" a a1 0;", " a divert 0;", "reference name \"divert\""},
+  };
+  for (const named& c : cases) {
+    SCOPED_TRACE(c.to);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string text = edit(app, c.from, c.to);
+    if (c.to.find("def algorithm") != std::string::npos) {
+      const std::string name = c.to.substr(14, c.to.size() - 16);
+      text = edit(edit(text, " f<1;", " " + name + "<1;"), " f = 1;", " " + name + " = 1;");
+    }
+    if (c.to == " ! m4exit y 0 ;\n\ndef sensor") text = edit(text, " ? int i 0 ;", " ? m4exit i 0 ;");
+    if (c.to == " a divert 0;") text = edit(text, " strong_precedence_data a1.o", " strong_precedence_data divert.o");
+    put("v.cvn", text);
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "v.cvn"});
+    EXPECT_EQ(r.status, 2) << r;
+    EXPECT_NE(r.err.find("the " + c.item + " is a macro of m4"), std::string::npos) << r;
+    EXPECT_FALSE(exists("P1.m4"));
+  }
+}
+
+TEST_F(Generated_code, EveryLibraryMacroFileNameIsChecked) {
+  // The library of the operator definition holds a definition that the
+  // architecture does not use; its macro file is included all the same.
+  put("libs/hw.cvn",
+      "corvane_version : \"7.0.8\"\n\ndef sensor src :\n ! int y 0 ;\n\ndef algorithm f :\n ? int x 0 ;\n"
+      " ! int y 0 ;\n\ndef operator cpu :\ngate bus b0;\n f = 1;\n src = 1;\n\n"
+      "def media bus :\nsammp;\n int = 1;\n\ndef operator gpu-x :\ngate bus b0;\n");
+  put("a.cvn",
+      "corvane_version : \"7.0.8\"\ninclude \"hw.cvn\";\n\ndef algorithm top :\nconditions: true;\nreferences:\n"
+      " hw/src f1 0;\n hw/f f2 0;\ndependences:\n strong_precedence_data f1.y -> f2.x;\n\n"
+      "def architecture board :\noperators:\n hw/cpu P1;\n main operator P1;\nmedias:\n hw/bus B broadcast;\n"
+      "connections:\n P1.b0 B;\n\nmain algorithm top;\nmain architecture board;\n");
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-libs", path("libs"), "-genexec", "a.cvn"});
+  EXPECT_EQ(r.status, 2) << r;
+  EXPECT_NE(r.err.find("the library macro file name \"gpu-x\" is not allowed"), std::string::npos) << r;
+  EXPECT_FALSE(exists("P1.m4"));
+  // Named well, it is included.
+  put("libs/hw.cvn", edit(Tui_fixture::read_file(path("libs/hw.cvn")), "gpu-x", "gpu_x"));
+  ASSERT_EQ(Tui_fixture::run(dir, {"-libs", path("libs"), "-genexec", "a.cvn"}).status, 0);
+  EXPECT_NE(file("P1.m4").find("sinclude(gpu_x.m4x)dnl\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Seeded random applications through the whole batch path: adequation,
+// save, read back, generation. For each: the program ends with status 0;
+// the saved result reads back and saves to the same text; every generated
+// macro file expands under GNU m4 with a strict stand-in library that
+// stops on a buffer or semaphore used but not declared, on a wrong
+// number of arguments and on syscmd or esyscmd.
+//
+// 300 applications by default. CORVANE_RANDOM_APPS sets how many and
+// CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
+//   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
+// (CORVANE_TUI_PROGRAM may name a release build of corvane-tui to make it
+// shorter). The failures are counted by kind, and each kind is reported
+// with its first seed, so that a failing case can be run again alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/random_app.hpp"
+#include "strict_m4.hpp"
+#include "tui_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t env_number(const char* name, std::int64_t fallback) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return fallback;
+  return std::strtoll(v, nullptr, 10);
+}
+
+// The first line of the text that holds one of the words, else its last
+// non-empty line.
+std::string telling_line(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (end > at) lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const std::string& l : lines)
+    if (l.find("rror") != std::string::npos || l.find("STRICT") != std::string::npos ||
+        l.find("m4:") != std::string::npos)
+      return l;
+  return lines.empty() ? "" : lines.back();
+}
+
+// A kind of failure: the message without the file, names and numbers of
+// one case.
+std::string kind_of(const std::string& stage, std::string line) {
+  if (line.rfind("STRICT ", 0) == 0) {
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos) line = line.substr(colon + 2);
+  }
+  for (const char* what : {"buffer ", "semaphore "})
+    if (line.rfind(what, 0) == 0 && line.find(" used but not declared") != std::string::npos)
+      line = std::string(what) + "used but not declared";
+  if (line.find(" called with ") != std::string::npos) line = "call with a wrong number of arguments";
+  // "m4:P1.m4:12: ERROR: ..." without its file and line.
+  if (line.rfind("m4:", 0) == 0) {
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos && colon > 3) line = "m4: " + line.substr(colon + 2);
+  }
+  // Every number (line, operation id, seed) as N.
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(line[i]))) {
+      out += 'N';
+      while (i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]))) ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return stage + ": " + out;
+}
+
+struct failure {
+  std::uint64_t seed;
+  std::string kind, detail;
+};
+
+// One application through the program; its failures, none when it passes.
+std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
+  const Random_app::application app = Random_app::generate(seed);
+  fs::create_directories(dir);
+  Tui_fixture::write_file(dir + "/" + app.name + ".cvn", app.cvn);
+  Tui_fixture::write_file(dir + "/" + app.name + ".cvc", app.cvc);
+  std::vector<failure> out;
+  const auto fail = [&](const std::string& stage, const std::string& text) {
+    out.push_back({seed, kind_of(stage, telling_line(text)), app.summary + "\n" + text});
+  };
+  std::vector<std::string> args{"-genexec"};
+  if (seed % 3 == 1) args.push_back("-operations");
+  if (seed % 5 == 2) args.push_back("-chrono");
+  args.push_back(app.name + ".cvn");
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, args);
+  if (r.status != 0) {
+    fail("generation", "status " + std::to_string(r.status) + "\n" + r.err);
+    return out;
+  }
+  const std::string saved = Tui_fixture::read_file(dir + "/" + app.name + "_adeq.cvn");
+  const Tui_fixture::outcome back = Tui_fixture::run(dir, {app.name + "_adeq.cvn"});
+  if (back.status != 0)
+    fail("read back", "status " + std::to_string(back.status) + "\n" + back.err);
+  else if (Tui_fixture::read_file(dir + "/" + app.name + "_adeq_adeq.cvn") != saved)
+    fail("read back", "the saved result saved again differs");
+
+  std::vector<Strict_m4::expectation> calls;
+  for (const auto& [name, s] : app.calls) calls.push_back({name, s.params, s.buffers, s.delay});
+  Strict_m4::install(dir, calls);
+  const auto expanded = Strict_m4::expand_all(dir);
+  for (const auto& [name, m] : expanded)
+    if (m.status != 0 || !m.err.empty())
+      out.push_back({seed, kind_of("m4", telling_line(m.err)),
+                     app.summary + "\n" + name + ": status " + std::to_string(m.status) + "\n" + m.err});
+  if (expanded.size() < 2) fail("generation", "fewer than two macro files");
+  return out;
+}
+
+class Random_apps : public Tui_fixture::Test {};
+
+TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
+  const std::int64_t count = env_number("CORVANE_RANDOM_APPS", 300);
+  const std::int64_t first = env_number("CORVANE_RANDOM_SEED", 1);
+  ASSERT_FALSE(Strict_m4::stub("strict.m4x").empty());
+  const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::atomic<std::int64_t> next{0};
+  std::mutex lock;
+  std::vector<failure> failures;
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w)
+    threads.emplace_back([&] {
+      for (std::int64_t i = next++; i < count; i = next++) {
+        const std::uint64_t seed = static_cast<std::uint64_t>(first + i);
+        const std::string case_dir = dir + "/" + std::to_string(seed);
+        std::vector<failure> f = run_case(case_dir, seed);
+        std::error_code ec;
+        fs::remove_all(case_dir, ec);
+        const std::lock_guard<std::mutex> hold(lock);
+        failures.insert(failures.end(), f.begin(), f.end());
+      }
+    });
+  for (std::thread& t : threads) t.join();
+
+  // Each kind once, with its count of cases and its first seed.
+  std::map<std::string, std::pair<std::vector<std::uint64_t>, std::string>> kinds;
+  for (const failure& f : failures) {
+    auto& [seeds, detail] = kinds[f.kind];
+    if (seeds.empty() || f.seed < seeds.front()) detail = f.detail;
+    seeds.push_back(f.seed);
+  }
+  std::string report;
+  std::size_t cases = 0;
+  {
+    std::vector<std::uint64_t> all;
+    for (const failure& f : failures) all.push_back(f.seed);
+    std::sort(all.begin(), all.end());
+    cases = static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
+  }
+  for (auto& [kind, entry] : kinds) {
+    std::sort(entry.first.begin(), entry.first.end());
+    report += std::to_string(entry.first.size()) + " case(s), first seed " + std::to_string(entry.first.front()) +
+              ": " + kind + "\n";
+  }
+  std::printf("random applications: %lld run, %zu failed\n%s", static_cast<long long>(count), cases, report.c_str());
+  EXPECT_EQ(cases, 0u) << report << "\nfirst case of each kind:\n" << [&] {
+    std::string t;
+    for (const auto& [kind, entry] : kinds) t += "--- " + kind + "\n" + entry.second.substr(0, 3000) + "\n";
+    return t;
+  }();
+}
+
+}  // namespace
