@@ -407,11 +407,14 @@ placed recv(adequation_graph& g, const Types::operator_reference_ptr& sender,
 // Communications under conditions, and the rollback of a trial
 //
 // A communication serving a conditioned dependence may start only once the
-// values of its condition variables are known where it runs: before a
-// conditioned Write or Send, each value is brought to the receiving
-// operator (over the same medium, when it is not there yet). Values
-// computed by a Delay come later: the Delay is placed after its readers and
-// then delivers its value to the communications registered with it.
+// values of its condition variables are known where it runs. A route
+// brings the values to each operator it leaves from before its hop (by a
+// route of their own, from their nearest copies), and before a conditioned
+// Write or Send each value is brought to the receiving operator (over the
+// same medium, when it is not there yet), so that both ends of every hop
+// know them. Values computed by a Delay come later: the Delay is placed
+// after its readers and then delivers its value to the communications
+// registered with it.
 
 // `place_com_media` of the Write or Send `cls` from s to o over m, no
 // earlier than the condition values are on o; records the condition
@@ -424,15 +427,23 @@ placed place_com_with_conds(const Types::operator_reference_ptr& sender, const T
                             const adeq_conditions& conditions, bool final,
                             const Adequationtypes::adeq_dependence_class& dependence_class, const adeq_data& data,
                             adequation_state& s);
-// (the time from which every condition value is on o, the Reads or
-// Receives that brought the missing ones). Values of Delays and Constants
-// need nothing.
+// (the time from which every condition value is on o, and on s where s
+// has it, the Reads or Receives that brought the missing ones to o).
+// Values of Delays and Constants need nothing.
 std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
                                                          const Types::operator_reference_ptr& sender,
                                                          const Types::medium_reference_ptr& medium,
                                                          const Types::operator_reference_ptr& receiver,
                                                          bool placement, const adeq_conditions& conditions,
                                                          bool final, adequation_state& s);
+// Brings every condition value that the operator `to` lacks to it, each by
+// a route of its own from its nearest copy, so that the transfers `to`
+// runs under those conditions know them: (the time from which every value
+// is on `to`, the communications that delivered the missing ones there,
+// newest first). Values of Delays and Constants need nothing.
+std::pair<double, std::vector<adeq_id>> bring_conditions(adequation_graph& g, const Types::operator_reference_ptr& to,
+                                                         const adeq_conditions& conditions, bool final,
+                                                         adequation_state& s);
 // The running (time, term count, condition communications) of
 // `check_conditions` after bringing one missing value from s to o.
 struct condition_progress {

@@ -8,6 +8,7 @@
 // on the consumer's operator. Any other value is routed to the consumer's
 // operator (adequation_core_routes.cpp) and the consumer's dependence is
 // redrawn from the operation that holds the value there.
+#include <algorithm>
 #include <iostream>
 
 #include "adequations/adequation_core.hpp"
@@ -109,22 +110,25 @@ void print_dpd(const char* prefix, const adequation_graph& g, const adeq_depende
 // ===========================================================================
 // Communications under conditions
 
-std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
-                                                         const Types::operator_reference_ptr& sender,
-                                                         const Types::medium_reference_ptr& medium,
-                                                         const Types::operator_reference_ptr& receiver,
-                                                         bool placement, const adeq_conditions& conditions,
-                                                         bool final, adequation_state& s) {
+namespace {
+
+// Walks the terms of a condition list whose values a transfer needs where it
+// runs: none when the list holds the unconditioned term; a malformed term
+// fails; the values of Delays and Constants are skipped. `visit` gets the
+// term's position in the list, its variable, the operation computing it
+// and the copies of the value.
+template <class Visit>
+void for_each_condition_value(adequation_graph& g, const adeq_conditions& conditions, adequation_state& s,
+                              const char* location, Visit visit) {
   for (const AT::adeq_condition& c : conditions)
-    if (!c.variable && !c.value) return {0.0, {}};
-  condition_progress progress;
+    if (!c.variable && !c.value) return;
+  std::int64_t term = 0;
   for (const AT::adeq_condition& c : conditions) {
     if (!c.variable || !c.value) throw Failure("add_condition_communication condtype error");
     const adeq_data variable = *c.variable;
-    if (brings_itself(operation_at(g, variable.opn, "Adequation_core.check_conditions"))) {
-      ++progress.count;
-      continue;
-    }
+    const adeq_operation& computing = operation_at(g, variable.opn, location);
+    const std::int64_t position = term++;
+    if (brings_itself(computing)) continue;
     if (s.reads != nullptr) s.reads->data.push_back({variable, nullptr, -1});
     std::vector<Data_mgr::data_availability> copies;
     try {
@@ -132,15 +136,64 @@ std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
     } catch (const Not_found&) {
       throw Failure("add_condition, condition " + detail::data_text(g, variable) + " not produced yet");
     }
-    if (const Data_mgr::data_availability* here = copy_on(copies, receiver->name)) {
-      progress.time = later(progress.time, here->time);
-      ++progress.count;
-    } else {
-      progress = add_condition_communication(g, sender, medium, receiver, placement, variable, final, copies,
-                                             std::move(progress), s);
-    }
+    visit(position, variable, computing, copies);
   }
+}
+
+}  // namespace
+
+std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
+                                                         const Types::operator_reference_ptr& sender,
+                                                         const Types::medium_reference_ptr& medium,
+                                                         const Types::operator_reference_ptr& receiver,
+                                                         bool placement, const adeq_conditions& conditions,
+                                                         bool final, adequation_state& s) {
+  condition_progress progress;
+  for_each_condition_value(
+      g, conditions, s, "Adequation_core.check_conditions",
+      [&](std::int64_t term, const adeq_data& variable, const adeq_operation&,
+          const std::vector<Data_mgr::data_availability>& copies) {
+        progress.count = term;
+        // The sender runs the transfer under the condition too: it waits
+        // for the value where it is (the route brought it there before
+        // the hop).
+        if (const Data_mgr::data_availability* there = copy_on(copies, sender->name))
+          progress.time = later(progress.time, there->time);
+        if (const Data_mgr::data_availability* here = copy_on(copies, receiver->name))
+          progress.time = later(progress.time, here->time);
+        else
+          progress = add_condition_communication(g, sender, medium, receiver, placement, variable, final, copies,
+                                                 std::move(progress), s);
+      });
   return {progress.time, std::move(progress.communications)};
+}
+
+std::pair<double, std::vector<adeq_id>> bring_conditions(adequation_graph& g, const Types::operator_reference_ptr& to,
+                                                         const adeq_conditions& conditions, bool final,
+                                                         adequation_state& s) {
+  double time = 0.0;
+  std::vector<adeq_id> brought;
+  for_each_condition_value(
+      g, conditions, s, "Adequation_core.bring_conditions",
+      [&](std::int64_t term, const adeq_data& variable, const adeq_operation& computing,
+          const std::vector<Data_mgr::data_availability>& copies) {
+        if (const Data_mgr::data_availability* here = copy_on(copies, to->name)) {
+          time = later(time, here->time);
+          return;
+        }
+        // Routed like any value, under the conditions of the operation that
+        // computes it.
+        const adeq_conditions holder_conditions = computing.t_opn_conditions;
+        const adeq_id holder =
+            choose_communication_route(
+                g, variable, Types::Operator{to},
+                AT::adeq_dependence_class{term, Types::dependence_class::Strong_Precedence_Data}, holder_conditions,
+                final, 0.0, s)
+                .first;
+        time = later(time, Schedule::get_eefs(g, holder));
+        if (std::find(brought.begin(), brought.end(), holder) == brought.end()) brought.insert(brought.begin(), holder);
+      });
+  return {time, std::move(brought)};
 }
 
 condition_progress add_condition_communication(adequation_graph& g, const Types::operator_reference_ptr& sender,
@@ -483,10 +536,15 @@ void deschedule_condition(adequation_graph& g, adeq_id id, adequation_state& s) 
     if (!w)
       throw Failure(Printf::sprintf(I18n::ftransl("Internal error [deschedule_condition on operation id %s]"),
                                     AT::get_opn_fullname(g, k)));
+    // What fed w: the holder of the value on w's operator, or the last hop
+    // of a route that brought the value there for this transfer alone.
+    const AT::dependence_list feeding = operation_at(g, *w, "Adequation_core.deschedule_condition").t_opn_pred_dependences;
+    const Types::operator_reference_ptr sending = AT::execution_operator_of_communication(g, *w);
     Schedule::deschedule(g, *w, get_sched_operator(g, *w), s.schedules);
     Schedule::deschedule(g, k, get_sched_operator(g, k), s.schedules);
     Adequation_spec::set_operation_operator(g, *w, std::nullopt);
     Adequation_spec::set_operation_operator(g, k, std::nullopt);
+    for (const adeq_dependence& e : feeding) delete_communication(g, sending, s, e);
     Adequation_spec::operation_remove(g, *w);
     Adequation_spec::operation_remove(g, k);
   }

@@ -1,5 +1,6 @@
 // The choice of communication routes and the placement of transfers on
 // media.
+#include <algorithm>
 #include <limits>
 #include <variant>
 
@@ -111,6 +112,18 @@ const Types::operator_reference_ptr* operator_of_endpoint(const Types::endpoint&
 const Types::medium_reference_ptr* medium_of_endpoint(const Types::endpoint& e) {
   const auto* m = std::get_if<Types::Medium>(&e.resource);
   return m == nullptr ? nullptr : &m->ref;
+}
+
+// Lists the deliveries of condition values made for a hop among the
+// condition transfers of the communication that ends it, so that undoing a
+// trial takes them out with it.
+void attach_condition_transfers(adequation_graph& g, adeq_id id, const std::vector<adeq_id>& brought) {
+  if (brought.empty()) return;
+  adeq_operation& op = Adequation_spec::operation_at_mut(g, id, "Adequation_core.choose_communication_route");
+  std::vector<adeq_id> transfers = op.t_opn_cnd_opns;
+  for (const adeq_id k : brought)
+    if (std::find(transfers.begin(), transfers.end(), k) == transfers.end()) transfers.push_back(k);
+  op.t_opn_cnd_opns = std::move(transfers);
 }
 
 }  // namespace
@@ -230,6 +243,11 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route_from_src(
   for (std::int64_t hops = 0;; ++hops) {
     if (same_resource(here, destination)) return {at.operation, at.port};
     if (start_distance >= 0 && hops > start_distance) no_connection(here, to);
+    // The operator the hop leaves from sends under the conditions: it
+    // learns their values first (its dry runs below then find them there).
+    std::vector<adeq_id> brought;
+    if (const auto* from = std::get_if<Types::Operator>(&here))
+      brought = bring_conditions(g, from->ref, conditions, final, s).second;
     const std::vector<Types::link> candidates = shortest_links(here, to);
     // A trial with one candidate link from an operator takes it without its
     // dry run: the dry run would only tell whether the hop ends before
@@ -246,9 +264,19 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route_from_src(
                                                               .front()
                                                               .second}})
                   : find_best_link(g, candidates, at.operation, at.port, at.end, data, conditions, final, cls, to, s);
-    auto [reached, opr] = place_link(g, step, true, at.operation, at.port, at.end, data, conditions, final, cls, s);
+    // A hop from a medium is run by its receiver alone, which learns the
+    // values before it takes the data.
+    double ready = at.end;
+    if (step && !step->from_operator && step->next.size() == 1)
+      if (const Types::operator_reference_ptr* o = operator_of_endpoint(step->next.front())) {
+        auto [known, delivered] = bring_conditions(g, *o, conditions, final, s);
+        ready = later(ready, known);
+        brought = std::move(delivered);
+      }
+    auto [reached, opr] = place_link(g, step, true, at.operation, at.port, ready, data, conditions, final, cls, s);
     // The hop the dry run would have refused.
     if (undecided && !(reached.end < infinity)) missing_connection();
+    attach_condition_transfers(g, reached.operation, brought);
     at = std::move(reached);
     here = std::move(opr);
   }

@@ -153,6 +153,22 @@ class Make {
   // (original's key, original port name) -> media already used by a copy of
   // that data item, newest first.
   std::unordered_map<std::pair<std::string, std::string>, std::deque<node>, string_pair_hash> exclusives_SamMP;
+  // The same for the transfers from each replica, emptied with it.
+  std::unordered_map<adeq_id, std::unordered_map<std::pair<std::string, std::string>, std::deque<node>, string_pair_hash>>
+      backup_exclusives;
+  // While the communications that feed one operation are built, the
+  // backups over multipoint media wait until every primary communication is
+  // placed: the operation starts on its primaries, as its trial found them,
+  // and a backup placed in between could delay a later primary past that
+  // start. (the dependence served, its replicas, the consumer's operator,
+  // the ready time.)
+  struct deferred_backup {
+    adeq_dependence served;
+    std::vector<adeq_id> replicas;
+    node consumer_node;
+    double ready = 0.0;
+  };
+  std::optional<std::vector<deferred_backup>> deferred_backups;
   // Nodes the route of the next point-to-point communication must avoid,
   // and the nodes of the last route chosen.
   std::vector<node> excluded_nodes;
@@ -276,8 +292,9 @@ class Make {
   // times (from its producer and as shares) counting once, by its earliest
   // arrival.
   double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) const;
-  // Duplicates every constant onto the operators of its consumers and
-  // removes it; ticks the progress box with the handle after each.
+  // Duplicates every constant onto the operators of its consumers (the
+  // replicas included, which the constant does not list) and removes it;
+  // ticks the progress box with the handle after each.
   void place_constant(adequation_graph& g, const std::any& handle, Schedule::scheduler& schedules,
                       Data_mgr::t& manager) const;
   // A fresh stand-alone copy of the operation (copy index
@@ -365,12 +382,16 @@ class Make {
                                const Types::int_port_ptr& consumer_port, const node& consumer_node, double ready,
                                const adeq_dependence_class& cls, const adeq_conditions& conditions, bool final,
                                adequation_state& s);
-  // Ties every replica to the operation preceding the copy of the data item
-  // nearest the consumer's operator (no communication is placed).
+  // One communication from each replica over multipoint media, from its
+  // copy of the data item nearest the consumer's operator. The shares of
+  // one copy of a data item leave over distinct media (`exclusives_SamMP`
+  // for the producer's, `backup_exclusives` for each replica's): a medium
+  // failure takes one share of each copy, an operator failure one copy.
   void place_backups_sammp_com(adequation_graph& g, std::int64_t distance, const std::vector<adeq_id>& replicas,
-                               adeq_id producer, const Types::int_port_ptr& producer_port,
-                               const node& consumer_node, const adeq_dependence_class& cls,
-                               const adeq_conditions& conditions, adequation_state& s);
+                               adeq_id producer, const Types::int_port_ptr& producer_port, adeq_id consumer,
+                               const Types::int_port_ptr& consumer_port, const node& consumer_node, double ready,
+                               const adeq_dependence_class& cls, const adeq_conditions& conditions, bool final,
+                               adequation_state& s);
   // One communication from each routing operation of the producer, each
   // arriving on a fresh copy of the consumer's port. A producer without
   // routing operation gets none.

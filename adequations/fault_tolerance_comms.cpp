@@ -7,7 +7,11 @@
 // point-to-point media, one from each routing operation that relays the
 // data item (medium failures). The routes of the copies of one data item
 // keep apart: each point-to-point route avoids the nodes of the routes laid
-// before it for the same dependence (`excluded_nodes`, `last_route_nodes`).
+// before it for the same dependence (`excluded_nodes`, `last_route_nodes`);
+// on multipoint media the shares of one copy leave over distinct media.
+// Every backup is a transfer of its own, placed after its replica ends: the
+// consumer starts on the first arrival of each data item, and the others
+// arrive when they can.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -124,8 +128,13 @@ void Make::place_primary_communication(adequation_graph& g, bool final, double r
   if (!entry) throw Failure("No exclusives routes ....");
   const std::int64_t distance = AC::distance(entry->resource, AT::operator_of_operator_class(consumer_node));
   place_com(g, data, *entry, consumer, d.destination_port, consumer_node, ready, d.cls, d.conditions, true, final, s);
-  if (is_SamMP && final && npf >= 1)
-    place_backups_sammp_com(g, distance, replicas, producer, d.source_port, consumer_node, d.cls, d.conditions, s);
+  if (is_SamMP && final && npf >= 1) {
+    if (deferred_backups)
+      deferred_backups->push_back({d, replicas, consumer_node, ready});
+    else
+      place_backups_sammp_com(g, distance, replicas, producer, d.source_port, consumer, d.destination_port,
+                              consumer_node, ready, d.cls, d.conditions, final, s);
+  }
   if (is_SamPP && final && npf >= 1)
     place_backups_sampp_com(g, distance, replicas, producer, d.source_port, consumer, d.destination_port,
                             consumer_node, ready, d.cls, d.conditions, final, s);
@@ -199,32 +208,37 @@ void Make::place_routing_com(adequation_graph& g, std::int64_t /*distance*/, con
 }
 
 void Make::place_backups_sammp_com(adequation_graph& g, std::int64_t /*distance*/,
-                                   const std::vector<adeq_id>& replicas, adeq_id producer,
-                                   const Types::int_port_ptr& producer_port, const node& consumer_node,
-                                   const adeq_dependence_class& cls, const adeq_conditions& conditions,
+                                   const std::vector<adeq_id>& replicas, adeq_id /*producer*/,
+                                   const Types::int_port_ptr& producer_port, adeq_id consumer,
+                                   const Types::int_port_ptr& consumer_port, const node& consumer_node, double ready,
+                                   const adeq_dependence_class& cls, const adeq_conditions& conditions, bool final,
                                    adequation_state& s) {
   for (const adeq_id x : replicas) {
-    const adeq_data data{producer, producer_port};
-    const std::optional<Data_mgr::data_availability> entry = nearest_entry(Data_mgr::find_data(data, s.manager), consumer_node);
+    const Types::int_port_ptr port =
+        Port::find_port(std::optional{Types::direction::Out}, producer_port->name, AT::get_opn_ports(g, x).get());
+    const adeq_data data{x, port};
+    const std::optional<Data_mgr::data_availability> entry = nearest_entry(on_operators(data, s.manager), consumer_node);
     if (!entry)
       throw Failure("Fault_Tolerance_Adequation.place_backups_sammp_com: no copy of " +
-                    AC::detail::data_text(g, data) + " can reach " + Architecture::operator_class_name(consumer_node));
-    const AT::id_list before = AT::predecessors(g, entry->operation);
-    if (before.empty()) throw Failure("BUG in place_backups_sammp_com: _opn.t_opn_predecessors = []");
-    const adeq_id p = before.front();
-    const AT::ports ports = AT::get_opn_ports(g, x);
-    if (ports.empty()) throw Failure("Fault_Tolerance_Adequation.place_backups_sammp_com: a replica without port");
-    const adeq_dependence tie = AT::new_dependence(x, producer_port, p, ports.front(), cls, conditions, true);
-    const AT::dependence_list leaving = AT::get_opn_succ_dependences(g, x);
-    for (const adeq_dependence& e : leaving)
-      if (Adequation_spec::dependence_equal(e, tie)) Adequation_spec::dependence_remove(g, e);
-    AT::dependence_add(g, tie);
+                    AC::detail::data_text(g, data) + " on an operator can reach " +
+                    Architecture::operator_class_name(consumer_node));
+    // The multipoint hops read the media the replica's own shares took.
+    std::swap(exclusives_SamMP, backup_exclusives[x]);
+    try {
+      place_copy_com(g, data, *entry, consumer, consumer_port, consumer_node, ready, cls, conditions, final, s);
+    } catch (...) {
+      std::swap(exclusives_SamMP, backup_exclusives[x]);
+      throw;
+    }
+    std::swap(exclusives_SamMP, backup_exclusives[x]);
   }
 }
 
 void Make::build_pred_communications(adequation_graph& g, adeq_id id, bool final, const routing_routes& routing,
                                      adequation_state& s) {
   exclusives_SamMP.clear();
+  backup_exclusives.clear();
+  deferred_backups.emplace();
   const node opr = AC::get_sched_operator(g, id);
   const auto make_one_com = [&](double time, const adeq_dependence& d) {
     const AT::adeq_operation& source = operation_at(g, d.source, "Fault_Tolerance_Adequation.build_pred_communications");
@@ -233,17 +247,29 @@ void Make::build_pred_communications(adequation_graph& g, adeq_id id, bool final
     place_primary_communication(g, final, time, d, routing, s);
     if (final) Adequation_spec::dependence_remove(g, d);
   };
-  const AT::dependence_list arriving = AT::get_opn_pred_dependences(g, id);
-  auto [data, condition] = AC::partition_dependences(arriving.to_vector());
-  const double ready = AC::build_cnd_dependences(
-      g, [&](const adeq_dependence& d, double time) { make_one_com(time, d); }, condition, s);
-  // By the end of their producers, earliest first; a Delay or a Constant
-  // counts 0.0.
-  std::vector<std::pair<double, adeq_dependence>> ordered;
-  ordered.reserve(data.size());
-  for (adeq_dependence& d : data) ordered.emplace_back(AC::get_eefs(g, d), std::move(d));
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [end, d] : ordered) make_one_com(ready, d);
+  try {
+    const AT::dependence_list arriving = AT::get_opn_pred_dependences(g, id);
+    auto [data, condition] = AC::partition_dependences(arriving.to_vector());
+    const double ready = AC::build_cnd_dependences(
+        g, [&](const adeq_dependence& d, double time) { make_one_com(time, d); }, condition, s);
+    // By the end of their producers, earliest first; a Delay or a Constant
+    // counts 0.0.
+    std::vector<std::pair<double, adeq_dependence>> ordered;
+    ordered.reserve(data.size());
+    for (adeq_dependence& d : data) ordered.emplace_back(AC::get_eefs(g, d), std::move(d));
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [end, d] : ordered) make_one_com(ready, d);
+  } catch (...) {
+    deferred_backups.reset();
+    throw;
+  }
+  // The backups over multipoint media, once every primary is in place.
+  std::vector<deferred_backup> backups = std::move(*deferred_backups);
+  deferred_backups.reset();
+  for (const deferred_backup& b : backups)
+    place_backups_sammp_com(g, 0, b.replicas, b.served.source, b.served.source_port, b.served.destination,
+                            b.served.destination_port, b.consumer_node, b.ready, b.served.cls, b.served.conditions,
+                            true, s);
 }
 
 void Make::build_succ_communications(adequation_graph& g, double ready, adeq_id id, const routing_routes& routing,

@@ -1,4 +1,6 @@
 // Start times, constants and moulds of the fault-tolerant adequation.
+#include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -86,9 +88,32 @@ void Make::place_constant(adequation_graph& g, const std::any& handle, Schedule:
         g);
   }
 
+  // The copies of an operation (its replicas) are fed like it, through
+  // arriving dependences that their producers do not list: a constant's
+  // own list misses them. They are served like the listed ones, and the
+  // unlisted dependence gives way to the one from the duplicate.
+  std::unordered_map<adeq_id, std::vector<adeq_dependence>> unlisted;
+  {
+    const std::unordered_set<adeq_id> is_constant(constants.begin(), constants.end());
+    std::unordered_map<adeq_id, std::set<std::pair<adeq_id, std::string>>> listed;
+    for (const adeq_id c : constants)
+      for (const adeq_dependence& d : AT::get_opn_succ_dependences(g, c))
+        listed[c].emplace(d.destination, d.destination_port->name);
+    Adequation_spec::iteri_graph(
+        [&](adeq_id id, const adeq_operation& op) {
+          if (!op.t_opn_operator) return;
+          for (const adeq_dependence& d : op.t_opn_pred_dependences)
+            if (is_constant.count(d.source) > 0 && listed[d.source].count({id, d.destination_port->name}) == 0)
+              unlisted[d.source].push_back(d);
+        },
+        g);
+  }
+
   for (const adeq_id c : constants) {
     try {
       std::vector<adeq_dependence> rest = AT::get_opn_succ_dependences(g, c).to_vector();
+      const std::vector<adeq_dependence>& copies_fed = unlisted[c];
+      rest.insert(rest.end(), copies_fed.begin(), copies_fed.end());
       while (!rest.empty()) {
         const node o = Adequation_core::get_sched_operator(g, rest.front().destination);
         std::vector<adeq_dependence> here;
@@ -120,6 +145,11 @@ void Make::place_constant(adequation_graph& g, const std::any& handle, Schedule:
           AT::dependence_add(g, AT::new_dependence(k, port, d.destination, d.destination_port, d.cls,
                                                    d.conditions.get(), d.to_be_kept));
         }
+        for (const adeq_dependence& d : here)
+          if (std::find_if(copies_fed.begin(), copies_fed.end(), [&](const adeq_dependence& x) {
+                return Adequation_spec::dependence_equal(x, d);
+              }) != copies_fed.end())
+            Adequation_spec::dependence_remove(g, d);
 
         // The operations that o executes read the duplicate in their
         // conditions. An operation placed nowhere (a mould) executes on no

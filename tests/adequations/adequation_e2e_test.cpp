@@ -259,10 +259,19 @@ class End_to_end : public Cvn_fixture::Defmodel_test {
     EXPECT_EQ(progress.calls.front(), "create " + std::to_string(operations));
     EXPECT_EQ(progress.count("tick"), static_cast<std::size_t>(operations));
     EXPECT_EQ(progress.count("close"), 0u);
-    // Everything placed, no operation before the end of a predecessor.
+    // Everything placed, no operation before the end of a predecessor. No
+    // constant of the input is left: each is copied onto the operators of
+    // its consumers, and every consumer reads a copy on its own operator.
+    std::set<adeq_id> constants;
+    for (const auto& [id, op] : Adequation_spec::operations(original))
+      if (AT::is_constant(*op)) constants.insert(id);
     for (const auto& [id, op] : Adequation_spec::operations(g)) {
       EXPECT_TRUE(op->t_opn_operator) << AT::get_opn_fullname(g, id);
-      EXPECT_FALSE(AT::is_constant(*op) && op->t_opn_path.back() == "g") << "constant left: " << id;
+      EXPECT_FALSE(constants.contains(id)) << "constant left: " << AT::get_opn_fullname(g, id);
+      for (const AT::adeq_dependence& d : op->t_opn_pred_dependences)
+        if (AT::is_constant(Adequation_spec::operation_get(g, d.source))) {
+          EXPECT_EQ(Run_fixture::where(g, d.source), Run_fixture::where(g, id)) << AT::get_opn_fullname(g, id);
+        }
     }
     testing::internal::CaptureStdout();
     Schedule::check(g);

@@ -109,7 +109,9 @@ TEST(Assignment, CoprimePeriods) {
 TEST(Assignment, RemovedOperationsAreQueuedAgainByEveryBackTracking) {
   // Four operators. F is taken back by a first back-tracking, placed again,
   // and queued once more by a later back-tracking: it ends on operators 0
-  // and 3 (and would be attached to two temporary groups).
+  // and 3, both of which count it. A run attaches it to both temporary
+  // groups and binds it to the one attached last (the multi-period run
+  // tests show it).
   const std::vector<original_operation> list{op("I", 6, 4),   op("H", 4, 0.5), op("G", 8, 3),
                                              op("F", 8, 1),   op("E", 4, 3),   op("D", 24, 3),
                                              op("C", 24, 1),  op("B", 2, 0.5), op("A", 4, 2)};

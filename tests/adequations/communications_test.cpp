@@ -337,25 +337,38 @@ TEST_F(Comms, DryRunLeavesNothing) {
 // ---------------------------------------------------------------------------
 // Conditions
 
-TEST_F(Comms, ConditionValueAlreadyOnTheReceiver) {
-  // The value is on P2 from 30.0, the data ready at 20.0 on P1: in a trial
-  // the Send waits for the value, and no condition transfer is made.
+TEST_F(Comms, ConditionValueOnTheReceiverOnly) {
+  // The value is on P2 from 30.0, the data ready at 20.0 on P1. The Send
+  // runs on P1 under the condition: the value first goes back to P1 over
+  // the link (30 -> 32), and the Send waits for it there; the Receive on P2
+  // finds the value where it is. In a trial as for good.
   op("m", "m", {out("mode")}).op("a", "w", {out("o")}).op("b", "f", {in("i")}, {when("m", "mode", 1)});
   dep("a", "o", "b", "i", {when("m", "mode", 1)});
   start(network_kind::chain, 2);
   produce("m", "P2", 0.0);
   produce("a", "P1", 0.0);
   trial("b", "P2", [&](adequation_graph& copy) {
-    adeq_id snd = -1;
+    adeq_id snd = -1, back = -1;
     for (const auto& [x, op] : Adequation_spec::operations(copy))
-      if (AT::is_send_communication(*op)) snd = x;
+      if (AT::is_send_communication(*op)) (AT::data_of_communication(copy, x).opn == id("a") ? snd : back) = x;
     ASSERT_GE(snd, 0);
-    EXPECT_EQ(AT::get_opn_esfs(copy, snd), 30.0);
-    EXPECT_TRUE(Adequation_spec::operation_get(copy, snd).t_opn_cnd_opns.empty());
-    EXPECT_EQ(communications(copy), (std::vector<std::string>{"Receive_P1_P2(/main/a.o)", "Send_P1_P2(/main/a.o)"}));
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(AT::get_opn_esfs(copy, back), 30.0);
+    EXPECT_EQ(AT::get_opn_esfs(copy, snd), 32.0);
+    EXPECT_EQ(communications(copy), (std::vector<std::string>{"Receive_P1_P2(/main/a.o)", "Receive_P2_P1(/main/m.mode)",
+                                                              "Send_P1_P2(/main/a.o)", "Send_P2_P1(/main/m.mode)"}));
   });
-  // For good, the Send is executed by P1, which does not know the value.
-  EXPECT_EQ(App_fixture::failure_text([&] { place("b", "P2"); }), "synchronize_cond error: cond not found");
+  place("b", "P2");
+  EXPECT_EQ(times(com("Send_P2_P1(/main/m.mode)")), "30.->32.");
+  EXPECT_EQ(times(com("Send_P1_P2(/main/a.o)")), "32.->34.");
+  // The data Send is tied to the value delivered on P1; the Receive on P2
+  // to m itself.
+  EXPECT_EQ(sources(g(), com("Send_P1_P2(/main/a.o)")), (std::vector<std::string>{"Receive_P2_P1(/main/m.mode)", "a"}));
+  EXPECT_EQ(port_names(com("Send_P1_P2(/main/a.o)")).back(), "m_mode");
+  EXPECT_EQ(port_names(com("Receive_P1_P2(/main/a.o)")).back(), "m_mode");
+  testing::internal::CaptureStdout();
+  Schedule::check(g());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Schedule ok\n");
 }
 
 TEST_F(Comms, ConditionValueBroughtFromTheSender) {
@@ -532,13 +545,6 @@ TEST_F(Comms, ConditionFailures) {
          t.start(network_kind::chain, 3);
        },
        "add_condition, condition /main/m.mode not produced yet"},
-      {"a value neither on the sender nor on the receiver",
-       [](Comms& t) {
-         t.dep("a", "o", "b", "i", {t.when("m", "mode", 1)});
-         t.start(network_kind::chain, 3);
-         t.produce("m", "P3", 0.0);
-       },
-       "add_condition_communication error: condition not found on either producer or consumer"},
   };
   for (const row& r : rows) {
     SetUp();
@@ -548,6 +554,35 @@ TEST_F(Comms, ConditionFailures) {
     produce("a", "P1", 0.0);
     EXPECT_EQ(App_fixture::failure_text([&] { place("b", "P2"); }), r.failure) << r.what;
   }
+}
+
+TEST_F(Comms, ConditionValueOnNeitherEnd) {
+  // m's value is on P3 only; a's data goes from P1 to P2. The hop itself
+  // cannot bring the value from either end...
+  op("a", "p", {out("o")}).op("m", "n", {out("mode")}).op("b", "f", {in("i")}, {when("m", "mode", 1)});
+  dep("a", "o", "b", "i", {when("m", "mode", 1)});
+  start(network_kind::chain, 3);
+  produce("m", "P3", 0.0);
+  produce("a", "P1", 0.0);
+  const auto P = [](const std::string& name) { return Architecture::operator_reference("", "arch", name); };
+  EXPECT_EQ(App_fixture::failure_text([&] {
+              AC::check_conditions(g(), P("P1"), Run_fixture::medium("L1"), P("P2"), true, {when("m", "mode", 1)},
+                                   true, *s);
+            }),
+            "add_condition_communication error: condition not found on either producer or consumer");
+  // ... so the route brings it to the sender first (through P2, which keeps
+  // a copy), and the hop finds it at both ends.
+  place("b", "P2");
+  EXPECT_EQ(communications(g()),
+            (std::vector<std::string>{"Receive_P1_P2(/main/a.o)", "Receive_P2_P1(/main/m.mode)",
+                                      "Receive_P3_P2(/main/m.mode)", "Send_P1_P2(/main/a.o)",
+                                      "Send_P2_P1(/main/m.mode)", "Send_P3_P2(/main/m.mode)"}));
+  EXPECT_EQ(sources(g(), com("Send_P1_P2(/main/a.o)")), (std::vector<std::string>{"Receive_P2_P1(/main/m.mode)", "a"}));
+  EXPECT_EQ(sources(g(), com("Receive_P1_P2(/main/a.o)")),
+            (std::vector<std::string>{"Receive_P3_P2(/main/m.mode)", "Send_P1_P2(/main/a.o)"}));
+  testing::internal::CaptureStdout();
+  Schedule::check(g());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Schedule ok\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -638,18 +673,18 @@ TEST_F(Comms, RollbackLeavesEverythingAsBefore) {
 // The choice of a route
 
 TEST_F(Comms, SourceCopy) {
-  // Copies of a.o on P1 (recorded first) and on P3, both two hops from P2,
-  // and one on P2 made under a condition.
+  // Copies of a.o on P1 (recorded first) and on P3, both one hop from P2,
+  // and, in the last row, one on P2 made under a condition.
   struct row {
     const char* what;
     bool second_in_trial;
-    std::vector<AT::adeq_condition> served;
-    std::string first;  // the first communication made; "" for none
+    bool conditioned_copy;  // the copy on P2
+    std::string first;      // the first communication made
   };
   for (const row& r : std::vector<row>{
-           {"equally near: the one recorded first", false, {}, "Send_P1_P2(/main/a.o)"},
-           {"equally near, one from the trial: the trial's", true, {}, "Send_P3_P2(/main/a.o)"},
-           {"a copy under a condition the consumer does not share is left", false, {}, "Send_P1_P2(/main/a.o)"},
+           {"equally near: the one recorded first", false, false, "Send_P1_P2(/main/a.o)"},
+           {"equally near, one from the trial: the trial's", true, false, "Send_P3_P2(/main/a.o)"},
+           {"a copy under a condition the consumer does not share is left", false, true, "Send_P1_P2(/main/a.o)"},
        }) {
     SetUp();
     b = Adeq_fixture::builder();
@@ -660,14 +695,14 @@ TEST_F(Comms, SourceCopy) {
       Data_mgr::update_datas_tmp(s->manager, opr("P3"), data("a"), id("a"), data("a").port, 12.0);
     else
       Data_mgr::update_datas(s->manager, opr("P3"), data("a"), id("a"), data("a").port, 12.0);
-    Data_mgr::update_datas(s->manager, opr("P2"), data("a"), id("h"), data("h").port, 1.0);
+    if (r.conditioned_copy) Data_mgr::update_datas(s->manager, opr("P2"), data("a"), id("h"), data("h").port, 1.0);
     const adeq_id next = g().next_id;
-    AC::choose_communication_route(g(), data("a"), opr("P2"), {std::nullopt, spd}, r.served, !r.second_in_trial, 0.0,
-                                   *s);
+    AC::choose_communication_route(g(), data("a"), opr("P2"), {std::nullopt, spd}, {}, !r.second_in_trial, 0.0, *s);
     // The first communication made (after the ids of the dry run of the
     // hop, for good).
     adeq_id first = next;
-    while (!Adequation_spec::exists(g(), first)) ++first;
+    while (first < g().next_id && !Adequation_spec::exists(g(), first)) ++first;
+    ASSERT_LT(first, g().next_id) << r.what << ": no communication";
     EXPECT_EQ(AT::name_of_comclass(g(), std::get<AT::Communication>(AT::get_opn_class(g(), first)).comm), r.first)
         << r.what;
   }

@@ -315,6 +315,7 @@ TEST_F(Ft_placement, MouldsStayOutOfTheScheduleAndTwoRunsStartAfresh) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     auto [g, s] = d.make.adequation(chain());
+    EXPECT_EQ(ft_faults(g, d.make), std::vector<std::string>{});
     // The routing mould and the moulds of a, b and c (copy index -1) are in
     // the graph, unplaced; everything else is placed.
     std::set<std::string> moulds;

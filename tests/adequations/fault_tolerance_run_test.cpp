@@ -68,6 +68,7 @@ TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
     adequation_graph input = diamond();
     const std::int64_t operations_before_run = Adequation_spec::graph_length(input);
     auto [g, s] = d.make.adequation(std::move(input));
+    EXPECT_EQ(ft_faults(g, d.make), std::vector<std::string>{});
     // Splitting adds no operation.
     const std::int64_t split = 0;
 
@@ -106,8 +107,10 @@ TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
 
     std::size_t apart = 0;
     // The chains of communications bringing one data item to one consumer
-    // share no node but the consumer's operator: on point-to-point media
-    // every node, on multipoint media every medium.
+    // share no node but the consumer's operator on point-to-point media. On
+    // multipoint media the shares of one copy of the data item (from the
+    // producer or from one replica) cross distinct media, while the copies
+    // may share one: a medium failure takes one share of each copy.
     for (const auto& [id, op] : Adequation_spec::operations(g)) {
       if (!op->t_opn_operator || AT::is_communication(*op)) continue;
       std::map<std::string, std::vector<std::vector<std::string>>> chains;
@@ -115,25 +118,27 @@ TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
         if (!AT::is_communication_id(g, e.source)) continue;
         std::vector<std::string> nodes = chain_nodes(g, e.source);
         std::erase(nodes, where(g, id));
-        chains[Fault_tolerance_adequation::Make::get_original_prt(e.destination_port)].push_back(nodes);
+        const std::string port = Fault_tolerance_adequation::Make::get_original_prt(e.destination_port);
+        chains[r.kind == network::buses ? port + " from " + nodes.back() : port].push_back(nodes);
       }
-      for (const auto& [port, l2] : chains) {
-        if (l2.size() > 1) ++apart;
+      std::map<std::string, std::size_t> reaching;
+      for (const auto& [key, l2] : chains) {
+        reaching[key.substr(0, key.find(' '))] += l2.size();
         for (std::size_t i = 0; i < l2.size(); ++i)
           for (std::size_t j = i + 1; j < l2.size(); ++j)
             for (const std::string& n : l2[i]) {
               const bool medium = n[0] == 'L' || n[0] == 'B';
               if (r.kind == network::buses && !medium) continue;
               EXPECT_EQ(std::count(l2[j].begin(), l2[j].end(), n), 0)
-                  << name(g, id) << "." << port << " crosses " << n << " twice";
+                  << name(g, id) << "." << key << " crosses " << n << " twice";
             }
       }
+      for (const auto& [port, n] : reaching) apart += n > 1 ? 1 : 0;
     }
 
     // At least one data item reaches a consumer by several chains, when
-    // copies or media are to survive (on multipoint media a replica is only
-    // tied to the transfer of its original, no chain of its own).
-    if (r.kind == network::mesh ? r.npf + r.nmf > 0 : r.nmf > 0) {
+    // copies or media are to survive.
+    if (r.npf + r.nmf > 0) {
       EXPECT_GT(apart, 0u);
     }
 
@@ -146,6 +151,38 @@ TEST_F(Ft_run, EveryOperationOnDistinctOperatorsRoutesApart) {
     EXPECT_EQ(d.progress.count("tick"), 4u);
     // Nothing of the run is left in the application.
     EXPECT_EQ(Write::application_string(), before);
+  }
+}
+
+// On multipoint media a replica's data item reaches each consumer of its
+// original by a transfer of its own, which leaves once the replica has
+// ended; the producer's transfer waits for nothing but the producer. The
+// consumer starts on the first arrival.
+TEST_F(Ft_run, BackupsOverMultipointMediaLeaveAfterTheirReplica) {
+  for (const std::int64_t nmf : {0, 1}) {
+    SCOPED_TRACE("nmf=" + std::to_string(nmf));
+    Application::close();
+    architecture(network::buses, 3, algorithms);
+    driver d;
+    d.make.tolerated_failures = {1, nmf};
+    auto [g, s] = d.make.adequation(diamond());
+    EXPECT_EQ(ft_faults(g, d.make), std::vector<std::string>{});
+    std::size_t backups = 0;
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      if (!op->t_opn_operator || !AT::is_send_communication(*op)) continue;
+      const adeq_id carried = AT::data_of_communication(g, id).opn;
+      const bool from_replica = !Fault_tolerance_adequation::Make::is_original(g, carried);
+      backups += from_replica ? 1 : 0;
+      // Fed by the operation whose data it carries, or by the Receive
+      // that brought it, and by nothing else.
+      for (const AT::adeq_dependence& e : op->t_opn_pred_dependences) {
+        EXPECT_TRUE(e.source == carried || (AT::is_communication_id(g, e.source) &&
+                                            AT::data_of_communication(g, e.source).opn == carried))
+            << name(g, id) << " fed by " << name(g, e.source);
+        EXPECT_LE(Schedule::get_eefs(g, e.source), op->t_opn_esfs) << name(g, id);
+      }
+    }
+    EXPECT_GT(backups, 0u);
   }
 }
 
@@ -166,6 +203,7 @@ TEST_F(Ft_run, ConstantAndDelayProducers) {
     driver d;
     d.make.tolerated_failures = {npf, nmf};
     auto [g, s] = d.make.adequation(std::move(b.graph()));
+    EXPECT_EQ(ft_faults(g, d.make), std::vector<std::string>{});
     const auto l = placements(g);
     for (const std::string n : {"a", "b", "x", "h"}) EXPECT_EQ(operators_of(l, n).size(), static_cast<std::size_t>(npf + 1)) << n;
     for (const auto& [id, op] : Adequation_spec::operations(g)) {
@@ -198,6 +236,7 @@ TEST_F(Ft_run, RepeatedAndHomonymousOperations) {
       driver d;
       d.make.tolerated_failures = {npf, nmf};
       auto [g, s] = d.make.adequation(std::move(b.graph()));
+      EXPECT_EQ(ft_faults(g, d.make), std::vector<std::string>{});
 
       // Every copy and every homonym has npf + 1 placements, its replicas
       // under its path and copy index.

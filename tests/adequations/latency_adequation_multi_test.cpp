@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "adequations/latency_adequation_multi.hpp"
 #include "adequations/unroll.hpp"
@@ -283,6 +284,58 @@ TEST_F(Multi_run, ExamplesOverSamMedia) {
     EXPECT_EQ(Write::application_string(), application);
     TearDown();
   }
+}
+
+// Nine independent operations on four operators whose pre-assignment
+// back-tracks twice (the list of the assignment test that pins the
+// packing): F, taken back by the first back-tracking, placed again and
+// queued once more by the second, is listed on operators 0 and 3 and
+// attached to tmp_og1 and tmp_og4. Both operators counted F in their sums,
+// so either one could run it; the attachment made last binds it, and
+// every copy of F goes to P4 as if it had been listed there alone: tmp_og1
+// binds B only. The run then refuses the system, as it would with F listed
+// once: the back-tracking forced D, C and I onto P2 (8 time units in a
+// common period of 6) and G, H and A onto P3 (5.5 in 4), and the
+// strictly periodic copies cannot be laid out there.
+TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
+  const std::vector<std::tuple<std::string, int, std::string>> ops{
+      {"A", 4, "2"}, {"B", 2, "0.5"}, {"C", 24, "1"}, {"D", 24, "3"},  {"E", 4, "3"},
+      {"F", 8, "1"}, {"G", 8, "3"},   {"H", 4, "0.5"}, {"I", 6, "4"}};
+  std::string text = "corvane_version : \"7.0.8\"\n\n";
+  for (const auto& [name, period, d] : ops) text += "def algorithm t" + name + " :\n ! int o 0 ;\n\n";
+  text += "def algorithm app :\nconditions: true;\nreferences:\n";
+  for (const auto& [name, period, d] : ops) text += " t" + name + " " + name + " " + std::to_string(period) + ";\n";
+  text += "dependences:\n\ndef operator cpu :\ngate bus b0;\n";
+  for (const auto& [name, period, d] : ops) text += " t" + name + " = " + d + ";\n";
+  text += "\ndef media bus :\nsammp;\n int = 1;\n\ndef architecture board :\noperators:\n";
+  for (const char* p : {"P1", "P2", "P3", "P4"}) text += std::string(" cpu ") + p + ";\n";
+  text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
+  for (const char* p : {"P1", "P2", "P3", "P4"}) text += std::string(" ") + p + ".b0 B;\n";
+  text += "\nmain algorithm app;\nmain architecture board;\n";
+  const adequation_graph unrolled = load(text);
+
+  std::map<std::string, std::vector<std::string>> listed;
+  for (const std::string& group : Application::og_get_names())
+    for (const auto& [path, type] : Og::get_references(group)) listed[path.back()].push_back(group);
+  EXPECT_EQ(listed, (std::map<std::string, std::vector<std::string>>{{"A", {"tmp_og3"}},
+                                                                     {"B", {"tmp_og1"}},
+                                                                     {"C", {"tmp_og2"}},
+                                                                     {"D", {"tmp_og2"}},
+                                                                     {"E", {"tmp_og4"}},
+                                                                     {"F", {"tmp_og1", "tmp_og4"}},
+                                                                     {"G", {"tmp_og3"}},
+                                                                     {"H", {"tmp_og3"}},
+                                                                     {"I", {"tmp_og2"}}}));
+  // Every copy of every operation is bound to one group, F's to tmp_og4.
+  std::map<std::string, std::set<std::string>> bound;
+  for (const auto& [x, op] : Adequation_spec::operations(unrolled))
+    if (op->t_opn_path.back().size() == 1) bound[op->t_opn_path.back()].insert(op->t_opn_group);
+  EXPECT_EQ(bound["F"], std::set<std::string>{"tmp_og4"});
+  for (const auto& [name, groups] : listed) EXPECT_EQ(bound[name], std::set<std::string>{groups.back()}) << name;
+
+  LM::Make_multi driver(Latency_adequation::silent_progress_box());
+  EXPECT_EQ(failure_text([&] { driver.adequation(Adequation_spec::copy_graph(unrolled)); }),
+            "Corvane cannot find any schedule for this system.");
 }
 
 }  // namespace

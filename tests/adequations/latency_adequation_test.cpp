@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 #include <random>
 
 #include "adequations/latency_adequation.hpp"
 #include "application/og.hpp"
 #include "files/result_describe.hpp"
 #include "files/write.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "run_fixture.hpp"
 
 namespace {
@@ -115,12 +117,7 @@ class Driver : public Run_fixture::Test {
   // The operation may only go on these operators (a group of its own with
   // an absolute constraint).
   void only_on(const std::string& name, const std::vector<std::string>& operators) {
-    const std::string group = "only_" + name;
-    Og::create(group);
-    std::vector<Application::operator_spec> specs;
-    for (const auto& o : operators) specs.push_back({{"", "arch"}, o});
-    Application::add_absolute_constraint({group, specs});
-    Adequation_spec::operation_get_mut(b.graph(), b.id(name)).t_opn_group = group;
+    Run_fixture::only_on(b, name, operators);
   }
   std::pair<adequation_graph, Adequation_core::adequation_state> run(bool memo = true) {
     Latency_adequation::Make driver(progress.box());
@@ -296,6 +293,102 @@ TEST_F(Driver, NoStateCarriesOverBetweenRuns) {
   auto [g2, s2] = driver.adequation(Adequation_spec::copy_graph(original));
   EXPECT_EQ(Write::string_of_result(g1, s1.schedules), Write::string_of_result(g2, s2.schedules));
   EXPECT_EQ(s2.operations_log.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// A conditioned consumer fed across a route: every operator that runs one
+// of its transfers knows the condition value first
+
+class Conditioned_route : public Run_fixture::Test {
+ protected:
+  // m computes the mode; a feeds b, which runs when m.mode = 1 and reads
+  // the mode itself. Each is kept on one operator, or free ("").
+  void build(const std::string& m_on, const std::string& a_on, const std::string& b_on) {
+    b = builder();
+    b.add("m", Adeq_fixture::operation({"main", "m"}, Adeq_fixture::calcul("n"), {out("mode")}));
+    b.add("a", Adeq_fixture::operation({"main", "a"}, Adeq_fixture::calcul("p"), {out("o", "int", 4)}));
+    const Types::int_port_ptr mode = AT::port_get(b.graph(), b.id("m"), "mode", Types::direction::Out);
+    const std::vector<AT::adeq_condition> when{{Adequation_spec::adeq_data{b.id("m"), mode}, 1}};
+    b.add("b", Adeq_fixture::operation({"main", "b"}, Adeq_fixture::calcul("f"), {in("i", "int", 4), in("cnd")}, when));
+    Run_fixture::depend(b, "m", "mode", "b", "cnd", {}, 0);
+    Run_fixture::depend(b, "a", "o", "b", "i", when, std::nullopt);
+    for (const auto& [name, on] : {std::pair{"m", m_on}, {"a", a_on}, {"b", b_on}})
+      if (!on.empty()) Run_fixture::only_on(b, name, {on});
+  }
+  builder b;
+};
+
+TEST_F(Conditioned_route, EveryTransferKnowsItsCondition) {
+  struct row {
+    Run_fixture::network_kind kind;
+    int operators;
+    std::string m_on, a_on, b_on;
+  };
+  using K = Run_fixture::network_kind;
+  const std::vector<row> rows{
+      // The value is on the receiving end of the data's hop only.
+      {K::chain, 2, "P2", "P1", "P2"},
+      {K::ram, 2, "P2", "P1", "P2"},
+      {K::bus, 2, "P2", "P1", "P2"},
+      // The same with b free.
+      {K::chain, 2, "P2", "P1", ""},
+      // Two hops: the value is at the far end only, then in the middle only.
+      {K::chain, 3, "P3", "P1", "P3"},
+      {K::chain, 3, "P2", "P1", "P3"},
+      // The value is on the sending end only.
+      {K::chain, 2, "P1", "P1", "P2"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(r.kind)) + " " + std::to_string(r.operators) + " m " + r.m_on +
+                 " a " + r.a_on + " b " + r.b_on);
+    SetUp();
+    Run_fixture::network(r.kind, r.operators, {{"n", 1.0}, {"p", 2.0}, {"f", 1.0}});
+    build(r.m_on, r.a_on, r.b_on);
+    const adequation_graph original = Adequation_spec::copy_graph(b.graph());
+    std::vector<std::string> results;
+    for (const auto& [memo, literal] : {std::pair{true, false}, {false, false}, {false, true}}) {
+      Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+      driver.set_trial_memo(memo);
+      driver.set_literal_rollback(literal);
+      adequation_graph g;
+      Adequation_core::adequation_state s;
+      try {
+        std::tie(g, s) = driver.adequation(Adequation_spec::copy_graph(original));
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.message();
+        break;
+      }
+      // Placed as asked; no operation before the end of a predecessor.
+      for (const auto& [name, on] : {std::pair{"m", r.m_on}, {"a", r.a_on}, {"b", r.b_on}})
+        if (!on.empty()) {
+          EXPECT_EQ(where(g, b.id(name)), on) << name;
+        }
+      testing::internal::CaptureStdout();
+      Schedule::check(g);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "Schedule ok\n");
+      // Every transfer of a's data runs where the mode is known: it is
+      // tied to the mode's holder on its own operator, or is m itself.
+      for (const auto& [id, op] : Adequation_spec::operations(g)) {
+        if (!AT::is_communication(*op) || AT::data_of_communication(g, id).opn != b.id("a")) continue;
+        const std::string executing = AT::execution_operator_of_communication(g, id)->name;
+        bool tied = executing == where(g, b.id("m"));
+        for (const AT::adeq_dependence& d : op->t_opn_pred_dependences) {
+          const adeq_id holder = d.source;
+          const bool carries_mode =
+              holder == b.id("m") ||
+              (AT::is_communication_id(g, holder) && AT::data_of_communication(g, holder).opn == b.id("m"));
+          tied = tied || (carries_mode && where(g, holder) != "-" &&
+                          (holder == b.id("m") ? where(g, holder)
+                                               : AT::execution_operator_of_communication(g, holder)->name) ==
+                              executing);
+        }
+        EXPECT_TRUE(tied) << AT::get_opn_full_display_name(g, id) << " on " << executing;
+      }
+      results.push_back(Write::string_of_result(g, s.schedules));
+    }
+    // The memo and the two ways of undoing a trial agree.
+    for (const std::string& other : results) EXPECT_EQ(other, results.front());
+  }
 }
 
 // ---------------------------------------------------------------------------

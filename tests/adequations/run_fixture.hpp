@@ -14,6 +14,7 @@
 #include "adequations/latency_adequation.hpp"
 #include "application/app_fixture.hpp"
 #include "application/architecture.hpp"
+#include "application/og.hpp"
 #include "graphs/adeq_fixture.hpp"
 
 namespace Run_fixture {
@@ -109,6 +110,30 @@ inline Types::operator_class opr(const std::string& name) {
 inline std::string where(const adequation_graph& g, adeq_id id) {
   const auto r = Adequationtypes::get_opn_operator(g, id);
   return r ? Architecture::operator_class_name(*r) : std::string("-");
+}
+
+// A strong-precedence data dependence between ports found by name, under
+// the given conditions; with a level, a condition dependence.
+inline void depend(Adeq_fixture::builder& b, const std::string& from, const std::string& port, const std::string& to,
+                   const std::string& to_port, const std::vector<Adequationtypes::adeq_condition>& conditions,
+                   std::optional<std::int64_t> level) {
+  adequation_graph& g = b.graph();
+  Adequationtypes::dependence_add(
+      g, Adequationtypes::new_dependence(
+             b.id(from), Adequationtypes::port_get(g, b.id(from), port, Types::direction::Out), b.id(to),
+             Adequationtypes::port_get(g, b.id(to), to_port, Types::direction::In),
+             {level, Types::dependence_class::Strong_Precedence_Data}, conditions, true));
+}
+
+// The operation may only go on these operators of "arch": a group of its
+// own with an absolute constraint.
+inline void only_on(Adeq_fixture::builder& b, const std::string& name, const std::vector<std::string>& operators) {
+  const std::string group = "only_" + name;
+  Og::create(group);
+  std::vector<Application::operator_spec> specs;
+  for (const auto& o : operators) specs.push_back({{"", "arch"}, o});
+  Application::add_absolute_constraint({group, specs});
+  Adequation_spec::operation_get_mut(b.graph(), b.id(name)).t_opn_group = group;
 }
 
 // A progress box that writes down its calls: "create 5", "tick", "close".

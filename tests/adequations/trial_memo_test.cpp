@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "adequations/latency_adequation.hpp"
 #include "application/og.hpp"
@@ -33,6 +34,7 @@ using Run_fixture::network_kind;
 struct outcome {
   std::string failure;
   std::string result;
+  std::string check;  // what the schedule check prints
   std::map<std::string, std::string> described;
   std::vector<std::string> records;
   std::vector<std::string> data;
@@ -42,8 +44,11 @@ struct outcome {
   bool operator==(const outcome&) const = default;
 };
 
-class Random_memo : public Run_fixture::Test, public testing::WithParamInterface<network_kind> {
+// The cases and runs; `network` is the kind of network of the test.
+class Random_memo_base : public Run_fixture::Test {
  protected:
+  network_kind network = network_kind::ram;
+
   // A random graph of 6 to 25 operations and a random network of its kind
   // of 2 to 4 operators (or as many as asked); without `conditioned`, no
   // operation is conditioned.
@@ -56,7 +61,7 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
                                  {"d", 0.0}};
     Run_fixture::durations second{{"f", 1.0 + pick(4)}, {"g", 1.0 + pick(2)}, {"k", 0.0}, {"d", 0.0}};
     const bool mixed = pick(2) == 0;
-    Run_fixture::network(GetParam(), operators, first, costs[pick(4)], pick(3) != 0, mixed ? &second : nullptr);
+    Run_fixture::network(network, operators, first, costs[pick(4)], pick(3) != 0, mixed ? &second : nullptr);
     std::vector<std::string> places;
     for (int i = 1; i <= operators; ++i) places.push_back("P" + std::to_string(i));
 
@@ -161,20 +166,10 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
 
   void depend(const std::string& from, const std::string& port, const std::string& to, const std::string& to_port,
               const std::vector<AT::adeq_condition>& conditions, std::optional<std::int64_t> level) {
-    adequation_graph& g = b.graph();
-    AT::dependence_add(g, AT::new_dependence(b.id(from), AT::port_get(g, b.id(from), port, Types::direction::Out),
-                                             b.id(to), AT::port_get(g, b.id(to), to_port, Types::direction::In),
-                                             {level, Types::dependence_class::Strong_Precedence_Data}, conditions,
-                                             true));
+    Run_fixture::depend(b, from, port, to, to_port, conditions, level);
   }
-
   void only_on(const std::string& name, const std::vector<std::string>& operators) {
-    const std::string group = "only_" + name;
-    Og::create(group);
-    std::vector<Application::operator_spec> specs;
-    for (const auto& o : operators) specs.push_back({{"", "arch"}, o});
-    Application::add_absolute_constraint({group, specs});
-    Adequation_spec::operation_get_mut(b.graph(), b.id(name)).t_opn_group = group;
+    Run_fixture::only_on(b, name, operators);
   }
 
   // With `estimate` 0 the memo makes its trials; with 2 it estimates them
@@ -189,6 +184,9 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     try {
       auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
       o.result = Write::string_of_result(g, s.schedules);
+      testing::internal::CaptureStdout();
+      Schedule::check(g);
+      o.check = testing::internal::GetCapturedStdout();
       o.described = Result_describe::describe(g);
       // What the saved text leaves out: ids, end times, the last operation
       // of a time line, condition transfers and requiring lists.
@@ -216,7 +214,18 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     return o;
   }
 
+  // A run schedules validly, or fails only because an operation has no
+  // allowed operator that can run it.
+  static void expect_sound(const outcome& o, int round) {
+    if (o.failure.empty()) {
+      EXPECT_EQ(o.check, "Schedule ok\n") << round;
+    } else {
+      EXPECT_EQ(o.failure.rfind("Adequation_core.Unable_To_Execute(", 0), 0u) << round << ": " << o.failure;
+    }
+  }
+
   static void expect_same(const outcome& remembered, std::initializer_list<const outcome*> others, int round) {
+    expect_sound(remembered, round);
     for (const outcome* other : others) {
       EXPECT_EQ(remembered.failure, other->failure) << round;
       EXPECT_EQ(remembered.result, other->result) << round;
@@ -229,11 +238,46 @@ class Random_memo : public Run_fixture::Test, public testing::WithParamInterface
     }
   }
 
+  // The case run in the five ways, which must agree: with the memo and
+  // without it, with trials undone by walking their communications back
+  // (which also checks, trial by trial, that the walk takes out all they
+  // scheduled), and with the memo's trials with transfers made rather than
+  // estimated, and both, each estimate checked against its trial. The run
+  // without the memo.
+  outcome run_every_way(const adequation_graph& original, int round) {
+    const outcome remembered = run(original, true);
+    const outcome plain = run(original, false);
+    const outcome walked = run(original, false, true);
+    const outcome made = run(original, true, false, 0);
+    const outcome checked = run(original, true, false, 2);
+    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
+    return plain;
+  }
+
   Adeq_fixture::builder b;
   // Over the runs with the memo and estimates (unchecked): the trials
   // estimated, and those made.
   static inline std::int64_t estimated_trials = 0;
   static inline std::int64_t made_trials = 0;
+};
+
+class Random_memo : public Random_memo_base, public testing::WithParamInterface<network_kind> {
+ protected:
+  void SetUp() override {
+    Random_memo_base::SetUp();
+    network = GetParam();
+  }
+};
+
+// One round of a test of several, each a test of its own so that they run
+// in parallel: (network, round).
+class Random_memo_round : public Random_memo_base,
+                          public testing::WithParamInterface<std::tuple<network_kind, int>> {
+ protected:
+  void SetUp() override {
+    Random_memo_base::SetUp();
+    network = std::get<0>(GetParam());
+  }
 };
 
 TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
@@ -245,17 +289,7 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
     SetUp();
     b = Adeq_fixture::builder();
     random_case(rng);
-    const adequation_graph original = Adequation_spec::copy_graph(b.graph());
-    const outcome remembered = run(original, true);
-    const outcome plain = run(original, false);
-    // Trials undone by walking their communications back (which also
-    // checks, trial by trial, that the walk takes out all they scheduled).
-    const outcome walked = run(original, false, true);
-    // Trials with transfers made rather than estimated, and estimated and
-    // made, each estimate checked against its trial.
-    const outcome made = run(original, true, false, 0);
-    const outcome checked = run(original, true, false, 2);
-    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
+    const outcome plain = run_every_way(Adequation_spec::copy_graph(b.graph()), round);
     if (plain.failure.empty()) ++scheduled;
     if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
@@ -267,26 +301,20 @@ TEST_P(Random_memo, SameRunsWithAndWithoutTheMemo) {
 }
 
 // Bigger graphs on 16 operators: longer routes, shared media, many trials
-// per step; the three ways of making trials still give the same runs.
-TEST_P(Random_memo, SameRunsOnSixteenOperators) {
-  std::mt19937 rng(2000 + static_cast<unsigned>(GetParam()));
+// per step; the three ways of making trials still give the same runs. The
+// cases of one network are drawn in turn from one seed; a round draws the
+// cases before its own and runs its own.
+TEST_P(Random_memo_round, SameRunsOnSixteenOperators) {
+  const auto [kind, round] = GetParam();
+  std::mt19937 rng(2000 + static_cast<unsigned>(kind));
   estimated_trials = made_trials = 0;
-  int transfers = 0;
-  const int rounds = 2;
-  for (int round = 0; round < rounds; ++round) {
+  for (int skipped = 0; skipped <= round; ++skipped) {
     SetUp();
     b = Adeq_fixture::builder();
     random_case(rng, 16, 60, 61);
-    const adequation_graph original = Adequation_spec::copy_graph(b.graph());
-    const outcome remembered = run(original, true);
-    const outcome plain = run(original, false);
-    const outcome walked = run(original, false, true);
-    const outcome made = run(original, true, false, 0);
-    const outcome checked = run(original, true, false, 2);
-    expect_same(remembered, {&plain, &walked, &made, &checked}, round);
-    if (plain.result.find("communication ") != std::string::npos) ++transfers;
   }
-  EXPECT_GT(transfers, 0);
+  const outcome plain = run_every_way(Adequation_spec::copy_graph(b.graph()), round);
+  EXPECT_NE(plain.result.find("communication "), std::string::npos);
   EXPECT_GT(estimated_trials, 0);
 }
 
@@ -323,5 +351,14 @@ INSTANTIATE_TEST_SUITE_P(Networks, Random_memo,
                          testing::Values(network_kind::ram, network_kind::bus, network_kind::chain,
                                          network_kind::ring),
                          network_name);
+
+INSTANTIATE_TEST_SUITE_P(Networks, Random_memo_round,
+                         testing::Combine(testing::Values(network_kind::ram, network_kind::bus, network_kind::chain,
+                                                          network_kind::ring),
+                                          testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<std::tuple<network_kind, int>>& info) {
+                           return network_name({std::get<0>(info.param), info.index}) + "Round" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -296,8 +296,8 @@ TEST(Superblock, CrossingsOfOnePortShareOneBoundaryPort) {
       Syscalls::Reported::extract_as_superblock);
   EXPECT_EQ(port_names(s, "superblock_def1"), (std::vector<std::string>{"i:In", "o:Out"}));
   EXPECT_EQ(sb.outputs.cardinal(), 1);
-  EXPECT_EQ(edges(s, "ext").size(), 4u);
-  for (const std::string& e : edges(s, "ext")) SCOPED_TRACE(e);
+  EXPECT_EQ(edges(s, "ext"), (std::vector<std::string>{"X.o --> superblock1.i", "C.o --> y", "superblock1.o --> C.i",
+                                                       "superblock1.o --> D.i"}));
   EXPECT_TRUE(Definition::mem_dependence(dep(s, "ext", "superblock1", "o", "C", "i"), std::nullopt, s.def("ext")));
   EXPECT_TRUE(Definition::mem_dependence(dep(s, "ext", "superblock1", "o", "D", "i"), std::nullopt, s.def("ext")));
   EXPECT_TRUE(Definition::mem_dependence(dep(s, "ext", "X", "o", "superblock1", "i"), std::nullopt, s.def("ext")));
@@ -353,5 +353,5 @@ TEST(Superblock, AFailedExtractionLeavesTheModelAsItWas) {
                               s.def("ext"), nowhere, *s.app);
   }),
             std::vector<std::string>{"Error on dependence C.o -> B.i in definition superblock_def1\n||[cycle]"});
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cycle in definition superblock_def1: B.__dummy -> C.__dummy\n");
 }

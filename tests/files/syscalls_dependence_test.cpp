@@ -335,7 +335,7 @@ TEST(DependenceEdits, ListsAreCheckedItemByItemAfterTheCycleSearch) {
   testing::internal::CaptureStdout();
   EXPECT_THROW(Syscalls::add_dependence_list({dep(s, "cyc", "w", "o", "u", "i")}, std::nullopt, s.def("cyc")),
                Cycle_check::Cycle);
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cycle in definition cyc: u.__dummy -> w.__dummy\n");
   EXPECT_EQ(s.text(), before);
   EXPECT_FALSE(Error::errors_ocurred());
 

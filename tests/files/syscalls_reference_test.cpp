@@ -202,14 +202,18 @@ TEST(ReferenceEdits, RefusedEditsReportEveryRuleInOrder) {
              "with 0 parameters.")}},
       {"an abstract reference closing a cycle",
        [](session& s) {
-         testing::internal::CaptureStdout();  // the cycle is printed
+         // The cycle is printed.
+         testing::internal::CaptureStdout();
+         const auto printed = [] {
+           EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cycle in definition loop: G.__dummy -> R.__dummy\n");
+         };
          try {
            Syscalls::set_reference_abstract(s.ref("loop", "R"));
          } catch (...) {
-           testing::internal::GetCapturedStdout();
+           printed();
            throw;
          }
-         testing::internal::GetCapturedStdout();
+         printed();
        },
        {line("You cannot set reference 'R' abstract for the following reasons:\n\n",
              "Cannot set this reference abstract as it would make the graph cyclic")}},

@@ -23,6 +23,7 @@
 #include "files/read.hpp"
 #include "files/write.hpp"
 #include "graphs/adequation_graph.hpp"
+#include "support/guards.hpp"
 #include "graphs/schedule.hpp"
 
 namespace {
@@ -472,12 +473,22 @@ TEST_F(Write_v7_test, SaveWithResultAndFailures) {
   Write_v7::application_save(file, coords, true, &g, &s);
   EXPECT_EQ(read_file(file), text + Write::string_of_result(g, s));
 
-  // A file that cannot be written keeps its old text.
+  // Paths that cannot be written fail.
   const std::string occupied = dir + "/occupied.cvn";
   std::filesystem::create_directories(occupied);
   EXPECT_THROW(Write_v7::application_save(occupied, coords, false, nullptr, nullptr), Sys_error);
   EXPECT_THROW(Write_v7::application_save(dir + "/missing/app.cvn", coords, false, nullptr, nullptr), Sys_error);
+  // A save of the file itself that fails halfway (the disk full) leaves it
+  // with its old text, and no temporary file beside it.
+  {
+    const Test_support::file_size_limit limit(64);
+    EXPECT_THROW(Write_v7::application_save(file, coords, false, nullptr, nullptr), Sys_error);
+  }
   EXPECT_EQ(read_file(file), text + Write::string_of_result(g, s));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"app.cvn", "occupied.cvn"}));
 }
 
 }  // namespace

@@ -330,7 +330,9 @@ TEST_F(Application_files, GnuM4ExpandsThePipelineMacros) {
       {"cpu", "INIT", "acquire(s0)", "// sensor set-up"},
       // The application's alias of a definition's macro names it.
       {"cpu", "LOOP", "defn(`pipeline_acquire')", "acquire"},
-      {"cpu", "LOOP", "gain(k0)", "WARNING: empty code for macro gain in loop phase"},
+      {"cpu", "INIT", "gain(k0)", "k0 = 3;"},
+      {"cpu", "INIT", "history(i0,o0)", "o0 = 0;"},
+      {"cpu", "LOOP", "history(i0,o0,b0)", "o0 = i0; /* the total, kept for the next period */"},
       {"cpu", "END", "history(i0,o0)", ""},
   };
   for (const auto& c : cases) {

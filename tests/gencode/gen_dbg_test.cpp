@@ -11,6 +11,7 @@
 #include "gencode/gen_out_dbg.hpp"
 #include "gen_files_fixture.hpp"
 #include "gencode_fixture.hpp"
+#include "support/golden.hpp"
 
 namespace {
 
@@ -125,8 +126,8 @@ TEST(Gen_dbg, OneOperatorAndAnEmptyGraph) {
 
 class Gen_dbg_saved : public Saved {};
 
-// The short forms on the point-to-point chain, and the record lines the
-// Parts single out.
+// The short forms on the point-to-point chain, and the record lines whose
+// layout is easiest to get wrong.
 TEST_F(Gen_dbg_saved, ShortForms) {
   Tables tables(Tmap::implementation::patricia);
   const adequation_graph g = load("sampp.cvn");
@@ -177,7 +178,7 @@ TEST_F(Gen_dbg_saved, ShortForms) {
 }
 
 // The nine model dumps of the saved results, written beside the
-// application, against golden files reviewed once against the Parts.
+// application, against golden files reviewed by eye once.
 TEST_F(Gen_dbg_saved, ModelDumpFiles) {
   Tables tables(Tmap::implementation::patricia);
   for (const std::string app : {"sampp", "ram"}) {
@@ -195,11 +196,8 @@ TEST_F(Gen_dbg_saved, ModelDumpFiles) {
     std::vector<std::string> expected;
     for (const auto& s : suffixes) expected.push_back(app + s + ".dbg");
     EXPECT_EQ(written, expected);
-    for (const std::string& f : expected) {
-      const std::string golden = data("dumps/" + f);
-      if (std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr) fs::copy_file(dir + "/" + f, golden, fs::copy_options::overwrite_existing);
-      EXPECT_EQ(read_file(dir + "/" + f), read_file(golden)) << f;
-    }
+    Test_support::golden_files golden;
+    for (const std::string& f : expected) golden.check(data("dumps/" + f), read_file(dir + "/" + f));
     // The files hold the texts of the printers.
     EXPECT_EQ(read_file(dir + "/" + app + "_archi.dbg"), Gen_archi_dbg::string_archi(a));
     EXPECT_EQ(read_file(dir + "/" + app + "_thrs.dbg"), Gen_out_dbg::string_thrs(a, o));

@@ -2,7 +2,6 @@
 // directories and whole-file reads.
 #pragma once
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "gencode/gen_options.hpp"
+#include "support/scratch.hpp"
 
 namespace Files_fixture {
 
@@ -29,12 +29,8 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// A fresh, empty scratch directory of that name.
-inline std::string scratch(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(CORVANE_TEST_TMP) / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+// A fresh, empty scratch directory of that name for the running test,
+// removed when the test ends.
+inline std::string scratch(const std::string& name) { return Test_support::scratch_dir(name); }
 
 }  // namespace Files_fixture

@@ -4,7 +4,8 @@
 // of unsafe names, and the synchronisation of SAM multipoint media on graphs
 // built operation by operation.
 //
-// Set CORVANE_UPDATE_GOLDEN=1 to rewrite the golden files from a run.
+// Set CORVANE_UPDATE_GOLDEN=1 to rewrite the golden files from a run (the
+// tests then fail, saying so).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_gui.hpp"
 #include "gencode_fixture.hpp"
+#include "support/golden.hpp"
 #include "support/scratch.hpp"
 #include "m4_check.hpp"
 
@@ -92,7 +94,7 @@ std::string graph_text(const adequation_graph& g) {
 // each file expands with m4; a second generation gives the same texts and
 // the caller's graph is unchanged.
 TEST_F(Driver, GoldenFiles) {
-  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  Test_support::golden_files golden;
   for (const std::string app : {"sampp", "sammp_broadcast", "ram"}) {
     SCOPED_TRACE(app);
     fs::remove_all(dir_);
@@ -111,12 +113,7 @@ TEST_F(Driver, GoldenFiles) {
     const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/golden/" + app;
     for (const auto& [file, text] : first) {
       SCOPED_TRACE(file);
-      const std::string golden = golden_dir + "/" + file;
-      if (update) {
-        fs::create_directories(golden_dir);
-        Gen_common::os_file(golden, text);
-      }
-      EXPECT_EQ(text, M4_check::read_file(golden));
+      golden.check(golden_dir + "/" + file, text);
       const M4_check::result r = M4_check::run(path(file));
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
@@ -220,7 +217,7 @@ class Runs : public Cvn_fixture::Defmodel_test {
 };
 
 TEST_F(Runs, GoldenFiles) {
-  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  Test_support::golden_files golden;
   for (const std::string app : {"sampp_run", "sammp_broadcast_run", "sammp_run", "ram_cond_delay_run"}) {
     SCOPED_TRACE(app);
     Cvn_fixture::reset();
@@ -243,11 +240,7 @@ TEST_F(Runs, GoldenFiles) {
     EXPECT_EQ(first.size(), Gen_gui::generated_files(file, false).size() + 1);
     for (const auto& [name, text] : first) {
       SCOPED_TRACE(name);
-      if (update) {
-        fs::create_directories(golden_dir);
-        Gen_common::os_file(golden_dir + "/" + name, text);
-      }
-      EXPECT_EQ(text, M4_check::read_file(golden_dir + "/" + name));
+      golden.check(golden_dir + "/" + name, text);
       const M4_check::result r = M4_check::run(dir + "/" + name);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");

@@ -17,6 +17,7 @@
 #include "gencode/gen_m4.hpp"
 #include "gencode/gen_out.hpp"
 #include "gencode_fixture.hpp"
+#include "support/golden.hpp"
 #include "support/scratch.hpp"
 #include "m4_check.hpp"
 
@@ -286,7 +287,7 @@ TEST_F(M4, Chronometers) {
 // with conditioned outputs x, an operation y run only when k.v = 1, and a
 // Delay's value written into the shared memory M and read on P2. The files
 // are compared with golden files (reviewed by eye once) and expanded by m4;
-// CORVANE_UPDATE_GOLDEN=1 rewrites them.
+// CORVANE_UPDATE_GOLDEN=1 rewrites them (and fails, saying so).
 TEST_F(M4, GoldenRamWithConditionsAndDelay) {
   const Types::medium_reference_ptr M = arch.add_medium("M", Types::bustype::Ram);
   arch.connect(P1, "s0", M);
@@ -313,16 +314,9 @@ TEST_F(M4, GoldenRamWithConditionsAndDelay) {
   link(out(w, "out"), in(r, "in"));
   link(out(r, "out"), in(e));
   const built b = build();
-  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  Test_support::golden_files golden;
   const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/golden/ram_conditions_delay";
-  for (const std::string opr : {"P1", "P2"}) {
-    const std::string text = processor(b, opr);
-    if (update) {
-      fs::create_directories(golden_dir);
-      Gen_common::os_file(golden_dir + "/" + opr + ".m4", text);
-    }
-    EXPECT_EQ(text, M4_check::read_file(golden_dir + "/" + opr + ".m4")) << opr;
-  }
+  for (const std::string opr : {"P1", "P2"}) golden.check(golden_dir + "/" + opr + ".m4", processor(b, opr));
   expand_all(b);
 }
 

@@ -69,7 +69,7 @@ class Output : public Scene {
   };
   built build(const Settings& settings = {}, const std::vector<Application::library>& libs = {}) const {
     built b{model(), {}, {}};
-    b.m = Gen_in::create_gencode_in("/tmp/app.cvn", libs, b.a, g);
+    b.m = Gen_in::create_gencode_in(application_file(), libs, b.a, g);
     b.o = Gen_out::create_gencode_out(b.a, b.m, settings);
     return b;
   }

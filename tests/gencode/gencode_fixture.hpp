@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -252,7 +254,10 @@ class Scene : public ::testing::Test, protected Graph {
   }
 
   Gen_archi::archi model() const { return Gen_archi::create_archi(arch.a); }
-  Gen_in::gencode_in input() const { return Gen_in::create_gencode_in("/tmp/app.cvn", {}, model(), g); }
+  // The models name an application file in the temporary directory; they
+  // write nothing there.
+  static std::string application_file() { return (std::filesystem::temp_directory_path() / "app.cvn").string(); }
+  Gen_in::gencode_in input() const { return Gen_in::create_gencode_in(application_file(), {}, model(), g); }
 };
 
 }  // namespace Gencode_fixture

@@ -1,6 +1,7 @@
 // Runs GNU m4 on a generated file against the stub macro libraries of
 // tests/gencode/m4 (every executive macro expands to its name and its
-// number of arguments), and masks the date line of generated texts.
+// number of arguments) or another library, and masks the date line of
+// generated texts.
 #pragma once
 
 #include <fcntl.h>
@@ -32,11 +33,16 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// "m4 --fatal-warnings -I <stubs> <file>", its output and errors read back.
-inline result run(const std::string& file) {
-  const std::string stubs = std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/m4";
+// The stub macro libraries.
+inline std::string stubs() { return std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/m4"; }
+
+// "m4 --fatal-warnings -I <library> -I <the file's directory> <file>" (the
+// stubs by default), its output and errors read back.
+inline result run(const std::string& file, const std::string& library = stubs()) {
   const std::string out = file + ".m4out", err = file + ".m4err";
-  std::vector<std::string> args{"m4", "--fatal-warnings", "-I", stubs, file};
+  const std::string::size_type slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+  std::vector<std::string> args{"m4", "--fatal-warnings", "-I", library, "-I", dir, file};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

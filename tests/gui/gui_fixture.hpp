@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/common/tcltk.hpp"
+#include "support/scratch.hpp"
 
 namespace Gui_test {
 
@@ -65,6 +68,29 @@ void wm_close(const std::string& toplevel);
 // Saves a picture of the window in the screenshots directory as
 // <name>.png; returns its path.
 std::string screenshot(const std::string& window, const std::string& name);
+
+// A file "x" in a scratch directory of the test, made the working
+// directory for the scope: the hostile texts of the tests hold "rm x",
+// which would remove it if they ever ran. `alive` tells whether it is
+// still there.
+class canary {
+ public:
+  canary() : dir_(Test_support::scratch_dir("canary")), old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_);
+    std::ofstream("x") << "keep";
+  }
+  canary(const canary&) = delete;
+  canary& operator=(const canary&) = delete;
+  ~canary() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+  bool alive() const { return std::filesystem::exists(std::filesystem::path(dir_) / "x"); }
+
+ private:
+  std::string dir_;
+  std::filesystem::path old_;
+};
 
 // Everything written on standard error while `fn` runs.
 std::string capture_stderr(const std::function<void()>& fn);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace Gui_test {
@@ -216,7 +217,8 @@ std::string screenshot(const std::string& window, const std::string& name) {
 
 std::string capture_stderr(const std::function<void()>& fn) {
   std::fflush(stderr);
-  char path[] = "/tmp/corvane_stderr_XXXXXX";
+  std::string name = (std::filesystem::temp_directory_path() / "corvane_stderr_XXXXXX").string();
+  char* path = name.data();
   int fd = mkstemp(path);
   if (fd < 0) return "";
   int saved = dup(2);

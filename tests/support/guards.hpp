@@ -2,7 +2,10 @@
 // leaves the test early, the state shared with later tests is put back.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -86,6 +89,30 @@ class locale_guard {
   int category_;
   std::string old_;
   std::string name_;
+};
+
+// Limits the size of the files the process writes for the scope (the
+// limit binds the superuser too): a write past it fails with EFBIG instead
+// of raising SIGXFSZ, which is ignored meanwhile.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+  ~file_size_limit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
 };
 
 // The locales with a decimal comma that the test setup installs

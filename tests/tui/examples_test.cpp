@@ -18,20 +18,13 @@ namespace fs = std::filesystem;
 class Examples : public Tui_fixture::Test {};
 
 TEST_F(Examples, EveryExampleRunsWithGeneration) {
-  const fs::path examples = fs::path(CORVANE_SOURCE_DIR) / "examples";
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(examples))
-    if (e.path().extension() == ".cvn") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = examples();
   ASSERT_GE(files.size(), 3u);
-  const std::string libs = (examples / "libs").string();
+  const std::string libs = (fs::path(CORVANE_SOURCE_DIR) / "examples" / "libs").string();
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    copy_example(file);
     const std::string name = file.filename().string(), stem = file.stem().string();
-    fs::copy_file(file, path(name));
-    if (fs::exists(examples / (stem + ".cvc"))) fs::copy_file(examples / (stem + ".cvc"), path(stem + ".cvc"));
 
     const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-libs", libs, "-genexec", "-time", name});
     ASSERT_EQ(r.status, 0) << r;

@@ -7,18 +7,18 @@
 // To regenerate the golden files after a deliberate change, run the test
 // with CORVANE_UPDATE_GOLDEN=1 in the environment, e.g.
 //   CORVANE_UPDATE_GOLDEN=1 build-asan/tests/tui/test_tui --gtest_filter='Golden.*'
-// then review the differences (git diff tests/tui/golden) before committing.
+// (it fails, saying so), then review the differences (git diff
+// tests/tui/golden) before committing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "gencode/gen_common.hpp"
 #include "gencode/m4_check.hpp"
+#include "support/golden.hpp"
 #include "tui_fixture.hpp"
 
 namespace {
@@ -44,7 +44,7 @@ class Golden : public Tui_fixture::Test {
 };
 
 TEST_F(Golden, PipelineGeneratedThroughTheProgram) {
-  const bool update = std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr;
+  Test_support::golden_files golden;
   const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"pipeline", {"-genexec", "pipeline.cvn"}},
@@ -60,13 +60,14 @@ TEST_F(Golden, PipelineGeneratedThroughTheProgram) {
     ASSERT_EQ(r, (Tui_fixture::outcome{"", "Computing adequation\n", 0}));
 
     const Texts written = files_of(dir, {"pipeline.cvn", "pipeline.cvc"});
-    const std::string golden = std::string(CORVANE_SOURCE_DIR) + "/tests/tui/golden/" + name;
-    if (update) {
-      fs::remove_all(golden);
-      fs::create_directories(golden);
-      for (const auto& [file, text] : written) Gen_common::os_file(golden + "/" + file, text);
+    const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/tui/golden/" + name;
+    if (golden.update()) {
+      // The directory holds exactly the files the run writes.
+      fs::remove_all(golden_dir);
+      for (const auto& [file, text] : written) golden.check(golden_dir + "/" + file, text);
+      continue;
     }
-    const Texts expected = files_of(golden, {});
+    const Texts expected = files_of(golden_dir, {});
     std::vector<std::string> written_names, expected_names;
     for (const auto& f : written) written_names.push_back(f.first);
     for (const auto& f : expected) expected_names.push_back(f.first);

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,24 @@ class Test : public ::testing::Test {
     write_file(path(name), text);
   }
   bool exists(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
+  // The example applications, in name order.
+  static std::vector<std::filesystem::path> examples() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples"))
+      if (e.path().extension() == ".cvn") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  // Empties the directory and copies the example there, with its user code
+  // when it has some.
+  void copy_example(const std::filesystem::path& file) const {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(file, path(file.filename().string()));
+    std::filesystem::path code = file;
+    code.replace_extension(".cvc");
+    if (std::filesystem::exists(code)) std::filesystem::copy_file(code, path(code.filename().string()));
+  }
   std::string dir;
 };
 

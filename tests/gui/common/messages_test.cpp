@@ -132,13 +132,12 @@ TEST_F(Message_test, ReturnAndWindowManagerEndTheWait) {
 TEST_F(Message_test, HostileTextIsShownNotRun) {
   Tcltk::set_var("x", "EXPANDED");
   Tcltk::unset_var("ran");
-  std::ofstream("x") << "keep";
+  const Gui_test::canary x;
   box_state s = show(hostile, hostile);
   EXPECT_EQ(s.text, hostile);
   EXPECT_EQ(s.title, hostile);
   EXPECT_FALSE(Tcltk::get_var("ran"));
-  struct stat sb;
-  EXPECT_EQ(::stat("x", &sb), 0);
+  EXPECT_TRUE(x.alive());
 }
 
 TEST_F(Message_test, NestedBoxesRestoreEachOthersGrab) {

@@ -1,7 +1,6 @@
 // The Tcl/Tk call layer: values reach Tk as they are, callbacks run behind
 // their boundary and go with their windows, nested waits.
-#include <fstream>
-#include <sys/stat.h>
+#include <optional>
 
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
@@ -20,14 +19,18 @@ class Tcltk_test : public Gui_fixture {
     Gui_fixture::SetUp();
     Tcltk::set_var("x", "EXPANDED");
     Tcltk::unset_var("ran");
-    std::ofstream("x") << "keep";
+    x.emplace();
+  }
+  void TearDown() override {
+    x.reset();
+    Gui_fixture::TearDown();
   }
   // Nothing of the hostile text ran.
   void expect_nothing_ran() {
     EXPECT_FALSE(Tcltk::get_var("ran").has_value());
-    struct stat sb;
-    EXPECT_EQ(::stat("x", &sb), 0) << "the file x was removed";
+    EXPECT_TRUE(x->alive()) << "the file x was removed";
   }
+  std::optional<Gui_test::canary> x;
 };
 
 TEST_F(Tcltk_test, WordsReachTkUnchanged) {
