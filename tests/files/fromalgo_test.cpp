@@ -466,7 +466,8 @@ main algorithm m;
       {"a weak dependence",
        [&] { m->dependences[0]->dpd_class = Types::dependence_class::Weak_Precedence_Data; },
        [&] { m->dependences[0]->dpd_class = Types::dependence_class::Strong_Precedence_Data; },
-       "Failure(\"Not implemented\")"},
+       "Failure(\"Not implemented: the weak_precedence_data dependence a.o -> b.i of definition m; only "
+       "strong_precedence_data, precedence and iterate dependences can be converted.\")"},
       {"a reference to an internal definition", [&] { f->algo_class = Types::Internal{}; },
        [&] { f->algo_class = Types::Operation{}; }, "Invalid_argument(\"Fromalgo.convert_class\")"},
       {"a port class the definition model has no place for",
