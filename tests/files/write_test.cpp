@@ -257,6 +257,29 @@ TEST_F(Write_test, PeriodsReadBackAsTheFileGivesThem) {
   }
 }
 
+// One condition value given in two bodies apart: the saved file holds one
+// body per condition, which reads back into the same model (the items of
+// each condition in their order) and is saved again the same.
+TEST_F(Write_test, AConditionValueInBodiesApartReadsBack) {
+  const std::string dir = scratch("write_conditions_apart");
+  write_file(dir + "/app.cvn",
+             "def algorithm f :\n ? int i 1 ;\n ! int o 1 ;\n"
+             "def algorithm g :\n ? int c 1 ;\n ? int x 1 ;\n ! int y 1 ;\n"
+             "conditions: c = 1;\nreferences:\n f f2 0;\ndependences:\n strong_precedence_data x -> f2.i;\n"
+             " strong_precedence_data f2.o -> y;\n"
+             "conditions: c = 2;\nreferences:\n f f4 0;\ndependences:\n strong_precedence_data x -> f4.i;\n"
+             " strong_precedence_data f4.o -> y;\n"
+             "conditions: c = 1;\nreferences:\n f f3 0;\ndependences:\n strong_precedence_data x -> f3.i;\n");
+  load(dir + "/app.cvn");
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find("conditions: c = 1;\nreferences:\n f f2  0;\n f f3  0;\n"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "") << text;
+  EXPECT_EQ(Write::application_string(), text);
+}
+
 // A period filled while the file is read makes a dependence join two
 // periods neither of which divides the other: that dependence is refused as
 // an edit would refuse it, and the saved text reads back with no new error.
