@@ -310,8 +310,11 @@ std::pair<adequation_graph, adequation_state> adequation(const std::string& inpu
   if (!consistency.empty()) std::cout << consistency << "\n";
 
   // The data sizes of the dependences, as the interactive adequation checks
-  // them: sizes that do not fit end the run before the flattening.
-  check_data_sizes(napp);
+  // them: sizes that do not fit end the run before the flattening. The
+  // check knows no periods: a multi-period application joins ports of
+  // different sizes across periods, which the unrolling matches, so it is
+  // checked for mono-period applications only.
+  if (!Unroll::multi_period()) check_data_sizes(napp);
 
   // The flat graph is only the way to the adequation graph: it goes away
   // before the heuristic runs, which needs the memory more.
