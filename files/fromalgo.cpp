@@ -139,6 +139,7 @@ class def_converter {
     std::vector<std::pair<Definition::opt_cond, Basictypes::dependence>> deps;
     deps.reserve(o.dependences.size());
     for (const auto& dep : o.dependences) {
+      check_same_body(*dep);
       Definition::opt_cond c = body_condition(dep->condition);
       Definition::def_body& body = Definition::get_impl(c, d);
       const Basictypes::end src = end_of(dep->source, Reference::datap(body));
@@ -188,6 +189,25 @@ class def_converter {
     for (const auto& dep : old_->dependences)
       if (std::holds_alternative<Types::Constant_condition>(dep->condition))
         refuse("dependence " + dependence_text(*dep));
+  }
+
+  static std::string condition_text(const Types::condition_type& c) {
+    if (const auto* pc = std::get_if<Types::Port_condition>(&c)) return pc->port + " = " + std::to_string(pc->value);
+    return std::get<Types::Constant_condition>(c).value == 1 ? "true" : "false";
+  }
+
+  // A dependence joins references of the body it belongs to: one under
+  // another condition has no vertex in that body.
+  void check_same_body(const Types::dependence_type& dep) const {
+    for (const Types::port_type* e : {&dep.source, &dep.destination}) {
+      const auto* r = std::get_if<Types::Ref_port>(e);
+      if (r == nullptr || r->reference->condition == dep.condition) continue;
+      throw Failure(Printf::sprintf(
+          "Definition %s: the dependence %s is under the condition %s, but its reference %s is under %s: a "
+          "dependence joins references of its own body.",
+          fq_name(*old_), dependence_text(dep), condition_text(dep.condition), r->reference->name,
+          condition_text(r->reference->condition)));
+    }
   }
 
   // "r.p -> q": the ends as the file writes them.
