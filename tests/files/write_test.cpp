@@ -280,6 +280,23 @@ TEST_F(Write_test, AConditionValueInBodiesApartReadsBack) {
   EXPECT_EQ(Write::application_string(), text);
 }
 
+// A member moved to a group while another group holds the reference under
+// All leaves the group it was in: the groups saved read back the same.
+TEST_F(Write_test, OperationGroupsReadBackAfterAMove) {
+  const std::string dir = scratch("write_groups_move");
+  write_file(dir + "/app.cvn",
+             "operation_group g10 :\n[\\t\\l1,attach_explode]\n;\noperation_group e :\n;\n"
+             "operation_group g1 :\n[\\t\\l1,attach_all]\n;\noperation_group e :\n[\\t\\l1,attach_explode]\n;\n");
+  load(dir + "/app.cvn");
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find("operation_group g10 :\n;\n"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "") << text;
+  EXPECT_EQ(Write::application_string(), text);
+}
+
 // A period filled while the file is read makes a dependence join two
 // periods neither of which divides the other: that dependence is refused as
 // an edit would refuse it, and the saved text reads back with no new error.
