@@ -45,8 +45,10 @@ std::optional<std::string> newest_toplevel(const std::string& parent, const std:
 // value `value`; for finding a button by its text.
 std::optional<std::string> find_widget(const std::string& window, const std::string& cls,
                                        const std::string& option = "", const std::string& value = "");
-// `when_found` for the newest toplevel of the parent.
-void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act);
+// `when_found` for the newest toplevel of the parent of that class ("Dialog"
+// for Tk's message boxes, "TkFDialog" for its file dialogs).
+void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act,
+                   const std::string& cls = "Toplevel");
 
 // `when_toplevel` for a dialog that `act` answers: once `act` has run, the
 // dialog has 10 s to close; one still open then fails the test and is

@@ -119,8 +119,8 @@ std::optional<std::string> find_widget(const std::string& window, const std::str
   return std::nullopt;
 }
 
-void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act) {
-  when_found([parent] { return newest_toplevel(parent); }, std::move(act));
+void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act, const std::string& cls) {
+  when_found([parent, cls] { return newest_toplevel(parent, cls); }, std::move(act));
 }
 
 void when_dialog(const std::string& parent, std::function<void(const std::string&)> act) {
