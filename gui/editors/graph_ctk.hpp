@@ -672,10 +672,13 @@ canvas_port* conv_tags_port(const canvas_graph& g, const std::vector<std::string
 
 // The top-left corner of the scroll region, (0, 0) when none is set.
 point origin(const std::string& canvas);
-// The canvas coordinates of a point of the window.
+// The canvas coordinates of a point of the window (the canvas has no
+// border or highlight ring: window and view are one).
 point conv_window_canvas(const std::string& canvas, std::int64_t x, std::int64_t y);
-// Sets the scroll region around the items (the handles apart), never
-// smaller than the window, always holding the view's top-left corner.
+// Sets the scroll region around the items (the handles apart), 5 pixels
+// around them, never smaller than the window less 2 pixels, always holding
+// the view's top-left corner, and the whole view when it starts before it:
+// fitting the region never moves the view.
 void set_scrollregion(const std::string& canvas);
 
 // The centre and the factors of a zoom step: "Both" scales about the
