@@ -55,6 +55,10 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
 // destroyed, so that a dialog that ignores its answer never leaves the test
 // waiting for ever.
 void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
+// `when_dialog` for a modal dialog: `act` runs once the newest toplevel of
+// the parent holds the grab, and so has the keyboard focus it asked for
+// (the modal run takes the grab and gives the focus at once).
+void when_modal(const std::string& parent, std::function<void(const std::string&)> act);
 
 // Waits until the window is shown and Tk has handled its mapping (the
 // keyboard focus a new window asked for is in place only then).

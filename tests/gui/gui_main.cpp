@@ -123,15 +123,34 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
   when_found([parent, cls] { return newest_toplevel(parent, cls); }, std::move(act));
 }
 
-void when_dialog(const std::string& parent, std::function<void(const std::string&)> act) {
-  when_toplevel(parent, [act = std::move(act)](const std::string& dialog) {
+namespace {
+
+// `act`, then 10 s for the dialog to close.
+std::function<void(const std::string&)> answer_and_watch(std::function<void(const std::string&)> act) {
+  return [act = std::move(act)](const std::string& dialog) {
     act(dialog);
     Tcltk::after(10000, [dialog] {
       if (!Tcltk::exists(dialog)) return;
       ADD_FAILURE() << "the dialog " << dialog << " stayed open after its answer";
       Tcltk::destroy(dialog);
     });
-  });
+  };
+}
+
+}  // namespace
+
+void when_dialog(const std::string& parent, std::function<void(const std::string&)> act) {
+  when_toplevel(parent, answer_and_watch(std::move(act)));
+}
+
+void when_modal(const std::string& parent, std::function<void(const std::string&)> act) {
+  when_found(
+      [parent]() -> std::optional<std::string> {
+        auto d = newest_toplevel(parent);
+        if (d && Tcltk::call("grab", "current") == *d) return d;
+        return std::nullopt;
+      },
+      answer_and_watch(std::move(act)));
 }
 
 bool pump_until(const std::function<bool()>& done) {
