@@ -11,7 +11,7 @@ namespace Dot_ctk {
 
 // The Ghostscript command name: "gs" until the command line sets another
 // (option -gs). Corvane runs on Unix-like systems only, where the
-// specification's default is "gs".
+// default is "gs".
 std::string& gs_command();
 
 }  // namespace Dot_ctk

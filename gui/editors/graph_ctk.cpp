@@ -291,7 +291,7 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   g->canvas = Tcltk::new_child(parent, "canvas");
   // No highlight ring (and no border, as by default): the window shows
   // the drawing from edge to edge, which the window-to-canvas conversion
-  // and the scroll region of Part 9.203 take for granted.
+  // and the scroll region take for granted.
   Tcltk::call("canvas", g->canvas, "-highlightthickness", 0);
   const std::string& c = g->canvas;
   g->hscrollbar = Tcltk::new_child(parent, "hscroll");

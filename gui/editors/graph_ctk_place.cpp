@@ -90,7 +90,7 @@ void place_non_oriented(canvas_graph& g, point base, point steps) {
 }
 
 void place_oriented(canvas_graph& g, const predecessors_fn& predecessors, point base, point steps) {
-  // Layer by layer as the Part says: a vertex is ready once none of its
+  // Layer by layer: a vertex is ready once none of its
   // predecessors is left to place. Each vertex counts its predecessors
   // still to place, and each placed vertex counts down its successors',
   // so that a layer costs what it touches.

@@ -47,7 +47,7 @@ point origin(const std::string& canvas) {
 }
 
 point conv_window_canvas(const std::string& canvas, std::int64_t x, std::int64_t y) {
-  // The Part's formula, origin + trunc(width * first / (last - first)) + x,
+  // The usual formula, origin + trunc(width * first / (last - first)) + x,
   // is the offset of the view in the region when the whole window shows
   // the drawing: so it is on this canvas, made without border and
   // highlight ring. Tk knows that offset exactly, where the formula's
@@ -85,8 +85,8 @@ void set_scrollregion(const std::string& canvas) {
   // A region that starts before the view's corner reaches past the view's
   // far side too: Tk keeps the view inside the region, and would move a
   // view that overhangs it on one side only (after a zoom in, the items
-  // spread before the corner and stop short of the far side). The Part's
-  // region, from the start and 2 pixels short of the window, let the view
+  // spread before the corner and stop short of the far side). A region
+  // from the start and 2 pixels short of the window, let the view
   // jump there.
   if (x0 < corner.x) x1 = std::max(x1, corner.x + w);
   if (y0 < corner.y) y1 = std::max(y1, corner.y + h);
@@ -106,7 +106,7 @@ zoom_step conv_zoom(const std::string& canvas, double factor, std::string_view o
 
 namespace {
 
-// Moves the view along one axis to the other end (Part 9.203's pan).
+// Moves the view along one axis to the other end (the pan of the view menu).
 void pan(const std::string& canvas, const char* view) {
   set_scrollregion(canvas);
   const double right = view_fractions(canvas, view).second;

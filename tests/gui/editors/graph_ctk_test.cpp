@@ -171,7 +171,7 @@ TEST_F(Graph_ctk_test, TheScrollRegionHoldsTheItemsAndTheView) {
   Tcltk::call(c, "xview", "moveto", 0.5);
   const auto view = Tcltk::call_obj(c, "xview").elements();
   const double xa = view[0].to_double(), xb = view[1].to_double();
-  // The Part's formula, which floating point may put a pixel short, and
+  // The window-to-canvas formula, which floating point may put a pixel short, and
   // Tk's own view.
   EXPECT_NEAR(static_cast<double>(Graph_ctk::conv_window_canvas(c, 10, 20).x),
               static_cast<double>(x0 + static_cast<std::int64_t>(static_cast<double>(w) * xa / (xb - xa)) + 10), 1.0);

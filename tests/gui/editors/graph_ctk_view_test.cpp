@@ -102,7 +102,7 @@ TEST_F(Graph_view_test, WindowPointsAfterScrolling) {
     Tcltk::call(c, "xview", "moveto", r.x_fraction);
     Tcltk::call(c, "yview", "moveto", r.y_fraction);
     const point p = Graph_ctk::conv_window_canvas(c, r.x, r.y);
-    // Tk's own view of the point, and the Part's formula within a pixel
+    // Tk's own view of the point, and the window-to-canvas formula within a pixel
     // (its floating-point quotient may fall a hair short).
     EXPECT_EQ(static_cast<double>(p.x), Tcltk::call_double(c, "canvasx", r.x));
     EXPECT_EQ(static_cast<double>(p.y), Tcltk::call_double(c, "canvasy", r.y));
@@ -543,7 +543,7 @@ TEST_F(Graph_export_test, PostScriptThroughTheDialog) {
 
 TEST_F(Graph_export_test, JpegThroughGhostscript) {
   if (!have_gs()) GTEST_SKIP() << "Ghostscript is not installed";
-  // A user's file of the Part's temporary name is left alone.
+  // A user's file of the old fixed temporary name is left alone.
   std::ofstream(fs::path(dir) / "pictmp.ps") << "mine";
   struct row {
     std::string typed;
