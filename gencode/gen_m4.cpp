@@ -512,6 +512,9 @@ std::vector<std::string> gen_sequence(const Gen_archi::archi& a, const gencode_o
 // ---------------------------------------------------------------------------
 // Processor files
 
+// The date line (product, notice, date and time) holds no quote of its own.
+std::string date_argument(const std::string& line) { return "`" + line + "'"; }
+
 std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, key proc) {
   const Gen_out::proc& p = Gen_out::get_gcout_proc(o, proc);
   const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
@@ -526,7 +529,7 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
   text += "dnl\n\n";
   // 2. The processor.
   text += "processor_(" + opr_def(a, p.opr) + "," + opr_ref(a, p.opr) + "," + Gen_in::get_gcin_app_name(m) + ",\n" +
-          p.corvane_times + ")\n\n";
+          date_argument(p.corvane_times) + ")\n\n";
   // 3. Semaphores.
   std::vector<std::string> sems;
   for (const std::string& g : gates) sems.push_back(string_thread_sem_name(g));
@@ -629,7 +632,7 @@ void gen_processors(const Gen_archi::archi& a, const gencode_out& o) {
 std::string string_architecture(const Gen_archi::archi& a, const gencode_out& o) {
   std::string text = "include(corvane.m4m)dnl\ndnl\n";
   text += "architecture_(" + Gen_in::get_gcin_app_name(Gen_out::get_gcout_gcin(o)) + "," +
-          Basic::corvane_timestamp() + ")\n\n";
+          date_argument(Basic::corvane_timestamp()) + ")\n\n";
   Tmap::iter(
       [&](key r, const Gen_archi::opr& x) {
         std::vector<std::string> links;

@@ -2,8 +2,10 @@
 // transfers of a precedence on every kind of medium, in-out ports wired as
 // the user code numbers them, text parameter values that m4 takes as one
 // literal argument and that read back from a saved result, the files of a
-// RAM's readers declaring what they use, and names that m4 would run
-// refused before anything is written.
+// RAM's readers declaring what they use, names that m4 would run refused
+// before anything is written, an output that feeds nothing given its
+// buffer, the date line taken as one argument, and Delays that feed one
+// another directly refused at the check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +72,26 @@ std::string values_app(const std::string& values) {
          "def media bus :\nsammp;\n int = 1;\n\n"
          "def architecture board :\noperators:\n cpu P1;\n main operator P1;\nmedias:\n bus B broadcast;\n"
          "connections:\n P1.b0 B;\n\nmain algorithm top;\nmain architecture board;\n";
+}
+
+// Two Delays d0 and d1 on two operators: d1 takes d0's value, d0 takes
+// d1's, directly or through f; k reads d0.
+std::string delays_app(bool between) {
+  return std::string("corvane_version : \"7.0.8\"\n\n") +
+         "def memory mem [1..1] :\n ? int i 0 ;\n ! int o 0 ;\n\n"
+         "def algorithm f :\n ? int x 0 ;\n ! int y 0 ;\n\n"
+         "def actuator k :\n ? int i 0 ;\n\n"
+         "def algorithm top :\nconditions: true;\nreferences:\n mem d0 0;\n mem d1 0;\n f f1 0;\n k k1 0;\n"
+         "dependences:\n" +
+         (between ? " strong_precedence_data d0.o -> f1.x;\n strong_precedence_data f1.y -> d1.i;\n"
+                  : " strong_precedence_data d0.o -> d1.i;\n strong_precedence_data d1.o -> f1.x;\n"
+                    " strong_precedence_data f1.y -> k1.i;\n") +
+         " strong_precedence_data d1.o -> d0.i;\n" + (between ? " strong_precedence_data d0.o -> k1.i;\n" : "") +
+         "\ndef operator cpu :\ngate bus b0;\n mem = 1;\n f = 1;\n k = 1;\n\n"
+         "def media bus :\nsammp;\n int = 1;\n\n"
+         "def architecture board :\noperators:\n cpu P1;\n cpu P2;\n main operator P1;\nmedias:\n bus B broadcast;\n"
+         "connections:\n P1.b0 B;\n P2.b0 B;\n\nmain algorithm top;\nmain architecture board;\n\n"
+         "operation_group on2 :\n[\\\\top\\d1,attach_all]\n;\nabsolute constraint : on2 on board.P2 ;\n";
 }
 
 class Generated_code : public Tui_fixture::Test {
@@ -259,6 +281,73 @@ TEST_F(Generated_code, EveryLibraryMacroFileNameIsChecked) {
   put("libs/hw.cvn", edit(Tui_fixture::read_file(path("libs/hw.cvn")), "gpu-x", "gpu_x"));
   ASSERT_EQ(Tui_fixture::run(dir, {"-libs", path("libs"), "-genexec", "a.cvn"}).status, 0);
   EXPECT_NE(file("P1.m4").find("sinclude(gpu_x.m4x)dnl\n"), std::string::npos);
+}
+
+TEST_F(Generated_code, AnOutputThatFeedsNothingStillHasItsBuffer) {
+  // The sensor's second output and f's second output feed nothing.
+  put("u.cvn", edit(edit(values_app("1;\"v\";2"), "def sensor a :\n ! int o 0 ;",
+                         "def sensor a :\n ! int o 0 ;\n ! int u 1 ;"),
+                    " ! int y 0 ;\n\ndef sensor", " ! int y 0 ;\n ! float w 1 ;\n\ndef sensor"));
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "u.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string all = file("P1.m4");
+  EXPECT_NE(all.find("    a(_top_a1_o,_top_a1_u)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("    f(1,`\"v\"',2,_top_a1_o,_top_f1_y,_top_f1_w)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("alloc_(float,_top_f1_w,1)\n"), std::string::npos) << all;
+  expands_strictly({{"f", 3, 3}, {"a", 0, 2}, {"z", 0, 1}});
+}
+
+TEST_F(Generated_code, TheDateLineIsOneArgument) {
+  put("v.cvn", values_app("1;\"v\";2"));
+  ASSERT_EQ(Tui_fixture::run(dir, {"-genexec", "v.cvn"}).status, 0);
+  // The date line holds a comma: each declaration that carries it counts
+  // it once.
+  for (const auto& [name, define] :
+       std::vector<std::pair<std::string, std::string>>{{"P1.m4", "define(`processor_',`[$#:$4]')"},
+                                                        {"v.m4", "define(`architecture_',`[$#:$2]')"}}) {
+    const std::string text = file(name);
+    const std::size_t at = text.find(name == "v.m4" ? "architecture_(" : "processor_(");
+    ASSERT_NE(at, std::string::npos) << text;
+    put("date.m4", define + text.substr(at, text.find(')', at) + 1 - at) + "\n");
+    const Tui_fixture::outcome m = Strict_m4::run(dir, "date.m4");
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_NE(m.out.find(std::string(name == "v.m4" ? "[2:" : "[4:") + "Corvane-"), std::string::npos) << m.out;
+    EXPECT_NE(m.out.find(", 20"), std::string::npos) << m.out;
+  }
+}
+
+TEST_F(Generated_code, DelaysThatFeedOneAnotherDirectlyAreRefusedAtTheCheck) {
+  struct named {
+    std::string name, text, refused;
+  };
+  const std::vector<named> cases{
+      {"two Delays", delays_app(false), "The Delays //top/d0, //top/d1 feed one another"},
+      {"a Delay fed by its own value",
+       edit(edit(delays_app(false), " strong_precedence_data d1.o -> d0.i;\n", " strong_precedence_data d0.o -> d0.i;\n"),
+            " strong_precedence_data d0.o -> d1.i;\n", " strong_precedence_data f1.y -> d1.i;\n"),
+       "The Delays //top/d0 feed one another"},
+  };
+  for (const named& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("d.cvn", c.text);
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "d.cvn"});
+    EXPECT_EQ(r.status, 2) << r;
+    EXPECT_NE(r.err.find(c.refused + " with no operation between them: a Delay runs after the operations that "
+                                     "read its value, so none of them can run first."),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(r.err.find("No schedule"), std::string::npos) << r;
+    EXPECT_EQ(r.err.find("Computing adequation"), std::string::npos) << r;
+  }
+  // With an operation between them, the loop is scheduled.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  put("d.cvn", delays_app(true));
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "d.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  expands_strictly({{"mem", 0, 2, true}, {"f", 0, 2}, {"k", 0, 1}});
 }
 
 }  // namespace
