@@ -94,6 +94,58 @@ std::string delays_app(bool between) {
          "operation_group on2 :\n[\\\\top\\d1,attach_all]\n;\nabsolute constraint : on2 on board.P2 ;\n";
 }
 
+// A selector s1 whose alternatives b0 and b1 run under c = 0 and c = 1,
+// fed with x by a1 (or by the Constant that gives c), c given by a Delay
+// (fed by a2), a Constant or a sensor; `medium` "sampp" (a chain of links),
+// "sammp broadcast", "sammp no_broadcast" or "ram" joins `operators`
+// operators; `split` runs s1's CondI with the source of c on P1 and the
+// rest of s1 on P0, so that transfers under c cross the medium.
+std::string conditions_app(const std::string& source, const std::string& medium, int operators, bool split) {
+  const bool constant = source == "constant" || source == "constant read";
+  std::string t =
+      "corvane_version : \"7.0.8\"\n\n"
+      "def sensor a :\n ! int o 0 ;\n\ndef actuator z :\n ? int i 0 ;\n\ndef constant cst :\n ! int k 0 ;\n\n"
+      "def memory mem [1..1] :\n ? int i 0 ;\n ! int o 0 ;\n\n"
+      "def algorithm b0f :\n ? int x 0 ;\n ! int y 0 ;\n\ndef algorithm b1f :\n ? int x 0 ;\n ! int y 0 ;\n\n"
+      "def algorithm sel :\n ? int c 0 ;\n ? int x 1 ;\n ! int y 0 ;\n"
+      "conditions: c = 0;\nreferences:\n b0f b0 0;\ndependences:\n strong_precedence_data x -> b0.x;\n"
+      " strong_precedence_data b0.y -> y;\n"
+      "conditions: c = 1;\nreferences:\n b1f b1 0;\ndependences:\n strong_precedence_data x -> b1.x;\n"
+      " strong_precedence_data b1.y -> y;\n\n"
+      "def algorithm top :\nconditions: true;\nreferences:\n a a1 0;\n sel s1 0;\n z z1 0;\n";
+  t += source == "Delay" ? " mem c1 0;\n a a2 0;\n" : constant ? " cst c1 0;\n" : " a c1 0;\n";
+  t += "dependences:\n strong_precedence_data " + std::string(source == "constant read" ? "c1.k" : "a1.o") +
+       " -> s1.x;\n strong_precedence_data s1.y -> z1.i;\n strong_precedence_data c1." + (constant ? "k" : "o") +
+       " -> s1.c;\n";
+  if (source == "Delay") t += " strong_precedence_data a2.o -> c1.i;\n";
+  const bool sampp = medium == "sampp";
+  t += "\ndef operator cpu :\ngate m g0;\ngate m g1;\n a = 1;\n z = 1;\n cst = 1;\n mem = 1;\n b0f = 1;\n b1f = 1;\n"
+       " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n\ndef media m :\n" +
+       medium.substr(0, medium.find(' ')) + ";\n int = 0.5;\n\ndef architecture board :\noperators:\n";
+  for (int i = 0; i < operators; ++i) t += " cpu P" + std::to_string(i) + ";\n";
+  t += " main operator P0;\nmedias:\n";
+  std::string connections = "connections:\n";
+  if (sampp) {
+    for (int i = 0; i + 1 < operators; ++i) {
+      const std::string l = "L" + std::to_string(i);
+      t += " m " + l + " no_broadcast;\n";
+      connections += " P" + std::to_string(i) + (i == 0 ? ".g0 " : ".g1 ") + l + ";\n P" + std::to_string(i + 1) +
+                     ".g0 " + l + ";\n";
+    }
+  } else {
+    t += " m M" + (medium.find(' ') == std::string::npos ? std::string() : medium.substr(medium.find(' '))) + ";\n";
+    for (int i = 0; i < operators; ++i) connections += " P" + std::to_string(i) + ".g0 M;\n";
+  }
+  t += connections + "\nmain algorithm top;\nmain architecture board;\n\n";
+  if (split)
+    t += "operation_group onP1 :\n[\\\\top\\c1,attach_all]\n[\\\\top\\s1,attach_condi]\n[\\\\top\\a1,attach_all]\n;\n"
+         "operation_group onP0 :\n[\\\\top\\s1,attach_ref]\n;\n"
+         "absolute constraint : onP1 on board.P1 ;\nabsolute constraint : onP0 on board.P0 ;\n";
+  else
+    t += "operation_group onP1 :\n[\\\\top\\s1,attach_all]\n;\nabsolute constraint : onP1 on board.P1 ;\n";
+  return t;
+}
+
 class Generated_code : public Tui_fixture::Test {
  protected:
   // Every .m4 file of the directory expands under the strict stand-ins.
@@ -348,6 +400,41 @@ TEST_F(Generated_code, DelaysThatFeedOneAnotherDirectlyAreRefusedAtTheCheck) {
   const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "d.cvn"});
   ASSERT_EQ(r.status, 0) << r;
   expands_strictly({{"mem", 0, 2, true}, {"f", 0, 2}, {"k", 0, 1}});
+}
+
+TEST_F(Generated_code, TransfersUnderAConditionHaveItsValueWhereTheyRun) {
+  struct named {
+    std::string source, medium;
+    int operators;
+    bool split;
+  };
+  // A Delay's value: both ends of a transfer under it read it, and so do
+  // the operators of a broadcasting medium that follow the transfer. A
+  // Constant's copies: those of an alternative that the Constant selects
+  // and reads are named, not the Constant they replace; every operator of
+  // a broadcasting medium has one. A sensor's value reaches every operator
+  // of a broadcasting medium that follows a transfer under it.
+  const std::vector<named> cases{
+      {"Delay", "sampp", 2, true},           {"Delay", "sampp", 3, true},
+      {"Delay", "ram", 2, true},             {"Delay", "sammp no_broadcast", 3, true},
+      {"Delay", "sammp broadcast", 2, true}, {"Delay", "sammp broadcast", 3, true},
+      {"constant read", "sampp", 2, false},  {"constant read", "ram", 3, false},
+      {"constant read", "sammp broadcast", 3, true},
+      {"constant", "sammp broadcast", 3, true},
+      {"sensor", "sammp broadcast", 3, true}, {"sensor", "sammp broadcast", 4, true},
+  };
+  for (const named& c : cases) {
+    SCOPED_TRACE(c.source + " on " + c.medium + ", " + std::to_string(c.operators) + " operators");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("c.cvn", conditions_app(c.source, c.medium, c.operators, c.split));
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "c.cvn"});
+    ASSERT_EQ(r.status, 0) << r;
+    expands_strictly({{"a", 0, 1}, {"z", 0, 1}, {"cst", 0, 1}, {"mem", 0, 2, true}, {"b0f", 0, 2}, {"b1f", 0, 2}});
+    const std::string saved = file("c_adeq.cvn");
+    ASSERT_EQ(Tui_fixture::run(dir, {"c_adeq.cvn"}).status, 0);
+    EXPECT_EQ(file("c_adeq_adeq.cvn"), saved);
+  }
 }
 
 }  // namespace
