@@ -199,9 +199,10 @@ void check_graph(const adequation_graph& g) {
 // On a broadcasting medium every operator follows every transfer: one that
 // receives nothing of a transfer runs a Sync in its place, under the
 // transfer's conditions. That operator must have the value of each
-// condition (a Constant's is made on every operator); a schedule that gave
-// it no copy cannot be generated, and is refused with the names the user
-// knows rather than with the failure of a missing data.
+// condition: the adequation brings it there (and copies a Constant there).
+// A schedule that gave it no copy all the same (one read from a file
+// written otherwise) cannot be generated, and is refused with the names the
+// user knows rather than with the failure of a missing data.
 void check_syncs(const adequation_graph& g) {
   std::set<std::tuple<std::string, adeq_id, std::string>> held;  // (operator, operation, port)
   Adequation_spec::iteri_graph(
