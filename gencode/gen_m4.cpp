@@ -151,8 +151,10 @@ std::optional<std::vector<key>> inputs_by_port(const gencode_out& o, key opn, co
   const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
   const adequation_graph& g = Gen_in::get_gcin_adeq(m);
   std::vector<Types::int_port_ptr> ports;
+  // The condition inputs of an operation of an alternative (order -1) are
+  // no arguments of its call.
   for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
-    if (Gen_adeq::is_data_port(p, Types::direction::In)) ports.push_back(p);
+    if (Gen_adeq::is_data_port(p, Types::direction::In) && p->order >= 0) ports.push_back(p);
   std::vector<key> held;
   for (const key b : listed)
     if (!is_synchro(o, b)) held.push_back(b);
@@ -162,7 +164,9 @@ std::optional<std::vector<key>> inputs_by_port(const gencode_out& o, key opn, co
   for (const Types::int_port_ptr& p : ports) {
     std::optional<key> found;
     for (const Adequationtypes::adeq_dependence& d : Gen_adeq::get_pred_dpds(g, id)) {
-      if (d.destination_port->name != p->name || !Gen_adeq::is_data_dpd_class(d.cls)) continue;
+      if (d.destination_port->name != p->name || !Gen_adeq::is_data_dpd_class(d.cls) ||
+          Gen_adeq::is_cond_dpd_class(d.cls))
+        continue;
       const Gen_adeq::adeq_data carried = Gen_adeq::is_comm_prod(g, d.source) ? Gen_adeq::get_data_comm(g, d.source)
                                                                               : Gen_adeq::adeq_data{d.source, d.source_port};
       for (const key b : held) {
@@ -512,6 +516,9 @@ std::vector<std::string> gen_sequence(const Gen_archi::archi& a, const gencode_o
 // ---------------------------------------------------------------------------
 // Processor files
 
+// The date line (product, notice, date and time) holds no quote of its own.
+std::string date_argument(const std::string& line) { return "`" + line + "'"; }
+
 std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, key proc) {
   const Gen_out::proc& p = Gen_out::get_gcout_proc(o, proc);
   const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
@@ -526,7 +533,7 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
   text += "dnl\n\n";
   // 2. The processor.
   text += "processor_(" + opr_def(a, p.opr) + "," + opr_ref(a, p.opr) + "," + Gen_in::get_gcin_app_name(m) + ",\n" +
-          p.corvane_times + ")\n\n";
+          date_argument(p.corvane_times) + ")\n\n";
   // 3. Semaphores.
   std::vector<std::string> sems;
   for (const std::string& g : gates) sems.push_back(string_thread_sem_name(g));
@@ -629,7 +636,7 @@ void gen_processors(const Gen_archi::archi& a, const gencode_out& o) {
 std::string string_architecture(const Gen_archi::archi& a, const gencode_out& o) {
   std::string text = "include(corvane.m4m)dnl\ndnl\n";
   text += "architecture_(" + Gen_in::get_gcin_app_name(Gen_out::get_gcout_gcin(o)) + "," +
-          Basic::corvane_timestamp() + ")\n\n";
+          date_argument(Basic::corvane_timestamp()) + ")\n\n";
   Tmap::iter(
       [&](key r, const Gen_archi::opr& x) {
         std::vector<std::string> links;
