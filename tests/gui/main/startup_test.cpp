@@ -216,7 +216,10 @@ TEST_F(Startup_window_test, AFailingStepReplacesTheWindowWithTheErrorWindow) {
     Gui_test::wait_shown(t);
     EXPECT_FALSE(Tcltk::exists(half_built));
     auto label = Gui_test::find_widget(t, "Label");
-    if (label) EXPECT_EQ(Tcltk::call(*label, "cget", "-text"), "Not_found");
+    EXPECT_TRUE(label);
+    if (label) {
+      EXPECT_EQ(Tcltk::call(*label, "cget", "-text"), "Not_found");
+    }
     Gui_test::press_key(t, "<Key-Return>");
   });
   int status = -1;
