@@ -70,10 +70,15 @@ void press_key(const std::string& widget, const std::string& event);
 // Sends the window manager's "delete window" request to the toplevel, as
 // the close button of its frame does.
 void wm_close(const std::string& toplevel);
+// The same request sent to an X window of any program.
+void send_delete_request(unsigned long xwindow);
 
 // Saves a picture of the window in the screenshots directory as
 // <name>.png; returns its path.
 std::string screenshot(const std::string& window, const std::string& name);
+// Saves the rectangle (x, y, w, h) of an X window (any program's, or the
+// root window) in the same way.
+std::string save_picture(unsigned long xwindow, int x, int y, int w, int h, const std::string& name);
 
 // A file "x" in a scratch directory of the test, made the working
 // directory for the scope: the hostile texts of the tests hold "rm x",

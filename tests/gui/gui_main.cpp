@@ -176,31 +176,32 @@ void press_key(const std::string& widget, const std::string& event) {
 // ---------------------------------------------------------------------------
 // Window manager and screenshots
 
-void wm_close(const std::string& toplevel) {
-  // Only a window that is shown has the frame that receives the request.
-  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));
+void send_delete_request(unsigned long xwindow) {
   x_connection x;
   ASSERT_NE(x.d, nullptr);
-  Window frame = static_cast<Window>(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
   XEvent ev{};
   ev.xclient.type = ClientMessage;
-  ev.xclient.window = frame;
+  ev.xclient.window = static_cast<Window>(xwindow);
   ev.xclient.message_type = XInternAtom(x.d, "WM_PROTOCOLS", False);
   ev.xclient.format = 32;
   ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x.d, "WM_DELETE_WINDOW", False));
   ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x.d, frame, False, NoEventMask, &ev);
+  XSendEvent(x.d, static_cast<Window>(xwindow), False, NoEventMask, &ev);
   XFlush(x.d);
 }
 
-std::string screenshot(const std::string& window, const std::string& name) {
+void wm_close(const std::string& toplevel) {
+  // Only a window that is shown has the frame that receives the request.
+  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));
+  send_delete_request(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
+}
+
+std::string save_picture(unsigned long xwindow, int x0, int y0, int w, int h, const std::string& name) {
   Tcltk::update();
   x_connection x;
-  if (x.d == nullptr) return "";
-  int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
-  int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
-  XImage* img = XGetImage(x.d, window_id(window), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          AllPlanes, ZPixmap);
+  if (x.d == nullptr || w <= 0 || h <= 0) return "";
+  XImage* img = XGetImage(x.d, static_cast<Window>(xwindow), x0, y0, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (img == nullptr) return "";
   auto shift_of = [](unsigned long mask) {
     int s = 0;
@@ -232,6 +233,13 @@ std::string screenshot(const std::string& window, const std::string& name) {
   Tcltk::call(photo, "write", path, "-format", "png");
   Tcltk::call("image", "delete", photo);
   return path;
+}
+
+std::string screenshot(const std::string& window, const std::string& name) {
+  Tcltk::update();
+  int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
+  int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
+  return save_picture(window_id(window), 0, 0, w, h, name);
 }
 
 std::string capture_stderr(const std::function<void()>& fn) {
