@@ -25,7 +25,8 @@ void bind_press(const std::string& widget, action a) {
 }  // namespace
 
 event_info event_of(const std::vector<std::string>& w) {
-  return event_info{w[0], Tcltk::to_int(w[1]), Tcltk::to_int(w[2]), Tcltk::to_int(w[3]), Tcltk::to_int(w[4]),
+  // Tk gives "??" for the button of an event that has none (a motion).
+  return event_info{w[0], w[1] == "??" ? 0 : Tcltk::to_int(w[1]), Tcltk::to_int(w[2]), Tcltk::to_int(w[3]), Tcltk::to_int(w[4]),
                     Tcltk::to_int(w[5])};
 }
 

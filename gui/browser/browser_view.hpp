@@ -54,7 +54,7 @@ struct event_info {
 };
 using action = std::function<void(const event_info&)>;
 // The event read from the values of the substitutions "%W", "%b", "%x",
-// "%y", "%X", "%Y", given in that order.
+// "%y", "%X", "%Y", given in that order; button 0 for an event without one.
 event_info event_of(const std::vector<std::string>& w);
 
 // Builds the bar in a new frame of the parent (not packed), installs its
