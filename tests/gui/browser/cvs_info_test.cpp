@@ -457,9 +457,17 @@ TEST_F(Cvs_info_test, BindTagFollowsActivation) {
 TEST_F(Cvs_info_test, PointerInCanvasCoordinates) {
   Gui_test::wait_shown(canvas);
   Tcltk::call(canvas, "xview", "scroll", 0, "units");
+  // The pointer goes back where it was: the later tests of the program
+  // expect it outside their windows.
+  const std::vector<std::string> before = Tcltk::call_list("winfo", "pointerxy", canvas);
   Tcltk::call("event", "generate", canvas, "<Motion>", "-warp", 1, "-x", 37, "-y", 21);
   Tcltk::update();
   EXPECT_EQ(Cvs_info::get_canvas_pointer_pos(*info), (Cvs_info::position{37, 21}));
+  Tcltk::call("event", "generate", canvas, "<Motion>", "-warp", 1, "-x",
+              Tcltk::to_int(before[0]) - Tcltk::call_int("winfo", "rootx", canvas), "-y",
+              Tcltk::to_int(before[1]) - Tcltk::call_int("winfo", "rooty", canvas));
+  Tcltk::update();
+  EXPECT_EQ(Tcltk::call_list("winfo", "pointerxy", canvas), before);
 }
 
 TEST_F(Cvs_info_test, BubblesFlagIsProgramWide) {
