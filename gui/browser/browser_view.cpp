@@ -18,14 +18,17 @@ void bind_press(const std::string& widget, action a) {
   Tcltk::release(Tcltk::call("bind", widget, "<ButtonPress>"));
   Tcltk::bind(
       widget, "<ButtonPress>",
-      [a = std::move(a)](const Tcltk::words& w) {
-        a(event_info{w[0], Tcltk::to_int(w[1]), Tcltk::to_int(w[2]), Tcltk::to_int(w[3]), Tcltk::to_int(w[4]),
-                     Tcltk::to_int(w[5])});
-      },
+      [a = std::move(a)](const Tcltk::words& w) { a(event_of(w)); },
       {"%W", "%b", "%x", "%y", "%X", "%Y"});
 }
 
 }  // namespace
+
+event_info event_of(const std::vector<std::string>& w) {
+  // Tk gives "??" for the button of an event that has none (a motion).
+  return event_info{w[0], w[1] == "??" ? 0 : Tcltk::to_int(w[1]), Tcltk::to_int(w[2]), Tcltk::to_int(w[3]), Tcltk::to_int(w[4]),
+                    Tcltk::to_int(w[5])};
+}
 
 browser_view create(std::string_view parent, std::shared_ptr<Browser::browser> browser) {
   browser_view bar;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/browser/browser.hpp"
 
@@ -52,6 +53,9 @@ struct event_info {
   std::int64_t root_x = 0, root_y = 0;
 };
 using action = std::function<void(const event_info&)>;
+// The event read from the values of the substitutions "%W", "%b", "%x",
+// "%y", "%X", "%Y", given in that order; button 0 for an event without one.
+event_info event_of(const std::vector<std::string>& w);
 
 // Builds the bar in a new frame of the parent (not packed), installs its
 // redraw as the browser's `on_update` and shows the browser's mode text.
