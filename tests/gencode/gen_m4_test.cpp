@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,12 +64,22 @@ class M4 : public Scene {
   static std::string processor(const built& b, const std::string& opr) {
     return M4_check::masked(Gen_m4::string_processor(b.a, b.o, proc_of(b, opr)));
   }
-  // Writes every file of the models and expands each with m4.
+  // Writes every file of the models and expands each with m4. The writer of
+  // all the processor files makes the block of a shared memory once for the
+  // operators that declare the same things of it: each file it writes is
+  // the text of its processor made alone.
   void expand_all(const built& b) const {
     Gen_m4::gen_processors(b.a, b.o);
     Gen_m4::gen_architecture(b.a, b.o);
     std::vector<std::string> files{Gen_m4::architecture_file(b.o)};
-    Tmap::iter([&](key p, const Gen_out::proc&) { files.push_back(Gen_m4::processor_file(b.a, b.o, p)); }, b.o.prcs);
+    Tmap::iter(
+        [&](key p, const Gen_out::proc&) {
+          files.push_back(Gen_m4::processor_file(b.a, b.o, p));
+          std::ifstream in(files.back(), std::ios::binary);
+          const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+          EXPECT_EQ(written, Gen_m4::string_processor(b.a, b.o, p)) << files.back();
+        },
+        b.o.prcs);
     for (const std::string& f : files) {
       SCOPED_TRACE(f);
       const M4_check::result r = M4_check::run(f);
