@@ -82,8 +82,12 @@ struct drawing {
     Tcltk::call("pack", canvas, "-fill", "both", "-expand", 1);
     info = Cvs_info::create(".bench", canvas, nullptr, nullptr, nullptr, app, Browser::create(app),
                             Graphic_tools::create());
+    // The markers are placed from the items of the key given by their ids,
+    // without a search of the canvas by tag.
     Cvs_info::draw_marker_hook() = [](Cvs_info::cvs_info& i, const std::string& key) {
-      const std::vector<std::string> bb = Tcltk::call_list(i.canvas, "bbox", key);
+      std::vector<Tcltk::arg> cmd{i.canvas, "bbox"};
+      for (const std::string& item : i.marked_items) cmd.emplace_back(item);
+      const std::vector<std::string> bb = Tcltk::callv_obj(cmd).strings();
       const std::int64_t x1 = Tcltk::to_int(bb[0]), y1 = Tcltk::to_int(bb[1]);
       const std::int64_t x2 = Tcltk::to_int(bb[2]), y2 = Tcltk::to_int(bb[3]);
       for (auto [x, y] : {std::pair{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}})

@@ -28,9 +28,49 @@ std::int64_t truncate(double x) {
   return static_cast<std::int64_t>(x);
 }
 
-// The canvas items carrying the tag, in display order.
-std::vector<std::string> items_with(const cvs_info& info, const std::string& tag) {
-  return Tcltk::call_list(info.canvas, "find", "withtag", tag);
+// The items of the canvas with their tags, in display order, and for each
+// tag the positions of the items carrying it, in display order. Read by one
+// Tcl evaluation: one search by tag per object would scan the whole canvas
+// each time.
+struct canvas_items {
+  std::vector<std::string> ids;
+  std::vector<std::vector<std::string>> tags;
+  std::unordered_map<std::string, std::vector<std::size_t>> with_tag;
+
+  const std::vector<std::size_t>& carrying(const std::string& tag) const {
+    static const std::vector<std::size_t> none;
+    const auto it = with_tag.find(tag);
+    return it == with_tag.end() ? none : it->second;
+  }
+  // The first tag of the item at the position longer than 6 characters that
+  // starts with the prefix, if any.
+  const std::string* tag_with_prefix(std::size_t pos, std::string_view prefix) const {
+    for (const std::string& t : tags[pos])
+      if (t.size() > prefix_length && starts_with(t, prefix)) return &t;
+    return nullptr;
+  }
+};
+
+canvas_items scan_items(const cvs_info& info) {
+  static const std::string read_all =
+      "{c} {set r {}; foreach i [$c find all] {lappend r $i [$c gettags $i]}; return $r}";
+  const std::vector<Tcltk::obj> flat = Tcltk::call_obj("apply", read_all, info.canvas).elements();
+  canvas_items out;
+  out.ids.reserve(flat.size() / 2);
+  out.tags.reserve(flat.size() / 2);
+  for (std::size_t k = 0; k + 1 < flat.size(); k += 2) {
+    const std::size_t pos = out.ids.size();
+    out.ids.push_back(flat[k].str());
+    out.tags.push_back(flat[k + 1].strings());
+    for (const std::string& t : out.tags.back()) out.with_tag[t].push_back(pos);
+  }
+  return out;
+}
+
+// Adds the tag to the items named by their ids, in one Tcl evaluation.
+void tag_items(const cvs_info& info, const char* tag, const std::vector<std::string>& ids) {
+  static const std::string add_all = "{c t ids} {foreach i $ids {$c addtag $t withtag $i}}";
+  if (!ids.empty()) Tcltk::call("apply", add_all, info.canvas, tag, ids);
 }
 
 // The tag of the item that starts with the prefix, if any.
@@ -40,10 +80,16 @@ std::optional<std::string> tag_with_prefix(const cvs_info& info, std::string_vie
   return std::nullopt;
 }
 
-void select_key(cvs_info& info, const std::string& key) {
-  Tcltk::call(info.canvas, "addtag", selected_tag, "withtag", key);
+// Tags the items of the key (found in the scan) as selected, adds the key
+// to the selection and draws its marker.
+void select_key(cvs_info& info, const canvas_items& items, const std::string& key) {
+  std::vector<std::string> ids;
+  for (std::size_t pos : items.carrying(key)) ids.push_back(items.ids[pos]);
+  tag_items(info, selected_tag, ids);
   info.selection.insert(key);
+  info.marked_items = std::move(ids);
   draw_marker_hook()(info, key);
+  info.marked_items.clear();
 }
 
 // A stored position moved by d; a result out of range is refused before
@@ -56,6 +102,15 @@ std::int64_t shifted(std::int64_t v, std::int64_t d) {
 
 void set_line(const cvs_info& info, const std::string& tag, const line& l) {
   Tcltk::call(info.canvas, "coords", tag, l.first.first, l.first.second, l.second.first, l.second.second);
+}
+
+// The four coordinates of the item, named in a refusal by `name`.
+std::array<std::int64_t, 4> four_coords(const cvs_info& info, const std::string& item, const std::string& name) {
+  const std::vector<std::int64_t> c = canvas_coords_get(info, item);
+  if (c.size() != 4)
+    throw Invalid_argument("Cvs_info.get_line_or_rect_coords: " + name + " has " + std::to_string(c.size()) +
+                           " coordinates, not 4");
+  return {c[0], c[1], c[2], c[3]};
 }
 
 }  // namespace
@@ -212,10 +267,18 @@ std::string port_color_from_tag(const cvs_info& info, const std::string& key) {
 void select(cvs_info& info, bool replace, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (replace) unselect_all_internal(info);
   if (x2 - x1 >= 2 || y2 - y1 >= 2) {
+    // The keys of the enclosed items not yet selected, in the order found.
+    std::vector<std::string> keys;
+    std::set<std::string> found;
     for (const std::string& item : Tcltk::call_list(info.canvas, "find", "enclosed", x1, y1, x2, y2)) {
-      if (is_selected(info, item)) continue;
-      if (std::optional<std::string> t = tag_with_prefix(info, select_prefix, item))
-        select_key(info, strip_prefix(*t));
+      std::optional<std::string> t = tag_with_prefix(info, select_prefix, item);
+      if (!t) continue;
+      std::string key = strip_prefix(*t);
+      if (!info.selection.contains(key) && found.insert(key).second) keys.push_back(std::move(key));
+    }
+    if (!keys.empty()) {
+      const canvas_items items = scan_items(info);
+      for (const std::string& key : keys) select_key(info, items, key);
     }
   } else {
     const std::vector<std::string> hits = Tcltk::call_list(info.canvas, "find", "overlapping", x1, y1, x1, y1);
@@ -227,7 +290,7 @@ void select(cvs_info& info, bool replace, std::int64_t x1, std::int64_t y1, std:
         if (info.selection.contains(key))
           unselect_internal(info, key);
         else
-          select_key(info, key);
+          select_key(info, scan_items(info), key);
       }
     }
   }
@@ -300,8 +363,20 @@ partition partition_selected_items_and_filter_edges(const cvs_info& info) {
 }
 
 std::array<std::int64_t, 4> get_selection_bounding_box(const cvs_info& info) {
+  // The items of the selected keys by their ids: one search by tag per key
+  // would scan the whole canvas each time.
   std::vector<Tcltk::arg> cmd{info.canvas, "bbox"};
-  for (const std::string& k : info.selection) cmd.emplace_back(k);
+  if (!info.selection.empty()) {
+    const canvas_items items = scan_items(info);
+    std::vector<std::size_t> positions;
+    for (const std::string& k : info.selection)
+      for (std::size_t pos : items.carrying(k)) positions.push_back(pos);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (std::size_t pos : positions) cmd.emplace_back(items.ids[pos]);
+    if (positions.empty())
+      throw Invalid_argument("Cvs_info.get_selection_bounding_box: nothing drawn for the selection");
+  }
   const std::vector<std::string> c = Tcltk::callv_obj(cmd).strings();
   if (c.size() != 4) throw Invalid_argument("Cvs_info.get_selection_bounding_box: nothing drawn for the selection");
   return {Tcltk::to_int(c[0]), Tcltk::to_int(c[1]), Tcltk::to_int(c[2]), Tcltk::to_int(c[3])};
@@ -329,14 +404,28 @@ void set_vertex_pos(cvs_info& info, const std::string& key, position xy) {
 void update_items_to_move(cvs_info& info) {
   Tcltk::call(info.canvas, "dtag", "all", move_tag);
   items_to_move_t m;
-  for (const std::string& k : info.selection) {
-    if (!is_vertex_key(k)) continue;
-    for (const std::string& line : items_with(info, inedge_id_tag(k)))
-      if (auto t = tag_with_prefix(info, edge_prefix, line)) m.incoming_edges.insert(*t);
-    for (const std::string& line : items_with(info, outedge_id_tag(k)))
-      if (auto t = tag_with_prefix(info, edge_prefix, line)) m.outgoing_edges.insert(*t);
-    Tcltk::call(info.canvas, "addtag", move_tag, "withtag", k);
-    m.moved_keys.insert(k);
+  if (selection_contains_vertices(info)) {
+    const canvas_items items = scan_items(info);
+    // Edge key -> display position of its line.
+    std::unordered_map<std::string, std::size_t> lines;
+    const auto add_lines = [&](const std::string& end_tag, std::set<std::string>& edges) {
+      for (std::size_t pos : items.carrying(end_tag))
+        if (const std::string* t = items.tag_with_prefix(pos, edge_prefix)) {
+          edges.insert(*t);
+          const auto [it, added] = lines.emplace(*t, pos);
+          if (!added && pos < it->second) it->second = pos;
+        }
+    };
+    std::vector<std::string> moved_items;
+    for (const std::string& k : info.selection) {
+      if (!is_vertex_key(k)) continue;
+      add_lines(inedge_id_tag(k), m.incoming_edges);
+      add_lines(outedge_id_tag(k), m.outgoing_edges);
+      for (std::size_t pos : items.carrying(k)) moved_items.push_back(items.ids[pos]);
+      m.moved_keys.insert(k);
+    }
+    tag_items(info, move_tag, moved_items);
+    for (const auto& [e, pos] : lines) m.line_items.emplace(e, items.ids[pos]);
   }
   info.items_to_move = std::move(m);
 }
@@ -347,10 +436,16 @@ void move_selection(cvs_info& info, std::int64_t dx, std::int64_t dy) {
     const position p = get_vertex_pos(info, k);
     set_vertex_pos(info, k, {shifted(p.first, dx), shifted(p.second, dy)});
   }
-  for (const std::string& e : info.items_to_move.incoming_edges)
-    set_line(info, e, move_end_of_line(dx, dy, get_line_or_rect_coords(info, e)));
-  for (const std::string& e : info.items_to_move.outgoing_edges)
-    set_line(info, e, move_start_of_line(dx, dy, get_line_or_rect_coords(info, e)));
+  // The lines by their item ids: a search by tag would scan the whole canvas
+  // for each line.
+  for (const std::string& e : info.items_to_move.incoming_edges) {
+    const std::string& item = info.items_to_move.line_items.at(e);
+    set_line(info, item, move_end_of_line(dx, dy, four_coords(info, item, e)));
+  }
+  for (const std::string& e : info.items_to_move.outgoing_edges) {
+    const std::string& item = info.items_to_move.line_items.at(e);
+    set_line(info, item, move_start_of_line(dx, dy, four_coords(info, item, e)));
+  }
 }
 
 std::vector<std::int64_t> canvas_coords_get(const cvs_info& info, const std::string& tag_or_item) {
@@ -361,11 +456,7 @@ std::vector<std::int64_t> canvas_coords_get(const cvs_info& info, const std::str
 }
 
 std::array<std::int64_t, 4> get_line_or_rect_coords(const cvs_info& info, const std::string& tag) {
-  const std::vector<std::int64_t> c = canvas_coords_get(info, tag);
-  if (c.size() != 4)
-    throw Invalid_argument("Cvs_info.get_line_or_rect_coords: " + tag + " has " + std::to_string(c.size()) +
-                           " coordinates, not 4");
-  return {c[0], c[1], c[2], c[3]};
+  return four_coords(info, tag, tag);
 }
 
 line get_line_coords(const std::array<std::int64_t, 4>& c) { return {{c[0], c[1]}, {c[2], c[3]}}; }

@@ -14,6 +14,12 @@
 // as they are: the builders ending in `_tag` return the same text as those
 // ending in `_str`.
 //
+// Item ids. Selecting reads the tags of every canvas item in one Tcl
+// evaluation and then addresses the items of each key by their ids, and a
+// move reaches the moved lines by the ids kept in `items_to_move`: a search
+// by tag scans the whole canvas, so one per selected key would make
+// selecting and moving many objects quadratic.
+//
 // Registries. The drawing registers every object it draws under its key;
 // entries are replaced, never removed, so a key names the object last drawn
 // under it.
@@ -95,6 +101,10 @@ struct items_to_move_t {
   std::set<std::string> moved_keys;      // selected references and own ports
   std::set<std::string> outgoing_edges;  // edge keys of lines leaving them
   std::set<std::string> incoming_edges;  // edge keys of lines entering them
+  // The canvas item id of the line of each of those edge keys (the lowest
+  // in display order when several lines carry the key), so that a move
+  // reaches every line directly instead of searching the canvas by tag.
+  std::unordered_map<std::string, std::string> line_items;
 };
 
 struct cvs_info {
@@ -110,6 +120,9 @@ struct cvs_info {
   std::array<std::int64_t, 4> home_region{0, 0, 0, 0};
   items_to_move_t items_to_move;
   std::set<std::string> selection;
+  // While the marker hook runs: the canvas item ids of the key being marked,
+  // so that the marker can be placed without searching the canvas by tag.
+  std::vector<std::string> marked_items;
   std::unordered_map<std::string, vertex> ref_registry;
   std::unordered_map<std::string, nport> port_registry;
   std::shared_ptr<Graphic_tools::graphic_context> graphic_context;
@@ -136,7 +149,7 @@ Definition::opt_cond get_condition(const cvs_info& info);
 Definition::def_body& current_impl(const cvs_info& info);
 
 // Draws the selection marker of the key (installed by the window's
-// drawing); the default fails.
+// drawing), whose items are in `marked_items` meanwhile; the default fails.
 std::function<void(cvs_info&, const std::string&)>& draw_marker_hook();
 
 // ---------------------------------------------------------------------------

@@ -391,6 +391,24 @@ TEST_F(Cvs_info_test, MoveExample) {
   EXPECT_EQ(coords(e_xa), (std::vector<std::int64_t>{43, 124, 95, 120}));
 }
 
+// A selected line leaving a moved reference: its start follows the move,
+// while its own markers (which carry its key too and are below it once the
+// selection is raised) keep their place and shape.
+TEST_F(Cvs_info_test, SelectedLineMovesWithItsReference) {
+  Cvs_info::select(*info, true, 90, 90, 250, 160);  // a, and the line a -> b
+  EXPECT_EQ(selection(), (std::vector<std::string>{e_ab, key(m.a)}));
+  std::vector<std::vector<std::int64_t>> markers;
+  for (const std::string& item : Tcltk::call_list(canvas, "find", "withtag", Cvs_info::marker_id_tag(e_ab)))
+    markers.push_back(coords(item));
+  ASSERT_EQ(markers.size(), 4u);
+  Cvs_info::move_selection(*info, 10, -5);
+  EXPECT_EQ(coords(Cvs_info::select_id_str(e_ab)), (std::vector<std::int64_t>{175, 115, 245, 120}));
+  std::vector<std::vector<std::int64_t>> after;
+  for (const std::string& item : Tcltk::call_list(canvas, "find", "withtag", Cvs_info::marker_id_tag(e_ab)))
+    after.push_back(coords(item));
+  EXPECT_EQ(after, markers);
+}
+
 TEST_F(Cvs_info_test, GeometryRejectsWhatIsNotFourNumbers) {
   const struct {
     Cvs_info::side s;
