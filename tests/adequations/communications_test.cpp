@@ -786,7 +786,7 @@ TEST_F(Comms, UnreachableOperators) {
               AC::place_link(g(), std::nullopt, true, id("a"), data("a").port, 0.0, data("a"), {}, true,
                              {std::nullopt, spd}, *s);
             }),
-            "Missing connection");
+            "Missing connection: /main/a.o cannot be transferred: no medium on its way carries it in a finite time.");
   EXPECT_EQ(App_fixture::failure_text([&] {
               AC::place_link(g(),
                              AC::route_step{std::nullopt, Types::endpoint{Types::Medium{Run_fixture::medium("M")}, {}},
