@@ -1,6 +1,6 @@
 // The batch program corvane-tui of this build, run as a separate process on
-// planted applications (bench/planted.hpp) of about 1,000, 2,700 and 10,000
-// operations on 16 operators: reading, conversion, flattening, the
+// planted applications (bench/planted.hpp) of about 1,000, 2,700, 10,000 and
+// 100,000 operations on 16 operators: reading, conversion, flattening, the
 // heuristic and the save, as a user runs them. The application files are
 // written into a temporary directory, removed at the end.
 //
@@ -216,7 +216,7 @@ void BM_tui(benchmark::State& state) {
 }
 
 BENCHMARK(BM_tui)
-    ->ArgsProduct({{1000, 2700, 10000},
+    ->ArgsProduct({{1000, 2700, 10000, 100000},
                    {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus)}})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
