@@ -11,7 +11,9 @@
 #include <fstream>
 #include <memory>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/definition.hpp"
 #include "files/read.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/main/ihm_ctk.hpp"
@@ -20,11 +22,22 @@
 
 namespace {
 
+// The hooks of the model's units, filled once as the program's start-up does.
+void init_units() {
+  static const bool done = [] {
+    Definition::init();
+    Algorithm::init();
+    return true;
+  }();
+  (void)done;
+}
+
 // The display, Tk and a main window, made at the first GUI run.
 struct gui_session {
   Test_support::virtual_display display{"bench_gui_open_bench"};
   std::unique_ptr<Ihm_ctk::main_records> records;
   gui_session() {
+    init_units();
     if (display.name().empty()) return;
     Tcltk::open("corvane");
     Tcltk::call("wm", "withdraw", ".");
@@ -70,6 +83,7 @@ void BM_open_file_name(benchmark::State& state) {
 }
 
 void BM_batch_reader(benchmark::State& state) {
+  init_units();
   const std::string file = planted_file(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
