@@ -46,66 +46,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "planted.hpp"
+#include "planted_app.hpp"
 
 extern char** environ;
 
 namespace {
 
-constexpr std::int64_t operators = 16;
-
-enum class network { ram, bus };
-
-std::string numbered(const char* prefix, std::int64_t i) {
-  std::string s(prefix);
-  s += std::to_string(i);
-  return s;
-}
-
-// The definition of the tasks of duration d with k inputs.
-std::string definition(std::int64_t d, std::size_t k) {
-  std::string s = numbered("d", d);
-  s += '_';
-  s += std::to_string(k);
-  return s;
-}
-
-// The application text of the planted tiling.
-std::string application(const Planted::tiling& tiling, network kind) {
-  std::string t = "corvane_version : \"7.0.8\"\napplication description : \"Planted tasks\"\n\n";
-  for (std::int64_t d = 1; d <= 10; ++d)
-    for (std::size_t k = 0; k <= 3; ++k) {
-      t += "def algorithm " + definition(d, k) + " :\n";
-      for (std::size_t i = 0; i < k; ++i)
-        t += " ? int " + numbered("i", static_cast<std::int64_t>(i)) + " " + std::to_string(i) + " ;\n";
-      t += " ! int o 0 ;\n\n";
-    }
-  t += "def algorithm top :\nconditions: true;\nreferences:\n";
-  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
-    const Planted::task& task = tiling.tasks[i];
-    t += " " + definition(task.duration, task.reads.size()) + " " + numbered("t", static_cast<std::int64_t>(i)) +
-         " 0;\n";
-  }
-  t += "dependences:\n";
-  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
-    const Planted::task& task = tiling.tasks[i];
-    for (std::size_t k = 0; k < task.reads.size(); ++k)
-      t += " strong_precedence_data " + numbered("t", static_cast<std::int64_t>(task.reads[k])) + ".o -> " +
-           numbered("t", static_cast<std::int64_t>(i)) + "." + numbered("i", static_cast<std::int64_t>(k)) + ";\n";
-  }
-  t += "\ndef operator cpu :\ngate net g0;\n";
-  for (std::int64_t d = 1; d <= 10; ++d)
-    for (std::size_t k = 0; k <= 3; ++k) t += " " + definition(d, k) + " = " + std::to_string(d) + ";\n";
-  t += kind == network::ram ? "\ndef media net :\nram;\n int = 0;\n" : "\ndef media net :\nsammp;\n int = 1;\n";
-  t += "\ndef architecture board :\noperators:\n";
-  for (std::int64_t p = 1; p <= operators; ++p) t += " cpu " + numbered("P", p) + ";\n";
-  t += " main operator P1;\nmedias:\n";
-  t += kind == network::ram ? " net M;\n" : " net M broadcast;\n";
-  t += "connections:\n";
-  for (std::int64_t p = 1; p <= operators; ++p) t += " " + numbered("P", p) + ".g0 M;\n";
-  t += "\nmain algorithm top;\nmain architecture board;\n";
-  return t;
-}
+using Planted_app::application;
+using Planted_app::network;
+using Planted_app::operators;
 
 // The latest end of a computation in the schedules of a saved result: the
 // lines "# //top/t12: 4 .. 9 (true);" of the operator sections.

@@ -76,6 +76,11 @@ struct main_window : Ihmcommon_ctk::main_window_core {
   std::vector<editor_window<Algorithm_ctk::algo_window>> algo_windows;
   std::vector<editor_window<Architecture_ctk::archi_window>> archi_windows;
   std::vector<editor_window<Schedule_ctk::schedule_window>> schedule_windows;
+  // How each editor closes one of its windows (filled by the editor); the
+  // closing of the application calls them on every window of the lists.
+  std::function<void(const editor_window<Algorithm_ctk::algo_window>&)> close_algo_window;
+  std::function<void(const editor_window<Architecture_ctk::archi_window>&)> close_archi_window;
+  std::function<void(const editor_window<Schedule_ctk::schedule_window>&)> close_schedule_window;
   // The toplevels of the generated-code viewers.
   std::vector<std::string> code_viewers;
   // The user-code editors of the classic algorithm editor.

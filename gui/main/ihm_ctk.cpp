@@ -9,6 +9,7 @@
 #include "application/basic.hpp"
 #include "common/i18n.hpp"
 #include "files/read.hpp"
+#include "graphs/unroll_flag.hpp"
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
@@ -210,15 +211,19 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
 
   // 10. The menus, and the watchers of the check entries.
   auto pending = [](std::string label) { return [label] { not_built(label); }; };
-  fill_menu(file_menu, {command_item{"Open", "Ctrl-O", pending("Open")},
-                        command_item{"Save", "Ctrl-S", pending("Save")},
-                        command_item{"Save as", "", pending("Save as")},
-                        command_item{"Close", "", pending("Close")},
+  fill_menu(file_menu, {command_item{"Open", "Ctrl-O", [&w] { open_file(w.mw, w.top, w.session); }},
+                        command_item{"Save", "Ctrl-S", [&w] { save_file(w.mw, w.top, w.session); }},
+                        command_item{"Save as", "", [&w] { save_as_file(w.mw, w.top, w.session); }},
+                        command_item{"Close", "",
+                                     [&w] {
+                                       Unroll::multi_period() = false;
+                                       close_file(w.mw, w.top, w.session);
+                                     }},
                         separator{},
                         cascade_item{"Included Libraries", session.lib_menu},
-                        command_item{"Specify Library Directories", "", pending("Specify Library Directories")},
+                        command_item{"Specify Library Directories", "", [&w] { choose_lib_dirs(w.mw, w.session); }},
                         separator{},
-                        command_item{"Quit", "Ctrl-Q", pending("Quit")}});
+                        command_item{"Quit", "Ctrl-Q", [&w] { quit(w.mw, w.top, w.session); }}});
   fill_menu(options_menu, {check_item{"Keep Information in the Principal Window", "Ctrl-K", w.vars.keep_info},
                            check_item{"Save Adequation with Application", "", w.vars.save_adequation}});
   fill_menu(algo_menu, {command_item{"New Algorithm Window", "Ctrl-N", pending("New Algorithm Window")},
@@ -329,9 +334,9 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
   const std::vector<std::string> control{"Control"};
   return {
       {control, "n", pending("New Algorithm Window")},
-      {control, "o", pending("Open")},
-      {control, "s", pending("Save")},
-      {control, "q", pending("Quit")},
+      {control, "o", [&w] { open_file(w.mw, w.top, w.session); }},
+      {control, "s", [&w] { save_file(w.mw, w.top, w.session); }},
+      {control, "q", [&w] { quit(w.mw, w.top, w.session); }},
       {control, "A", pending("Edit Main Architecture")},
       {control, "k", [&w] { change_clean_infobar(w); }},
       {{}, "F1", pending("User Manual (html)")},

@@ -10,13 +10,15 @@
 // information text. Its records (gui/common/main_window.hpp) are kept in a
 // `main_records` for the life of the program; the menus, the global keys,
 // the title, the check entries of the Options, Adequation and Code menus and
-// the Delete submenus work on them. The commands of the File, Architecture,
-// Constraints and Help menus, the operation-group commands, New Algorithm
-// Window and the adequation, schedule and code commands are not in this
-// program yet: their entries and keys write their label followed by
-// ": not built yet" on the standard error and do nothing else.
+// the Delete submenus and the File commands work on them. The commands of
+// the Architecture, Constraints and Help menus, the operation-group
+// commands, New Algorithm Window and the adequation, schedule and code
+// commands are not in this program yet: their entries and keys write their
+// label followed by ": not built yet" on the standard error and do nothing
+// else.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "adequations/latency_adequation.hpp"
 #include "adequations/latency_adequation_multi.hpp"
 #include "common/cmdline.hpp"
+#include "files/read.hpp"
 #include "gui/common/main_window.hpp"
 
 namespace Ihm_ctk {
@@ -209,14 +212,79 @@ void print_ok_box(const std::string& parent, const std::string& message);
 // Writes "<label>: not built yet" on the standard error.
 void not_built(std::string_view label);
 
-// Opens the named application file (start-up).
+// ---------------------------------------------------------------------------
+// File commands
+
+// File > Open (Ctrl-O): closes the application (which may ask the save
+// question; a Cancel there stops everything), asks for a file with Tk's
+// open dialog in `current_dir`, and opens it.
+void open_file(main_window& mw, const std::string& top, main_session& session);
+// Opens the named application file: loads it, refreshes the menus, names
+// the window after it and opens the editors. A file that cannot be read
+// shows "Cannot open %s" in a modal box and stops there.
 void open_file_name(main_window& mw, const std::string& top, main_session& session, const std::string& file);
-// Rebuilds File > Included Libraries.
-void update_lib_menu(main_window& mw, main_session& session);
+
+// What a load reports through: lines of progress, the semantic errors of
+// each file, a read error (file, line, message), and the old file format.
+using message_printer = std::function<void(const std::string&)>;
+using sem_errors_handler = std::function<void(const std::vector<Read::file_errors>&)>;
+using read_error_handler = std::function<void(const std::string&, std::int64_t, const std::string&)>;
+
+// Loads the file into the emptied current application: the application file
+// (its stored result into `adequation_result`), the definition model, the
+// user code of the application's own definitions. Read errors and semantic
+// errors are reported and the load goes on with what was read; other
+// failures go through.
+void open_corvane_file(const message_printer& print, const sem_errors_handler& on_sem,
+                       const read_error_handler& on_read, const std::function<void()>& old_format,
+                       main_session& session, const std::string& file);
+// The handlers of `open_file_name`: they mark the window as having read
+// errors and show the boxes under the main frame.
+void on_read_error(main_window& mw, const std::string& file, std::int64_t line, const std::string& message);
+void on_sem_errors(main_window& mw, const std::vector<Read::file_errors>& errors);
+// The modal box of a read error: "<base name>: <line>:\n<message>\n".
+void read_error_message_box(const std::string& parent, const std::string& file, std::int64_t line,
+                            const std::string& message);
+// One non-modal box per file, titled "Errors <file> - semantic".
+void show_semantic_errors(const std::string& parent, const std::vector<Read::file_errors>& errors);
+
+// The user-code file of an application file: beside it, its base name
+// without extension followed by ".cvc".
+std::string user_code_file_name(const std::string& file);
+
+// File > Save (Ctrl-S), Save as, and the write itself: true when both the
+// application file and its user-code file were written.
+bool save_file(main_window& mw, const std::string& top, main_session& session);
+bool save_as_file(main_window& mw, const std::string& top, main_session& session);
+bool save_file_name(main_window& mw, const std::string& top, main_session& session, const std::string& file);
 // The question before a changed application is dropped: true when the
 // caller may go on.
 bool save_changed_file(main_window& mw, const std::string& top, main_session& session);
+// File > Close: true when the application was closed.
+bool close_file(main_window& mw, const std::string& top, main_session& session);
 // Closes the windows that show the application and empties it.
 void close_application(main_window& mw, main_session& session);
+void close_algo(main_window& mw, const editor_window<Algorithm_ctk::algo_window>& win);
+void close_archi(main_window& mw, const editor_window<Architecture_ctk::archi_window>& win);
+void close_sched(main_window& mw, const editor_window<Schedule_ctk::schedule_window>& win);
+void close_win(main_window& mw, const Ihmcommon_ctk::window_type& type);
+// File > Quit (Ctrl-Q): Close; when it closed, the main toplevel is
+// destroyed, which ends the event loop and the program with status 0.
+void quit(main_window& mw, const std::string& top, main_session& session);
+
+// Algorithm > New Algorithm Window and Architecture > Edit Main
+// Architecture; their windows are not in this program yet.
+void open_new_edition_window(main_session& session, main_window& mw, const std::string& top);
+void archi_main_open(main_window& mw, main_session& session);
+
+// Rebuilds File > Included Libraries: one check entry per available library.
+void update_lib_menu(main_window& mw, main_session& session);
+// Includes (when it was not) or removes (when it was) the library.
+void toggle_library(main_window& mw, main_session& session, const Application::library& lib, bool included);
+// delete(library, name) for every pair of that library.
+void remove_defs(const std::string& library, const std::vector<std::pair<std::string, std::string>>& pairs,
+                 const std::function<void(const std::string&, const std::string&)>& delete_fn);
+// File > Specify Library Directories.
+void choose_lib_dirs(main_window& mw, main_session& session);
 
 }  // namespace Ihm_ctk

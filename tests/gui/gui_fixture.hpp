@@ -67,6 +67,10 @@ void wait_shown(const std::string& window);
 // the keyboard focus first (Tk gives keys only to the focus).
 void press_key(const std::string& widget, const std::string& event);
 
+// Answers Tk's file dialog: the name typed in its entry and OK, or Cancel
+// when there is no name.
+void answer_file_dialog(const std::string& dialog, const std::optional<std::string>& name);
+
 // Sends the window manager's "delete window" request to the toplevel, as
 // the close button of its frame does.
 void wm_close(const std::string& toplevel);

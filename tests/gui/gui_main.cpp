@@ -190,6 +190,16 @@ void send_delete_request(unsigned long xwindow) {
   XFlush(x.d);
 }
 
+void answer_file_dialog(const std::string& dialog, const std::optional<std::string>& name) {
+  if (!name) {
+    Tcltk::call(dialog + ".contents.f2.cancel", "invoke");
+    return;
+  }
+  Tcltk::call(dialog + ".contents.f2.ent", "delete", 0, "end");
+  Tcltk::call(dialog + ".contents.f2.ent", "insert", 0, *name);
+  Tcltk::call(dialog + ".contents.f2.ok", "invoke");
+}
+
 void wm_close(const std::string& toplevel) {
   // Only a window that is shown has the frame that receives the request.
   ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));

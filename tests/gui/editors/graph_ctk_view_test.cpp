@@ -494,13 +494,7 @@ class Graph_export_test : public Graph_view_test {
           dialog_dir = Tcltk::get_var("::tk::dialog::file::" + Tcltk::call("winfo", "name", d) + "(selectPath)")
                            .value_or("");
           dialog_type = Tcltk::call(d + ".contents.f2.menu", "cget", "-text");
-          if (!name) {
-            Tcltk::call(d + ".contents.f2.cancel", "invoke");
-            return;
-          }
-          Tcltk::call(d + ".contents.f2.ent", "delete", 0, "end");
-          Tcltk::call(d + ".contents.f2.ent", "insert", 0, *name);
-          Tcltk::call(d + ".contents.f2.ok", "invoke");
+          Gui_test::answer_file_dialog(d, name);
         },
         "TkFDialog");
   }

@@ -1,19 +1,35 @@
 // corvane itself, run as a process on the test program's display and driven
 // with xdotool: the command line's answers, the start-up error window, the
 // title, the menus, the keys and the window manager's close.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <random>
 
+#include "application/application.hpp"
 #include "application/basic.hpp"
+#include "files/read.hpp"
+#include "files/write.hpp"
 #include "common/cmdline.hpp"
 #include "gui/main/ihm_ctk.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
+#include "main/model_text.hpp"
 #include "support/scratch.hpp"
 
 namespace {
 
 using Gui_test::corvane_process;
+
+// The model a file reads into, as the writer prints it.
+std::string model_of(const std::string& file) {
+  Application::close();
+  Read::open_corvane_file(file);
+  const std::string text = Gui_test::canonical(Write::application_string());
+  Application::close();
+  return text;
+}
 
 const std::string program = CORVANE_PROGRAM;
 
@@ -95,7 +111,7 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
   EXPECT_FALSE(p.screenshot(w, "corvane_file_menu").empty());
   p.key(w, "Escape");
   // Keys of commands that are not built yet say so; Ctrl-K says nothing.
-  for (const std::string key : {"F3", "F4", "F7", "F8", "ctrl+o", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
+  for (const std::string key : {"F3", "F4", "F7", "F8", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
   EXPECT_EQ(close_and_wait(p, w), 0);
   EXPECT_EQ(p.out(), "");
   EXPECT_EQ(p.err(),
@@ -103,7 +119,6 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
             "Display Schedule: not built yet\n"
             "Generate Macros Executive(s): not built yet\n"
             "Display Macros Executive(s): not built yet\n"
-            "Open: not built yet\n"
             "Edit Main Architecture: not built yet\n");
 }
 
@@ -114,8 +129,8 @@ TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {
   const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
   ASSERT_NE(w, 0u);
   EXPECT_EQ(close_and_wait(p, w), 0);
-  // Opening the file is not built yet; the first file is not opened at all.
-  EXPECT_EQ(p.err(), "Open: not built yet\n");
+  // Only the last file is opened.
+  EXPECT_EQ(p.err(), "");
 }
 
 TEST(Corvane_program, ATkOptionReachesTheWidgets) {
@@ -172,7 +187,9 @@ TEST(Corvane_program, RandomCommandLinesStartAndRunNothing) {
           args.push_back(*file);
       }
     }
-    if (file) expected_err += "Open: not built yet\n";
+    // The file exists: a copy of an example under the hostile name.
+    if (file) std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", *file,
+                                                std::filesystem::copy_options::overwrite_existing);
     corvane_process p(args, std::filesystem::current_path().string());
     const std::string title = Basic::banner() + (file ? " : " + *file : "");
     const unsigned long w = main_window(p, title);
@@ -184,6 +201,47 @@ TEST(Corvane_program, RandomCommandLinesStartAndRunNothing) {
     EXPECT_EQ(p.err(), expected_err) << line;
     EXPECT_TRUE(c.alive()) << line;
   }
+}
+
+// The file commands through the program: the example opened from the
+// command line is saved with Ctrl-S into a file that reads back to the same
+// model, and Ctrl-Q ends with status 0.
+TEST(Corvane_program, CtrlSRewritesTheFileToTheSameModelAndCtrlQEnds) {
+  const std::string dir = Test_support::scratch_dir("save");
+  const std::string source = std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn";
+  const std::string copy = dir + "/pipeline.cvn";
+  std::filesystem::copy_file(source, copy);
+  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvc", dir + "/pipeline.cvc");
+  struct stat before {};
+  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  corvane_process p({"pipeline.cvn"}, dir);
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  ASSERT_NE(w, 0u);
+  EXPECT_FALSE(p.screenshot(w, "corvane_file_opened").empty());
+  p.key(w, "ctrl+s");
+  // The save replaces the file by a new one.
+  struct stat after {};
+  EXPECT_TRUE(Gui_test::pump_until([&] { return stat(copy.c_str(), &after) == 0 && after.st_ino != before.st_ino; }));
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(p.err(), "");
+  EXPECT_EQ(model_of(copy), model_of(source));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/pipeline.cvc"));
+}
+
+TEST(Corvane_program, ASyntaxErrorShowsTheBoxAndTheProgramStaysUp) {
+  const std::string dir = Test_support::scratch_dir("bad");
+  std::ofstream(dir + "/bad.cvn") << "corvane_version : \"7.0.8\"\ndef def\n";
+  corvane_process p({"bad.cvn"}, dir);
+  // The box, titled with the banner, comes before the main window is named.
+  const unsigned long box = main_window(p, Basic::banner());
+  ASSERT_NE(box, 0u);
+  EXPECT_FALSE(p.screenshot(box, "corvane_read_error_box").empty());
+  p.key(box, "Return");
+  const unsigned long w = main_window(p, Basic::banner() + " : bad.cvn");
+  ASSERT_NE(w, 0u);
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
 }
 
 }  // namespace

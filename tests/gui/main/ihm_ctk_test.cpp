@@ -208,9 +208,6 @@ TEST_F(Main_window_test, CtrlKFlipsKeepInformation) {
 TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   const std::vector<std::pair<std::string, std::string>> keys{
       {"<Control-Key-n>", "New Algorithm Window"},
-      {"<Control-Key-o>", "Open"},
-      {"<Control-Key-s>", "Save"},
-      {"<Control-Key-q>", "Quit"},
       {"<Control-Shift-Key-A>", "Edit Main Architecture"},
       {"<Key-F1>", "User Manual (html)"},
       {"<Key-F2>", "Tutorial (html)"},
@@ -224,9 +221,9 @@ TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
               label + ": not built yet\n")
         << event;
   // The menu entries say the same.
-  const std::string file = menu("File");
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(file, "invoke", entry(file, "Save as")); }),
-            "Save as: not built yet\n");
+  const std::string algo = menu("Algorithm");
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "Define Operation Group")); }),
+            "Define Operation Group: not built yet\n");
   EXPECT_TRUE(Tcltk::exists(top));
 }
 
@@ -403,7 +400,11 @@ TEST_F(Main_window_test, WindowManagerCloseKeepsAChangedApplication) {
   w->session.modified = true;
   // The close request as the window manager's message runs it.
   const std::string request = Tcltk::call("wm", "protocol", top, "WM_DELETE_WINDOW");
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::eval(request); }), "Save question: not built yet\n");
+  // The save question, answered Cancel.
+  Gui_test::when_dialog(".", [](const std::string& d) {
+    Tcltk::call(*Gui_test::find_widget(d, "Button", "-text", "Cancel"), "invoke");
+  });
+  Tcltk::eval(request);
   EXPECT_TRUE(Tcltk::exists(top));
   EXPECT_EQ(Application::og_get_user_names(), std::vector<std::string>{"g"});
 }
