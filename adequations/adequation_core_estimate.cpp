@@ -97,7 +97,7 @@ class estimator {
     const Types::medium_reference* medium = nullptr;
     Schedule::resource* resource = nullptr;
     Schedule::cond_schedule* line = nullptr;
-    Schedule::gap_list gaps;
+    Schedule::gap_set gaps;
   };
 
   medium_line& line_of(const Types::medium_reference_ptr& m);
@@ -149,12 +149,12 @@ double estimator::search(const Types::medium_reference_ptr& m, double duration, 
   std::size_t kept = 0;
   for (const busy& b : pending_) {
     if (b.line == index)
-      l.gaps = Schedule::remove_gap(b.start, b.end, l.gaps);
+      l.gaps = l.gaps.remove(b.start, b.end);
     else
       pending_[kept++] = b;
   }
   pending_.resize(kept);
-  const double start = Schedule::gap_start(l.gaps, infinity, ready, duration);
+  const double start = l.gaps.start_of(infinity, ready, duration);
   out_.reads.searches.push_back({m, ready, start + duration, l.resource});
   return start;
 }

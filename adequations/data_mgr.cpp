@@ -1,7 +1,7 @@
 // Where and from when every data item is available during an adequation run.
 #include "adequations/data_mgr.hpp"
 
-#include <functional>
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -12,35 +12,78 @@
 
 namespace Data_mgr {
 
-std::size_t layer::key_hash::operator()(const adeq_data& d) const {
-  const std::size_t h = std::hash<adeq_id>{}(d.opn);
-  return d.port ? h ^ (std::hash<std::string>{}(d.port->name) * 31u) : h;
+// ---------------------------------------------------------------------------
+// Key ids
+
+std::uint32_t key_table::head(adeq_id opn) const {
+  if (opn >= 0 && opn < max_dense) {
+    const auto i = static_cast<std::size_t>(opn);
+    return i < head_.size() ? head_[i] : 0;
+  }
+  const auto it = others_.find(opn);
+  return it == others_.end() ? 0 : it->second;
 }
 
-bool layer::key_equal::operator()(const adeq_data& a, const adeq_data& b) const {
-  return a.opn == b.opn && Adequationtypes::detail::port_structural_equal(a.port, b.port);
+std::uint32_t& key_table::head_slot(adeq_id opn) {
+  if (opn >= 0 && opn < max_dense) {
+    const auto i = static_cast<std::size_t>(opn);
+    if (i >= head_.size()) head_.resize(std::max(i + 1, 2 * head_.size()), 0);
+    return head_[i];
+  }
+  return others_[opn];
 }
+
+std::optional<key_id> key_table::find(const adeq_data& key) const {
+  const std::uint32_t first = head(key.opn);
+  // The same port record is what nearly every look-up holds: try it on
+  // every key of the operation before comparing records field by field.
+  for (std::uint32_t k = first; k != 0; k = keys_[k - 1].next)
+    if (keys_[k - 1].port == key.port) return keys_[k - 1].id;
+  for (std::uint32_t k = first; k != 0; k = keys_[k - 1].next)
+    if (Adequationtypes::detail::port_structural_equal(keys_[k - 1].port, key.port)) return keys_[k - 1].id;
+  return std::nullopt;
+}
+
+key_id key_table::id_of(const adeq_data& key) {
+  if (const std::optional<key_id> known = find(key)) return *known;
+  const auto id = static_cast<key_id>(keys_.size());
+  std::uint32_t& first = head_slot(key.opn);
+  keys_.push_back({key.port, id, first});
+  first = static_cast<std::uint32_t>(keys_.size());
+  return id;
+}
+
+// ---------------------------------------------------------------------------
+// Layers
 
 const std::vector<data_availability>* layer::find(const adeq_data& key) const {
-  const auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &entries_[it->second].second;
+  const std::optional<key_id> id = keys_->find(key);
+  return id ? find(*id) : nullptr;
 }
 
 void layer::add(const adeq_data& key, data_availability record) {
-  const auto [it, fresh] = index_.try_emplace(key, entries_.size());
-  if (fresh) entries_.emplace_back(key, std::vector<data_availability>{});
-  entries_[it->second].second.push_back(std::move(record));
+  const key_id id = keys_->id_of(key);
+  if (id >= slot_.size()) slot_.resize(std::max<std::size_t>(id + 1, 2 * slot_.size()), 0);
+  if (slot_[id] == 0) {
+    entries_.emplace_back(key, std::vector<data_availability>{});
+    ids_.push_back(id);
+    slot_[id] = static_cast<std::uint32_t>(entries_.size());
+  }
+  entries_[slot_[id] - 1].second.push_back(std::move(record));
 }
 
 void layer::clear() {
-  // Emptying an unordered map costs its bucket count: skip an empty layer,
-  // which is what the driver empties before and after almost every trial.
+  // Only the slots of the keys present are reset: the driver empties the
+  // temporary layer before and after every trial, mostly when it is empty.
   if (entries_.empty()) return;
+  for (const key_id id : ids_) slot_[id] = 0;
   entries_.clear();
-  index_.clear();
+  ids_.clear();
 }
 
 t create() { return t{}; }
+
+key_id id_of(t& m, const adeq_data& key) { return m.keys->id_of(key); }
 
 void update_datas(t& m, const Types::operator_class& resource, const adeq_data& key, adeq_id operation,
                   const Types::int_port_ptr& port, double time) {
@@ -80,11 +123,6 @@ std::vector<data_availability> find_data(const adeq_data& key, const t& m) {
   }
   if (out.empty()) throw Not_found();
   return out;
-}
-
-std::size_t main_count(const t& m, const adeq_data& key) {
-  const std::vector<data_availability>* records = m.main.find(key);
-  return records == nullptr ? 0 : records->size();
 }
 
 void clear_tmp(t& m) { m.tmp.clear(); }

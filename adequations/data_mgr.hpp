@@ -18,10 +18,19 @@
 // Keys are equal when their operation ids are equal and their ports are
 // equal in every field. The keys of a layer iterate in insertion order (the
 // debug print shows it); the records of a key are newest first.
+//
+// Every key gets a small id the first time it is seen in a run, shared by
+// both layers: a caller that looks the same key up again and again (the
+// driver checks at every step that what a remembered trial read still
+// holds) keeps the id and reads the layer by position, without hashing or
+// comparing ports. Ids are found from the operation id, then the port:
+// the very same port record first, then an equal one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,11 +52,43 @@ struct data_availability {
   double time = 0.0;               // available from then on
 };
 
+// The id of a key within one manager.
+using key_id = std::uint32_t;
+
+// Key -> id, ids 0, 1, 2, ... in order of first sight.
+class key_table {
+ public:
+  // The id of the key, made when the key is new.
+  key_id id_of(const adeq_data& key);
+  // The id of the key; none when it was never seen.
+  std::optional<key_id> find(const adeq_data& key) const;
+
+ private:
+  // The keys of one operation are chained through `next` (index + 1 in
+  // `keys_`, 0 at the end), from `head_` by operation id (or `others_` for
+  // an id outside [0, max_dense)).
+  struct key_entry {
+    Types::int_port_ptr port;
+    key_id id = 0;
+    std::uint32_t next = 0;
+  };
+  static constexpr adeq_id max_dense = adeq_id{1} << 26;
+  std::uint32_t head(adeq_id opn) const;
+  std::uint32_t& head_slot(adeq_id opn);
+  std::vector<std::uint32_t> head_;
+  std::unordered_map<adeq_id, std::uint32_t> others_;
+  std::vector<key_entry> keys_;
+};
+
 // One layer: key -> records, newest first, keys in insertion order.
 class layer {
  public:
+  explicit layer(std::shared_ptr<key_table> keys) : keys_(std::move(keys)) {}
   // The records of the key, OLDEST first; null when the key is absent.
   const std::vector<data_availability>* find(const adeq_data& key) const;
+  const std::vector<data_availability>* find(key_id id) const {
+    return id < slot_.size() && slot_[id] != 0 ? &entries_[slot_[id] - 1].second : nullptr;
+  }
   void add(const adeq_data& key, data_availability record);
   void clear();
   std::size_t size() const { return entries_.size(); }
@@ -56,17 +97,16 @@ class layer {
   const std::vector<std::pair<adeq_data, std::vector<data_availability>>>& entries() const { return entries_; }
 
  private:
-  struct key_hash {
-    std::size_t operator()(const adeq_data& d) const;
-  };
-  struct key_equal {
-    bool operator()(const adeq_data& a, const adeq_data& b) const;
-  };
+  std::shared_ptr<key_table> keys_;
   std::vector<std::pair<adeq_data, std::vector<data_availability>>> entries_;
-  std::unordered_map<adeq_data, std::size_t, key_hash, key_equal> index_;
+  std::vector<key_id> ids_;  // of the entries
+  // By key id: index + 1 in entries_, 0 when the key is absent.
+  std::vector<std::uint32_t> slot_;
 };
 
 struct t {
+  t() : keys(std::make_shared<key_table>()), main(keys), tmp(keys) {}
+  std::shared_ptr<key_table> keys;  // shared by both layers
   layer main;
   layer tmp;
 };
@@ -84,9 +124,9 @@ void update_datas_tmp(t& m, const Types::operator_class& resource, const adeq_da
 // name, same operation, ports of the same name and direction, same time;
 // the first occurrence stays). Not_found when there is none.
 std::vector<data_availability> find_data(const adeq_data& key, const t& m);
-// The number of records of the key in the main layer (0 when absent):
-// the layer only grows, so the count changes exactly when a copy is added.
-std::size_t main_count(const t& m, const adeq_data& key);
+// The id of the key in this manager, made when the key is new; the main
+// layer's records of it are then `m.main.find(id)`.
+key_id id_of(t& m, const adeq_data& key);
 // Empties the temporary layer.
 void clear_tmp(t& m);
 // The number of keys of the main layer.

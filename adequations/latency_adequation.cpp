@@ -177,11 +177,13 @@ class run {
     double from = 0.0;
     double to = 0.0;
   };
-  // A data item whose copies a trial looked up, with the number of copies
-  // the main layer held then; for a route, its destination and the
+  // A data item whose copies a trial looked up (and its id in the data
+  // table, which the checks of the entry read by), with the number of
+  // copies the main layer held then; for a route, its destination and the
   // distance of the copy it started from.
   struct data_read {
     adeq_data key;
+    Data_mgr::key_id id = 0;
     std::size_t count = 0;
     Types::operator_reference_ptr to;
     std::int64_t distance = -1;
@@ -231,7 +233,7 @@ class run {
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
   candidate compute_optimal_data(adeq_id x);
   trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
-  void keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads) const;
+  void keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads);
   trial_outcome transfer_trial_outcome(adeq_id x, operator_trial& t, const waiting_operation& w);
   static void check_same(adeq_id x, const transfer_trial& made, const transfer_trial& estimated, double made_esfs,
                          double estimated_esfs);
@@ -330,7 +332,7 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
   }
 }
 
-void run::keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads) const {
+void run::keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads) {
   record.ready = ready;
   record.orders = orders;
   record.searches.clear();
@@ -338,8 +340,11 @@ void run::keep(transfer_trial& record, double ready, std::int64_t orders, AC::tr
     record.searches.push_back(
         {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
   record.data.clear();
-  for (const AC::trial_reads::data_read& d : reads.data)
-    record.data.push_back({d.key, Data_mgr::main_count(s_.manager, d.key), d.to, d.distance});
+  for (const AC::trial_reads::data_read& d : reads.data) {
+    const Data_mgr::key_id id = Data_mgr::id_of(s_.manager, d.key);
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(id);
+    record.data.push_back({d.key, id, records == nullptr ? 0 : records->size(), d.to, d.distance});
+  }
   record.timelines = std::move(reads.timelines);
   record.checked = busy_.size();
 }
@@ -525,7 +530,7 @@ bool run::still_holds(transfer_trial& t) const {
   // strictly nearer. Any new copy of a condition value may change what a
   // condition check finds (the newest copy on an operator).
   for (data_read& d : t.data) {
-    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.key);
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
     const std::size_t now = records == nullptr ? 0 : records->size();
     if (now == d.count) continue;
     if (!d.to) return false;

@@ -764,6 +764,7 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
 std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
   AD::debug_transformed_graph(g, AD::threshold);
   adequation_state s = AC::create(g);
+  Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
   run r(t, g, s, fast_);

@@ -164,6 +164,11 @@ class Make_multi {
   // algorithm does; the results are the same, which tests check.
   void set_fast_path(bool on) { fast_ = on; }
   bool fast_path() const { return fast_; }
+  // On (the default), the free gaps of the media are balanced trees, since
+  // the transfers of a multi-period run land all over the hyper-period; off,
+  // lists, as in the mono-period driver. The results are the same, which
+  // tests check.
+  void set_balanced_gaps(bool on) { balanced_gaps_ = on; }
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods.
@@ -173,6 +178,7 @@ class Make_multi {
   progress_box box_;
   Latency_adequation::Make mono_;
   bool fast_ = true;
+  bool balanced_gaps_ = true;
   // Translated when the driver is built.
   std::string operation_on_medium_;
   std::string internal_error_format_;       // "Internal error [%s]"

@@ -22,7 +22,8 @@
 // the last two moving a datum in 1.0. Reported: the time of a run, the
 // latency reached over L, and how the trials with transfers were answered
 // (estimated, remembered, made). The cases of 1,000 and 2,700 tasks on 16
-// operators also run with estimates off, every such trial made the plain way.
+// operators also run with estimates off, every such trial made the plain way;
+// 100,000 tasks run on 16 operators only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -180,6 +181,11 @@ void BM_planted(benchmark::State& state) {
 BENCHMARK(BM_planted)
     ->ArgsProduct({{1000, 2700, 10000},
                    {4, 16},
+                   {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus),
+                    static_cast<std::int64_t>(network::ring)},
+                   {1}})
+    ->ArgsProduct({{100000},
+                   {16},
                    {static_cast<std::int64_t>(network::ram), static_cast<std::int64_t>(network::bus),
                     static_cast<std::int64_t>(network::ring)},
                    {1}})

@@ -1,9 +1,15 @@
-// The multi-period adequation of an application of c chains, each a sensor
-// and a smoothing every 30 time units feeding a sink of two values every 60
-// (hyper-period 60): 6 unrolled operations per chain (2 + 2 copies, the
-// sink and the implode gathering its two values). 417, 833 and 1667 chains
-// give about 2,500, 5,000 and 10,000 unrolled operations, pre-assigned to 8
-// operators sharing a bus. Durations are binary fractions.
+// The multi-period adequation of two kinds of applications of c chains, on
+// 8 operators sharing a bus, with durations that are binary fractions:
+//
+// - periods 30 and 60: each chain a sensor and a smoothing every 30 time
+//   units feeding a sink of two values every 60 (hyper-period 60): 6
+//   unrolled operations per chain (2 + 2 copies, the sink and the implode
+//   gathering its two values). 417, 833 and 1667 chains give about 2,500,
+//   5,000 and 10,000 unrolled operations;
+// - periods 5, 10 and 20: each chain a sensor every 5 feeding a smoothing of
+//   two values every 10 feeding a sink of two values every 20
+//   (hyper-period 20): 10 unrolled operations per chain (4 + 2 + 1 copies
+//   and 3 implodes). 256 to 4096 chains give 2,560 to 40,960 operations.
 //
 // Reported separately: the unrolling with the pre-assignment, and the
 // driver's run (with its display conversion), on its fast path and, at the
@@ -32,14 +38,16 @@ namespace {
 
 using Adequation_spec::adequation_graph;
 
-std::string application(int chains) {
-  std::string text = R"(corvane_version : "7.0.8"
+// The application of c chains: periods 30, 30 and 60 (the smoothing reads
+// one value), or 5, 10 and 20 (it reads two).
+std::string application(int chains, bool short_periods) {
+  std::string text = Printf::sprintf(R"(corvane_version : "7.0.8"
 
 def sensor src :
  ! int o 0 ;
 
 def algorithm step :
- ? int x 0 ;
+ ? %s x 0 ;
  ! int y 0 ;
 
 def actuator sink :
@@ -48,16 +56,21 @@ def actuator sink :
 def algorithm app :
 conditions: true;
 references:
-)";
+)",
+                                     short_periods ? "int[2]" : "int");
+  const int src = short_periods ? 5 : 30, step = short_periods ? 10 : 30, sink = short_periods ? 20 : 60;
   std::string deps;
   for (int c = 0; c < chains; ++c) {
-    text += Printf::sprintf(" src s%d 30;\n step f%d 30;\n sink a%d 60;\n", c, c, c);
+    text += Printf::sprintf(" src s%d %d;\n step f%d %d;\n sink a%d %d;\n", c, src, c, step, c, sink);
     deps += Printf::sprintf(" strong_precedence_data s%d.o -> f%d.x;\n strong_precedence_data f%d.y -> a%d.v;\n", c, c,
                             c, c);
   }
-  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n src = 0.0078125;\n step = 0.015625;\n"
-          " sink = 0.0078125;\n Implode_int = 0;\n\ndef media bus :\nsammp;\n int = 0.0009765625;\n\n"
-          "def architecture board :\noperators:\n";
+  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n";
+  text += short_periods ? " src = 0.0009765625;\n step = 0.001953125;\n sink = 0.0009765625;\n"
+                        : " src = 0.0078125;\n step = 0.015625;\n sink = 0.0078125;\n";
+  text += " Implode_int = 0;\n\ndef media bus :\nsammp;\n";
+  text += short_periods ? " int = 0.000244140625;\n\n" : " int = 0.0009765625;\n\n";
+  text += "def architecture board :\noperators:\n";
   for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" cpu P%d;\n", p);
   text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
   for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
@@ -66,7 +79,7 @@ references:
 
 // Reads and flattens the application, with the multi-period flag set: the
 // adequation graph before the unrolling.
-adequation_graph load(int chains) {
+adequation_graph load(int chains, bool short_periods) {
   static bool initialised = false;
   if (!initialised) {
     Definition::init();
@@ -75,8 +88,8 @@ adequation_graph load(int chains) {
   }
   const std::string dir = std::filesystem::temp_directory_path() / "corvane_multiperiod_bench";
   std::filesystem::create_directories(dir);
-  const std::string file = dir + "/app" + std::to_string(chains) + ".cvn";
-  std::ofstream(file) << application(chains);
+  const std::string file = dir + "/app" + std::to_string(chains) + (short_periods ? "s" : "") + ".cvn";
+  std::ofstream(file) << application(chains, short_periods);
   Application::close();
   Read::open_corvane_file(file);
   Coord_mgr::coords_manager coords = Coord_mgr::create();
@@ -91,7 +104,7 @@ void BM_unroll_and_assign(benchmark::State& state) {
   std::int64_t operations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    adequation_graph g = load(chains);
+    adequation_graph g = load(chains, state.range(1) != 0);
     state.ResumeTiming();
     Unroll::unroll_graph(g);
     Latency_adequation_multi::init_multi_periodic(g);
@@ -107,7 +120,7 @@ void run_driver(benchmark::State& state, bool fast) {
   driver.set_fast_path(fast);
   for (auto _ : state) {
     state.PauseTiming();
-    adequation_graph g = load(chains);
+    adequation_graph g = load(chains, state.range(1) != 0);
     Unroll::unroll_graph(g);
     Latency_adequation_multi::init_multi_periodic(g);
     operations = Adequation_spec::graph_length(g);
@@ -121,8 +134,15 @@ void run_driver(benchmark::State& state, bool fast) {
 void BM_multi_adequation(benchmark::State& state) { run_driver(state, true); }
 void BM_multi_adequation_literal(benchmark::State& state) { run_driver(state, false); }
 
-BENCHMARK(BM_unroll_and_assign)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_multi_adequation)->Arg(417)->Arg(833)->Arg(1667)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_multi_adequation_literal)->Arg(417)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: chains, and 1 for the periods 5, 10 and 20.
+BENCHMARK(BM_unroll_and_assign)
+    ->Args({417, 0})->Args({833, 0})->Args({1667, 0})
+    ->Args({256, 1})->Args({4096, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multi_adequation)
+    ->Args({417, 0})->Args({833, 0})->Args({1667, 0})->Args({3334, 0})->Args({6667, 0})
+    ->Args({256, 1})->Args({512, 1})->Args({1024, 1})->Args({2048, 1})->Args({4096, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multi_adequation_literal)->Args({417, 0})->Args({256, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -52,20 +52,21 @@ double max_of(double a, double b) { return a >= b ? a : b; }
 // start < end: removing them one by one leaves the open intervals that none
 // of them touches, whatever the order. A sweep by start finds them without
 // walking the gap list once per interval.
-gap_list free_intervals(std::vector<std::pair<double, double>> busy) {
+gap_set free_intervals(std::vector<std::pair<double, double>> busy, bool balanced) {
   std::sort(busy.begin(), busy.end());
-  gap_list gaps;
-  double low = 0.0;  // where the current free interval begins
+  std::vector<gap> gaps;  // earliest first
+  double low = 0.0;       // where the current free interval begins
   for (const auto& [s, e] : busy) {
     if (s > low) {
-      gaps = gaps.cons({low, s});
+      gaps.emplace_back(low, s);
       low = e;
     } else if (e > low) {
       low = e;
     }
   }
-  if (low < infinity) gaps = gaps.cons({low, infinity});
-  return gaps;
+  if (low < infinity) gaps.emplace_back(low, infinity);
+  std::reverse(gaps.begin(), gaps.end());
+  return balanced ? gap_set::balanced(gaps) : gap_set(gap_list::of(gaps));
 }
 
 // Intervals kept apart in a cache before they are folded into its base: a
@@ -79,13 +80,13 @@ void apply_since(cond_schedule::gap_cache& cache) {
   cache.gaps = cache.base;
   cache.after.clear();
   for (const auto& p : cache.since) {
-    cache.gaps = remove_gap(p.start, p.end, cache.gaps);
+    cache.gaps = cache.gaps.remove(p.start, p.end);
     cache.after.push_back(cache.gaps);
   }
 }
 
 // The free gaps of the context, from its cache or computed and cached.
-const gap_list& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
+const gap_set& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
   if (c.initial_cache) return c.initial_cache->gaps;
   cond_schedule::gap_cache cache;
   if (contexts.odd_entries > 0) {
@@ -103,7 +104,7 @@ const gap_list& cached_initial_gaps(const context_table& contexts, cond_schedule
     std::vector<std::pair<double, double>> older;
     older.reserve(busy.size() - apart);
     for (std::size_t i = apart; i < busy.size(); ++i) older.emplace_back(busy[i].start, busy[i].end);
-    cache.base = free_intervals(std::move(older));
+    cache.base = free_intervals(std::move(older), contexts.balanced_gaps);
     cache.since.assign(busy.begin(), busy.begin() + static_cast<std::ptrdiff_t>(apart));
     std::sort(cache.since.begin(), cache.since.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
   }
@@ -131,7 +132,7 @@ void cache_add(cond_schedule& c, const context_table& contexts, const cond_sched
     cache.after.clear();
   }
   cache.since.push_back({&owner, seq, start, end});
-  cache.gaps = remove_gap(start, end, cache.gaps);
+  cache.gaps = cache.gaps.remove(start, end);
   cache.after.push_back(cache.gaps);
 }
 
@@ -237,6 +238,12 @@ void add_operator(const Types::operator_class& r, scheduler& s) {
   if (s.find(r) != nullptr) return;
   s.index_.emplace(r, s.resources_.size());
   s.resources_.push_back(std::make_unique<resource>(resource{r, context_table()}));
+  s.resources_.back()->contexts.balanced_gaps = s.balanced_gaps_;
+}
+
+void use_balanced_gaps(scheduler& s, bool on) {
+  s.balanced_gaps_ = on;
+  for (const auto& r : s.resources_) r->contexts.balanced_gaps = on;
 }
 
 std::int64_t nb_operator(const scheduler& s) { return static_cast<std::int64_t>(s.resources().size()); }
@@ -299,7 +306,7 @@ gap_list detail::initial_gaps_by_removal(const context_table& contexts, const ad
   return gaps;
 }
 
-gap_list initial_gaps(const context_table& contexts, const adeq_conditions& conditions) {
+gap_set initial_gaps(const context_table& contexts, const adeq_conditions& conditions) {
   if (contexts.odd_entries > 0) return detail::initial_gaps_by_removal(contexts, conditions);
   std::vector<std::pair<double, double>> busy;
   for (const auto& [key, c] : contexts.contexts()) {
@@ -307,7 +314,7 @@ gap_list initial_gaps(const context_table& contexts, const adeq_conditions& cond
     for (const auto& st : c->entries)
       if (st.e.start != st.e.end && st.e.end > 0.0) busy.emplace_back(st.e.start, st.e.end);
   }
-  return free_intervals(std::move(busy));
+  return free_intervals(std::move(busy), contexts.balanced_gaps);
 }
 
 void compute_and_set_last_scheduled_operation(cond_schedule& c) {
@@ -399,18 +406,18 @@ double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_c
   cond_schedule* own = res.contexts.find(conditions);
   if (own == nullptr) throw Not_found();
   if (!is_medium(r)) return start_on_operator(bound, ready);
-  const gap_list& gaps = own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
-  return gap_start(gaps, infinity, ready, duration);
+  const gap_set& gaps = own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
+  return gaps.start_of(infinity, ready, duration);
 }
 
-gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s) {
+gap_set search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s) {
   resource& res = find_resource(s, r);
   cond_schedule* own = res.contexts.find(conditions);
   if (own == nullptr) throw Not_found();
   return search_gaps(res, *own, conditions);
 }
 
-gap_list search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions) {
+gap_set search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions) {
   return own.gaps.empty() ? cached_initial_gaps(r.contexts, own, conditions) : own.gaps;
 }
 
@@ -441,7 +448,7 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
 
   for (const auto& [key, other] : res.contexts.contexts()) {
     if (exclusive(key, conditions)) continue;
-    if (medium && !other->gaps.empty()) other->gaps = remove_gap(start, end, other->gaps);
+    if (medium && !other->gaps.empty()) other->gaps = other->gaps.remove(start, end);
     cache_add(*other, res.contexts, *c, st.seq, start, end);
   }
 }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "application/types.hpp"
+#include "common/ptree.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/persistent.hpp"
@@ -63,6 +64,50 @@ using gap = std::pair<double, double>;
 // interval near the latest gap rebuilds only the cells in front of it.
 using gap_list = Persistent::list<gap>;
 
+// The free gaps of one time line, as a value that costs a reference count to
+// copy. Two forms hold the same gaps and answer the same:
+//  - a list (`gap_list`), latest first: removing a busy interval rebuilds
+//    the cells in front of it, which is cheap where placements land near
+//    the latest gaps (the mono-period heuristic);
+//  - a balanced tree by start, each subtree knowing its longest gap: a
+//    removal copies one path and the earliest gap that holds a duration is
+//    found without walking the gaps before it, whatever the time placements
+//    land at (the multi-period heuristic places transfers all over the
+//    hyper-period).
+// A tree holds only plain gaps (start before end, disjoint, no NaN): a busy
+// interval that is not a plain [start, end] turns it into the list, where
+// the removal runs gap by gap as it always did.
+class gap_set {
+ public:
+  gap_set() = default;
+  gap_set(gap_list l) : list_(std::move(l)) {}  // NOLINT: a list is a gap set
+  // The tree of these gaps, given latest first, plain and disjoint.
+  static gap_set balanced(const std::vector<gap>& latest_first);
+
+  bool empty() const;
+  bool is_balanced() const { return balanced_; }
+  // The gaps, latest first.
+  std::vector<gap> to_vector() const;
+  gap_list to_list() const;
+  // `remove_gap` and `gap_start` on these gaps.
+  gap_set remove(double start, double end) const;
+  double start_of(double best, double ready, double duration) const;
+
+  // A node of the tree: its gap, and over its subtree the longest gap (end
+  // - start) and the latest finite time.
+  struct node_value {
+    gap g;
+    double longest = 0.0;
+    double highest = 0.0;
+  };
+  using tree = Ptree::Tree<node_value>;
+
+ private:
+  gap_list list_;
+  tree root_;  // ordered by start; null for no gap
+  bool balanced_ = false;
+};
+
 // The time line of one condition context of a resource. The fields are read
 // freely; they change only through the functions of this unit, which keep
 // the entries, their index by start and the cached gaps consistent.
@@ -87,8 +132,8 @@ struct cond_schedule {
   // deschedule the one with the greatest start; none when empty.
   std::optional<adeq_id> last;
   // Empty while not computed (always on operators).
-  gap_list gaps;
-  gap_list saved_gaps;
+  gap_set gaps;
+  gap_set saved_gaps;
   // The free gaps that `initial_gaps` gives for this context, kept up to
   // date while the entries they are computed from change: `base` without
   // the newest intervals (`since`, oldest first, each named by its context
@@ -108,10 +153,10 @@ struct cond_schedule {
   // placement is undone, goes back one step instead of applying the others
   // again.
   struct gap_cache {
-    gap_list base;
+    gap_set base;
     std::vector<placed_interval> since;
-    std::vector<gap_list> after;
-    gap_list gaps;
+    std::vector<gap_set> after;
+    gap_set gaps;
   };
   std::optional<gap_cache> initial_cache;
 
@@ -151,6 +196,9 @@ class context_table {
   // free gaps are computed busy interval by busy interval in table order,
   // since such intervals make the result depend on the order.
   std::size_t odd_entries = 0;
+
+  // Free gaps are computed as balanced trees rather than lists.
+  bool balanced_gaps = false;
 
  private:
   std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>> contexts_;
@@ -193,12 +241,18 @@ class scheduler {
   struct key_equal {
     bool operator()(const Types::operator_class& a, const Types::operator_class& b) const;
   };
+  friend void use_balanced_gaps(scheduler& s, bool on);
   std::vector<std::unique_ptr<resource>> resources_;
   std::unordered_map<Types::operator_class, std::size_t, key_hash, key_equal> index_;
+  bool balanced_gaps_ = false;
 };
 
 // An empty scheduler: order 0, no resource.
 scheduler create();
+// The free gaps of the media computed from now on are balanced trees (on)
+// or lists (off, the default): same gaps, same answers, different costs
+// (see `gap_set`). Resources registered later follow.
+void use_balanced_gaps(scheduler& s, bool on);
 // Registers the resource with no context; nothing when a resource of the
 // same kind and name is registered.
 void add_operator(const Types::operator_class& r, scheduler& s);
@@ -225,11 +279,11 @@ double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_c
 // The free gaps `esfs_of` searches on a medium for these conditions (the
 // context's own gaps once something was scheduled in it, else those its
 // entries give). A placement [start, end] in that context leaves them as
-// `remove_gap(start, end, gaps)`. Not_found for an unregistered resource or
+// `gaps.remove(start, end)`. Not_found for an unregistered resource or
 // a missing context.
-gap_list search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s);
+gap_set search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s);
 // The same, for the context `own` of these conditions of the resource.
-gap_list search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions);
+gap_set search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions);
 // The operator part of `esfs_cond`, in two steps that a caller may keep
 // apart (the adequation remembers the first per resource and conditions
 // until the resource's time lines change): the latest end of the last
@@ -282,7 +336,7 @@ int compare_multi_prd_operations(const adequation_graph& g, const entry& a, cons
 
 // The free gaps of the context of these conditions: (0, infinity) without
 // the busy intervals of every context not exclusive with them.
-gap_list initial_gaps(const context_table& contexts, const adeq_conditions& conditions);
+gap_set initial_gaps(const context_table& contexts, const adeq_conditions& conditions);
 // The start of the earliest gap that holds the duration at or after the
 // ready time: max(ready, gap start); `best` when no gap does.
 double gap_start(const gap_list& gaps, double best, double ready, double duration);
@@ -414,6 +468,12 @@ std::vector<std::pair<std::int64_t, Types::dependence_class>> get_linked_operati
                                                                                     const link_table& t);
 // Lists the non-constant operations of every resource on the error output.
 void debug_operations(const by_operator& l);
+
+// The schedules of a result read from a file, rebuilt on the resources of
+// the main architecture from the resources, start times, ranks and
+// scheduling orders of its operations, so that the result can be saved
+// again. The graph is not changed.
+scheduler schedules_of_result(const Adequation_spec::adequation_graph& g);
 
 // ===========================================================================
 

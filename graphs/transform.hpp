@@ -98,6 +98,8 @@ class link_table {
   link_cell find(const flat_data& d) const;
   // Removes every binding of d.
   void remove_all(const flat_data& d);
+  // No binding at all: `find` finds nothing.
+  bool empty() const { return index_.empty(); }
   // f(data, cell) for every binding, in the order of binding.
   template <class F>
   void iter(F f) const {

@@ -45,6 +45,9 @@ void finalize_condition(const transform_ctx& ctx, const condition_set& s) {
 }
 
 void finalize_conditions(const transform_ctx& ctx, const flat_graph& g) {
+  // Without any condition link no term has a cell to take: the walk over
+  // every vertex and edge would change nothing.
+  if (ctx.state->origins.empty()) return;
   g.iter_vertex([&](const operation& v) {
     if (!v.is_temporary()) finalize_condition(ctx, Operation::get_condition(v));
   });

@@ -7,54 +7,53 @@ namespace Transform::detail {
 using Adeqtypes::compare_operation;
 using Adeqtypes::internal_error;
 
-std::size_t work_graph::ends_hash::operator()(const std::pair<operation, operation>& p) const {
-  const std::size_t a = Adeqtypes::hash_operation(p.first);
-  return a ^ (Adeqtypes::hash_operation(p.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-}
-
-work_graph::node& work_graph::node_of(const operation& v) {
-  auto [n, fresh] = nodes_.try_emplace(v);
-  if (fresh || !n->alive) {
-    n->alive = true;
-    added_.push_back(v);
-  }
+work_graph::node_id work_graph::number_of(const operation& v) {
+  const auto [n, fresh] = numbers_.try_emplace(v, static_cast<node_id>(nodes_.size()));
+  if (fresh) nodes_.emplace_back();
   return *n;
 }
 
-void work_graph::add_vertex(const operation& v) { node_of(v); }
-
-bool work_graph::mem_vertex(const operation& v) const {
-  const node* n = nodes_.find(v);
-  return n != nullptr && n->alive;
+void work_graph::make_alive(node_id i, const operation& v) {
+  if (!nodes_[i].alive) {
+    nodes_[i].alive = true;
+    added_.push_back(v);
+  }
 }
 
+const work_graph::node* work_graph::find(const operation& v) const {
+  const node_id* i = numbers_.find(v);
+  return i == nullptr || !nodes_[*i].alive ? nullptr : &nodes_[*i];
+}
+
+void work_graph::add_vertex(const operation& v) { make_alive(number_of(v), v); }
+
+bool work_graph::mem_vertex(const operation& v) const { return find(v) != nullptr; }
+
 void work_graph::add_edge(const operation& s, const flat_label& l, const operation& d) {
-  // The parallel chain of (s, d): node_of below does not touch by_ends_,
-  // so the pointer stays good.
-  edge_id* const parallel = by_ends_.try_emplace({s, d}, none).first;
+  const node_id si = number_of(s), di = number_of(d);
+  // The parallel chain of (s, d): nothing below adds to by_ends_, so the
+  // pointer stays good. An edge alive in it has both ends alive.
+  edge_id* const parallel = by_ends_.try_emplace((std::uint64_t{si} << 32) | di, none).first;
   for (edge_id e = *parallel; e != none; e = edges_[e].next_parallel)
     if (edges_[e].alive && compare(edges_[e].e.label, l) == 0) return;
+  make_alive(si, s);
+  make_alive(di, d);
   const edge_id id = edges_.size();
-  // A node reference lasts until the next insertion into nodes_: each is
-  // done with before the next node_of.
-  node& from = node_of(s);
-  const edge_id next_out = from.out;
-  from.out = id;
-  node& to = node_of(d);
-  const edge_id next_in = to.in;
-  to.in = id;
-  edges_.push_back(edge_rec{flat_edge{s, l, d}, next_out, next_in, *parallel, true});
+  edges_.push_back(edge_rec{flat_edge{s, l, d}, nodes_[si].out, nodes_[di].in, *parallel, true});
+  nodes_[si].out = id;
+  nodes_[di].in = id;
   *parallel = id;
 }
 
 void work_graph::remove_edge(edge_id e) { edges_[e].alive = false; }
 
 void work_graph::remove_vertex(const operation& v) {
-  node* n = nodes_.find(v);
-  if (n == nullptr || !n->alive) return;
-  for (edge_id e = n->out; e != none; e = edges_[e].next_out) edges_[e].alive = false;
-  for (edge_id e = n->in; e != none; e = edges_[e].next_in) edges_[e].alive = false;
-  n->alive = false;
+  const node_id* i = numbers_.find(v);
+  if (i == nullptr || !nodes_[*i].alive) return;
+  node& n = nodes_[*i];
+  for (edge_id e = n.out; e != none; e = edges_[e].next_out) edges_[e].alive = false;
+  for (edge_id e = n.in; e != none; e = edges_[e].next_in) edges_[e].alive = false;
+  n.alive = false;
 }
 
 std::vector<work_graph::edge_id> work_graph::live(edge_id first, bool outgoing) const {
@@ -70,15 +69,13 @@ std::vector<work_graph::edge_id> work_graph::live(edge_id first, bool outgoing) 
 }
 
 std::vector<work_graph::edge_id> work_graph::out_edges(const operation& v) const {
-  const node* n = nodes_.find(v);
-  if (n == nullptr || !n->alive) return {};
-  return live(n->out, true);
+  const node* n = find(v);
+  return n == nullptr ? std::vector<edge_id>{} : live(n->out, true);
 }
 
 std::vector<work_graph::edge_id> work_graph::in_edges(const operation& v) const {
-  const node* n = nodes_.find(v);
-  if (n == nullptr || !n->alive) return {};
-  return live(n->in, false);
+  const node* n = find(v);
+  return n == nullptr ? std::vector<edge_id>{} : live(n->in, false);
 }
 
 std::vector<operation> work_graph::vertices_since(std::size_t mark) const {
@@ -97,8 +94,9 @@ flat_graph work_graph::to_flat_graph() && {
   added_ = {};
   std::vector<operation> vertices;
   vertices.reserve(nodes_.size());
-  for (auto& [v, n] : nodes_)
-    if (n.alive) vertices.push_back(std::move(v));
+  for (auto& [v, i] : numbers_)
+    if (nodes_[i].alive) vertices.push_back(std::move(v));
+  numbers_ = {};
   nodes_ = {};
   std::vector<flat_edge> edges;
   edges.reserve(edges_.size());

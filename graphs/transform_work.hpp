@@ -53,12 +53,14 @@ class work_graph {
 
  private:
   static constexpr edge_id none = static_cast<edge_id>(-1);
-  // The edges of a node are chained through their records, the newest
-  // first; removed edges stay in the chains and are skipped.
+  // Vertices are numbered in order of first sight; the edges of a node are
+  // chained through their records, the newest first; removed edges stay in
+  // the chains and are skipped.
+  using node_id = std::uint32_t;
   struct node {
     edge_id out = none;
     edge_id in = none;
-    bool alive = true;
+    bool alive = false;
   };
   struct edge_rec {
     flat_edge e;
@@ -67,21 +69,23 @@ class work_graph {
     edge_id next_parallel;  // the previous edge with the same two ends
     bool alive;
   };
+  // The pair of ends as one number.
   struct ends_hash {
-    std::size_t operator()(const std::pair<operation, operation>& p) const;
-  };
-  struct ends_equal {
-    bool operator()(const std::pair<operation, operation>& a, const std::pair<operation, operation>& b) const {
-      return Adeqtypes::compare_operation(a.first, b.first) == 0 && Adeqtypes::compare_operation(a.second, b.second) == 0;
-    }
+    std::size_t operator()(std::uint64_t ends) const { return static_cast<std::size_t>(ends); }
   };
 
-  node& node_of(const operation& v);
+  // The number of v, given to it when it is new (a node not alive yet).
+  node_id number_of(const operation& v);
+  // Node i, which is v, made alive (and v noted as added) when it was not.
+  void make_alive(node_id i, const operation& v);
+  const node* find(const operation& v) const;
   std::vector<edge_id> live(edge_id first, bool outgoing) const;
 
-  Flat_map::flat_map<operation, node, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> nodes_;
+  // The vertices in order of their numbers are the keys of `numbers_`.
+  Flat_map::flat_map<operation, node_id, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> numbers_;
+  std::vector<node> nodes_;
   std::vector<edge_rec> edges_;
-  Flat_map::flat_map<std::pair<operation, operation>, edge_id, ends_hash, ends_equal> by_ends_;
+  Flat_map::flat_map<std::uint64_t, edge_id, ends_hash> by_ends_;
   std::vector<operation> added_;
 };
 

@@ -283,7 +283,7 @@ void process(const std::string& input, const std::string& output, const options&
   } else {
     // A result read from the file is saved again with the application.
     result.first = std::move(read);
-    const Schedule::scheduler schedules = schedules_of_result(*result.first);
+    const Schedule::scheduler schedules = Schedule::schedules_of_result(*result.first);
     Write::application_save(output, true, &*result.first, &schedules, output_links(o));
   }
 
@@ -366,35 +366,6 @@ void generate_executive(const std::string& input, const adequation_graph& g, con
     std::cerr << "Code Generation took " << Utils::string_of_duration(processor_time() - t0) << "\n";
     std::cerr.flush();
   }
-}
-
-// ---------------------------------------------------------------------------
-// Schedules of a stored result
-
-Schedule::scheduler schedules_of_result(const adequation_graph& g) {
-  Schedule::scheduler s = Schedule::create();
-  const auto [library, name] = Application::get_main_archi();
-  const Types::architecture_ptr a = Application::get_architecture(library, name);
-  for (const auto& r : a->operators) Schedule::add_operator(Types::Operator{r}, s);
-  for (const auto& r : a->media) Schedule::add_operator(Types::Medium{r}, s);
-
-  // The operations are scheduled again in their scheduling order, on a copy:
-  // scheduling writes start times and orders into the records.
-  adequation_graph copy = Adequation_spec::copy_graph(g);
-  std::vector<std::pair<std::int64_t, Adequation_spec::adeq_id>> order;
-  for (const auto [id, op] : g.operations)
-    if (op.t_opn_operator) order.emplace_back(op.t_opn_adeq_order, id);
-  std::sort(order.begin(), order.end());
-  for (const auto& [rank, id] : order) {
-    const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(copy, id);
-    const Types::operator_class resource = *op.t_opn_operator;
-    const double start = op.t_opn_esfs;
-    const Adequationtypes::adeq_conditions conditions = op.t_opn_conditions;
-    const double end = Schedule::get_eefs(copy, id);
-    Schedule::initialize_cond_schedule(resource, conditions, s);
-    Schedule::schedule(copy, id, resource, start, end, s);
-  }
-  return s;
 }
 
 }  // namespace Tui

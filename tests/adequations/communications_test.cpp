@@ -143,7 +143,7 @@ class Comms : public Run_fixture::Test {
     for (const auto& res : s->schedules.resources())
       for (const auto& [key, c] : res->contexts.contexts()) {
         timeline t{Architecture::operator_class_name(res->opr), c->scheduled(), {}, c->last};
-        for (const auto& gap : c->gaps) t.gaps.push_back(gap);
+        for (const auto& gap : c->gaps.to_vector()) t.gaps.push_back(gap);
         out.push_back(std::move(t));
       }
     return out;
@@ -473,7 +473,9 @@ TEST_F(Comms, DelayAndConstantValuesNeedNoTransfer) {
 
 TEST_F(Comms, DelayValueRoutedToItsCommunication) {
   // z is placed on P2, the Send it conditions runs on P1: z's value is
-  // sent there first, and the port is named after the data.
+  // sent there first, and the port is named after the data's operation and
+  // port (a name that a saved result reads back). The Receive on P2 runs
+  // under z too: it reads z's value where z is.
   op("a", "p", {out("o")}).op("b", "f", {in("i")});
   delay("z");
   dep("a", "o", "b", "i", {when("z", "o", 1)});
@@ -485,8 +487,11 @@ TEST_F(Comms, DelayValueRoutedToItsCommunication) {
   AC::build_cnd_communications(g(), id("z"), *s, true);
   const adeq_id value = com("Receive_P2_P1(/main/z.o)");
   EXPECT_EQ(times(com("Send_P2_P1(/main/z.o)")), "20.->22.");
-  EXPECT_EQ(port_names(snd).back(), "/main/z.o");
+  EXPECT_EQ(port_names(snd).back(), "z_o");
   EXPECT_EQ(sources(g(), snd).front(), AT::get_opn_name(g(), value));
+  const adeq_id rcv = com("Receive_P1_P2(/main/a.o)");
+  EXPECT_EQ(port_names(rcv).back(), "z_o");
+  EXPECT_EQ(sources(g(), rcv).front(), "z");
 }
 
 TEST_F(Comms, TwoTermsOnOneVariable) {

@@ -84,6 +84,41 @@ TEST_F(Data_mgr_test, KeysAreOperationAndPortInEveryField) {
   EXPECT_EQ(Data_mgr::nb_data(table), 2);
 }
 
+TEST_F(Data_mgr_test, KeyIdsAreSharedByTheLayersAndFoundByEqualPorts) {
+  // Operation ids inside and outside the range kept by position.
+  for (const Adequation_spec::adeq_id opn : {Adequation_spec::adeq_id{3}, Adequation_spec::adeq_id{-5},
+                                             Adequation_spec::adeq_id{1} << 40}) {
+    Data_mgr::t d = Data_mgr::create();
+    const Adequation_spec::adeq_data k{opn, o};
+    const Data_mgr::key_id id = Data_mgr::id_of(d, k);
+    EXPECT_EQ(d.main.find(id), nullptr);
+    // An equal port record is the same key; a port differing in one field,
+    // or another operation, is another.
+    EXPECT_EQ(Data_mgr::id_of(d, {opn, Adeq_fixture::out("o")}), id);
+    const Data_mgr::key_id other_port = Data_mgr::id_of(d, {opn, Adeq_fixture::out("o", "float")});
+    const Data_mgr::key_id other_opn = Data_mgr::id_of(d, {opn + 1, o});
+    EXPECT_NE(other_port, id);
+    EXPECT_NE(other_opn, id);
+    EXPECT_NE(other_opn, other_port);
+    // Both layers file a key under its one id.
+    Data_mgr::update_datas(d, p1, {opn, Adeq_fixture::out("o")}, opn, o, 1.0);
+    Data_mgr::update_datas_tmp(d, p2, k, opn, o, 2.0);
+    ASSERT_NE(d.main.find(id), nullptr);
+    EXPECT_EQ(texts(*d.main.find(id)), texts(*d.main.find(k)));
+    EXPECT_EQ(texts(*d.tmp.find(id)), (std::vector<std::string>{"P2 #" + std::to_string(opn) + ".o @2.000000"}));
+    EXPECT_EQ(d.main.find(other_port), nullptr);
+    // Emptying the temporary layer keeps the ids and the main layer; a key
+    // filed afterwards is found under its own id only.
+    Data_mgr::clear_tmp(d);
+    EXPECT_EQ(d.tmp.find(id), nullptr);
+    EXPECT_EQ(d.main.find(id)->size(), 1u);
+    Data_mgr::update_datas_tmp(d, m, {opn + 1, o}, opn, o, 3.0);
+    EXPECT_EQ(d.tmp.find(other_opn)->size(), 1u);
+    EXPECT_EQ(d.tmp.find(id), nullptr);
+    EXPECT_EQ(Data_mgr::id_of(d, k), id);
+  }
+}
+
 TEST_F(Data_mgr_test, PrintListsTheMainLayerInInsertionOrder) {
   Adeq_fixture::builder b;
   b.calcul("a").calcul("b");

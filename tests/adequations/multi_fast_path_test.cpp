@@ -1,5 +1,6 @@
 // The fast path of the multi-period driver (trials remembered, first copies
-// indexed) gives what the literal algorithm gives: random multi-period
+// indexed, free gaps kept as balanced trees) gives what the literal
+// algorithm gives: random multi-period
 // applications of several sizes, hyper-periods and durations (binary
 // fractions or not) on 2 to 6 operators sharing a bus, and the examples,
 // scheduled both ways,
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "adequations/latency_adequation_multi.hpp"
@@ -229,9 +231,12 @@ def algorithm join :
 
 class Multi_fast : public Multi_fixture::Test {
  protected:
-  static outcome run(const adequation_graph& original, bool fast) {
+  // The fast path goes with gaps kept as trees, the literal one with lists,
+  // unless told otherwise.
+  static outcome run(const adequation_graph& original, bool fast, std::optional<bool> trees = std::nullopt) {
     LM::Make_multi driver(Latency_adequation::silent_progress_box());
     driver.set_fast_path(fast);
+    driver.set_balanced_gaps(trees.value_or(fast));
     outcome o;
     try {
       auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
@@ -278,6 +283,8 @@ TEST_F(Multi_fast, SameRunsBothWays) {
       }
       const outcome fast = run(*unrolled, true);
       const outcome literal = run(*unrolled, false);
+      // Each of the two changes alone.
+      EXPECT_TRUE(fast == run(*unrolled, true, false)) << round;
       EXPECT_EQ(fast.failure, literal.failure) << round;
       EXPECT_EQ(fast.result, literal.result) << round;
       EXPECT_EQ(fast.described, literal.described) << round;
@@ -316,6 +323,7 @@ TEST_F(Multi_fast, ExamplesSameBothWays) {
     const outcome fast = run(unrolled, true);
     EXPECT_EQ(fast.failure, "");
     EXPECT_TRUE(fast == run(unrolled, false));
+    EXPECT_TRUE(fast == run(unrolled, true, false));
     TearDown();
   }
 }

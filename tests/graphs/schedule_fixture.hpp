@@ -94,6 +94,7 @@ class Test : public App_fixture::Test {
 
 // The gaps of a list, latest first.
 inline std::vector<Schedule::gap> gaps_of(const Schedule::gap_list& l) { return l.to_vector(); }
+inline std::vector<Schedule::gap> gaps_of(const Schedule::gap_set& l) { return l.to_vector(); }
 inline Schedule::gap_list gap_list_of(const std::vector<Schedule::gap>& v) { return Schedule::gap_list::of(v); }
 
 }  // namespace Schedule_fixture

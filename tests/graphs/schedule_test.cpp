@@ -147,8 +147,14 @@ TEST_F(ScheduleTest, RemoveGap) {
       {"over two gaps", 4, 9, {{8, inf}, {2, 5}}, {{9, inf}, {2, 4}}},
       {"touching ends", 5, 8, {{8, inf}, {2, 5}}, {{8, inf}, {2, 5}}},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(gaps_of(Schedule::remove_gap(c.start, c.end, gap_list_of(c.gaps))), c.expected) << c.what;
+    // The same gaps as a list and as a tree.
+    EXPECT_EQ(gaps_of(Schedule::gap_set(gap_list_of(c.gaps)).remove(c.start, c.end)), c.expected) << c.what;
+    const Schedule::gap_set tree = Schedule::gap_set::balanced(c.gaps);
+    EXPECT_EQ(gaps_of(tree.remove(c.start, c.end)), c.expected) << c.what;
+    EXPECT_EQ(gaps_of(tree), c.gaps) << c.what;
+  }
   // The cells behind the change are shared.
   const auto l = gap_list_of({{20, inf}, {10, 15}, {0, 5}});
   EXPECT_TRUE(Schedule::remove_gap(22, 30, l).tail().tail().identical(l.tail()));
@@ -161,10 +167,71 @@ TEST_F(ScheduleTest, GapStart) {
     double ready, duration, expected;
   };
   const Case cases[] = {{0, 1, 0}, {0, 2, 2}, {1, 3, 2}, {1, 4, 9}, {3, 2, 3}, {4, 2, 9}, {20, 5, 20}};
-  for (const auto& c : cases)
+  const auto tree = Schedule::gap_set::balanced(gaps_of(l));
+  for (const auto& c : cases) {
     EXPECT_EQ(Schedule::gap_start(l, inf, c.ready, c.duration), c.expected) << c.ready << " " << c.duration;
+    EXPECT_EQ(tree.start_of(inf, c.ready, c.duration), c.expected) << c.ready << " " << c.duration;
+  }
   EXPECT_EQ(Schedule::gap_start(gap_list_of({{2, 5}}), inf, 0, 4), inf);
+  EXPECT_EQ(Schedule::gap_set::balanced({{2, 5}}).start_of(inf, 0, 4), inf);
   EXPECT_EQ(Schedule::gap_start({}, 7.5, 0, 1), 7.5);
+  EXPECT_EQ(Schedule::gap_set::balanced({}).start_of(7.5, 0, 1), 7.5);
+  // 0.1 + 19 * 0.1 rounds to 2.0, the end of the gap, although 2.0 - 0.1 is
+  // below 19 * 0.1: the gap holds the duration, and the tree, which skips
+  // subtrees by their longest gap, must not skip it.
+  const double tenth = 0.1, nineteen_tenths = 19 * 0.1;
+  ASSERT_GE(2.0, tenth + nineteen_tenths);
+  ASSERT_LT(2.0 - tenth, nineteen_tenths);
+  const std::vector<gap> borderline{{100, inf}, {50, 60}, {tenth, 2.0}};
+  EXPECT_EQ(Schedule::gap_start(gap_list_of(borderline), inf, 0.05, nineteen_tenths), tenth);
+  EXPECT_EQ(Schedule::gap_set::balanced(borderline).start_of(inf, 0.05, nineteen_tenths), tenth);
+}
+
+TEST(GapSet, TreesAnswerAsListsStepByStep) {
+  // Random busy intervals taken out of (0, infinity) as a list and as a
+  // tree, each version kept: after every step every version holds the same
+  // gaps both ways, and earliest starts agree. Times are tenths, so that
+  // sums land a rounding away from the ends they are compared with; now
+  // and then an interval is not plain (reversed, NaN), takes no time, or
+  // reaches infinity, and ready times and durations are not finite.
+  std::mt19937 rng(4242);
+  const double nan = std::nan("");
+  const auto tenth = [&](int below) { return static_cast<double>(rng() % static_cast<unsigned>(below)) * 0.1; };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::pair<Schedule::gap_list, Schedule::gap_set>> versions{
+        {gap_list_of({{0.0, inf}}), Schedule::gap_set::balanced({{0.0, inf}})}};
+    for (int step = 0; step < 150; ++step) {
+      const auto& [list, tree] = versions[rng() % versions.size()];
+      double start = tenth(3000), end = start + tenth(round < 20 ? 30 : 300);
+      switch (rng() % 40) {
+        case 0: std::swap(start, end); break;
+        case 1: end = start; break;
+        case 2: end = inf; break;
+        case 3: start = nan; break;
+        case 4: start = -1.5; break;
+        default: break;
+      }
+      versions.emplace_back(Schedule::remove_gap(start, end, list), tree.remove(start, end));
+      for (std::size_t v = 0; v < versions.size(); v += 1 + versions.size() / 8)
+        ASSERT_EQ(gaps_of(versions[v].second), gaps_of(versions[v].first)) << round << " " << step << " " << v;
+      ASSERT_EQ(gaps_of(versions.back().second), gaps_of(versions.back().first)) << round << " " << step;
+      for (int q = 0; q < 8; ++q) {
+        double ready = tenth(3200), duration = tenth(q < 4 ? 20 : 200);
+        switch (rng() % 30) {
+          case 0: ready = nan; break;
+          case 1: duration = inf; break;
+          case 2: ready = -inf; break;
+          case 3: duration = -0.5; break;
+          default: break;
+        }
+        const auto& [l, t] = versions.back();
+        const double expected = Schedule::gap_start(l, 99.5, ready, duration);
+        const double got = t.start_of(99.5, ready, duration);
+        ASSERT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+            << round << " " << step << " ready " << ready << " duration " << duration;
+      }
+    }
+  }
 }
 
 TEST_F(ScheduleTest, GapBackupsAndRestore) {
@@ -397,10 +464,15 @@ TEST_F(ScheduleTest, RankComparisonFetchesOperationsOnEqualStarts) {
 // ---------------------------------------------------------------------------
 // Free gaps computed from the entries, and their cache
 
-TEST_F(ScheduleTest, InitialGapsAgreeWithRemovingEveryInterval) {
+class ScheduleGaps : public ScheduleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ScheduleGaps, InitialGapsAgreeWithRemovingEveryInterval) {
   // Random placements, deschedules, backups and restores on one medium with
   // three contexts, two of them exclusive; after each step the gaps of every
-  // context and every earliest start agree with the plain computation.
+  // context and every earliest start agree with the plain computation, the
+  // gaps kept as lists or as trees.
+  Schedule::use_balanced_gaps(s, GetParam());
+  int trees = 0;
   const std::vector<std::vector<adeq_condition>> keys = {{adeq_condition{}}, {when(1)}, {when(2)}};
   std::mt19937 rng(12345);
   std::vector<std::pair<adeq_id, bool>> ops;  // (id, placed)
@@ -449,7 +521,8 @@ TEST_F(ScheduleTest, InitialGapsAgreeWithRemovingEveryInterval) {
       const auto plain = Schedule::detail::initial_gaps_by_removal(contexts, key);
       ASSERT_EQ(gaps_of(Schedule::initial_gaps(contexts, key)), gaps_of(plain)) << "step " << step;
       const auto& own = *contexts.find(key);
-      const auto& gaps = own.gaps.empty() ? plain : own.gaps;
+      const auto gaps = own.gaps.empty() ? plain : own.gaps.to_list();
+      trees += own.gaps.is_balanced() ? 1 : 0;
       const adeq_id q = transfer("q" + std::to_string(made++), static_cast<std::int64_t>(rng() % 4), key);
       const double ready = static_cast<double>(rng() % 30);
       const double duration = Adequationtypes::delta(Adequationtypes::get_opn_class(g(), q), bus);
@@ -457,6 +530,10 @@ TEST_F(ScheduleTest, InitialGapsAgreeWithRemovingEveryInterval) {
           << "step " << step;
     }
   }
+  // Trees were there to compare, and only when asked for.
+  EXPECT_EQ(trees > 0, GetParam()) << trees;
 }
+
+INSTANTIATE_TEST_SUITE_P(ListsAndTrees, ScheduleGaps, ::testing::Bool());
 
 }  // namespace
