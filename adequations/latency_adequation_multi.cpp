@@ -814,6 +814,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
     AC::reverse_operators(s);
     AC::set_transient_phase(s, r.transient());
     AD::debug_adequation_graph(g, s, AD::threshold);
+    s.literal_display = !fast_;
     AC::convert_to_display(g, s);
   } catch (...) {
     try {

@@ -1,6 +1,6 @@
 // The fast path of the multi-period driver (trials remembered, first copies
-// indexed, free gaps kept as balanced trees) gives what the literal
-// algorithm gives: random multi-period
+// indexed, free gaps kept as balanced trees, the ranks behind the period
+// waits of the display shifted once) gives what the literal algorithm gives: random multi-period
 // applications of several sizes, hyper-periods and durations (binary
 // fractions or not) on 2 to 6 operators sharing a bus, and the examples,
 // scheduled both ways,
@@ -246,7 +246,8 @@ class Multi_fast : public Multi_fixture::Test {
         o.records.push_back(std::to_string(id) + " " + AT::get_opn_full_display_name(g, id) + " esfs " +
                             std::to_string(op->t_opn_esfs) + " eefs " + Adeq_dbg::string_opn_eefs(g, id) + " last " +
                             Adeq_dbg::string_opn_last_sched_opn(g, id) + " order " +
-                            std::to_string(op->t_opn_adeq_order) + " transient " +
+                            std::to_string(op->t_opn_adeq_order) + " rank " + std::to_string(op->t_opn_rank) +
+                            " transient " +
                             (op->t_opn_in_trans ? std::to_string(*op->t_opn_in_trans) : std::string("-")));
       o.operations = s.operations_log;
       o.operators = s.operators_log;
