@@ -49,19 +49,26 @@ using Adequationtypes::adeq_dependence;
 // ===========================================================================
 // State of a run and operator constraints
 
-// No allowed operator has a duration for the operation: (operation id,
-// library and name of its algorithm definition).
+// No allowed operator has a duration for the operation, or only infinite
+// ones: (operation id, library and name of its algorithm definition). The
+// operation's full name, when the raiser knows it, goes into the message
+// that says so to the user.
 class Unable_To_Execute : public Exception {
  public:
-  Unable_To_Execute(adeq_id operation, std::string library, std::string definition)
-      : operation(operation), library(std::move(library)), definition(std::move(definition)) {}
+  Unable_To_Execute(adeq_id operation, std::string library, std::string definition, std::string operation_name = "")
+      : operation(operation),
+        library(std::move(library)),
+        definition(std::move(definition)),
+        operation_name(std::move(operation_name)) {}
   std::string name() const override { return "Adequation_core.Unable_To_Execute"; }
   std::vector<Arg> args() const override {
     return {Arg::number(operation), Arg::text(library), Arg::text(definition)};
   }
+  std::string message() const override;
   adeq_id operation;
   std::string library;
   std::string definition;
+  std::string operation_name;
 };
 
 // Operators as keys: same kind and same reference name.

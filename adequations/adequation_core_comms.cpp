@@ -149,6 +149,18 @@ std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
                                                          bool placement, const adeq_conditions& conditions,
                                                          bool final, adequation_state& s) {
   condition_progress progress;
+  // Every operator of a broadcasting multipoint medium follows each of its
+  // transfers, those it does not receive included, and so runs this one
+  // under its conditions too: each gets the values, over the same medium,
+  // as the receiver does.
+  std::vector<Types::operator_reference_ptr> followers;
+  if (const auto [bus, broadcast] = Architecture::bustype(medium); bus == Types::bustype::SamMP && broadcast)
+    for (const Types::link& l : medium->links) {
+      const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
+      if (o->name != sender->name && o->name != receiver->name &&
+          std::none_of(followers.begin(), followers.end(), [&](const auto& f) { return f->name == o->name; }))
+        followers.push_back(o);
+    }
   for_each_condition_value(
       g, conditions, s, "Adequation_core.check_conditions",
       [&](std::int64_t term, const adeq_data& variable, const adeq_operation&,
@@ -164,6 +176,11 @@ std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
         else
           progress = add_condition_communication(g, sender, medium, receiver, placement, variable, final, copies,
                                                  std::move(progress), s);
+        for (const Types::operator_reference_ptr& f : followers) {
+          if (copy_on(Data_mgr::find_data(variable, s.manager), f->name) != nullptr) continue;
+          progress = add_condition_communication(g, sender, medium, f, placement, variable, final,
+                                                 Data_mgr::find_data(variable, s.manager), std::move(progress), s);
+        }
       });
   return {progress.time, std::move(progress.communications)};
 }
@@ -423,9 +440,48 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
   if (!value)
     throw Failure("Adequation_core.build_cnd_communications: the Delay " + AT::get_opn_fullname(g, id) +
                   " has no output port");
-  const std::vector<adeq_id> requiring = delay.t_opn_req_opns;
   const adeq_conditions conditions = delay.t_opn_conditions;
   const adeq_data key{id, value};
+  // A transfer runs under its conditions at both ends: the Receive or Read
+  // that a registered Send or Write feeds needs the value on its own
+  // operator too.
+  std::vector<adeq_id> requiring;
+  for (const adeq_id c : delay.t_opn_req_opns) {
+    requiring.push_back(c);
+    const adeq_operation& sender = operation_at(g, c, "Adequation_core.build_cnd_communications");
+    if (!AT::is_send_communication(sender) && !AT::is_write_communication(sender)) continue;
+    for (const adeq_id r : sender.t_opn_successors) {
+      const adeq_operation& partner = operation_at(g, r, "Adequation_core.build_cnd_communications");
+      if (!AT::is_receive_communication(partner) && !AT::is_read_communication(partner)) continue;
+      const bool under = std::any_of(partner.t_opn_conditions.begin(), partner.t_opn_conditions.end(),
+                                     [&](const AT::adeq_condition& t) { return t.variable && t.variable->opn == id; });
+      if (under && std::find(requiring.begin(), requiring.end(), r) == requiring.end()) requiring.push_back(r);
+    }
+  }
+  // Every operator of a broadcasting multipoint medium runs the transfers
+  // of the medium under their conditions: the value goes to each, as it
+  // goes to the operator of a transfer under it.
+  for (const adeq_id c : delay.t_opn_req_opns) {
+    const adeq_operation& sender = operation_at(g, c, "Adequation_core.build_cnd_communications");
+    if (!AT::is_send_communication(sender) || !sender.t_opn_operator) continue;
+    const auto* medium = std::get_if<Types::Medium>(&*sender.t_opn_operator);
+    if (medium == nullptr) continue;
+    if (const auto [bus, broadcast] = Architecture::bustype(medium->ref); bus != Types::bustype::SamMP || !broadcast)
+      continue;
+    for (const Types::link& l : medium->ref->links) {
+      const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
+      std::vector<Data_mgr::data_availability> copies;
+      try {
+        copies = Data_mgr::find_data(key, s.manager);
+      } catch (const Not_found&) {
+        throw Failure("build_cnd_communications: cond not found");
+      }
+      if (copy_on(copies, o->name) != nullptr) continue;
+      choose_communication_route(g, key, Types::Operator{o},
+                                 AT::adeq_dependence_class{1, Types::dependence_class::Strong_Precedence_Data},
+                                 conditions, final, Schedule::get_eefs(g, id), s);
+    }
+  }
   for (const adeq_id c : requiring) {
     std::vector<Data_mgr::data_availability> copies;
     try {
@@ -444,9 +500,15 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
           Schedule::get_eefs(g, id), s);
     if (holder.first == c || is_predecessor(operation_at(g, c, "Adequation_core.build_cnd_communications"), holder.first))
       continue;
-    const std::string name = AT::is_communication_id(g, holder.first)
-                                 ? AT::string_of_data(g, AT::data_of_communication(g, holder.first))
-                                 : AT::get_opn_name(g, holder.first) + "_" + holder.second->name;
+    // Named as the condition ports of other transfers are: a name that the
+    // saved result reads back (the text of the data, with its path, is none).
+    std::string name;
+    if (AT::is_communication_id(g, holder.first)) {
+      const adeq_data carried = AT::data_of_communication(g, holder.first);
+      name = AT::get_opn_name(g, carried.opn) + "_" + carried.port->name;
+    } else {
+      name = AT::get_opn_name(g, holder.first) + "_" + holder.second->name;
+    }
     const Types::int_port_ptr port = condition_port(name);
     AT::port_add(g, port, c);
     const adeq_dependence d =

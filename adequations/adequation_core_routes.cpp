@@ -39,7 +39,12 @@ const std::vector<Types::link>& links_of(const Types::operator_class& r) {
                                 Types_debug::string_of_operator_class(from), to->name));
 }
 
-[[noreturn]] void missing_connection() { throw Failure(I18n::transl("Missing connection")); }
+// No hop of a route can carry the data: no medium joins the operators, or
+// the transfer takes an infinite time on it.
+[[noreturn]] void missing_connection(const adequation_graph& g, const adeq_data& data) {
+  throw Failure(I18n::transl("Missing connection") + ": " + detail::data_text(g, data) +
+                " cannot be transferred: no medium on its way carries it in a finite time.");
+}
 
 bool same_resource(const Types::operator_class& a, const Types::operator_class& b) {
   return Architecture::operator_equal(a, b);
@@ -275,7 +280,7 @@ std::pair<adeq_id, Types::int_port_ptr> choose_communication_route_from_src(
       }
     auto [reached, opr] = place_link(g, step, true, at.operation, at.port, ready, data, conditions, final, cls, s);
     // The hop the dry run would have refused.
-    if (undecided && !(reached.end < infinity)) missing_connection();
+    if (undecided && !(reached.end < infinity)) missing_connection(g, data);
     attach_condition_transfers(g, reached.operation, brought);
     at = std::move(reached);
     here = std::move(opr);
@@ -331,14 +336,14 @@ std::pair<placed, Types::operator_class> place_link(adequation_graph& g, const s
                                                     double ready, const adeq_data& data,
                                                     const adeq_conditions& conditions, bool final,
                                                     const AT::adeq_dependence_class& cls, adequation_state& s) {
-  if (!step || step->next.size() != 1) missing_connection();
+  if (!step || step->next.size() != 1) missing_connection(g, data);
   const Types::medium_reference_ptr* m = medium_of_endpoint(step->medium);
   const Types::operator_reference_ptr* o = operator_of_endpoint(step->next.front());
-  if (m == nullptr || o == nullptr) missing_connection();
+  if (m == nullptr || o == nullptr) missing_connection(g, data);
   const auto [bus, broadcast] = Architecture::bustype(*m);
   if (step->from_operator) {
     const Types::operator_reference_ptr* from = operator_of_endpoint(*step->from_operator);
-    if (from == nullptr) missing_connection();
+    if (from == nullptr) missing_connection(g, data);
     if (bus == Types::bustype::Ram) {
       const placed w = place_com_with_conds(*from, *m, *o, holder, port, ready, placement, AT::Write{data, *from}, g,
                                             conditions, final, cls, data, s);

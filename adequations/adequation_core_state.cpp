@@ -231,13 +231,20 @@ std::vector<Types::operator_class> operators_constraint(const adequation_graph& 
   return l;
 }
 
+std::string Unable_To_Execute::message() const {
+  const std::string def = library.empty() ? definition : library + "/" + definition;
+  const std::string what = operation_name.empty() ? "An operation of definition " + def
+                                                  : "The operation " + operation_name + " (definition " + def + ")";
+  return what + " cannot be executed: no operator it may run on has a finite duration for it.";
+}
+
 std::vector<Types::operator_class> operators_able_to_execute(const adequation_graph& g, adeq_id id) {
   const auto [library, name] = Adequationtypes::deflibname(g, id);
   const auto& main = tables().main_architecture;
   std::vector<Types::operator_class> out;
   for (const auto& r : Architecture::operators_able_to_execute(main.first, main.second, library, name))
     out.emplace_back(Types::Operator{r});
-  if (out.empty()) throw Unable_To_Execute(id, library, name);
+  if (out.empty()) throw Unable_To_Execute(id, library, name, Adequationtypes::get_opn_fullname(g, id));
   return out;
 }
 

@@ -5,7 +5,9 @@
 #include <unordered_set>
 
 #include "adequations/adequation_core.hpp"
+#include "application/architecture.hpp"
 #include "application/port.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 
@@ -298,41 +300,67 @@ void place_constant(adequation_graph& g, const std::function<void()>& step, Sche
   for (const adeq_id c : constants) {
     const adeq_operation constant = operation_at(g, c, "Adequation_core.place_constant");
     std::unordered_map<std::string, adeq_id> copies;  // operator name -> copy
+    // The copy on the operator, made when there is none yet; the operations
+    // of that operator that name the constant name the copy instead.
+    const auto copy_on = [&](const Types::operator_class& resource, const std::string& opr) {
+      if (const auto it = copies.find(opr); it != copies.end()) return it->second;
+      adeq_operation copy = constant;
+      copy.t_opn_path = copy_path(g, constant, opr);
+      copy.t_opn_pred_dependences = {};
+      copy.t_opn_succ_dependences = {};
+      copy.t_opn_predecessors = {};
+      copy.t_opn_successors = {};
+      copy.t_opn_operator = resource;
+      copy.t_opn_esfs = 0.0;
+      copy.t_opn_status = true;
+      const adeq_id k = Adequation_spec::operation_add(g, std::move(copy));
+      const adeq_operation& added = operation_at(g, k, "Adequation_core.place_constant");
+      const AT::ports ports = added.t_opn_ports;
+      const adeq_conditions conditions = added.t_opn_conditions;
+      for (const Types::int_port_ptr& p : ports)
+        if (p->dir == Types::direction::Out && p->cls == Types::port_class::Data_Port)
+          Data_mgr::update_datas(manager, resource, adeq_data{k, p}, k, p, 0.0);
+      Schedule::initialize_cond_schedule(resource, conditions, schedules);
+      Schedule::schedule(g, k, resource, 0.0, 0.0, schedules);
+      if (const auto named = named_by.find(c); named != named_by.end())
+        for (const adeq_id z : named->second)
+          if (AT::execution_operator_of_operation(g, z)->name == opr) replace_in_operation(g, z, c, k);
+      copies.emplace(opr, k);
+      return k;
+    };
     for (const adeq_dependence& d : constant.t_opn_succ_dependences) {
       const Types::operator_class resource = get_sched_operator(g, d.destination);
       const auto* opr = std::get_if<Types::Operator>(&resource);
       if (opr == nullptr) Adequation_spec::internal_error_at("Adequation_core.place_constant", d.destination);
-      auto it = copies.find(opr->ref->name);
-      if (it == copies.end()) {
-        adeq_operation copy = constant;
-        copy.t_opn_path = copy_path(g, constant, opr->ref->name);
-        copy.t_opn_pred_dependences = {};
-        copy.t_opn_succ_dependences = {};
-        copy.t_opn_predecessors = {};
-        copy.t_opn_successors = {};
-        copy.t_opn_operator = resource;
-        copy.t_opn_esfs = 0.0;
-        copy.t_opn_status = true;
-        const adeq_id k = Adequation_spec::operation_add(g, std::move(copy));
-        const adeq_operation& added = operation_at(g, k, "Adequation_core.place_constant");
-        const AT::ports ports = added.t_opn_ports;
-        const adeq_conditions conditions = added.t_opn_conditions;
-        for (const Types::int_port_ptr& p : ports)
-          if (p->dir == Types::direction::Out && p->cls == Types::port_class::Data_Port)
-            Data_mgr::update_datas(manager, resource, adeq_data{k, p}, k, p, 0.0);
-        Schedule::initialize_cond_schedule(resource, conditions, schedules);
-        Schedule::schedule(g, k, resource, 0.0, 0.0, schedules);
-        if (const auto named = named_by.find(c); named != named_by.end())
-          for (const adeq_id z : named->second)
-            if (AT::execution_operator_of_operation(g, z)->name == opr->ref->name) replace_in_operation(g, z, c, k);
-        it = copies.emplace(opr->ref->name, k).first;
-      }
-      const adeq_id k = it->second;
+      const adeq_id k = copy_on(resource, opr->ref->name);
       const Types::int_port_ptr source_port =
           Port::find_port(std::nullopt, d.source_port->name, operation_at(g, k, "Adequation_core.place_constant").t_opn_ports.get());
-      AT::dependence_add(g, adeq_dependence{k, source_port, d.destination, d.destination_port, d.cls,
-                                            d.conditions, d.to_be_kept});
+      // The dependence may run under the constant's own value (a reader in a
+      // conditioned alternative that the constant selects): the copy's.
+      const adeq_conditions conditions = mentions(d.conditions, c) ? update_condition(c, k, d.conditions) : d.conditions;
+      AT::dependence_add(g, adeq_dependence{k, source_port, d.destination, d.destination_port, d.cls, conditions,
+                                            d.to_be_kept});
     }
+    // An operation that runs under the constant's value on an operator
+    // where nothing reads it (a transfer's sender, say) has its copy too:
+    // no condition names the removed constant. So has every operator of a
+    // broadcasting medium that carries a transfer under it, as each runs the
+    // transfer's synchronisation under the same value.
+    if (const auto named = named_by.find(c); named != named_by.end())
+      for (const adeq_id z : std::vector<adeq_id>(named->second)) {
+        const Types::operator_reference_ptr opr = AT::execution_operator_of_operation(g, z);
+        copy_on(Types::Operator{opr}, opr->name);
+        const adeq_operation& op = operation_at(g, z, "Adequation_core.place_constant");
+        if (!AT::is_send_communication(op) || !op.t_opn_operator) continue;
+        const auto* medium = std::get_if<Types::Medium>(&*op.t_opn_operator);
+        if (medium == nullptr) continue;
+        const auto [bus, broadcast] = Architecture::bustype(medium->ref);
+        if (bus != Types::bustype::SamMP || !broadcast) continue;
+        for (const Types::link& l : medium->ref->links) {
+          const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
+          copy_on(Types::Operator{o}, o->name);
+        }
+      }
     Adequation_spec::operation_remove(g, c);
     step();
   }

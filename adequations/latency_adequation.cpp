@@ -366,7 +366,7 @@ candidate run::compute_optimal_data(adeq_id x) {
       acc = {identifier(opr), t.esfs, t.eefs,
              AT::delta(operation_at(g_, x, "Latency_Adequation.compute_optimal_data").t_opn_class, opr)};
   }
-  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name);
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name, AT::get_opn_fullname(g_, x));
   return {x, acc.opr, acc.esfs, acc.eefs + AC::lefe(g_, s_, x), acc.eefs, acc.duration};
 }
 
@@ -460,7 +460,7 @@ candidate run::evaluate_remembering(adeq_id x) {
     }
     if (acc.eefs > t.outcome.eefs) acc = {t.identifier, t.outcome.esfs, t.outcome.eefs, t.duration};
   }
-  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, acc.eefs + *w.lefe, acc.eefs, acc.duration};
 }

@@ -296,7 +296,7 @@ candidate run::compute_plain(adeq_id x) {
       acc.conflict = !schedulability_test(table_, s_.identifiers.at(acc.opr), esfs, d);
     }
   }
-  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name);
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name, AT::get_opn_fullname(g_, x));
   const double duration = AT::delta(read(x, location).t_opn_class, s_.identifiers.at(acc.opr));
   return {x, acc.opr, acc.esfs, AC::lefe(g_, s_, x) + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
 }
@@ -498,7 +498,7 @@ candidate run::compute_remembering(adeq_id x) {
       acc.conflict = !gap(w, acc.opr, esfs, d);
     }
   }
-  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name);
+  if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
 }

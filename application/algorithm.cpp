@@ -145,13 +145,16 @@ void create(const std::string& library, const std::string& name, Types::algorith
         const iteration_ports ends = iteration_ports_of_pair(pair);
         detail::add_dependence(library, name, idx,
                                {{r.name, ends.output}, {r.name, ends.input}, dependence_class::Iterate, r.condition},
-                               true);
+                               true, true);
       }
     });
   });
   dependences([&](const dependence_description& dd) {
-    attempt([&] { detail::add_dependence(library, name, idx, dd, true); });
+    attempt([&] { detail::add_dependence(library, name, idx, dd, true, true); });
   });
+  // A definition given whole keeps the periods it is given; those it
+  // leaves out are aligned once every dependence is in.
+  for (const std::string& e : detail::align_read_periods(d)) errors += "\n" + e;
   if (!errors.empty()) throw Failure(errors);
 }
 

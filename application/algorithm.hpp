@@ -174,6 +174,10 @@ struct body_item {
 // ignoring second definition."). Every other item is tried on its own: the
 // messages of the refused ones are gathered, each after a line feed, into
 // one Failure raised at the end, and the definition keeps what was added.
+// The periods given are kept: the dependences are checked against them, and
+// only the periods left at 0 are aligned, once all are in (see
+// `detail::align_read_periods`), so that a definition written and read again
+// comes back with the same periods.
 void definition_create(const std::string& library, const std::string& name, Types::algorithm_class algo_class,
                        std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
                        const std::vector<reference_description>& references,

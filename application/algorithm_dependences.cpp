@@ -252,7 +252,7 @@ void check_reference_in(const std::string& library, const std::string& name, con
 }  // namespace
 
 std::vector<std::string> add_dependence(const std::string& library, const std::string& name, def_index& idx,
-                                        const dependence_description& dd, bool skip_cycle_test) {
+                                        const dependence_description& dd, bool skip_cycle_test, bool reading) {
   const endpoint& s = dd.source;
   const endpoint& t = dd.destination;
   const algorithm_definition_ptr& d = idx.definition();
@@ -281,7 +281,7 @@ std::vector<std::string> add_dependence(const std::string& library, const std::s
     throw Failure(I18n::transl("Can not create dependence") + " " + arrow(string_of_port(s2), string_of_port(t2)) +
                   " (5)." + I18n::transl(":") + message);
   dependence_ptr dp = create({s2, t2, dd.dpd_class, dd.condition}, idx);
-  plan.apply();
+  if (!reading) plan.apply();
   d->dependences.push_back(dp);
   idx.add_dependence(dp);
   if (!message.empty()) throw Basic::Warning(message);

@@ -141,8 +141,12 @@ std::string defined_twice(const char* format, const std::string& name);
 // The checks and effects of `Algorithm::reference_add` and
 // `Algorithm::dependence_add` on an indexed definition.
 void add_reference(def_index& idx, const reference_description& r);
+// While a file is `reading`, the periods stay as the file gives them: the
+// checks run on them and nothing is aligned (`align_read_periods` does it
+// once the definition is whole).
 std::vector<std::string> add_dependence(const std::string& library, const std::string& name, def_index& idx,
-                                        const dependence_description& dd, bool skip_cycle_test);
+                                        const dependence_description& dd, bool skip_cycle_test,
+                                        bool reading = false);
 std::pair<std::string, Types::port_class> prt_info(const def_index& idx, const endpoint& e);
 
 // The period steps of a new dependence (s, t). `check_dpd_periods` refuses
@@ -156,6 +160,15 @@ std::vector<std::string> check_dpd_periods(const endpoint& s, const endpoint& t,
                                            period_plan& plan);
 void check_period_port(const endpoint& s, const endpoint& t, const def_index& idx, const period_plan& plan);
 void give_port_period(const endpoint& s, const endpoint& t, const def_index& idx, period_plan& plan);
+// The alignment of a definition just read. The periods its file gives are
+// kept; a period the file leaves at 0 (none) is aligned as an edit would
+// align it (a constant or delay reference takes the period at the other end
+// of its dependence, an own port the period of the reference it joins),
+// step after step until nothing changes, so that the periods written back
+// read into the same model again. A dependence whose two ends then have
+// periods neither of which divides the other is removed, with its "[bad
+// periods]" message returned as when it is refused.
+std::vector<std::string> align_read_periods(const algorithm_definition_ptr& d);
 // The own port at one end of a removed dependence loses its period.
 void port_period_zero(const endpoint& s, const endpoint& t, const algorithm_definition_ptr& d);
 

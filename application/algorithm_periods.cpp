@@ -1,6 +1,8 @@
 // Periods of references and ports, the hyper-period, and the repetition of
 // references.
+#include <deque>
 #include <set>
+#include <unordered_map>
 
 #include "application/algorithm.hpp"
 #include "application/algorithm_detail.hpp"
@@ -161,6 +163,105 @@ void give_port_period(const endpoint& s, const endpoint& t, const def_index& idx
   } else if (s.reference.empty() && !t.reference.empty()) {
     if (const port_ptr sp = idx.port(d, s.port)) plan.set(sp, plan.period(find_reference(idx, t.reference)));
   }
+}
+
+namespace {
+
+// One end of a dependence as the alignment sees it: a reference of the
+// definition, or one of its own ports.
+struct period_end {
+  reference_ptr reference;
+  port_ptr port;
+  std::int64_t period() const { return reference ? reference->period : port->period; }
+};
+
+period_end end_of(const Types::port_type& p) {
+  if (const auto* dp = std::get_if<Types::Def_port>(&p)) return {nullptr, dp->port};
+  return {std::get<Types::Ref_port>(p).reference, nullptr};
+}
+
+}  // namespace
+
+std::vector<std::string> align_read_periods(const algorithm_definition_ptr& d) {
+  // The dependences that take part (precedences do not), and those at each
+  // reference and own port, to look at again when its period is filled.
+  struct item {
+    period_end s, t;
+  };
+  std::vector<item> items;
+  std::vector<std::size_t> at_item;  // index in d->dependences
+  std::unordered_map<const void*, std::vector<std::size_t>> touching;
+  for (std::size_t i = 0; i < d->dependences.size(); ++i) {
+    const dependence_ptr& dp = d->dependences[i];
+    if (dp->dpd_class == Types::dependence_class::Precedence) continue;
+    item it{end_of(dp->source), end_of(dp->destination)};
+    if (it.s.port && it.t.port) continue;  // own port to own port: no period
+    for (const period_end* e : {&it.s, &it.t})
+      touching[e->reference ? static_cast<const void*>(e->reference.get()) : e->port.get()].push_back(items.size());
+    items.push_back(std::move(it));
+    at_item.push_back(i);
+  }
+
+  // A worklist in the order of the dependences: a period is only ever
+  // filled (from 0 to the period at the other end), so each end changes at
+  // most once and the work ends; when it does, no dependence would change
+  // anything, which is what reading the written periods finds.
+  std::deque<std::size_t> work;
+  std::vector<char> queued(items.size(), 1);
+  for (std::size_t i = 0; i < items.size(); ++i) work.push_back(i);
+  std::vector<const void*> changed;
+  auto fill_reference = [&changed](const reference_ptr& r, std::int64_t from, std::int64_t period) {
+    if (from == 0 && period != 0 && r->period == 0) {
+      r->period = period;
+      changed.push_back(r.get());
+    }
+  };
+  auto fill_port = [&changed](const port_ptr& p, std::int64_t period) {
+    if (p->period == 0 && period != 0) {
+      p->period = period;
+      changed.push_back(p.get());
+    }
+  };
+  while (!work.empty()) {
+    const std::size_t i = work.front();
+    work.pop_front();
+    queued[i] = 0;
+    const item& it = items[i];
+    // Both periods are read before either is filled, as an edit reads them.
+    const std::int64_t ps = it.s.period(), pt = it.t.period();
+    if (it.s.reference && (calls_constant(it.s.reference) || calls_delay(it.s.reference)))
+      fill_reference(it.s.reference, ps, pt);
+    if (it.t.reference && calls_delay(it.t.reference)) fill_reference(it.t.reference, pt, ps);
+    if (it.s.port) fill_port(it.s.port, it.t.period());
+    if (it.t.port) fill_port(it.t.port, it.s.period());
+    for (const void* x : changed)
+      for (const std::size_t j : touching[x])
+        if (!queued[j]) {
+          queued[j] = 1;
+          work.push_back(j);
+        }
+    changed.clear();
+  }
+
+  // The filled periods are checked as an edit checks them.
+  std::vector<std::string> errors;
+  std::vector<char> removed(d->dependences.size(), 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const item& it = items[i];
+    if (!it.s.reference || !it.t.reference) continue;
+    const std::int64_t ps = it.s.reference->period, pt = it.t.reference->period;
+    if (ps == 0 || pt == 0 || divides(pt, ps) || divides(ps, pt)) continue;
+    errors.push_back(get_dpd_error_msg(it.s.reference->name, it.t.reference->name, I18n::transl("[bad periods]")));
+    removed[at_item[i]] = 1;
+  }
+  if (!errors.empty()) {
+    std::vector<dependence_ptr> kept;
+    kept.reserve(d->dependences.size());
+    for (std::size_t i = 0; i < d->dependences.size(); ++i)
+      if (!removed[i]) kept.push_back(std::move(d->dependences[i]));
+    d->dependences = std::move(kept);
+  }
+  return errors;
 }
 
 void port_period_zero(const endpoint& s, const endpoint& t, const algorithm_definition_ptr& d) {

@@ -274,6 +274,7 @@ void operator_definition_create(const std::string& library, const std::string& n
   auto& defs = Application::current().operator_definitions;
   if (defs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Operator %s already defined"), name) + ignoring_second());
+  check_durations("Operator", name, durations);
   auto d = std::make_shared<Types::operator_definition>();
   d->library = library;
   d->name = name;
@@ -289,6 +290,7 @@ void medium_definition_create(const std::string& library, const std::string& nam
   auto& defs = Application::current().medium_definitions;
   if (defs.contains({library, name}))
     throw Failure(Printf::sprintf(I18n::ftransl("Medium %s defined twice"), name) + ignoring_second());
+  check_durations("Medium", name, durations);
   auto d = std::make_shared<Types::medium_definition>();
   d->library = library;
   d->name = name;

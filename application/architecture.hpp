@@ -223,6 +223,13 @@ double operator_reference_duration(const Types::operator_reference_ptr& r, const
 // The transfer duration of one element; Unable_To_Transfer when absent.
 double media_duration(const Types::medium_definition_ptr& d, const std::string& type_name);
 double medium_reference_duration(const Types::medium_reference_ptr& r, const std::string& type_name);
+// Durations are numbers of 0 or more (an infinite one: the operation or
+// transfer cannot take place there). The creators and the functions below
+// that take durations refuse a negative one before they change anything,
+// with `check_durations`: "<kind> <definition>: the duration of <item> is
+// <value>; a duration is a number of 0 or more." (kind "Operator" or
+// "Medium").
+void check_durations(const char* kind, const std::string& definition, const std::vector<duration_entry>& l);
 // Store each entry, replacing an entry of the same key.
 void operator_durations_add(const name_pair& definition, const std::vector<duration_entry>& l);
 void medium_durations_add(const name_pair& definition, const std::vector<duration_entry>& l);

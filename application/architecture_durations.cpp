@@ -30,6 +30,15 @@ std::string shortest(double x) {
 
 }  // namespace
 
+void check_durations(const char* kind, const std::string& definition, const std::vector<duration_entry>& l) {
+  for (const auto& [key, duration] : l) {
+    if (duration >= 0) continue;  // NaN fails too
+    const std::string item = key.first.empty() ? key.second : key.first + "/" + key.second;
+    throw Failure(Printf::sprintf("%s %s: the duration of %s is %s; a duration is a number of 0 or more.", kind,
+                                  definition, item, shortest(duration)));
+  }
+}
+
 double operator_duration(const Types::operator_definition& d, const std::string& library, const std::string& name) {
   if (const double* x = d.durations.find({library, name})) return *x;
   const std::string first =
@@ -54,21 +63,25 @@ double medium_reference_duration(const Types::medium_reference_ptr& r, const std
 }
 
 void operator_durations_add(const name_pair& definition, const std::vector<duration_entry>& l) {
+  check_durations("Operator", definition.second, l);
   add_operator_durations(*Application::operatordef(definition.first, definition.second), l);
 }
 
 void medium_durations_add(const name_pair& definition, const std::vector<duration_entry>& l) {
+  check_durations("Medium", definition.second, l);
   add_medium_durations(*Application::mediadef(definition.first, definition.second), l);
 }
 
 void operator_durations_save(const std::string& library, const std::string& name,
                              const std::vector<duration_entry>& l) {
+  check_durations("Operator", name, l);
   const auto d = Application::operatordef(library, name);
   d->durations.clear();
   add_operator_durations(*d, l);
 }
 
 void medium_durations_save(const std::string& library, const std::string& name, const std::vector<duration_entry>& l) {
+  check_durations("Medium", name, l);
   const auto d = Application::mediadef(library, name);
   d->durations.clear();
   add_medium_durations(*d, l);

@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
@@ -159,13 +164,77 @@ void write_in_place(const std::string& target, const std::string& path, std::str
   if (cerr != 0) sys_error(path, cerr);
 }
 
-// A new temporary file in the directory of `target`, open for writing:
-// (that directory, the temporary's name, its descriptor). Failures name
-// `path`.
+// The temporary files being written, so that an interruption removes them.
+// The signal handler reads the slots: each holds a name that stays alive
+// until its slot is emptied, or null.
+constexpr std::size_t temporary_slots = 16;
+std::atomic<const char*> temporaries[temporary_slots];
+
+// The signals that end a save before it renames its temporary.
+constexpr int interrupting_signals[] = {SIGINT, SIGTERM};
+
+// Blocks the interrupting signals for its lifetime, so that a temporary is
+// made and recorded, or forgotten and removed, as one step.
+class signals_held {
+ public:
+  signals_held() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : interrupting_signals) sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~signals_held() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+void remove_temporaries_and_end(int sig) {
+  for (auto& slot : temporaries)
+    if (const char* name = slot.load()) ::unlink(name);
+  // Ended by the signal, as without the handler.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// A new temporary file in the directory of `target`, open for writing, and
+// recorded for removal on an interruption until it is renamed or removed
+// (`forget`): (that directory, the temporary's name, its descriptor).
+// Failures name `path`.
 struct temporary {
   std::string dir;
-  std::string name;
+  std::unique_ptr<std::string> name;  // stays put while recorded
   int fd;
+  std::size_t slot = temporary_slots;
+
+  temporary(std::string d, std::unique_ptr<std::string> n, int f) : dir(std::move(d)), name(std::move(n)), fd(f) {}
+  temporary(temporary&& o) noexcept : dir(std::move(o.dir)), name(std::move(o.name)), fd(o.fd), slot(o.slot) {
+    o.slot = temporary_slots;
+  }
+  temporary& operator=(temporary&&) = delete;
+  // Its name goes with it: it is no longer recorded.
+  ~temporary() { forget(); }
+
+  const std::string& path() const { return *name; }
+  // Renames the temporary over `target`: 0, or the error number.
+  int rename_to(const std::string& target) {
+    const signals_held held;
+    const int err = ::rename(name->c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (err == 0) forget();
+    return err;
+  }
+  // Removes the temporary.
+  void remove() {
+    const signals_held held;
+    ::unlink(name->c_str());
+    forget();
+  }
+  void forget() {
+    if (slot < temporary_slots) temporaries[slot].store(nullptr);
+    slot = temporary_slots;
+  }
 };
 temporary temporary_beside(const std::string& target, const std::string& path) {
   const std::size_t slash = target.rfind('/');
@@ -173,10 +242,19 @@ temporary temporary_beside(const std::string& target, const std::string& path) {
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   // The temporary name keeps at most the first 64 bytes of the file's name,
   // so that a name near the file-system limit still leaves room for ours.
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + ".XXXXXX";
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  auto tmp = std::make_unique<std::string>((dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + ".XXXXXX");
+  const signals_held held;
+  const int fd = ::mkostemp(tmp->data(), O_CLOEXEC);
   if (fd < 0) sys_error(path, errno);
-  return {std::move(dir), std::move(tmp), fd};
+  temporary t{std::move(dir), std::move(tmp), fd};
+  for (std::size_t i = 0; i < temporary_slots; ++i) {
+    const char* none = nullptr;
+    if (temporaries[i].compare_exchange_strong(none, t.name->c_str())) {
+      t.slot = i;
+      break;
+    }
+  }
+  return t;
 }
 
 }  // namespace
@@ -193,11 +271,13 @@ void check_write_permission(const std::string& path) {
   sys_error(path, errno);
 }
 
-void file_write(const std::string& path, std::string_view text) {
-  // The file to replace: the one a symbolic link names, so the link stays.
+void file_write(const std::string& path, std::string_view text, link_policy links) {
+  // The file to replace: the one a symbolic link names only when the link
+  // may be followed; otherwise the link itself, by the new file.
   std::string target = path;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && links == link_policy::follow_own &&
+      st.st_uid == ::geteuid()) {
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
       target = resolved;
       std::free(resolved);
@@ -205,7 +285,12 @@ void file_write(const std::string& path, std::string_view text) {
   }
   bool exists = false;
   mode_t mode = 0;
-  if (::stat(target.c_str(), &st) == 0) {
+  // A link that is not followed is not looked through either: it is
+  // replaced by a new file of the default mode.
+  const int found = target == path ? ::lstat(target.c_str(), &st) : ::stat(target.c_str(), &st);
+  if (found == 0 && S_ISLNK(st.st_mode)) {
+    mode = default_file_mode();
+  } else if (found == 0) {
     if (!S_ISREG(st.st_mode)) {
       write_in_place(target, path, text);
       return;
@@ -219,24 +304,26 @@ void file_write(const std::string& path, std::string_view text) {
     sys_error(path, errno);
   }
 
-  const auto [dir, tmp, fd] = temporary_beside(target, path);
-  int err = write_all(fd, text);
-  if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+  temporary tmp = temporary_beside(target, path);
+  int err = write_all(tmp.fd, text);
+  if (err == 0 && ::fchmod(tmp.fd, mode) != 0) err = errno;
   if (err == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
     // Keep the owner when we may (a privileged user saving someone's file);
     // an ordinary user cannot give a file away, and that is no failure.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (::fchown(tmp.fd, st.st_uid, st.st_gid) != 0) {
     }
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0 && ::fsync(tmp.fd) != 0) err = errno;
+  if (::close(tmp.fd) != 0 && err == 0) err = errno;
+  // rename replaces the last component itself: a link put there meanwhile
+  // is replaced, never written through.
+  if (err == 0) err = tmp.rename_to(target);
   if (err != 0) {
-    ::unlink(tmp.c_str());
+    tmp.remove();
     sys_error(path, err);
   }
   // Make the rename itself durable; a failure here loses nothing.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(tmp.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -244,27 +331,24 @@ void file_write(const std::string& path, std::string_view text) {
 }
 
 bool file_create(const std::string& path, std::string_view text) {
-  const auto [dir, tmp, fd] = temporary_beside(path, path);
-  int err = write_all(fd, text);
-  if (err == 0 && ::fchmod(fd, default_file_mode()) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  temporary tmp = temporary_beside(path, path);
+  int err = write_all(tmp.fd, text);
+  if (err == 0 && ::fchmod(tmp.fd, default_file_mode()) != 0) err = errno;
+  if (err == 0 && ::fsync(tmp.fd) != 0) err = errno;
+  if (::close(tmp.fd) != 0 && err == 0) err = errno;
   if (err != 0) {
-    ::unlink(tmp.c_str());
+    tmp.remove();
     sys_error(path, err);
   }
   // A hard link is made only when no file (nor link) holds the name: the
   // test and the creation are one step, and the whole text appears at once.
-  if (::link(tmp.c_str(), path.c_str()) == 0) {
-    ::unlink(tmp.c_str());
+  if (::link(tmp.path().c_str(), path.c_str()) == 0) {
+    tmp.remove();
     return true;
   }
   err = errno;
-  if (err == EEXIST) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  ::unlink(tmp.c_str());
+  tmp.remove();
+  if (err == EEXIST) return false;
   if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV) sys_error(path, err);
   // A file system without hard links: an exclusive creation, written in
   // place.
@@ -277,6 +361,19 @@ bool file_create(const std::string& path, std::string_view text) {
   if (::close(out) != 0 && err == 0) err = errno;
   if (err != 0) sys_error(path, err);
   return true;
+}
+
+void remove_temporaries_on_signals() {
+  for (const int sig : interrupting_signals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;  // an ignored one stays so
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_end;
+    sigemptyset(&action.sa_mask);
+    for (const int other : interrupting_signals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &action, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------

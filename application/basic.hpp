@@ -72,13 +72,28 @@ std::string string_of_attachtype(Types::attachtype t);
 // to save under another name; any other error of the test is a Sys_error.
 void check_write_permission(const std::string& path);
 
+// What a save does with a symbolic link standing at the name it writes.
+enum class link_policy {
+  // The link is replaced by the file, never written through: for the files
+  // the program names itself beside the application (saved result,
+  // generated files), where anyone who may write in that directory could
+  // have planted a link to a file elsewhere.
+  replace,
+  // A link owned by the user running the program is followed and the file
+  // it names replaced (a name the user gave, reached through the user's own
+  // link); a link of anyone else is replaced as above.
+  follow_own,
+};
+
 // Writes the text as the whole content of the file: into a temporary file in
 // the same directory, flushed to the disk, then renamed over the target, which
-// keeps its permissions (a symbolic link is followed and the file it names is
-// replaced). A file that may not be written is refused as opening it would
-// be. Any failure leaves the old file as it was and raises a Sys_error
-// naming the file. Special files (devices, pipes) are written in place.
-void file_write(const std::string& path, std::string_view text);
+// keeps its permissions (a symbolic link is handled as `links` says). A file
+// that may not be written is refused as opening it would be. Any failure
+// leaves the old file as it was and raises a Sys_error naming the file.
+// Special files (devices, pipes) are written in place. A SIGINT or SIGTERM
+// during the write, once `remove_temporaries_on_signals` is set up, removes
+// the temporary and leaves the old file.
+void file_write(const std::string& path, std::string_view text, link_policy links = link_policy::follow_own);
 
 // Creates the file with the text as its content, only when no file of that
 // name exists (a symbolic link, even a dangling one, counts as a file): the
@@ -87,6 +102,12 @@ void file_write(const std::string& path, std::string_view text);
 // was created, false when one existed and was left untouched; a failure
 // raises a Sys_error naming the file and leaves no partial file behind.
 bool file_create(const std::string& path, std::string_view text);
+
+// Makes SIGINT and SIGTERM remove the temporary files of the saves under way
+// (`file_write`, `file_create`), then end the program as the signal would
+// have (a signal that is ignored stays ignored). The programs call it at
+// start-up.
+void remove_temporaries_on_signals();
 
 // The command as it is shown in messages: the arguments joined with blanks.
 std::string string_of_command(const std::vector<std::string>& argv);

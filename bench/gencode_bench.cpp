@@ -309,6 +309,9 @@ BENCHMARK(BM_gencode_optim_tree_of_one_conditioned_run)
 // once (moving the later operations at each Sync took 30 s at 10^4); what
 // grows faster than the graph now is the building of the two models, whose
 // records leave the caches (see the figures of the model benchmarks above).
+// With the look-ups by id through the tables' arrays and the shared blocks
+// made once: 0.97 s for 10^4 and 15.6 s for 10^5 (16 times more for 10
+// times the operations).
 void BM_gencode_generation(benchmark::State& state) {
   scheduled s = graph_of(state.range(0));
   auto archi = std::make_shared<Types::architecture>(s.archi);
@@ -330,7 +333,7 @@ void BM_gencode_generation(benchmark::State& state) {
   Application::close();
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The point-to-point rule of a multipoint bus that does not broadcast, on
 // the graph above with the bus made non-broadcasting: the senders of the

@@ -1,10 +1,14 @@
 // The graph canvas on a private virtual display, with 1,000 and 10,000
 // vertices (boxes with an input and an output, on a grid) and as many
 // edges (each vertex's output to the next one's input): creating them,
-// redrawing the whole canvas, selecting them all with a rubber band, and
-// dragging them all by ten motions of the mouse. Each figure includes Tk
-// drawing what is visible (an update after the operation); the processor
-// time the X server spent meanwhile is reported beside it.
+// redrawing the whole canvas, selecting them all with a rubber band,
+// dragging them all by ten motions of the mouse, zooming in and out with
+// the slider (with nothing selected, and with every vertex selected, whose
+// handles are drawn again at each step), and copying everything then
+// pasting it (the editor makes the copies, each vertex renamed). Each
+// figure includes Tk drawing what is visible (an update after the
+// operation); the processor time the X server spent meanwhile is reported
+// beside it.
 //
 //     bench_gui_graph_ctk_bench --benchmark_repetitions=3
 //
@@ -159,9 +163,59 @@ void BM_drag_all(benchmark::State& state) {
   });
 }
 
+// What the user's move of the slider does: its command with the value.
+void slide(const std::string& scale, double v) {
+  Tcltk::eval(Tcltk::call(scale, "cget", "-command") + " " + Tcltk::call("format", "%g", v));
+}
+
+// One iteration: the slider to 2, then back to 1.
+void zoom_in_out(benchmark::State& state, bool select_all) {
+  on_display(state, [&](Test_support::fake_graph_editor& ed) {
+    populate(ed, state.range(0));
+    auto& g = *ed.graph;
+    if (select_all)
+      for (const auto& v : g.vertices) Graph_ctk::select(g, v.get());
+    Tcltk::update();
+    for (auto _ : state) {
+      slide(g.vscale, 2.0);
+      Tcltk::update();
+      slide(g.vscale, 1.0);
+      Tcltk::update();
+    }
+    const std::size_t selected = Graph_ctk::selection_get(g).first.size();
+    if (selected != (select_all ? g.vertices.size() : 0)) state.SkipWithError("the zoom lost the selection");
+  });
+}
+
+void BM_zoom_in_out(benchmark::State& state) { zoom_in_out(state, false); }
+void BM_zoom_in_out_selected(benchmark::State& state) { zoom_in_out(state, true); }
+
+void BM_copy_paste_all(benchmark::State& state) {
+  on_display(state, [&](Test_support::fake_graph_editor& ed) {
+    const std::int64_t n = state.range(0);
+    auto& g = *ed.graph;
+    std::size_t made = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      populate(ed, n);
+      for (const auto& v : g.vertices) Graph_ctk::select(g, v.get());
+      Tcltk::update();
+      state.ResumeTiming();
+      Graph_ctk::selection_copy(g);
+      Graph_ctk::paste(g);
+      Tcltk::update();
+      made = g.vertices.size();
+    }
+    if (made != static_cast<std::size_t>(2 * n)) state.SkipWithError("the paste did not double the vertices");
+  });
+}
+
 BENCHMARK(BM_create)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_redraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_rubber_band_all)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_drag_all)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_zoom_in_out)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_zoom_in_out_selected)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_copy_paste_all)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -15,6 +15,16 @@
 // time), its processor time (cpu_s), its peak resident memory (peak_MB, from
 // the rusage of the child), the number of tasks, and the latency of the
 // saved schedule over L (latency/L).
+//
+// BM_tui_genexec runs the same program with -genexec -time on the RAM
+// architecture (one int per task, every task's value read on other
+// processors through the shared memory) and reports besides the processor
+// time of the code generation alone (gen_cpu_s, as the program prints it)
+// and the size of the generated macro files (m4_MB).
+// Measured on a loaded machine: the generation takes 2.8 s of processor
+// time at 10^4 tasks and 45 s at 10^5, for 50 and 529 MB of files; the
+// peak resident memory of the whole run is 341 MB and 3.26 GB, of which
+// about 1.3 GB is held before the generation starts at 10^5.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -36,66 +46,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "planted.hpp"
+#include "planted_app.hpp"
 
 extern char** environ;
 
 namespace {
 
-constexpr std::int64_t operators = 16;
-
-enum class network { ram, bus };
-
-std::string numbered(const char* prefix, std::int64_t i) {
-  std::string s(prefix);
-  s += std::to_string(i);
-  return s;
-}
-
-// The definition of the tasks of duration d with k inputs.
-std::string definition(std::int64_t d, std::size_t k) {
-  std::string s = numbered("d", d);
-  s += '_';
-  s += std::to_string(k);
-  return s;
-}
-
-// The application text of the planted tiling.
-std::string application(const Planted::tiling& tiling, network kind) {
-  std::string t = "corvane_version : \"7.0.8\"\napplication description : \"Planted tasks\"\n\n";
-  for (std::int64_t d = 1; d <= 10; ++d)
-    for (std::size_t k = 0; k <= 3; ++k) {
-      t += "def algorithm " + definition(d, k) + " :\n";
-      for (std::size_t i = 0; i < k; ++i)
-        t += " ? int " + numbered("i", static_cast<std::int64_t>(i)) + " " + std::to_string(i) + " ;\n";
-      t += " ! int o 0 ;\n\n";
-    }
-  t += "def algorithm top :\nconditions: true;\nreferences:\n";
-  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
-    const Planted::task& task = tiling.tasks[i];
-    t += " " + definition(task.duration, task.reads.size()) + " " + numbered("t", static_cast<std::int64_t>(i)) +
-         " 0;\n";
-  }
-  t += "dependences:\n";
-  for (std::size_t i = 0; i < tiling.tasks.size(); ++i) {
-    const Planted::task& task = tiling.tasks[i];
-    for (std::size_t k = 0; k < task.reads.size(); ++k)
-      t += " strong_precedence_data " + numbered("t", static_cast<std::int64_t>(task.reads[k])) + ".o -> " +
-           numbered("t", static_cast<std::int64_t>(i)) + "." + numbered("i", static_cast<std::int64_t>(k)) + ";\n";
-  }
-  t += "\ndef operator cpu :\ngate net g0;\n";
-  for (std::int64_t d = 1; d <= 10; ++d)
-    for (std::size_t k = 0; k <= 3; ++k) t += " " + definition(d, k) + " = " + std::to_string(d) + ";\n";
-  t += kind == network::ram ? "\ndef media net :\nram;\n int = 0;\n" : "\ndef media net :\nsammp;\n int = 1;\n";
-  t += "\ndef architecture board :\noperators:\n";
-  for (std::int64_t p = 1; p <= operators; ++p) t += " cpu " + numbered("P", p) + ";\n";
-  t += " main operator P1;\nmedias:\n";
-  t += kind == network::ram ? " net M;\n" : " net M broadcast;\n";
-  t += "connections:\n";
-  for (std::int64_t p = 1; p <= operators; ++p) t += " " + numbered("P", p) + ".g0 M;\n";
-  t += "\nmain algorithm top;\nmain architecture board;\n";
-  return t;
-}
+using Planted_app::application;
+using Planted_app::network;
+using Planted_app::operators;
 
 // The latest end of a computation in the schedules of a saved result: the
 // lines "# //top/t12: 4 .. 9 (true);" of the operator sections.
@@ -211,5 +170,59 @@ BENCHMARK(BM_tui)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+// The seconds of a duration as the program prints it: "1 minute(s) 4.55
+// second(s)", "0.58 second(s)".
+double seconds_of_duration(const std::string& text) {
+  std::istringstream in(text);
+  double total = 0.0, n = 0.0;
+  std::string unit;
+  while (in >> n >> unit) {
+    if (unit.rfind("day", 0) == 0) total += n * 86400.0;
+    else if (unit.rfind("hour", 0) == 0) total += n * 3600.0;
+    else if (unit.rfind("minute", 0) == 0) total += n * 60.0;
+    else total += n;
+  }
+  return total;
+}
+
+// The duration the program printed after the label, in seconds; -1 when it
+// printed none.
+double printed_duration(const std::string& err, const std::string& label) {
+  const std::size_t at = err.find(label + " took ");
+  if (at == std::string::npos) return -1.0;
+  const std::size_t from = at + label.size() + 6;
+  return seconds_of_duration(err.substr(from, err.find('\n', from) - from));
+}
+
+// Arguments: operations.
+void BM_tui_genexec(benchmark::State& state) {
+  const Planted::tiling tiling = Planted::tile(state.range(0), operators);
+  const scratch dir;
+  {
+    std::ofstream(dir.path() + "/planted.cvn", std::ios::binary) << application(tiling, network::ram);
+  }
+  child_run r;
+  for (auto _ : state) {
+    r = run(dir.path(), {"-genexec", "-time", "planted.cvn"});
+    if (r.status != 0) {
+      state.SkipWithError(("corvane-tui failed: " + read_file(dir.path() + "/stderr")).c_str());
+      return;
+    }
+    state.SetIterationTime(r.wall);
+  }
+  double m4_bytes = 0.0;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+    if (f.path().extension() == ".m4") m4_bytes += static_cast<double>(f.file_size());
+  const std::string err = read_file(dir.path() + "/stderr");
+  state.counters["cpu_s"] = r.cpu;
+  state.counters["gen_cpu_s"] = printed_duration(err, "Code Generation");
+  state.counters["adequation_cpu_s"] = printed_duration(err, "Adequation");
+  state.counters["peak_MB"] = r.peak_mb;
+  state.counters["m4_MB"] = m4_bytes / 1e6;
+  state.counters["operations"] = static_cast<double>(tiling.tasks.size());
+}
+
+BENCHMARK(BM_tui_genexec)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -1,11 +1,13 @@
 # Helpers shared by the subsystem directories.
 #
 # corvane_library(name dir deps...): a static library from every .cpp of <dir>
-# (nothing when the directory does not exist yet), compiled warning-free and
-# linked to the libraries of the subsystems it builds on.
+# (nothing when the directory does not exist yet) but main.cpp, which is the
+# program's own, compiled warning-free and linked to the libraries of the
+# subsystems it builds on.
 set(CORVANE_LIBRARIES "")
 function(corvane_library name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${dir}/main.cpp)
   if(NOT srcs)
     return()
   endif()

@@ -86,12 +86,20 @@ std::shared_ptr<const ref_image> image_of_ref(const Reference::reference& r) {
   return i;
 }
 
-called_map count_call(called_map m, const definition* d, std::int64_t delta) {
-  return m.update(d->header.id, [&](std::optional<std::pair<const definition*, std::int64_t>> c)
-                                    -> std::optional<std::pair<const definition*, std::int64_t>> {
-    const std::int64_t n = (c ? c->second : 0) + delta;
-    if (n <= 0) return std::nullopt;
-    return std::make_pair(d, n);
+// One more call of d. d is alive: a reference of the body calls it.
+called_map add_call(called_map m, const definition* d) {
+  return m.update(d->header.id, [&](std::optional<std::pair<const definition*, std::int64_t>> c) {
+    return std::optional(std::make_pair(d, (c ? c->second : 0) + 1));
+  });
+}
+
+// One call less of the definition of that id. The definition itself is
+// not read: when its last call has gone it may have been deleted with it.
+called_map remove_call(called_map m, std::int64_t id) {
+  return m.update(id, [](std::optional<std::pair<const definition*, std::int64_t>> c)
+                          -> std::optional<std::pair<const definition*, std::int64_t>> {
+    if (!c || c->second <= 1) return std::nullopt;
+    return std::make_pair(c->first, c->second - 1);
   });
 }
 
@@ -124,14 +132,12 @@ std::shared_ptr<const body_image> image_of_body(const Definition::def_body& b) {
     img->called = cache.image->called;
     for (const vertex& v : cache.touched) {
       const std::shared_ptr<const ref_image>* before = img->refs.find_ptr(v.key());
-      const definition* before_def = nullptr;
-      if (before != nullptr) before_def = img->called.find_ptr((*before)->def)->first;
       if (g.mem_vertex(v)) {
-        if (before_def != nullptr) img->called = count_call(img->called, before_def, -1);
+        if (before != nullptr) img->called = remove_call(img->called, (*before)->def);
         img->refs = img->refs.add(v.key(), image_of_ref(*v.ref()));
-        img->called = count_call(img->called, v.ref()->def, 1);
+        img->called = add_call(img->called, v.ref()->def);
       } else if (before != nullptr) {
-        img->called = count_call(img->called, before_def, -1);
+        img->called = remove_call(img->called, (*before)->def);
         img->refs = img->refs.remove(v.key());
       }
     }

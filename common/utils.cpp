@@ -1,5 +1,6 @@
 #include "common/utils.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -43,6 +44,35 @@ std::pair<std::string, std::string> split_string_at_char(std::string_view text, 
   const std::size_t i = text.find(c);
   if (i == std::string_view::npos) return {"", std::string(text)};
   return {std::string(text.substr(0, i)), std::string(text.substr(i + 1))};
+}
+
+std::string shorten_long_names(std::string_view text, std::size_t limit) {
+  const auto in_name = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+  };
+  std::string out;
+  out.reserve(std::min(text.size(), std::size_t{1} << 16));
+  for (std::size_t i = 0; i < text.size();) {
+    if (!in_name(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && in_name(text[j])) ++j;
+    const std::size_t length = j - i;
+    if (length <= limit) {
+      out.append(text.substr(i, length));
+    } else {
+      std::size_t keep = limit / 2;
+      // Not inside a character: back to the start of the one at the cut.
+      while (keep > 0 && (static_cast<unsigned char>(text[i + keep]) & 0xC0) == 0x80) --keep;
+      out.append(text.substr(i, keep));
+      out += "...(" + std::to_string(length) + " bytes)";
+    }
+    i = j;
+  }
+  return out;
 }
 
 std::string old_string_of_float(double x) { return Printf::sprintf("%.12g", x); }

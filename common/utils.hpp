@@ -63,6 +63,12 @@ std::string cut(std::string_view text, std::int64_t n);
 std::string no_blanks(std::string_view text);
 // (before, after) the first occurrence of c; ("", text) when c is absent.
 std::pair<std::string, std::string> split_string_at_char(std::string_view text, char c);
+// The text of a message with every name (a run of letters, digits,
+// underscores and bytes of multi-byte characters) longer than `limit` bytes
+// shortened to its first `limit` / 2 bytes (never cutting a character),
+// "..." and the name's length: "abc...(100000 bytes)". A message names what
+// the user gave it; a name of megabytes would bury the message.
+std::string shorten_long_names(std::string_view text, std::size_t limit = 80);
 // The float written with "%.12g": 3.0 gives "3", 2.5 gives "2.5".
 std::string old_string_of_float(double x);
 // The text of a number in a saved file: "%.12g", but an infinity written

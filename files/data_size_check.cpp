@@ -1,6 +1,7 @@
 #include "files/data_size_check.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "application/application.hpp"
 #include "common/failure.hpp"
+#include "common/printf.hpp"
 #include "common/reference.hpp"
 #include "common/utils.hpp"
 
@@ -98,7 +100,21 @@ std::int64_t virtual_size(const end_sizes& e) {
 }  // namespace
 
 std::int64_t get_natural_port_size(const Env::env& env, const vertex& v, const Nport::nport& p) {
-  return Env::port_size(v.is_call() ? Env::enter_ref(env, v) : env, p);
+  const Env::env inner = v.is_call() ? Env::enter_ref(env, v) : env;
+  // The size is cut to a whole number when it is evaluated: a negative or
+  // fractional one is refused first, naming the port's definition (0 is
+  // reported with the dependence below).
+  const Symbolic::expression size = Env::expr(inner, Nport::get_size(p));
+  if (const auto* f = size.get_if<Symbolic::Float>();
+      f != nullptr && (f->value < 0 || std::trunc(f->value) != f->value)) {
+    const std::string path = Env::string_path(inner);
+    const std::string definition =
+        inner.levels.empty() ? path : Definition::get_name(Reference::get_def(inner.levels.front().ref));
+    throw Failure(Printf::sprintf(
+        "Port %s of definition %s has size %s in reference %s: a port size is a whole number of 1 or more.", p->name,
+        definition, Utils::old_string_of_float(f->value), path));
+  }
+  return Env::port_size(inner, p);
 }
 
 std::int64_t get_virtual_port_size(const Env::env& env, const vertex& v, const Nport::nport& p) {
@@ -122,6 +138,15 @@ void check_sizes_of_dpd(const Error::error_ctx& ctx, const Env::env& env, const 
   const end_sizes src = sizes_of(env, sv, sp), dst = sizes_of(env, dv, dp);
   if (Nport::is_precedence(sp) || Nport::is_precedence(dp)) return;
   const std::string source = string_of_port(sv, sp), destination = string_of_port(dv, dp);
+  // A reference repeated 0 times has no copy to give or take the data.
+  if (src.factor == 0 || dst.factor == 0) {
+    const vertex& none = src.factor == 0 ? sv : dv;
+    Error::register_(ctx, std::nullopt,
+                     "Repetition factor 0 of reference " + Reference::get_name(none) + ": it has no copy to " +
+                         (src.factor == 0 ? "produce" : "take") + " the data of the dependence " + source + " -> " +
+                         destination + "; a reference with data dependences is repeated 1 time or more.");
+    return;
+  }
   const std::int64_t vs = virtual_size(src), vd = virtual_size(dst), ns = src.natural, nd = dst.natural;
   // The multiple test divides by the smaller natural size.
   if (ns == 0 || nd == 0) {

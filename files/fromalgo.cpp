@@ -20,6 +20,7 @@
 #include "common/printf.hpp"
 #include "common/undo_manager.hpp"
 #include "common/version.hpp"
+#include "files/write.hpp"
 
 namespace Fromalgo {
 
@@ -124,6 +125,7 @@ class def_converter {
 
     own_ = &indexes_.of(d);
     for (const auto& c : conditions) Definition::add_condition(cond_of(c), d);
+    if (!conditions.empty()) check_no_unconditioned_item(conditions.back());
 
     // Every body is built at once from its references and dependences.
     std::vector<std::pair<Definition::opt_cond, vertex>> refs;
@@ -137,11 +139,12 @@ class def_converter {
     std::vector<std::pair<Definition::opt_cond, Basictypes::dependence>> deps;
     deps.reserve(o.dependences.size());
     for (const auto& dep : o.dependences) {
+      check_same_body(*dep);
       Definition::opt_cond c = body_condition(dep->condition);
       Definition::def_body& body = Definition::get_impl(c, d);
       const Basictypes::end src = end_of(dep->source, Reference::datap(body));
       const Basictypes::end dst = end_of(dep->destination, Reference::datac(body));
-      deps.emplace_back(std::move(c), Dependency::create(src, convert_dpd_class(dep->dpd_class), dst));
+      deps.emplace_back(std::move(c), Dependency::create(src, convert_class_of(*dep), dst));
     }
     Definition::add_all(std::move(refs), std::move(deps), d);
     Definition::set_phases(o.code_phases, d);
@@ -171,6 +174,63 @@ class def_converter {
   // The definition model has no body that never runs: an item under the
   // constant false cannot be carried over, and running it always would
   // change the algorithm.
+  // A definition of the definition model has one body, or bodies under
+  // conditions: an item without condition ("conditions: true") beside items
+  // under one has no body to go to.
+  void check_no_unconditioned_item(const Types::Port_condition& first) const {
+    const auto refuse = [&](const std::string& item) {
+      throw Failure(Printf::sprintf(
+          "Definition %s: %s is in a body without condition (conditions: true), but the definition also has "
+          "bodies with conditions (%s = %d): put it under a condition, or give the definition no condition.",
+          fq_name(*old_), item, first.port, first.value));
+    };
+    for (const auto& r : old_->references)
+      if (std::holds_alternative<Types::Constant_condition>(r->condition)) refuse("reference " + r->name);
+    for (const auto& dep : old_->dependences)
+      if (std::holds_alternative<Types::Constant_condition>(dep->condition))
+        refuse("dependence " + dependence_text(*dep));
+  }
+
+  static std::string condition_text(const Types::condition_type& c) {
+    if (const auto* pc = std::get_if<Types::Port_condition>(&c)) return pc->port + " = " + std::to_string(pc->value);
+    return std::get<Types::Constant_condition>(c).value == 1 ? "true" : "false";
+  }
+
+  // A dependence joins references of the body it belongs to: one under
+  // another condition has no vertex in that body.
+  void check_same_body(const Types::dependence_type& dep) const {
+    for (const Types::port_type* e : {&dep.source, &dep.destination}) {
+      const auto* r = std::get_if<Types::Ref_port>(e);
+      if (r == nullptr || r->reference->condition == dep.condition) continue;
+      throw Failure(Printf::sprintf(
+          "Definition %s: the dependence %s is under the condition %s, but its reference %s is under %s: a "
+          "dependence joins references of its own body.",
+          fq_name(*old_), dependence_text(dep), condition_text(dep.condition), r->reference->name,
+          condition_text(r->reference->condition)));
+    }
+  }
+
+  // "r.p -> q": the ends as the file writes them.
+  static std::string dependence_text(const Types::dependence_type& dep) {
+    const auto end = [](const Types::port_type& p) {
+      if (const auto* own = std::get_if<Types::Def_port>(&p)) return own->port->name;
+      const auto& r = std::get<Types::Ref_port>(p);
+      return r.reference->name + "." + r.port->name;
+    };
+    return end(dep.source) + " -> " + end(dep.destination);
+  }
+
+  // The class of the dependence in the definition model, which has no
+  // "data" nor "weak_precedence_data" dependence.
+  Nport::nport_class convert_class_of(const Types::dependence_type& dep) const {
+    if (dep.dpd_class == Types::dependence_class::Data || dep.dpd_class == Types::dependence_class::Weak_Precedence_Data)
+      throw Failure(Printf::sprintf(
+          "Not implemented: the %s dependence %s of definition %s; only strong_precedence_data, precedence and "
+          "iterate dependences can be converted.",
+          Write::string_of_dependence_class(dep.dpd_class), dependence_text(dep), fq_name(*old_)));
+    return convert_dpd_class(dep.dpd_class);
+  }
+
   void check_constant(const Types::condition_type& c) const {
     const auto& k = std::get<Types::Constant_condition>(c);
     if (k.value != 1)

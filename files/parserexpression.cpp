@@ -103,6 +103,10 @@ class parser {
   void term() {
     if (++terms_ > max_terms)
       throw Parsing::Parse_error("expression of more than " + std::to_string(max_terms) + " terms");
+    // The expressions of one text together: many expressions each under
+    // the bound would otherwise hold memory without end.
+    if (buf_.count_term() > max_terms)
+      throw Parsing::Parse_error("expressions of more than " + std::to_string(max_terms) + " terms in all");
   }
   void push(frame_kind k, int level = 0) {
     if (k == frame_kind::Paren) {

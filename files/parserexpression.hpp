@@ -43,14 +43,17 @@ inline constexpr std::size_t max_depth = 1000;
 // The most terms (names, numbers, texts, operations, lists, cardinals) one
 // expression may hold; more is the parse error "expression of more than
 // 1000000 terms". No application needs a thousandth of it; the bound stops
-// a file from exhausting memory with one expression.
+// a file from exhausting memory with one expression. The expressions of one
+// buffer (one file) together are held to the same bound: more is the parse
+// error "expressions of more than 1000000 terms in all".
 inline constexpr std::size_t max_terms = 1'000'000;
 
 // The expression read from the buffer's read position with `lexer`
 // (callers pass Lexerexpression::lexer). Parsing::Parse_error when the
 // tokens form no expression (the empty text, 'a+', '(a', '{a,}', 'a b'),
-// nest deeper than `max_depth` or hold more than `max_terms` terms; the
-// last two say so in the error's reason.
+// nest deeper than `max_depth` or hold more than `max_terms` terms, alone or
+// with the expressions read from the buffer before; the last two say so in
+// the error's reason.
 Symbolic::expression expression(lexer_function lexer, Parsing::lexbuf& buf);
 
 }  // namespace Parserexpression

@@ -54,7 +54,9 @@ class lexbuf {
   lexbuf& operator=(lexbuf&&) = default;
 
   // A buffer over the whole content of a file. Sys_error "<file>: <reason>"
-  // when the file cannot be read.
+  // when the file cannot be read, and "<file>: not a regular file" for a
+  // directory, a device, a pipe or a socket, which is never read (a device
+  // may never end, a pipe may block the program).
   static lexbuf of_file(const std::string& file);
 
   // The byte k places after the read position, as 0..255, or -1 past the end.
@@ -81,10 +83,14 @@ class lexbuf {
   std::int64_t line() const { return line_; }
   void set_line(std::int64_t line) { line_ = line; }
 
+  // Counts one more expression term read from the buffer; the count so far.
+  std::size_t count_term() { return ++terms_; }
+
  private:
   std::string text_;
   std::size_t pos_ = 0;
   std::int64_t line_;
+  std::size_t terms_ = 0;
 };
 
 // Character classes of both lexers, on the values `lexbuf::peek` returns.

@@ -272,6 +272,22 @@ void open_corvane_library(const std::string& name) {
   if (!errors.empty()) throw Sem_errors(std::move(errors));
 }
 
+std::string Sem_errors::message() const {
+  std::string out;
+  for (const file_errors& f : files_)
+    for (const Cvn_parser::sem_error& e : f.errors) {
+      const std::string where = f.file + ":" + std::to_string(e.line) + ": ";
+      // The refusals of one definition's items come as one text, a line each.
+      for (std::size_t at = 0; at <= e.message.size();) {
+        std::size_t end = e.message.find('\n', at);
+        if (end == std::string::npos) end = e.message.size();
+        if (end > at) out += where + e.message.substr(at, end - at) + "\n";
+        at = end + 1;
+      }
+    }
+  return out;
+}
+
 std::string string_of_error_list(const std::vector<Cvn_parser::sem_error>& errors) {
   std::string out;
   for (const auto& e : errors) out += Printf::sprintf("Error at line %d : %s\n\n", e.line, e.message);

@@ -82,6 +82,8 @@ class Sem_errors : public Exception {
       : files_(std::move(files)), result_(std::move(result)) {}
   std::string name() const override { return "Read.Sem_errors"; }
   std::vector<Arg> args() const override { return {Arg::other(), Arg::other()}; }
+  // Every error, each line of its text as "<file>:<line>: <text>\n".
+  std::string message() const override;
   const std::vector<file_errors>& files() const { return files_; }
   const std::shared_ptr<Adequation_spec::adequation_graph>& result() const { return result_; }
 

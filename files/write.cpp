@@ -545,10 +545,10 @@ std::string application_text(const std::string& algorithms, const std::string& m
 void application_save(const std::string& file_name) { application_save(file_name, false, nullptr, nullptr); }
 
 void application_save(const std::string& file_name, bool save_result, const Adequation_spec::adequation_graph* graph,
-                      const Schedule::scheduler* schedules) {
+                      const Schedule::scheduler* schedules, Basic::link_policy links) {
   std::string text = application_string();
   if (save_result && graph != nullptr && schedules != nullptr) text += string_of_result(*graph, *schedules);
-  Basic::file_write(file_name, text);
+  Basic::file_write(file_name, text, links);
 }
 
 }  // namespace Write

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "application/basic.hpp"
 #include "common/symbolic.hpp"
 #include "common/types.hpp"
 #include "graphs/adequation_graph.hpp"
@@ -147,8 +148,11 @@ std::string string_of_result(const Adequation_spec::adequation_graph& g, const S
 // Sys_error naming the file when it cannot be written.
 void application_save(const std::string& file_name);
 // The same, followed by the result when `save_result` is true and both the
-// graph and the schedules of its run are given.
+// graph and the schedules of its run are given. A symbolic link at the name
+// is handled as `links` says: a name the program made itself replaces a
+// link rather than write through it.
 void application_save(const std::string& file_name, bool save_result, const Adequation_spec::adequation_graph* graph,
-                      const Schedule::scheduler* schedules);
+                      const Schedule::scheduler* schedules,
+                      Basic::link_policy links = Basic::link_policy::follow_own);
 
 }  // namespace Write

@@ -13,13 +13,24 @@
 //
 // Checks, beyond the sanitizers: the writer either writes or refuses with a
 // Failure (a text it cannot store); the written text reads back with no
-// error of its own and converts, and writing it again gives the same text.
+// error of its own that the first read did not give (an item the model
+// keeps though the reader refused part of it is saved as given and refused
+// the same way again) and converts, and writing it again gives the same
+// text.
+//
+// A saved adequation result inside the library is resolved against the
+// main architecture the including file has set when the include is read;
+// the writer puts includes first, before any architecture, so such a
+// library reads back only when it names its own main architecture. That
+// contrived case is left out of the round trip, as in `write_fuzz`.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
@@ -53,21 +64,31 @@ Fuzz_scratch::scratch& scratch_dir() {
 }
 
 // Reads the file into an emptied application: false when the read stops
-// before the end. `own_errors` tells whether the file itself has semantic
-// errors.
-bool load(const std::string& file, bool& own_errors) {
+// before the end. The lines of the messages of the file's own semantic
+// errors, sorted, go to `own_messages`.
+bool load(const std::string& file, std::vector<std::string>& own_messages) {
   Application::close();
   CodeManager::clear();
   UndoManager::get() = UndoManager::create();  // each conversion registers its application
   Version::old_file_format() = false;
-  own_errors = false;
+  own_messages.clear();
   try {
     Read::open_corvane_file(file);
   } catch (const Read::Error&) {
     return false;
   } catch (const Read::Sem_errors& e) {
-    for (const auto& f : e.files()) own_errors = own_errors || f.file == file;
+    for (const auto& f : e.files())
+      if (f.file == file)
+        // By line: the refusals of one definition's items come as one message.
+        for (const auto& m : f.errors)
+          for (std::size_t at = 0; at <= m.message.size();) {
+            std::size_t end = m.message.find('\n', at);
+            if (end == std::string::npos) end = m.message.size();
+            if (end > at) own_messages.push_back(m.message.substr(at, end - at));
+            at = end + 1;
+          }
   }
+  std::sort(own_messages.begin(), own_messages.end());
   return true;
 }
 
@@ -94,11 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& s = scratch_dir();
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string app = s.place_input(input);
+  const std::size_t nul = input.find('\0');
+  if (nul != std::string::npos && input.find("schedules", nul) != std::string::npos) return 0;
 
-  bool errors = false;
+  std::vector<std::string> first_messages, messages;
   Coord_mgr::coords_manager coords;
   try {
-    if (load(app, errors) && convert(coords)) {
+    if (load(app, first_messages) && convert(coords)) {
       std::string text;
       try {
         text = Write_v7::application_string(coords, Application::current());
@@ -107,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // a text the format cannot store, or definitions calling one another in a cycle
       }
       write_file(s.dir + "/saved.cvn", text);
-      if (!load(s.dir + "/saved.cvn", errors)) fail("the saved text does not read back:", text);
-      if (errors) fail("the saved text reads back with semantic errors:", text);
+      if (!load(s.dir + "/saved.cvn", messages)) fail("the saved text does not read back:", text);
+      if (!std::includes(first_messages.begin(), first_messages.end(), messages.begin(), messages.end()))
+        fail("the saved text reads back with semantic errors:", text);
       if (!convert(coords)) fail("the saved text does not convert:", text);
       const std::string again = Write_v7::application_string(coords, Application::current());
       if (again != text) fail("the saved text is written differently:", text + "\n----\n" + again);

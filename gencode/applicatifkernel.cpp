@@ -97,7 +97,9 @@ void generate_file(const std::string& path, const std::string& header,
   std::string text = header;
   body(text);
   text += footer;
-  Basic::file_write(path, text);
+  // Named by the program beside the application: a link found at the name
+  // is replaced, never written through.
+  Basic::file_write(path, text, Basic::link_policy::replace);
 }
 
 namespace {

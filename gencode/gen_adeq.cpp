@@ -319,10 +319,14 @@ std::vector<data_link> get_datas(const adequation_graph& g, adeq_id id) {
   std::vector<data_link> out;
   for (const adeq_dependence& d : get_opn(g, id).t_opn_succ_dependences) {
     std::optional<adeq_data> step;
-    if (d.cls.kind == Types::dependence_class::Precedence && !is_cond_dpd_class(d.cls)) {
+    // A Delay's value reaches a transfer under it through a precedence
+    // into the transfer's condition port: the transfer reads it there.
+    const bool delay_value = d.cls.kind == Types::dependence_class::Precedence && !is_cond_dpd_class(d.cls) &&
+                             is_comm(g, d.destination) && is_cond_port(d.destination_port);
+    if (d.cls.kind == Types::dependence_class::Precedence && !is_cond_dpd_class(d.cls) && !delay_value) {
       step = precedence_step(g, id, d);
       if (!step) continue;
-    } else if (!is_data_dpd_class(d.cls)) {
+    } else if (!is_data_dpd_class(d.cls) && !delay_value) {
       continue;
     }
     data_link l;

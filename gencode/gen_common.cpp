@@ -39,6 +39,10 @@ void os(std::ostream& channel, const std::string& text) {
 
 void os(const std::string& text) { os(std::cout, text); }
 
-void os_file(const std::string& path, const std::string& text) { Basic::file_write(path, text); }
+// The generated files are named by the program beside the application: a
+// link found at their name is replaced, never written through.
+void os_file(const std::string& path, const std::string& text) {
+  Basic::file_write(path, text, Basic::link_policy::replace);
+}
 
 }  // namespace Gen_common

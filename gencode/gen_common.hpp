@@ -197,7 +197,8 @@ void os(std::ostream& channel, const std::string& text);
 // The same on standard output, which stays open.
 void os(const std::string& text);
 // Writes the text as the whole content of the file: into a temporary file
-// beside it, renamed over it (`Basic::file_write`). This is how the
+// beside it, renamed over it (`Basic::file_write`); a symbolic link at the
+// name is replaced by the file, never written through. This is how the
 // generated files and the dumps are written.
 void os_file(const std::string& path, const std::string& text);
 

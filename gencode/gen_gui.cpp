@@ -12,6 +12,7 @@
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
+#include "application/port.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
@@ -50,6 +51,77 @@ const Types::operator_reference_ptr& operator_of(const Types::operator_class& r)
 
 bool same_operator(const Types::operator_reference_ptr& a, const Types::operator_reference_ptr& b) {
   return a->name == b->name;
+}
+
+// The conditions of a Sync that an operator runs for a send: the send's,
+// each Constant's value taken from the Constant's copy on that operator (the
+// adequation copies a Constant onto every operator that follows a transfer
+// under it).
+std::vector<AT::adeq_condition> sync_conditions(const adequation_graph& g, adeq_id send,
+                                                const Types::operator_reference_ptr& c) {
+  std::vector<AT::adeq_condition> out;
+  for (AT::adeq_condition t : AT::get_opn_conditions(g, send)) {
+    if (t.variable && Gen_adeq::is_constant(g, t.variable->opn)) {
+      const AT::adeq_operation& constant = Adequation_spec::operation_get(g, t.variable->opn);
+      for (const adeq_id k : AT::operations_on_operator(g, Types::Operator{c})) {
+        const AT::adeq_operation& copy = Adequation_spec::operation_get(g, k);
+        if (Gen_adeq::is_constant(g, k) && copy.t_opn_origin.path == constant.t_opn_origin.path &&
+            copy.t_opn_copy_index == constant.t_opn_copy_index) {
+          t.variable = AT::adeq_data{k, t.variable->port};
+          break;
+        }
+      }
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// Ties the Sync to the operation that holds each condition value on its
+// operator (the computation of the value, or the transfer that brought it
+// there, the earliest), through a condition port, as the transfers under
+// conditions are tied: the Sync reads the value there. A value held
+// nowhere there is left to the check of the schedule, which refuses it.
+void tie_sync_conditions(adequation_graph& g, adeq_id sync, const Types::operator_reference_ptr& c) {
+  const AT::adeq_conditions conditions = AT::get_opn_conditions(g, sync);
+  for (const AT::adeq_condition& t : conditions) {
+    if (!t.variable || !t.value || Gen_adeq::is_constant(g, t.variable->opn)) continue;
+    const AT::adeq_data v = *t.variable;
+    std::optional<std::pair<adeq_id, Types::int_port_ptr>> holder;
+    double end = 0.0;
+    Adequation_spec::iteri_graph(
+        [&](adeq_id k, const AT::adeq_operation& op) {
+          std::optional<Types::int_port_ptr> port;
+          if (k == v.opn && op.t_opn_operator && std::holds_alternative<Types::Operator>(*op.t_opn_operator) &&
+              same_operator(operator_of(*op.t_opn_operator), c))
+            port = v.port;
+          if (Gen_adeq::is_comm_prod(g, k) && same_operator(AT::execution_operator_of_communication(g, k), c)) {
+            const AT::adeq_data carried = Gen_adeq::get_data_comm(g, k);
+            if (carried.opn == v.opn && carried.port->name == v.port->name)
+              for (const Types::int_port_ptr& p : op.t_opn_ports)
+                if (p->dir == Types::direction::Out && p->cls != Types::port_class::Precedence_Port) {
+                  port = p;
+                  break;
+                }
+          }
+          if (!port) return;
+          const std::optional<double> e = op.t_opn_eefs;
+          if (!holder || (e && *e < end)) {
+            holder = std::make_pair(k, *port);
+            end = e.value_or(0.0);
+          }
+        },
+        g);
+    if (!holder) continue;
+    const Types::int_port_ptr port =
+        Port::create<std::int64_t>(AT::get_opn_name(g, v.opn) + "_" + v.port->name, Types::direction::In, "int", 1,
+                                   Types::port_class::Condition_Synchro, -1, Types::No_coord{}, 0);
+    AT::port_add(g, port, sync);
+    AT::dependence_add(g, AT::new_dependence(holder->first, holder->second, sync, port,
+                                             {0, Types::dependence_class::Strong_Precedence_Data},
+                                             Adequation_spec::operation_get(g, holder->first).t_opn_conditions.get(),
+                                             false));
+  }
 }
 
 // The main architecture of the current application.
@@ -127,9 +199,10 @@ void check_graph(const adequation_graph& g) {
 // On a broadcasting medium every operator follows every transfer: one that
 // receives nothing of a transfer runs a Sync in its place, under the
 // transfer's conditions. That operator must have the value of each
-// condition (a Constant's is made on every operator); a schedule that gave
-// it no copy cannot be generated, and is refused with the names the user
-// knows rather than with the failure of a missing data.
+// condition: the adequation brings it there (and copies a Constant there).
+// A schedule that gave it no copy all the same (one read from a file
+// written otherwise) cannot be generated, and is refused with the names the
+// user knows rather than with the failure of a missing data.
 void check_syncs(const adequation_graph& g) {
   std::set<std::tuple<std::string, adeq_id, std::string>> held;  // (operator, operation, port)
   Adequation_spec::iteri_graph(
@@ -470,10 +543,11 @@ void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>
       const Types::int_port_ptr in = AT::synchro_in_port();
       const adeq_id y = AT::add_synchronization_operation(
           g, send, AT::Sync{AT::data_of_communication(g, send), cls.sender, cls.receivers.front(), c}, in,
-          AT::get_opn_conditions(g, send), AT::get_opn_rank(g, send) + 1, 0.0);
+          sync_conditions(g, send, c), AT::get_opn_rank(g, send) + 1, 0.0);
       AT::dependence_add(g, AT::new_dependence(send, *port, y, in,
                                                {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
                                                AT::get_opn_conditions(g, send), false));
+      tie_sync_conditions(g, y, c);
       syncs.push_back(y);
     }
     added.emplace_back(AT::get_opn_rank(g, send), std::move(syncs));

@@ -57,6 +57,9 @@ gencode_in create_gencode_in(const std::string& app_file, const std::vector<Appl
   m.app_dir = directory_of(app_file);
   m.app_name = base_name_of(app_file);
   m.adeq = std::make_shared<const adequation_graph>(Adequation_spec::copy_graph(g));
+  // The output model and the writers look its records up by id many times.
+  m.datas = m.datas.indexed();
+  m.opns = m.opns.indexed();
   m.index = std::make_shared<const detail::in_index>(detail::in_index{std::move(datas), detail::opn_index(m.opns)});
   return m;
 }

@@ -116,6 +116,16 @@ datas_table create_datas(const adequation_graph& g) {
                                       {create_consumer(l.cons_opn, l.cons_port, l.cons_cond,
                                                        l.kind == cons_kind::Data)},
                                       l.data));
+        // An output that feeds nothing is still an argument of the call:
+        // a data without consumers gives it its buffer.
+        if (Gen_adeq::is_compute(g, op))
+          for (const Types::int_port_ptr& port : Gen_adeq::get_opn(g, op).t_opn_ports) {
+            if (!Gen_adeq::is_data_port(port, Types::direction::Out)) continue;
+            const bool fed = std::any_of(found.begin(), found.end(), [&](const data& d) {
+              return d.prod == op && d.org == op && d.port == port->name;
+            });
+            if (!fed) found.push_back(create_data(g, op, {}, adeq_data{op, port}));
+          }
         for (const Gen_adeq::cond& c : Gen_adeq::get_conds(g, op))
           if (Gen_adeq::is_constant(g, c.first.opn))
             found.push_back(create_data(g, c.first.opn, {create_consumer(op, c.first.port, {}, false)}, c.first));

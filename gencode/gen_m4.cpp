@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -151,8 +152,10 @@ std::optional<std::vector<key>> inputs_by_port(const gencode_out& o, key opn, co
   const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
   const adequation_graph& g = Gen_in::get_gcin_adeq(m);
   std::vector<Types::int_port_ptr> ports;
+  // The condition inputs of an operation of an alternative (order -1) are
+  // no arguments of its call.
   for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
-    if (Gen_adeq::is_data_port(p, Types::direction::In)) ports.push_back(p);
+    if (Gen_adeq::is_data_port(p, Types::direction::In) && p->order >= 0) ports.push_back(p);
   std::vector<key> held;
   for (const key b : listed)
     if (!is_synchro(o, b)) held.push_back(b);
@@ -162,7 +165,9 @@ std::optional<std::vector<key>> inputs_by_port(const gencode_out& o, key opn, co
   for (const Types::int_port_ptr& p : ports) {
     std::optional<key> found;
     for (const Adequationtypes::adeq_dependence& d : Gen_adeq::get_pred_dpds(g, id)) {
-      if (d.destination_port->name != p->name || !Gen_adeq::is_data_dpd_class(d.cls)) continue;
+      if (d.destination_port->name != p->name || !Gen_adeq::is_data_dpd_class(d.cls) ||
+          Gen_adeq::is_cond_dpd_class(d.cls))
+        continue;
       const Gen_adeq::adeq_data carried = Gen_adeq::is_comm_prod(g, d.source) ? Gen_adeq::get_data_comm(g, d.source)
                                                                               : Gen_adeq::adeq_data{d.source, d.source_port};
       for (const key b : held) {
@@ -376,26 +381,73 @@ std::string comm_thread(const Gen_archi::archi& a, const gencode_out& o, key thr
   return text;
 }
 
+// The body of the block of a shared memory, after its "shared_(" line: the
+// semaphores and the allocations of its buffers.
+std::string shared_body(const gencode_out& o, const std::vector<key>& sems, const std::vector<key>& bufs) {
+  std::string text;
+  if (!sems.empty()) {
+    text += "  semaphoresR_(";
+    for (std::size_t i = 0; i < sems.size(); ++i) {
+      const std::string& name = Gen_out::get_gcout_sem_name(o, sems[i]);
+      text += "\n    ";
+      text += name;
+      text += "_empty,\n    ";
+      text += name;
+      text += "_full";
+      text += i + 1 < sems.size() ? "," : ")";
+    }
+  }
+  text += "\n\n";
+  for (std::size_t i = 0; i < bufs.size(); ++i) {
+    if (i > 0) text += '\n';
+    const key b = bufs[i];
+    text += "  allocR_(";
+    text += Gen_out::get_gcout_buf_typ(o, b);
+    text += ',';
+    text += buf_name(o, b);
+    text += ',';
+    text += std::to_string(Gen_out::get_gcout_buf_size(o, b));
+    text += ')';
+  }
+  text += "\nendshared_\n\n";
+  return text;
+}
+
+// The bodies already written, by shared memory: every operator on a memory
+// usually declares the same semaphores and buffers of it, so a body is
+// made once and reused while the lists are the same.
+struct shared_body_cache {
+  struct entry {
+    std::vector<key> sems, bufs;
+    std::string body;
+  };
+  std::unordered_map<key, entry> by_memory;
+
+  const std::string& body(const gencode_out& o, key mem, std::vector<key> sems, std::vector<key> bufs) {
+    const auto it = by_memory.find(mem);
+    if (it != by_memory.end() && it->second.sems == sems && it->second.bufs == bufs) return it->second.body;
+    entry e{std::move(sems), std::move(bufs), {}};
+    e.body = shared_body(o, e.sems, e.bufs);
+    return by_memory.insert_or_assign(mem, std::move(e)).first->second.body;
+  }
+};
+
 // One block per shared memory of the operator.
-std::string shared_blocks(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::proc& p) {
+std::string shared_blocks(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::proc& p,
+                          shared_body_cache& cache) {
   std::string text;
   for (const key mem : Gen_archi::find_archi_opr_shared_memories(a, p.opr)) {
-    std::vector<std::string> sems;
+    std::vector<key> sems;
     for (const key s : p.shared_sem)
-      if (Gen_common::equal_key(Gen_out::get_gcout_sem_mem(o, s), mem)) {
-        sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::empty));
-        sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::full));
-      }
-    std::vector<std::string> allocs;
+      if (Gen_common::equal_key(Gen_out::get_gcout_sem_mem(o, s), mem)) sems.push_back(s);
+    std::vector<key> bufs;
     for (const key b : p.shared_buf)
-      if (Gen_common::equal_key(Gen_out::get_gcout_buf_mem(o, b), mem))
-        allocs.push_back("  allocR_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
-                         std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")");
+      if (Gen_common::equal_key(Gen_out::get_gcout_buf_mem(o, b), mem)) bufs.push_back(b);
     const std::optional<key> med = Gen_archi::get_archi_mem_med(a, mem);
     if (!med) throw Failure("error : gen_alloc_shared_macro");
     const std::string& gate = Gen_archi::get_archi_cnx_gate(a, Gen_archi::find_archi_cnx(a, p.opr, *med));
-    text += "shared_(" + Gen_archi::get_archi_med_def(a, *med) + "," + gate + ")\n" +
-            declaration("  semaphoresR_", sems, "    ") + "\n\n" + join(allocs, "\n") + "\nendshared_" + "\n\n";
+    text += "shared_(" + Gen_archi::get_archi_med_def(a, *med) + "," + gate + ")\n";
+    text += cache.body(o, mem, std::move(sems), std::move(bufs));
   }
   return text;
 }
@@ -512,7 +564,12 @@ std::vector<std::string> gen_sequence(const Gen_archi::archi& a, const gencode_o
 // ---------------------------------------------------------------------------
 // Processor files
 
-std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, key proc) {
+// The date line (product, notice, date and time) holds no quote of its own.
+std::string date_argument(const std::string& line) { return "`" + line + "'"; }
+
+namespace {
+
+std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key proc, shared_body_cache& shared) {
   const Gen_out::proc& p = Gen_out::get_gcout_proc(o, proc);
   const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
   const bool chronos = option_on(o, Gen_options::option_kind::Chronos);
@@ -526,7 +583,7 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
   text += "dnl\n\n";
   // 2. The processor.
   text += "processor_(" + opr_def(a, p.opr) + "," + opr_ref(a, p.opr) + "," + Gen_in::get_gcin_app_name(m) + ",\n" +
-          p.corvane_times + ")\n\n";
+          date_argument(p.corvane_times) + ")\n\n";
   // 3. Semaphores.
   std::vector<std::string> sems;
   for (const std::string& g : gates) sems.push_back(string_thread_sem_name(g));
@@ -578,7 +635,7 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
   }
   text += "\n";
   // 6. Shared memories.
-  text += shared_blocks(a, o, p);
+  text += shared_blocks(a, o, p, shared);
   // The buffers of in-out ports, once every buffer they may be is declared.
   // Along a chain of in-out ports every buffer is the one at its start.
   for (const auto& [b, source] : in_place) {
@@ -612,14 +669,24 @@ std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, ke
   return text;
 }
 
+}  // namespace
+
+std::string string_processor(const Gen_archi::archi& a, const gencode_out& o, key proc) {
+  shared_body_cache shared;
+  return processor_text(a, o, proc, shared);
+}
+
 std::string processor_file(const Gen_archi::archi& a, const gencode_out& o, key proc) {
   return Gen_in::get_gcin_app_dir(Gen_out::get_gcout_gcin(o)) + "/" +
          opr_ref(a, Gen_out::get_gcout_proc_opr(o, proc)) + ".m4";
 }
 
 void gen_processors(const Gen_archi::archi& a, const gencode_out& o) {
+  shared_body_cache shared;
   Tmap::iter(
-      [&](key p, const Gen_out::proc&) { Gen_common::os_file(processor_file(a, o, p), string_processor(a, o, p)); },
+      [&](key p, const Gen_out::proc&) {
+        Gen_common::os_file(processor_file(a, o, p), processor_text(a, o, p, shared));
+      },
       Gen_out::get_gcout_prcs(o));
 }
 
@@ -629,7 +696,7 @@ void gen_processors(const Gen_archi::archi& a, const gencode_out& o) {
 std::string string_architecture(const Gen_archi::archi& a, const gencode_out& o) {
   std::string text = "include(corvane.m4m)dnl\ndnl\n";
   text += "architecture_(" + Gen_in::get_gcin_app_name(Gen_out::get_gcout_gcin(o)) + "," +
-          Basic::corvane_timestamp() + ")\n\n";
+          date_argument(Basic::corvane_timestamp()) + ")\n\n";
   Tmap::iter(
       [&](key r, const Gen_archi::opr& x) {
         std::vector<std::string> links;

@@ -80,6 +80,9 @@ std::vector<std::string> gen_operation_macro(const Gen_archi::archi& a, const Ge
 std::vector<std::string> gen_sequence(const Gen_archi::archi& a, const Gen_out::gencode_out& o, key thr,
                                       Gen_in::phase_kind p);
 
+// The date line of the processor and architecture declarations as one m4
+// argument: between m4 quotes, as it holds a comma.
+std::string date_argument(const std::string& line);
 // The whole text of the processor's file.
 std::string string_processor(const Gen_archi::archi& a, const Gen_out::gencode_out& o, key proc);
 // "<app_dir>/<operator reference>.m4".

@@ -53,6 +53,12 @@ gencode_out create_gencode_out(const Gen_archi::archi& a, const gencode_in& m,
     o.opns = set_opns_chrono(a, m, o.opns, o.thrs, o.prcs);
     o.prcs = set_prcs_chrono_size(o.opns, o.thrs, o.prcs);
   }
+  // The writers look records up by id millions of times in a large model.
+  o.bufs = o.bufs.indexed();
+  o.sems = o.sems.indexed();
+  o.opns = o.opns.indexed();
+  o.thrs = o.thrs.indexed();
+  o.prcs = o.prcs.indexed();
   o.index = std::make_shared<const detail::out_index>(
       detail::out_index{std::move(buf_idx), std::move(sem_idx), std::move(opn_idx), std::move(mem_idx)});
   return o;

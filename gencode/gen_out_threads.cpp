@@ -150,12 +150,13 @@ optim_tree create_optim_tree(phase_kind p, const gencode_in& m, const out_opns_t
       for (optim_opn& item : create_optim_operation(p, opns, x)) items.push_back(std::move(item));
   // The node table is made in a vector (node k at index k - 1) while the
   // passes add nodes and clear right children, then stored as a table with
-  // the same ids.
+  // the same ids, with the array by id that the writers' walk of the tree
+  // reads.
   std::vector<optim_node> nodes = leaves_of(opns, items);
   optim_tree tree{p, {}, {}};
   for (key k = 1; k <= static_cast<key>(items.size()); ++k) tree.root.push_back(k);
   tree.root = detail::group_passes(nodes, std::move(tree.root));
-  tree.nodes = Tmap::of_list(std::move(nodes));
+  tree.nodes = Tmap::of_list(std::move(nodes)).indexed();
   return tree;
 }
 

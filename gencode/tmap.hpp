@@ -314,6 +314,7 @@ class table {
   const V* find_ptr(key k) const {
     if (k < 0) return nullptr;
     const auto u = static_cast<std::uint64_t>(k);
+    if (by_id_) return u < by_id_->size() ? (*by_id_)[u] : nullptr;
     return impl_ == implementation::patricia ? detail::pfind<V>(proot_.get(), u)
                                              : detail::afind<V>(aroot_.get(), levels_, u);
   }
@@ -327,6 +328,7 @@ class table {
   table remove(key k) const {
     if (find_ptr(k) == nullptr) return *this;
     table t = *this;
+    t.by_id_.reset();
     const auto u = static_cast<std::uint64_t>(k);
     if (impl_ == implementation::patricia)
       t.proot_ = detail::erase<V>(proot_, u);
@@ -387,6 +389,22 @@ class table {
     return t;
   }
 
+  // The same table, with an array from each key to its record beside the
+  // tree, so that a look-up by key costs one step instead of a walk down the
+  // tree: for the tables that are read many times once built. The array
+  // costs one pointer per allocated key; a table derived from this one by
+  // `add`, `remove` or `modify` has none.
+  table indexed() const {
+    table t = *this;
+    auto by_id = std::make_shared<std::vector<const V*>>(static_cast<std::size_t>(*counter_) + 1, nullptr);
+    iter_until([&](key k, const V& v) {
+      if (static_cast<std::uint64_t>(k) < by_id->size()) (*by_id)[static_cast<std::size_t>(k)] = &v;
+      return false;
+    });
+    t.by_id_ = std::move(by_id);
+    return t;
+  }
+
   // f(k, v) in iteration order; f returns true to stop. True when stopped.
   template <class F>
   bool iter_until(F f) const {
@@ -412,6 +430,7 @@ class table {
   // table's tree; the count is the caller's.
   void place(std::vector<detail::entry<V>> entries, bool present) {
     if (entries.empty()) return;
+    by_id_.reset();
     if (impl_ == implementation::patricia) {
       std::vector<detail::entry_ref<V>> refs;
       refs.reserve(entries.size());
@@ -431,6 +450,7 @@ class table {
 
   table store(key k, V v) const {
     table t = *this;
+    t.by_id_.reset();
     const auto u = static_cast<std::uint64_t>(k);
     const bool present = find_ptr(k) != nullptr;
     if (impl_ == implementation::patricia) {
@@ -454,6 +474,9 @@ class table {
   detail::pptr<V> proot_;
   detail::aptr<V> aroot_;
   int levels_ = 0;
+  // The records by key (`indexed`), pointing into the tree above; none for a
+  // table changed since.
+  std::shared_ptr<const std::vector<const V*>> by_id_;
 };
 
 // ---------------------------------------------------------------------------

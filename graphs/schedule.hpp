@@ -469,6 +469,12 @@ std::vector<std::pair<std::int64_t, Types::dependence_class>> get_linked_operati
 // Lists the non-constant operations of every resource on the error output.
 void debug_operations(const by_operator& l);
 
+// The schedules of a result read from a file, rebuilt on the resources of
+// the main architecture from the resources, start times, ranks and
+// scheduling orders of its operations, so that the result can be saved
+// again. The graph is not changed.
+scheduler schedules_of_result(const Adequation_spec::adequation_graph& g);
+
 // ===========================================================================
 
 namespace detail {

@@ -1,6 +1,7 @@
 // Conversion of the flat operation graph into the adequation graph.
 #include "graphs/toadeq.hpp"
 
+#include <cmath>
 #include <unordered_set>
 
 #include "common/definition.hpp"
@@ -9,6 +10,8 @@
 #include "graphs/env.hpp"
 #include "graphs/operation.hpp"
 #include "common/pool.hpp"
+#include "common/printf.hpp"
+#include "common/utils.hpp"
 #include "graphs/unroll_flag.hpp"
 
 namespace Toadeq {
@@ -157,6 +160,25 @@ const char* added_kind_name(flat_kind k) {
   }
 }
 
+// A port size is a whole number of 1 or more. The sizes are evaluated
+// and cut to whole numbers on the way: the value itself is looked at here,
+// for the ports of the operations that come from a definition (those the
+// flattening adds take their sizes from these).
+void check_port_sizes(const operation& o, const std::vector<Nport::nport>& ports) {
+  if (o.is_temporary() || added_kind_name(Operation::get_class(o).kind) != nullptr) return;
+  const Env::env& env = Operation::get_env(o);
+  for (const Nport::nport& p : ports) {
+    if (Nport::is_precedence(p)) continue;
+    const Symbolic::expression size = Env::expr(env, Nport::get_size(p));
+    const auto* f = size.get_if<Symbolic::Float>();
+    if (f == nullptr || (f->value >= 1 && std::trunc(f->value) == f->value)) continue;
+    throw Failure(Printf::sprintf(
+        "Port %s of definition %s has size %s in operation %s: a port size is a whole number of 1 or more.",
+        p->name, Definition::get_name(Operation::get_definition(o)), Utils::old_string_of_float(f->value),
+        Operation::get_name(o)));
+  }
+}
+
 // The condition of one term, when its operation is converted already.
 std::optional<AT::adeq_condition> condition_of_term(const conversion_table& table, const Adeqtypes::term& t) {
   const converted_operation* c = table.find(t->data.op);
@@ -180,6 +202,7 @@ bool add_operation(adequation_graph& g, conversion_table& table, const operation
   const std::vector<Nport::nport> nports = Operation::get_ports(o);
   std::vector<std::int64_t> dims;
   dims.reserve(nports.size());
+  check_port_sizes(o, nports);
   for (const Nport::nport& p : nports) dims.push_back(Operation::get_port_size(o, p));
   const auto build_ports = [&] {
     std::vector<Types::int_port_ptr> ports;

@@ -151,8 +151,12 @@ std::string check_output_port(const adequation_graph& g, adeq_id id, const Types
 // The warnings of the operation's ports, later ports first; fails on the
 // first unconnected input. Precedence ports are not checked.
 std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_id id);
+// Fails, naming them, on Delays that feed one another with no operation
+// between them (a Delay fed by its own value included): a Delay runs after
+// the operations that read its value, so none of them could run first.
+void check_delay_loops(const adequation_graph& g);
 // The warnings of every operation, in increasing id order; fails on the
-// first unconnected input port met.
+// loops of check_delay_loops and on the first unconnected input port met.
 std::vector<std::string> consistency_check(const adequation_graph& g);
 
 // ---------------------------------------------------------------------------

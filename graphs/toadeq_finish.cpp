@@ -1,12 +1,16 @@
 // The finishing steps of the conversion into the adequation graph: internal
 // definitions, periods of condition operations, operation groups, the port
 // consistency check and the debug printers.
+#include <algorithm>
 #include <iostream>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/og.hpp"
+#include "common/failure.hpp"
 #include "common/i18n.hpp"
 #include "common/utils.hpp"
 #include "graphs/toadeq.hpp"
@@ -158,7 +162,85 @@ std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_i
   return std::vector<std::string>(warnings.rbegin(), warnings.rend());
 }
 
+void check_delay_loops(const adequation_graph& g) {
+  // "a before b": b waits for a. An operation waits for each predecessor
+  // that is not a Delay; a Delay waits for each of its successors too, as
+  // it changes the value they read. Only a Delay's successors go before it,
+  // so a loop of waits through a Delay is made of Delays that feed one
+  // another (or a Delay fed by its own value): none of them can run first.
+  // Such loops are named before the heuristic runs; loops without a Delay
+  // are left to the heuristic, which names them.
+  std::unordered_map<adeq_id, std::vector<adeq_id>> before;
+  std::vector<adeq_id> ids;
+  for (const auto [id, op] : g.operations) {
+    ids.push_back(id);
+    const bool delay = AT::is_delay_id(g, id);
+    for (const adeq_id y : op.t_opn_successors) {
+      if (delay) before[y].push_back(id);
+      else before[id].push_back(y);
+    }
+  }
+  // Strongly connected components (Tarjan), without recursion.
+  std::unordered_map<adeq_id, std::pair<int, int>> mark;  // index, lowest index reached
+  std::vector<adeq_id> stack;
+  std::unordered_set<adeq_id> on_stack;
+  int next = 0;
+  struct frame {
+    adeq_id id;
+    std::size_t child;
+  };
+  for (const adeq_id root : ids) {
+    if (mark.count(root) != 0) continue;
+    std::vector<frame> frames{{root, 0}};
+    mark[root] = {next, next};
+    ++next;
+    stack.push_back(root);
+    on_stack.insert(root);
+    while (!frames.empty()) {
+      frame& f = frames.back();
+      const std::vector<adeq_id>& out = before[f.id];
+      if (f.child < out.size()) {
+        const adeq_id y = out[f.child++];
+        if (mark.count(y) == 0) {
+          mark[y] = {next, next};
+          ++next;
+          stack.push_back(y);
+          on_stack.insert(y);
+          frames.push_back({y, 0});
+        } else if (on_stack.count(y) != 0) {
+          mark[f.id].second = std::min(mark[f.id].second, mark[y].first);
+        }
+        continue;
+      }
+      const adeq_id x = f.id;
+      frames.pop_back();
+      if (!frames.empty()) mark[frames.back().id].second = std::min(mark[frames.back().id].second, mark[x].second);
+      if (mark[x].second != mark[x].first) continue;
+      std::vector<adeq_id> component;
+      adeq_id y = 0;
+      do {
+        y = stack.back();
+        stack.pop_back();
+        on_stack.erase(y);
+        component.push_back(y);
+      } while (y != x);
+      const bool loop = component.size() > 1 ||
+                        std::find(before[x].begin(), before[x].end(), x) != before[x].end();
+      if (!loop || std::none_of(component.begin(), component.end(),
+                                [&](adeq_id c) { return AT::is_delay_id(g, c); }))
+        continue;
+      std::sort(component.begin(), component.end());
+      std::string names;
+      for (const adeq_id c : component) names += (names.empty() ? "" : ", ") + AT::get_opn_full_display_name(g, c);
+      throw Failure("The Delays " + names +
+                    " feed one another with no operation between them: a Delay runs after the operations that read "
+                    "its value, so none of them can run first. Put an operation on the way from one to the next.");
+    }
+  }
+}
+
 std::vector<std::string> consistency_check(const adequation_graph& g) {
+  check_delay_loops(g);
   std::vector<std::string> warnings;
   for (const auto [id, op] : g.operations) {
     std::vector<std::string> w = check_operation_ports(g, id);

@@ -116,6 +116,17 @@ void connect_subgraphs(const Env::env& env, const transform_ctx& ctx, const piec
   // A reference repeated 0 times has no operation to order: the precedence
   // edges that the model adds around every reference have nothing to join.
   if ((ru == 0 || rv == 0) && Nport::is_precedence(sp) && Nport::is_precedence(dp)) return;
+  // One repeated 0 times has no copy to give or take the data.
+  if (ru == 0 || rv == 0) {
+    const auto end = [](const vertex& v, const nport& p) {
+      return v.is_call() ? Reference::get_name(v) + "." + p->name : p->name;
+    };
+    const std::string path = Env::string_path(env);
+    throw Failure("Repetition factor 0 of reference " + path + (path.empty() ? "" : "/") +
+                  Reference::get_name(ru == 0 ? dep.src : dep.dst) + ": it has no copy to " +
+                  (ru == 0 ? "produce" : "take") + " the data of the dependence " + end(dep.src, sp) + " -> " +
+                  end(dep.dst, dp) + "; a reference with data dependences is repeated 1 time or more.");
+  }
   copy_pattern pat = repetition_info(ru, rv, dep);
   // The environments inside u and v, for the ports of their boundary
   // vertices when a copy is a flattened composite instance.

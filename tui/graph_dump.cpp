@@ -255,6 +255,8 @@ std::string serialise(const adequation_graph& g) {
   return std::move(out.bytes);
 }
 
-void write(const std::string& file, const adequation_graph& g) { Basic::file_write(file, serialise(g)); }
+void write(const std::string& file, const adequation_graph& g) {
+  Basic::file_write(file, serialise(g), Basic::link_policy::replace);
+}
 
 }  // namespace Graph_dump

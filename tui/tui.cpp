@@ -22,6 +22,8 @@
 #include "common/utils.hpp"
 #include "common/version.hpp"
 #include "files/coord_mgr.hpp"
+#include "files/data_size_check.hpp"
+#include "files/error.hpp"
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
 #include "files/write.hpp"
@@ -104,6 +106,23 @@ void check_standard_output() {
     throw Sys_error(std::string("standard output: ") + std::strerror(standard_output_error));
 }
 
+// The data-size check of the definition model: its reports, printed, are
+// the text of the run's failure.
+void check_data_sizes(Napp_v::t& napp) {
+  try {
+    Data_size_check::check_sizes_of_application(napp);
+  } catch (const Error::Corvane_error& e) {
+    error_msg(e.message());
+  }
+}
+
+// The output file named by -o may be reached through a link of the user's
+// own; the default one, a name the program makes beside the input, replaces
+// any link found there.
+Basic::link_policy output_links(const options& o) {
+  return o.output_file().empty() ? Basic::link_policy::replace : Basic::link_policy::follow_own;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -179,6 +198,8 @@ int main(int argc, char** argv) {
     }
   } at_exit;
   try {
+    // An interrupted save leaves the old file and no temporary.
+    Basic::remove_temporaries_on_signals();
     // Start-up, in the order of the units' layers.
     I18n::init(argc > 0 ? argv[0] : "corvane-tui");
     Tmap::init();
@@ -208,7 +229,18 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "Fatal error: exception " << exception_render(e) << "\n";
+    std::cerr << Utils::shorten_long_names("Fatal error: exception " + exception_render(e)) << "\n";
+    // A failure whose arguments do not say what is wrong (the semantic
+    // errors of a file, an operation that cannot run) says it on the lines
+    // after.
+    const auto* x = dynamic_cast<const Exception*>(&e);
+    if (x != nullptr && dynamic_cast<const Message_exception*>(x) == nullptr) {
+      std::string text = x->message();
+      if (text != x->render() && !text.empty()) {
+        if (text.back() != '\n') text += '\n';
+        std::cerr << Utils::shorten_long_names(text);
+      }
+    }
   } catch (...) {
     std::cout.flush();
     std::cerr << "Fatal error: exception _\n";
@@ -231,6 +263,12 @@ double processor_time() {
 std::string inputfn_to_bingfn(const std::string& input) { return chop_extension(input) + ".bing"; }
 
 void process(const std::string& input, const std::string& output, const options& o, const drivers& d) {
+  // The generated files are named after the input's base name: without an
+  // extension there is none, and the run stops before it writes anything.
+  if (o.genexec() && chop_extension(input) == input)
+    error_msg("The application file " + input +
+              " has no extension: the generated files are named after the name before it; give the file one "
+              "(such as .cvn).");
   empty_application();
   std::optional<adequation_graph> read = Read::open_corvane_file(input);
 
@@ -241,12 +279,12 @@ void process(const std::string& input, const std::string& output, const options&
     auto [g, s] = adequation(input, o, d);
     result.first = std::move(g);
     result.second = std::move(s);
-    Write::application_save(output, true, &*result.first, &result.second->schedules);
+    Write::application_save(output, true, &*result.first, &result.second->schedules, output_links(o));
   } else {
     // A result read from the file is saved again with the application.
     result.first = std::move(read);
-    const Schedule::scheduler schedules = schedules_of_result(*result.first);
-    Write::application_save(output, true, &*result.first, &schedules);
+    const Schedule::scheduler schedules = Schedule::schedules_of_result(*result.first);
+    Write::application_save(output, true, &*result.first, &schedules, output_links(o));
   }
 
   if (o.genexec()) generate_executive(input, *result.first, o, result.second);
@@ -270,6 +308,13 @@ std::pair<adequation_graph, adequation_state> adequation(const std::string& inpu
       [](Definition::definition& def, std::string acc) { return acc + Definition::consistency_check(def); }, napp,
       std::string());
   if (!consistency.empty()) std::cout << consistency << "\n";
+
+  // The data sizes of the dependences, as the interactive adequation checks
+  // them: sizes that do not fit end the run before the flattening. The
+  // check knows no periods: a multi-period application joins ports of
+  // different sizes across periods, which the unrolling matches, so it is
+  // checked for mono-period applications only.
+  if (!Unroll::multi_period()) check_data_sizes(napp);
 
   // The flat graph is only the way to the adequation graph: it goes away
   // before the heuristic runs, which needs the memory more.
@@ -321,35 +366,6 @@ void generate_executive(const std::string& input, const adequation_graph& g, con
     std::cerr << "Code Generation took " << Utils::string_of_duration(processor_time() - t0) << "\n";
     std::cerr.flush();
   }
-}
-
-// ---------------------------------------------------------------------------
-// Schedules of a stored result
-
-Schedule::scheduler schedules_of_result(const adequation_graph& g) {
-  Schedule::scheduler s = Schedule::create();
-  const auto [library, name] = Application::get_main_archi();
-  const Types::architecture_ptr a = Application::get_architecture(library, name);
-  for (const auto& r : a->operators) Schedule::add_operator(Types::Operator{r}, s);
-  for (const auto& r : a->media) Schedule::add_operator(Types::Medium{r}, s);
-
-  // The operations are scheduled again in their scheduling order, on a copy:
-  // scheduling writes start times and orders into the records.
-  adequation_graph copy = Adequation_spec::copy_graph(g);
-  std::vector<std::pair<std::int64_t, Adequation_spec::adeq_id>> order;
-  for (const auto [id, op] : g.operations)
-    if (op.t_opn_operator) order.emplace_back(op.t_opn_adeq_order, id);
-  std::sort(order.begin(), order.end());
-  for (const auto& [rank, id] : order) {
-    const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(copy, id);
-    const Types::operator_class resource = *op.t_opn_operator;
-    const double start = op.t_opn_esfs;
-    const Adequationtypes::adeq_conditions conditions = op.t_opn_conditions;
-    const double end = Schedule::get_eefs(copy, id);
-    Schedule::initialize_cond_schedule(resource, conditions, s);
-    Schedule::schedule(copy, id, resource, start, end, s);
-  }
-  return s;
 }
 
 }  // namespace Tui

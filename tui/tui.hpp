@@ -125,11 +125,6 @@ void generate_executive(const std::string& input, const adequation_graph& g, con
 // appended.
 std::string inputfn_to_bingfn(const std::string& input);
 
-// The schedules of a result read from a file, rebuilt from the resources,
-// start times, ranks and scheduling orders of its operations, so that the
-// result can be saved again. The graph is not changed.
-Schedule::scheduler schedules_of_result(const adequation_graph& g);
-
 // The processor time of the program, in seconds.
 double processor_time();
 

@@ -12,6 +12,11 @@ const menu_item& separator() {
 std::string create(std::string_view parent, const std::vector<menu_item>& items) {
   std::string menu = Tcltk::new_child(parent, "menu");
   Tcltk::call("menu", menu, "-tearoff", 0);
+  add(menu, items);
+  return menu;
+}
+
+void add(std::string_view menu, const std::vector<menu_item>& items) {
   for (const auto& item : items) {
     std::string label = item.label();
     if (label == "-") {
@@ -26,7 +31,6 @@ std::string create(std::string_view parent, const std::vector<menu_item>& items)
     }
     Tcltk::callv(cmd);
   }
-  return menu;
 }
 
 }  // namespace Cor_menu

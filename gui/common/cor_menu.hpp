@@ -30,4 +30,8 @@ const menu_item& separator();
 // business; its commands are released with it.
 std::string create(std::string_view parent, const std::vector<menu_item>& items);
 
+// Appends the items to an existing menu as `create` makes them; their
+// commands are released with the menu, or by Ihmcommon_ctk::clear_menu.
+void add(std::string_view menu, const std::vector<menu_item>& items);
+
 }  // namespace Cor_menu

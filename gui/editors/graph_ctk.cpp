@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "gui/common/cor_menu.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/graph_ctk_internal.hpp"
 
@@ -70,6 +71,7 @@ void delete_drawn(canvas_graph& g, const std::string& tag, item_ids& items, item
 void delete_all(canvas_graph& g) {
   detail::forget_hover(g, "");
   g.owner_of_item.clear();
+  g.extra_zoomable.clear();
   Tcltk::call(g.canvas, "delete", "all");
 }
 
@@ -138,6 +140,12 @@ namespace eval ::corvane_graph {
   proc raise_items {c ids} {
     foreach id $ids { $c raise $id }
   }
+  proc move_items {c ids dx dy} {
+    foreach id $ids { $c move $id $dx $dy }
+  }
+  proc scale_items {c ids x y fx fy} {
+    foreach id $ids { $c scale $id $x $y $fx $fy }
+  }
 }
 )tcl";
 
@@ -171,6 +179,16 @@ void raise_items(const std::string& canvas, const item_ids& ids) {
     Tcltk::call("::corvane_graph::raise_items", canvas, id_list(ids));
 }
 
+void move_items(const std::string& canvas, const item_ids& ids, point delta) {
+  if (ids.empty() || (delta.x == 0 && delta.y == 0)) return;
+  Tcltk::call("::corvane_graph::move_items", canvas, id_list(ids), delta.x, delta.y);
+}
+
+void scale_items(const std::string& canvas, const item_ids& ids, const zoom_step& z) {
+  if (ids.empty()) return;
+  Tcltk::call("::corvane_graph::scale_items", canvas, id_list(ids), z.x, z.y, z.factor_x, z.factor_y);
+}
+
 std::vector<std::string> item_tags(const std::string& canvas, std::int64_t id) {
   return Tcltk::call_list(canvas, "gettags", id);
 }
@@ -181,12 +199,23 @@ bool item_has_tag(const std::string& canvas, std::int64_t id, std::string_view t
   return false;
 }
 
+bool is_zoomable_owner(const canvas_graph& g, std::int64_t number) {
+  auto has = [](const std::vector<int>& specials) {
+    return std::find(specials.begin(), specials.end(), zoomable) != specials.end();
+  };
+  if (const canvas_vertex* v = g.vertices.find(number)) return has(v->special_tags);
+  if (const canvas_edge* e = g.edges.find(number)) return has(e->special_tags);
+  return false;
+}
+
 void own_items(canvas_graph& g, const item_ids& ids, std::int64_t number) {
   for (std::int64_t id : ids) g.owner_of_item[id] = number;
 }
 
 void disown_items(canvas_graph& g, const item_ids& ids) {
   for (std::int64_t id : ids) g.owner_of_item.erase(id);
+  if (!g.extra_zoomable.empty())
+    for (std::int64_t id : ids) g.extra_zoomable.erase(id);
 }
 
 std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>> things_of_items(const canvas_graph& g,
@@ -260,7 +289,10 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   const std::string& parent = p.parent;
   detail::define_item_procs();
   g->canvas = Tcltk::new_child(parent, "canvas");
-  Tcltk::call("canvas", g->canvas);
+  // No highlight ring (and no border, as by default): the window shows
+  // the drawing from edge to edge, which the window-to-canvas conversion
+  // and the scroll region take for granted.
+  Tcltk::call("canvas", g->canvas, "-highlightthickness", 0);
   const std::string& c = g->canvas;
   g->hscrollbar = Tcltk::new_child(parent, "hscroll");
   Tcltk::call("scrollbar", g->hscrollbar, "-orient", "horizontal");
@@ -280,11 +312,8 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
 
   g->new_edge_type_var = Tcltk::new_variable(c, "");
   g->hovered_edge_type_var = Tcltk::new_variable(c, "");
-  auto new_menu = [&c] {
-    std::string m = Tcltk::new_child(c, "menu");
-    Tcltk::call("menu", m, "-tearoff", 0);
-    return m;
-  };
+  // The popup menus, filled once the options exist.
+  auto new_menu = [&c] { return Cor_menu::create(c, {}); };
   for (const auto& [text, kind] : p.vertex_kinds) g->vertex_kinds.push_back({text, kind, new_menu()});
   for (const auto& [text, type] : p.edge_types) g->edge_types.push_back({text, type, new_menu()});
   g->canvas_menu = new_menu();
@@ -321,8 +350,19 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   wire(g->vscrollbar, "yview", "-yscrollcommand", p.on_vscroll);
   if (p.two_sliders) Tcltk::call(c, "configure", "-xscrollincrement", 10, "-yscrollincrement", 10);
 
+  // Zooming: a slider calls its handler with its new value.
+  auto slider = [&](const std::string& scale, void (*handler)(canvas_graph&, double)) {
+    auto moved = [weak, handler](const Tcltk::words& w) {
+      if (auto gg = weak.lock(); gg && !w.empty()) handler(*gg, Tcltk::to_double(w.front()));
+    };
+    Tcltk::call(scale, "configure", "-command", Tcltk::command(scale, Tcltk::handler(moved)));
+  };
+  slider(g->vscale, zoom_slider_y);
   Tcltk::call(g->vscale, "set", g->zoom_y);
-  if (p.two_sliders) Tcltk::call(g->hscale, "set", g->zoom_x);
+  if (p.two_sliders) {
+    slider(g->hscale, zoom_slider_x);
+    Tcltk::call(g->hscale, "set", g->zoom_x);
+  }
 
   option_create(*g, option_selection, "1", false);
   option_create(*g, option_move, "Both", false);
@@ -331,6 +371,9 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
 
   Tcltk::set_var(g->new_edge_type_var, new_edge_type);
 
+  update_menu_canvas(*g, g->canvas_menu);
+  update_menu_vertices(*g);
+  update_menu_edges(*g);
   change_menu(c, g->canvas_menu);
   detail::rubber_band_create(*g);
   select_canvas_init(*g);
@@ -341,7 +384,8 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   Tcltk::call("bind", c, "<Leave>", "+" + Tcltk::binding(c, [weak](const Tcltk::words&) {
     if (auto gg = weak.lock()) call_if(gg->on_canvas_leave);
   }));
-  Tcltk::call("bind", c, "<Configure>", Tcltk::binding(c, [c](const Tcltk::words&) { set_scrollregion(c); }));
+  g->configure_script = Tcltk::binding(c, [c](const Tcltk::words&) { set_scrollregion(c); });
+  Tcltk::call("bind", c, "<Configure>", g->configure_script);
 
   reset(*g);
   return g;
@@ -436,10 +480,18 @@ std::string tag_of_specialtags(int special) {
 
 void add_specialtag(canvas_graph& g, const tag_or_item& target, int special) {
   const std::string tag = tag_of_specialtags(special);
-  if (const auto* id = std::get_if<std::int64_t>(&target))
-    Tcltk::call(g.canvas, "addtag", tag, "withtag", *id);
-  else
-    Tcltk::call(g.canvas, "addtag", tag, "withtag", std::get<std::string>(target));
+  const Tcltk::arg what = std::holds_alternative<std::int64_t>(target) ? Tcltk::arg(std::get<std::int64_t>(target))
+                                                                        : Tcltk::arg(std::get<std::string>(target));
+  Tcltk::call(g.canvas, "addtag", tag, "withtag", what);
+  if (special != zoomable) return;
+  // A zoom scales items by id: the items that became zoomable are noted,
+  // those of a vertex or an edge that is zoomable already apart.
+  for (const auto& item : Tcltk::call_obj(g.canvas, "find", "withtag", what).elements()) {
+    const std::int64_t id = item.to_int();
+    auto owner = g.owner_of_item.find(id);
+    if (owner != g.owner_of_item.end() && detail::is_zoomable_owner(g, owner->second)) continue;
+    g.extra_zoomable.insert(id);
+  }
 }
 
 std::string string_of_tag(const tag_or_item& t) {
@@ -483,11 +535,7 @@ void vertex_create(canvas_graph& g, const vertex_params& p) {
   if (!v->items.empty() && detail::item_has_tag(c, v->items.front(), "Movable")) move_init(g, *v);
   detail::control_click_init(g, *v);
   for (const auto& port : v->ports) drag_init(g, *port);
-  if (g.zoom_x != 1.0) {
-    const zoom_step z = conv_zoom(c, g.zoom_x, "Both");
-    for (std::int64_t id : all_items(v->items, v->handles))
-      Tcltk::call(c, "scale", id, z.x, z.y, z.factor_x, z.factor_y);
-  }
+  if (g.zoom_x != 1.0) detail::scale_items(c, all_items(v->items, v->handles), conv_zoom(c, g.zoom_x, "Both"));
   detail::hover_init(g, *v);
 }
 

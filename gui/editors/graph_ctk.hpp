@@ -43,6 +43,22 @@
 //
 // Vertex kinds and edge types are small values chosen by the editor (an
 // enumeration, an integer or a truth value); the canvas only compares them.
+//
+// View, zoom and placement. The canvas keeps its scroll region around the
+// drawing, zooms with one slider (both ways) or two, and moves vertices by
+// program: one at a time, onto the 40-pixel grid, or in columns. A zoom
+// scales, once per change and by id, the items of the vertices and edges
+// whose special tags hold "Zoomable" and the items given it by
+// `add_specialtag`; an item that carries the tag by other means is not
+// zoomed. The exports write the canvas's PostScript, or a JPEG picture made
+// from it by Ghostscript.
+//
+// Editing. Copy, cut, paste and delete work on identifiers through a
+// clipboard shared by the canvases of one kind of editor; the editor's
+// callbacks make and remove its objects. The popup menus carry the
+// standard entries, and the shortcuts Control-c, Control-x, Control-v and
+// Delete are bound on `key_window`, their callbacks belonging to the
+// canvas.
 #pragma once
 
 #include <any>
@@ -400,6 +416,20 @@ struct canvas_graph : std::enable_shared_from_this<canvas_graph> {
   std::vector<std::shared_ptr<detail::drag_engine>> canvas_drags;
   // The tag of the vertex or edge under the pointer, "" over the background.
   std::string hovered;
+  // Items given "Zoomable" by `add_specialtag` that no zoomable vertex or
+  // edge drew: with the items of the zoomable vertices and edges, what a
+  // zoom scales.
+  std::set<std::int64_t> extra_zoomable;
+  // The canvas's resize binding and the keyboard shortcuts it bound on
+  // `key_window` (event -> script): their callbacks are released when they
+  // are replaced.
+  std::string configure_script;
+  std::map<std::string, std::string> key_scripts;
+  // The values `canvas_scale` put on the sliders (as the sliders hold
+  // them, rounded to their resolution), until the slider's command reports
+  // one: Tk calls it for a value set by program too.
+  std::optional<double> hscale_set;
+  std::optional<double> vscale_set;
 };
 
 // ---------------------------------------------------------------------------
@@ -642,10 +672,13 @@ canvas_port* conv_tags_port(const canvas_graph& g, const std::vector<std::string
 
 // The top-left corner of the scroll region, (0, 0) when none is set.
 point origin(const std::string& canvas);
-// The canvas coordinates of a point of the window.
+// The canvas coordinates of a point of the window (the canvas has no
+// border or highlight ring: window and view are one).
 point conv_window_canvas(const std::string& canvas, std::int64_t x, std::int64_t y);
-// Sets the scroll region around the items (the handles apart), never
-// smaller than the window, always holding the view's top-left corner.
+// Sets the scroll region around the items (the handles apart), 5 pixels
+// around them, never smaller than the window less 2 pixels, always holding
+// the view's top-left corner, and the whole view when it starts before it:
+// fitting the region never moves the view.
 void set_scrollregion(const std::string& canvas);
 
 // The centre and the factors of a zoom step: "Both" scales about the
@@ -657,6 +690,165 @@ struct zoom_step {
   double factor_y = 1.0;
 };
 zoom_step conv_zoom(const std::string& canvas, double factor, std::string_view orientation);
+
+// The view moved to the other end: its left edge (top edge) goes to the
+// fraction 1 - (its right (bottom) edge's fraction), the scroll region
+// fitted before and after. `origin_pan` does both.
+void origin_pan_x(const std::string& canvas);
+void origin_pan_y(const std::string& canvas);
+void origin_pan(const std::string& canvas);
+// The point moved by (dx, dy).
+point change_coords(point p, std::int64_t dx, std::int64_t dy);
+// Sets the canvas's requested size in pixels and lets Tk handle the
+// pending events.
+void canvas_size(canvas_graph& g, std::int64_t width, std::int64_t height);
+// Replaces the canvas's resize binding by one that fits the scroll region,
+// then calls the callback with the canvas's width and height.
+void configure_resize(canvas_graph& g, std::function<void(std::int64_t width, std::int64_t height)> callback);
+
+// ---------------------------------------------------------------------------
+// Zoom
+
+// The vertices and edges to select again after a zoom.
+using canvas_selection = std::pair<std::vector<canvas_vertex*>, std::vector<canvas_edge*>>;
+
+// Zooms to the absolute value z in the orientation ("Both", "Horizontal",
+// "Vertical"): the items of the zoomable vertices and edges, and the other
+// items given "Zoomable", are scaled once each, by id, about the centre of
+// the window by z over the current factor ("Both" and "Horizontal" store
+// z in `zoom_x`, "Vertical" in `zoom_y`); then the selection is selected
+// again (vertices, then edges) and `on_zoom` called. Invalid_argument for a
+// value that is not a positive number.
+void zoom(canvas_graph& g, double z, std::string_view orientation, const canvas_selection& selection);
+// What moving the vertical slider (the only one of a one-slider canvas) to
+// v does: texts tagged "string" hidden below 1 and shown from 1, the
+// selection cleared, a "Vertical" zoom ("Both" with one slider) selecting
+// it again, the scroll region fitted. Nothing when v is the current factor
+// (`zoom_y` with two sliders, `zoom_x` with one) or the value
+// `canvas_scale` put on the slider: setting the sliders zooms nothing.
+void zoom_slider_y(canvas_graph& g, double v);
+// The horizontal slider: the same with a "Horizontal" zoom, no text hidden.
+void zoom_slider_x(canvas_graph& g, double v);
+// Sets both factors and both sliders to the value, scaling nothing.
+void canvas_scale(canvas_graph& g, double value);
+// Sets the range and resolution of both sliders.
+void configure_scale(canvas_graph& g, double from, double to, double resolution);
+
+// ---------------------------------------------------------------------------
+// Export
+
+// "Postscript File": the canvas's PostScript, as Tk makes it by default,
+// into a file chosen with the save dialog (".ps", opening in `export_dir`);
+// nothing when the dialog is cancelled.
+void postscript(canvas_graph& g);
+// "Jpeg File": a file chosen with the save dialog (".jpg"); then
+// `jpeg_to`. Nothing when the dialog is cancelled.
+void jpeg(canvas_graph& g);
+// The picture of the canvas in p + ".jpg", p being the chosen file without
+// its extension: the canvas's PostScript is written to a file of our own
+// created beside it (p + "tmp" + six characters + ".ps", never an existing
+// file) and turned into JPEG by Ghostscript (`Dot_ctk::gs_command`, run
+// with an argument vector); the temporary file is removed in every case.
+// A failure of Ghostscript is shown in the box "Error: cannot output JPEG
+// image"; a failure to write the temporary file reaches the caller.
+void jpeg_to(canvas_graph& g, const std::string& chosen);
+
+// ---------------------------------------------------------------------------
+// Geometry and placement
+
+// Moves the vertex found by name by program: its `on_move`, its position,
+// its items and its selection handles, then the edges at its ports drawn
+// again. Not_found for an unknown name.
+void vertex_move(canvas_graph& g, const std::string& name, point delta);
+// floor(x + 0.5); Invalid_argument for a value out of the 63-bit range or
+// not a number.
+std::int64_t rint(double x);
+// s * rint(v / s); Invalid_argument for s = 0.
+std::int64_t quantize(std::int64_t v, std::int64_t s);
+// The vector from the point to the nearest point of the 40-pixel grid, a
+// coordinate halfway between two grid lines going to the larger.
+point diff_fit_pos(point p);
+// "Align": every vertex, in `vertices` order, moved onto the grid.
+void graph_fit(canvas_graph& g);
+// The k-th vertex (from 0) moved to (base.x + column_x, base.y + k * step_y).
+void place_column(canvas_graph& g, const std::vector<canvas_vertex*>& vertices, std::int64_t column_x, point base,
+                  std::int64_t step_y);
+// One column per vertex kind, in the order in which the kinds first appear
+// in `vertices`, `steps.x` apart; the vertices of a column in `vertices`
+// order, `steps.y` apart.
+void place_non_oriented(canvas_graph& g, point base, point steps);
+// The vertices that precede a vertex.
+using predecessors_fn = std::function<std::vector<canvas_vertex*>(const canvas_vertex&)>;
+// Layers: the vertices without predecessors in the first column, then
+// each column the vertices whose predecessors are all placed, in `vertices`
+// order. Vertices on a cycle, or after one, are not moved.
+void place_oriented(canvas_graph& g, const predecessors_fn& predecessors, point base, point steps);
+
+// ---------------------------------------------------------------------------
+// Clipboard and edit commands
+
+// Copy: the selected vertices and the selected edges whose two ends are
+// selected vertices, given to `on_copy` and then stored in the clipboard.
+void selection_copy(canvas_graph& g);
+// Cut, delete and paste do nothing while option 2 is not "0".
+void selection_cut(canvas_graph& g);
+// The selected edges deleted (their `on_delete`), then the selected
+// vertices with the edges still at them.
+void selection_delete(canvas_graph& g);
+// The selection cleared; every copied vertex pasted (`vertex_paste`) and
+// selected, then every copied edge between the new names (`edge_paste`).
+void paste(canvas_graph& g);
+// One vertex: its name, or `paste_name`'s when the graph has a vertex of
+// that name and kind; `on_vertex_paste`, which must create it; the new
+// vertex selected (Not_found when it was not created). (old, new) name.
+std::pair<std::string, std::string> vertex_paste(canvas_graph& g, const vertex_id& id);
+// One edge: its ends renamed by the first pair of the renaming list with
+// their old name, then `on_edge_paste`, which must create it.
+void edge_paste(canvas_graph& g, const std::vector<std::pair<std::string, std::string>>& renaming, const edge_id& e);
+// A name not taken: the name itself when it is free; otherwise the number
+// after its last "_" counted up ("a_b_9" gives "a_b_10"), or "_1" appended
+// when it does not end with "_" and digits ("op" gives "op_1"), as long as
+// the name is taken.
+std::string find_name(const std::string& name, const std::function<bool(const std::string&)>& taken);
+// The selected edges, in `edges` order, changed to the type when their
+// ports allow it (`edge_changetype`).
+void selection_changetype(canvas_graph& g, const etype& type);
+
+// ---------------------------------------------------------------------------
+// Popup menus and keyboard shortcuts
+
+// Empties the menu (Ihmcommon_ctk::clear_menu, which releases the entries'
+// commands) and destroys the submenus of its cascades that are its own
+// children, as `update_menu_option` and `etype_menu_create` make them.
+void clear_menu(const std::string& menu);
+// Appends "Copy", "Cut", "Paste", "Delete", a separator, "Postscript
+// File", "Jpeg File" (through Cor_menu, labels translated) and
+// `update_menu_option`'s entries; binds Control-c, Control-x, Control-v
+// and Delete on `key_window` to copy, cut, paste and delete, replacing the
+// canvas's previous shortcuts.
+void update_menu_edit(canvas_graph& g, const std::string& menu);
+// Appends a separator and the cascade "Options", whose submenu holds the
+// check entry "Move Edges while Moving Vertices" on option 4's variable.
+// Nothing when the menu has its "Options" cascade already.
+void update_menu_option(canvas_graph& g, const std::string& menu);
+// A submenu of the menu holding one radio entry per edge type (its text as
+// label and value, the variable, the callback with (text, type) as
+// command), appended to the menu as a cascade with the label. Returns the
+// submenu.
+std::string etype_menu_create(canvas_graph& g, const std::string& menu, const std::string& variable,
+                              const std::string& label,
+                              std::function<void(const std::string& text, const etype& type)> callback);
+// Empties the menu; with two edge types or more, the cascade "Change Edge
+// Type" on `hovered_edge_type_var` changing the selected edges, and a
+// separator; then the standard entries. The type is not used.
+void update_menu_edge(canvas_graph& g, const std::string& menu, const etype& type);
+// Every vertex kind's menu emptied and given the standard entries.
+void update_menu_vertices(canvas_graph& g);
+// `update_menu_edge` on every edge type's menu.
+void update_menu_edges(canvas_graph& g);
+// The menu emptied and given the standard entries.
+void update_menu_canvas(canvas_graph& g, const std::string& menu);
+void update_menu_vertex(canvas_graph& g, const std::string& menu);
 
 // Binds button 3 on the widget to pop the menu up.
 void change_menu(const std::string& widget, const std::string& menu);

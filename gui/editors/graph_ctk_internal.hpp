@@ -36,6 +36,11 @@ void delete_items(const std::string& canvas, const item_ids& ids);
 void addtag_items(const std::string& canvas, const std::vector<std::string>& tags, const item_ids& ids);
 void addtag_items(const std::string& canvas, std::string_view tag, const item_ids& ids);
 void raise_items(const std::string& canvas, const item_ids& ids);
+// Moves the items by the vector; scales them as the zoom step says.
+void move_items(const std::string& canvas, const item_ids& ids, point delta);
+void scale_items(const std::string& canvas, const item_ids& ids, const zoom_step& z);
+// Whether the vertex or edge of the tag number draws zoomable items.
+bool is_zoomable_owner(const canvas_graph& g, std::int64_t number);
 // The tags of an item (none for a deleted one).
 std::vector<std::string> item_tags(const std::string& canvas, std::int64_t id);
 bool item_has_tag(const std::string& canvas, std::int64_t id, std::string_view tag);

@@ -151,6 +151,11 @@ TEST_F(State_test, OperatorsAbleToExecuteAndScheduledOperator) {
     FAIL();
   } catch (const Adequation_core::Unable_To_Execute& e) {
     EXPECT_EQ(e.render(), "Adequation_core.Unable_To_Execute(1, \"\", \"g\")");
+    // The message names the operation and says why.
+    EXPECT_EQ(e.message(), "The operation " + e.operation_name +
+                               " (definition g) cannot be executed: no operator it may run on has a finite duration "
+                               "for it.");
+    EXPECT_FALSE(e.operation_name.empty());
   }
   EXPECT_EQ(App_fixture::failure_text([&] { Adequation_core::get_sched_operator(b.graph(), b.id("f")); }),
             "Internal error [f not scheduled on an operator yet Adequation_core.get_sched_operator]");

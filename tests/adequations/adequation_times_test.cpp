@@ -267,6 +267,34 @@ TEST_F(Times_test, ConstantsAreCopiedOntoTheirConsumersOperators) {
   EXPECT_EQ(AT::get_opn_succ_dependences(g, id("c")).front().conditions[0].variable->opn, on_p2);
 }
 
+TEST_F(Times_test, WhatRunsUnderAConstantNamesACopyOnItsOwnOperator) {
+  // k selects an alternative that reads it: the dependence k -> a runs
+  // under k's own value. e on P2 runs under k and reads nothing of it.
+  constant("k");
+  op("a", "f");
+  const auto ko = AT::port_get(b.graph(), id("k"), "o", Types::direction::Out);
+  const Adequationtypes::adeq_condition on_k{Adequation_spec::adeq_data{id("k"), ko}, 1};
+  b.add("e", Adeq_fixture::operation({"main", "e"}, Adeq_fixture::calcul("g"), {in("i")}, {on_k}));
+  AT::dependence_add(b.graph(), AT::new_dependence(id("k"), ko, id("a"),
+                                                   AT::port_get(b.graph(), id("a"), "i", Types::direction::In),
+                                                   {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
+                                                   {on_k}, true));
+  auto s = state();
+  place("a", "P1", 0.0, 2.0, s);
+  place("e", "P2", 0.0, 2.0, s);
+  const adeq_id first_new = b.graph().next_id;
+  AC::place_constant(b.graph(), [] {}, s.schedules, s.manager);
+  auto& g = b.graph();
+  const adeq_id on_p1 = first_new, on_p2 = first_new + 1;
+  EXPECT_EQ(Run_fixture::where(g, on_p1), "P1");
+  EXPECT_EQ(Run_fixture::where(g, on_p2), "P2");
+  // No condition names the removed constant.
+  EXPECT_EQ(AT::get_opn_pred_dependences(g, id("a")).front().conditions[0].variable->opn, on_p1);
+  EXPECT_EQ(AT::get_opn_succ_dependences(g, on_p1).front().conditions[0].variable->opn, on_p1);
+  EXPECT_EQ(AT::get_opn_conditions(g, id("e"))[0].variable->opn, on_p2);
+  EXPECT_TRUE(AT::get_opn_succ_dependences(g, on_p2).empty());
+}
+
 TEST_F(Times_test, ConstantConsumerOnAMediumIsAnInternalError) {
   constant("k");
   op("a", "f");

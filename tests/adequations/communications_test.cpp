@@ -473,7 +473,9 @@ TEST_F(Comms, DelayAndConstantValuesNeedNoTransfer) {
 
 TEST_F(Comms, DelayValueRoutedToItsCommunication) {
   // z is placed on P2, the Send it conditions runs on P1: z's value is
-  // sent there first, and the port is named after the data.
+  // sent there first, and the port is named after the data's operation and
+  // port (a name that a saved result reads back). The Receive on P2 runs
+  // under z too: it reads z's value where z is.
   op("a", "p", {out("o")}).op("b", "f", {in("i")});
   delay("z");
   dep("a", "o", "b", "i", {when("z", "o", 1)});
@@ -485,8 +487,11 @@ TEST_F(Comms, DelayValueRoutedToItsCommunication) {
   AC::build_cnd_communications(g(), id("z"), *s, true);
   const adeq_id value = com("Receive_P2_P1(/main/z.o)");
   EXPECT_EQ(times(com("Send_P2_P1(/main/z.o)")), "20.->22.");
-  EXPECT_EQ(port_names(snd).back(), "/main/z.o");
+  EXPECT_EQ(port_names(snd).back(), "z_o");
   EXPECT_EQ(sources(g(), snd).front(), AT::get_opn_name(g(), value));
+  const adeq_id rcv = com("Receive_P1_P2(/main/a.o)");
+  EXPECT_EQ(port_names(rcv).back(), "z_o");
+  EXPECT_EQ(sources(g(), rcv).front(), "z");
 }
 
 TEST_F(Comms, TwoTermsOnOneVariable) {
@@ -781,7 +786,7 @@ TEST_F(Comms, UnreachableOperators) {
               AC::place_link(g(), std::nullopt, true, id("a"), data("a").port, 0.0, data("a"), {}, true,
                              {std::nullopt, spd}, *s);
             }),
-            "Missing connection");
+            "Missing connection: /main/a.o cannot be transferred: no medium on its way carries it in a finite time.");
   EXPECT_EQ(App_fixture::failure_text([&] {
               AC::place_link(g(),
                              AC::route_step{std::nullopt, Types::endpoint{Types::Medium{Run_fixture::medium("M")}, {}},

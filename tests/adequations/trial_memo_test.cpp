@@ -220,7 +220,9 @@ class Random_memo_base : public Run_fixture::Test {
     if (o.failure.empty()) {
       EXPECT_EQ(o.check, "Schedule ok\n") << round;
     } else {
-      EXPECT_EQ(o.failure.rfind("Adequation_core.Unable_To_Execute(", 0), 0u) << round << ": " << o.failure;
+      EXPECT_NE(o.failure.find(" cannot be executed: no operator it may run on has a finite duration for it."),
+                std::string::npos)
+          << round << ": " << o.failure;
     }
   }
 

@@ -209,6 +209,84 @@ TEST_F(BasicFiles, AFailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // and the temporary file removed
 }
 
+// A symbolic link at a name the program makes itself is replaced by the
+// file, never written through: the file it names elsewhere keeps its text.
+// A name the user gave follows a link the user owns, and no other.
+TEST_F(BasicFiles, LinksAreFollowedOnlyWhenTheUserMayMeanThem) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  const fs::path victim = outside / "victim";
+  std::ofstream(victim) << "victim\n";
+  const fs::path app = dir_ / "app";
+  fs::create_directories(app);
+  struct row {
+    const char* name;
+    Basic::link_policy links;
+    uid_t link_owner;  // the user running the test, or someone else
+    bool followed;
+  };
+  const uid_t me = ::geteuid();
+  const uid_t other = me == 0 ? 65534 : me;  // only the superuser can give a link away
+  const row rows[] = {
+      {"app_adeq.cvn", Basic::link_policy::replace, me, false},
+      {"P1.m4", Basic::link_policy::replace, other, false},
+      {"named.cvn", Basic::link_policy::follow_own, me, true},
+      {"foreign.cvn", Basic::link_policy::follow_own, other, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.links == Basic::link_policy::follow_own && !r.followed && r.link_owner == me)
+      continue;  // not the superuser: no link of another user to be had
+    const fs::path link = app / r.name;
+    fs::create_symlink("../outside/victim", link);
+    ASSERT_EQ(::lchown(link.c_str(), r.link_owner, r.link_owner), 0);
+    Basic::file_write(link.string(), "saved\n", r.links);
+    if (r.followed) {
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(read_file(victim), "saved\n");
+      std::ofstream(victim) << "victim\n";
+    } else {
+      EXPECT_FALSE(fs::is_symlink(link));
+      EXPECT_EQ(read_file(link), "saved\n");
+      EXPECT_EQ(read_file(victim), "victim\n");
+    }
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"app", "outside"}));
+}
+
+// A SIGINT or SIGTERM that comes while a save writes its temporary file
+// removes the temporary, keeps the old file and ends the program as the
+// signal does. The signal is made to come mid-write: the file may grow by 1
+// KiB only, and going beyond raises SIGXFSZ, whose handler sends it.
+int interrupting_signal = 0;
+TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
+  const auto file = dir_ / "app.cvn";
+  const std::string old_text = "the user's saved application\n";
+  Basic::file_write(file.string(), old_text);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Basic::remove_temporaries_on_signals();
+      interrupting_signal = sig;
+      std::signal(SIGXFSZ, [](int) { ::raise(interrupting_signal); });
+      const rlimit limit{1024, 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        Basic::file_write(file.string(), std::string(65536, 'x'));
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(read_file(file), old_text);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // no temporary
+  }
+}
+
 TEST(Basic, ExecRunsAnArgumentVectorAndReportsTheStatus) {
   Basic::exec({"true"});
   // Each argument reaches the program as it is: no shell splits or runs it.

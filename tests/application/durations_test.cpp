@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "app_fixture.hpp"
 #include "application/application.hpp"
@@ -49,6 +51,39 @@ TEST_F(DurationsTest, AMissingOperatorDurationNamesTheOperationAndTheOperator) {
                              "the library file and it won't be saved in the current Corvane file");
     }
   }
+}
+
+// A duration is a number of 0 or more (infinite: it cannot run there). A
+// negative one is refused by every way in, naming the definition, the item
+// and the value, and nothing changes.
+TEST_F(DurationsTest, NegativeDurationsAreRefused) {
+  const auto cpu = Application::operatordef("", "cpu");
+  const auto before = Architecture::operator_definition_content(*cpu).durations;
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {[] { Architecture::operator_durations_add({"", "cpu"}, {{{"", "f"}, 1.0}, {{"lib", "h"}, -5.0}}); },
+       "Operator cpu: the duration of lib/h is -5; a duration is a number of 0 or more."},
+      {[&] { Architecture::operator_durations_save("", "cpu", {{{"", "f"}, -inf}}); },
+       "Operator cpu: the duration of f is -inf; a duration is a number of 0 or more."},
+      {[] { Architecture::operator_definition_create("", "fresh", {}, {{{"", "f"}, -0.5}}, "", {}); },
+       "Operator fresh: the duration of f is -0.5; a duration is a number of 0 or more."},
+      {[] { Architecture::medium_definition_create("", "wire", bustype::SamPP, {{{"", "int"}, -2.0}}, ""); },
+       "Medium wire: the duration of int is -2; a duration is a number of 0 or more."},
+      {[] { Architecture::operator_durations_add({"", "cpu"}, {{{"", "f"}, std::nan("")}}); },
+       "Operator cpu: the duration of f is nan; a duration is a number of 0 or more."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(App_fixture::failure_text(c.call), c.message);
+  }
+  EXPECT_EQ(Architecture::operator_definition_content(*cpu).durations, before);
+  EXPECT_FALSE(Application::current().operator_definitions.contains({"", "fresh"}));
+  // Infinite and 0 are durations.
+  Architecture::operator_durations_add({"", "cpu"}, {{{"", "f"}, inf}, {{"", "g"}, 0.0}});
+  EXPECT_EQ(Architecture::operator_duration(*cpu, "", "f"), inf);
 }
 
 TEST_F(DurationsTest, MediumDurationsAreKeyedByTypeNameAlone) {

@@ -458,3 +458,32 @@ TEST(NappImage, HoldsTheDefinitionsTheCallersLieIn) {
   EXPECT_NE(d.find("detached def " + std::to_string(outside.header.id) + " /outside"), std::string::npos) << d;
   EXPECT_EQ(d, dump(Napp::deep_copy(app)));
 }
+
+// Deleting a definition that a body calls takes the calls out of the body;
+// the next image reads the calls that went by the id the previous image
+// kept, never through the deleted definition, which nothing holds any more.
+TEST(NappImage, DeletedCalledDefinition) {
+  std::shared_ptr<Napp_v::t> app;
+  std::int64_t top_id = 0;
+  {
+    tree t;
+    auto& f = t.def("f", Definition::Function{}, {"a"}, {"o"});
+    auto& top = t.def("top", Definition::Function{});
+    t.ref(top, "r1", f);
+    t.ref(top, "r2", f);
+    top_id = top.header.id;
+    app = std::make_shared<Napp_v::t>(t.app(&top));
+  }
+  UndoManager::undo_manager m = UndoManager::create();
+  UndoManager::register_obj(app, m);
+  const std::string before = dump(app->get_content());
+  Napp_v::remove_def(Napp_v::find_def("", "f", *app), *app);
+  UndoManager::record_step(*app, m, Change::change::delete_definition);
+  const std::string after = dump(app->get_content());
+  EXPECT_EQ(after.find("/f"), std::string::npos) << after;
+  EXPECT_EQ(dump(Napp::thaw(*Napp::freeze(app->get_content()))), after);
+  UndoManager::undo(m);
+  EXPECT_EQ(dump(app->get_content()), before);
+  EXPECT_EQ(Definition::get_references(std::nullopt, Napp_v::find_def("", "top", *app)).size(), 2u);
+  EXPECT_EQ(Napp_v::find_def("", "top", *app).header.id, top_id);
+}

@@ -25,7 +25,7 @@ def operator cpu :
 gate link l0;gate bus b0;
  acquire = 1.5;
  lib/filter = 2;
- act = -0.5;
+ act = 0.5;
 description : "a processor"
 code_phases:  initseq loopseq endseq;
 
@@ -60,7 +60,7 @@ TEST_F(Cvn_parser_architecture, DefinitionsAndArchitectureReachTheModel) {
   const auto cpu = Architecture::operator_definition_name_content("", "cpu");
   EXPECT_EQ(cpu.gates, (std::vector<gate_spec>{{"link", "l0"}, {"bus", "b0"}}));
   EXPECT_EQ(cpu.durations, (std::vector<Architecture::duration_entry>{
-                               {{"", "acquire"}, 1.5}, {{"lib", "filter"}, 2.0}, {{"", "act"}, -0.5}}));
+                               {{"", "acquire"}, 1.5}, {{"lib", "filter"}, 2.0}, {{"", "act"}, 0.5}}));
   EXPECT_EQ(cpu.description, "a processor");
   EXPECT_EQ(cpu.code_phases, (std::vector<P>{P::Init, P::Loop, P::End}));
 

@@ -439,6 +439,40 @@ main algorithm m;
 // ---------------------------------------------------------------------------
 // Failures
 
+// The definition model keeps one graph per body: a dependence of one body
+// that names a reference of another, and a body without condition beside
+// bodies with one, are refused, naming the item and the reason (a
+// dependence into another body once converted into a model that saved a
+// reference twice).
+TEST_F(Fromalgo_test, ItemsThatHaveNoBodyToGoTo) {
+  const std::string head =
+      "def algorithm f :\n ? int i 1 ;\n ! int o 1 ;\n"
+      "def algorithm g :\n ? int c 1 ;\n ? int x 1 ;\n ! int y 1 ;\n"
+      "conditions: c = 1;\nreferences:\n f f2 0;\ndependences:\n strong_precedence_data x -> f2.i;\n"
+      " strong_precedence_data f2.o -> y;\n";
+  const struct {
+    std::string body, failure;
+  } cases[] = {
+      {"conditions: c = 2;\nreferences:\n f f4 0;\ndependences:\n strong_precedence_data x -> f2.i;\n",
+       "Failure(\"Definition g: the dependence x -> f2.i is under the condition c = 2, but its reference f2 is under "
+       "c = 1: a dependence joins references of its own body.\")"},
+      {"conditions: true;\nreferences:\n f f4 0;\ndependences:\n",
+       "Failure(\"Definition g: reference f4 is in a body without condition (conditions: true), but the definition "
+       "also has bodies with conditions (c = 1): put it under a condition, or give the definition no condition.\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Cvn_fixture::reset_application();
+    load_text(head + c.body + "main algorithm g;\n");
+    try {
+      convert();
+      ADD_FAILURE() << "converted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.render(), c.failure);
+    }
+  }
+}
+
 TEST_F(Fromalgo_test, Failures) {
   load_text(R"(corvane_version : "7.0.8"
 def algorithm f :
@@ -466,7 +500,8 @@ main algorithm m;
       {"a weak dependence",
        [&] { m->dependences[0]->dpd_class = Types::dependence_class::Weak_Precedence_Data; },
        [&] { m->dependences[0]->dpd_class = Types::dependence_class::Strong_Precedence_Data; },
-       "Failure(\"Not implemented\")"},
+       "Failure(\"Not implemented: the weak_precedence_data dependence a.o -> b.i of definition m; only "
+       "strong_precedence_data, precedence and iterate dependences can be converted.\")"},
       {"a reference to an internal definition", [&] { f->algo_class = Types::Internal{}; },
        [&] { f->algo_class = Types::Operation{}; }, "Invalid_argument(\"Fromalgo.convert_class\")"},
       {"a port class the definition model has no place for",

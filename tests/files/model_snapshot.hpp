@@ -122,7 +122,11 @@ void library_ones_apart(std::vector<T>& l) {
 // snapshot lists them so. An internal definition is saved without code
 // phases (the file format has no place for them), so the snapshot leaves
 // them out; an old file's repetition without port pairs is saved as the
-// plain factor, the same repetition, and the snapshot lists it so.
+// plain factor, the same repetition, and the snapshot lists it so. The
+// references and dependences of one definition are saved body by body, each
+// condition's together: one condition's items stay in their order, but the
+// order across conditions says nothing (bodies of one condition value
+// written apart read back as one), so the snapshot lists them by condition.
 inline model_snapshot snapshot() {
   const auto& app = Application::current();
   model_snapshot m;
@@ -135,6 +139,9 @@ inline model_snapshot snapshot() {
     for (const auto& p : c.ports)
       s.ports.emplace_back(p->name, p->dir, p->type_name, p->dim, p->cls, p->order, p->position, p->period);
     if (std::holds_alternative<Types::Internal>(c.algo_class)) s.code_phases.clear();
+    const auto by_condition = [](const auto& a, const auto& b) { return a.condition < b.condition; };
+    std::stable_sort(s.references.begin(), s.references.end(), by_condition);
+    std::stable_sort(s.dependences.begin(), s.dependences.end(), by_condition);
     for (auto& r : s.references) {
       const auto* old_form = r.repetition ? std::get_if<Types::Factor_with_iterations>(&*r.repetition) : nullptr;
       if (old_form != nullptr && old_form->iterations.empty()) r.repetition = Types::Factor{old_form->factor};

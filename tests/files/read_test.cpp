@@ -2,6 +2,8 @@
 // line, semantic errors of several files.
 #include "files/read.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -130,8 +132,10 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
   write_file(dir + "/lib.cvn", "def media beside : ram;\n");
   write_file(libs + "/unterminated.cvn", "\napplication description : \"");
   write_file(libs + "/deep.cvn", "def algorithm f :\n ? int[" + std::string(1001, '-') + "1] i;\n");
-  // Listed as a library, but no file that can be read.
+  // Listed as a library, but no file that can be read: a directory, and a
+  // pipe that nobody writes (reading it would wait for ever).
   std::filesystem::create_directories(libs + "/directory.cvn");
+  ASSERT_EQ(::mkfifo((libs + "/fifo.cvn").c_str(), 0600), 0);
   Read::library_directories() = {libs};
   Read::update_libraries();
 
@@ -148,8 +152,13 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
       {"include \"deep.cvn\";", {libs + "/deep.cvn", 2, "Parse error (expression nested too deeply)"}},
       {"def media m : ram;\ndef algorithm f :\n ! int[{" + repeated("1,", Parserexpression::max_terms) + "1}] o;",
        {app, 3, "Parse error (expression of more than 1000000 terms)"}},
+      // Expressions each under the bound, but over it together.
+      {"def algorithm f :\n ! int[{" + repeated("1,", Parserexpression::max_terms / 2) + "1}] o;\n ! int[{" +
+           repeated("1,", Parserexpression::max_terms / 2) + "1}] p;",
+       {app, 3, "Parse error (expressions of more than 1000000 terms in all)"}},
       {"\ninclude \"directory.cvn\";",
-       {app, 2, "Cannot read library directory.cvn: " + libs + "/directory.cvn: Is a directory"}},
+       {app, 2, "Cannot read library directory.cvn: " + libs + "/directory.cvn: not a regular file"}},
+      {"\n\ninclude \"fifo.cvn\";", {app, 3, "Cannot read library fifo.cvn: " + libs + "/fifo.cvn: not a regular file"}},
       {"include \"unterminated.cvn\";", {libs + "/unterminated.cvn", 2, "lexing: unterminated string"}},
       {"def media m : ram;\n\n\"", {app, 3, "lexing: unterminated string"}},
       {"def media m : ram;\n\t~", {app, 2, "lexing: empty token"}},
@@ -162,6 +171,16 @@ TEST_F(Read_test, ErrorsNameTheFileAndLine) {
     EXPECT_EQ(error_of([&] { Read::open_corvane_file(app); }), r.expected) << r.app;
   }
   EXPECT_THROW(Read::open_corvane_file(dir + "/missing.cvn"), Sys_error);
+  // An application that is no regular file is refused before any read.
+  for (const std::string& special : {libs + "/fifo.cvn", std::string("/dev/zero"), libs}) {
+    Cvn_fixture::reset_application();
+    try {
+      Read::open_corvane_file(special);
+      ADD_FAILURE() << special << " read";
+    } catch (const Sys_error& e) {
+      EXPECT_EQ(e.msg(), special + ": not a regular file");
+    }
+  }
 }
 
 TEST_F(Read_test, IncludeCyclesAreErrors) {

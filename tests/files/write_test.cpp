@@ -208,6 +208,108 @@ TEST_F(Write_test, NumbersReadBackWithTheirValues) {
   EXPECT_EQ(Write::application_string(), text);
 }
 
+// The periods a file gives are kept when it is read, whatever the constant
+// and delay references they join; those it leaves at 0 take the period at
+// the other end. Saved and read again, the application comes back with the
+// same periods, and its saved text is saved again unchanged.
+TEST_F(Write_test, PeriodsReadBackAsTheFileGivesThem) {
+  const std::string dir = scratch("write_periods");
+  const std::string defs =
+      "def constant k :\n ! int c 1 ;\n"
+      "def memory m :\n ? int i 1 ;\n ! int o 1 ;\n"
+      "def algorithm alg :\n ? int i 1 ;\n ! int o 1 ;\n"
+      "def actuator act :\n ? int v 1 ;\n";
+  struct row {
+    std::string body;                                   // references and dependences of n
+    std::vector<std::pair<std::string, std::int64_t>> periods;  // after the first read
+  };
+  const row rows[] = {
+      // A constant feeding a memory: neither swaps with the other.
+      {" k kk 5;\n m mem 0;\ndependences:\n data kk.c -> mem.i;\n", {{"kk", 5}, {"mem", 5}}},
+      {" k kk 5;\n m mem 0;\ndependences:\n strong_precedence_data kk.c -> mem.i;\n", {{"kk", 5}, {"mem", 5}}},
+      {" k kk 0;\n m mem 5;\ndependences:\n strong_precedence_data kk.c -> mem.i;\n", {{"kk", 5}, {"mem", 5}}},
+      // The constant's period is not lost to an operation without one.
+      {" k kk 5;\n alg a 0;\ndependences:\n strong_precedence_data kk.c -> a.i;\n", {{"kk", 5}, {"a", 0}}},
+      // A chain listed from its end: the memory takes the actuator's
+      // period, then the constant the memory's.
+      {" k kk 0;\n m mem 0;\n act x 5;\ndependences:\n strong_precedence_data kk.c -> mem.i;\n"
+       " strong_precedence_data mem.o -> x.v;\n",
+       {{"kk", 5}, {"mem", 5}, {"x", 5}}},
+      // Periods given on both sides of a memory stay as given.
+      {" k kk 2;\n m mem 4;\n act x 4;\ndependences:\n strong_precedence_data kk.c -> mem.i;\n"
+       " strong_precedence_data mem.o -> x.v;\n",
+       {{"kk", 2}, {"mem", 4}, {"x", 4}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    write_file(dir + "/app.cvn", defs + "def algorithm n :\nconditions: true;\nreferences:\n" + r.body);
+    load(dir + "/app.cvn");
+    for (const auto& [reference, period] : r.periods)
+      EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "n", reference).period, period) << reference;
+    const model_snapshot first = snapshot();
+    const std::string text = Write::application_string();
+    for (int round = 0; round < 3; ++round) {
+      Write::application_save(dir + "/saved.cvn");
+      load(dir + "/saved.cvn");
+      EXPECT_EQ(differences(snapshot(), first), "") << text;
+      EXPECT_EQ(Write::application_string(), text);
+    }
+  }
+}
+
+// One condition value given in two bodies apart: the saved file holds one
+// body per condition, which reads back into the same model (the items of
+// each condition in their order) and is saved again the same.
+TEST_F(Write_test, AConditionValueInBodiesApartReadsBack) {
+  const std::string dir = scratch("write_conditions_apart");
+  write_file(dir + "/app.cvn",
+             "def algorithm f :\n ? int i 1 ;\n ! int o 1 ;\n"
+             "def algorithm g :\n ? int c 1 ;\n ? int x 1 ;\n ! int y 1 ;\n"
+             "conditions: c = 1;\nreferences:\n f f2 0;\ndependences:\n strong_precedence_data x -> f2.i;\n"
+             " strong_precedence_data f2.o -> y;\n"
+             "conditions: c = 2;\nreferences:\n f f4 0;\ndependences:\n strong_precedence_data x -> f4.i;\n"
+             " strong_precedence_data f4.o -> y;\n"
+             "conditions: c = 1;\nreferences:\n f f3 0;\ndependences:\n strong_precedence_data x -> f3.i;\n");
+  load(dir + "/app.cvn");
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_NE(text.find("conditions: c = 1;\nreferences:\n f f2  0;\n f f3  0;\n"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "") << text;
+  EXPECT_EQ(Write::application_string(), text);
+}
+
+// A period filled while the file is read makes a dependence join two
+// periods neither of which divides the other: that dependence is refused as
+// an edit would refuse it, and the saved text reads back with no new error.
+TEST_F(Write_test, APeriodFilledAgainstAnotherIsRefused) {
+  const std::string dir = scratch("write_period_conflict");
+  write_file(dir + "/app.cvn",
+             "def constant k :\n ! int c 1 ;\n"
+             "def algorithm f :\n ? int i 1 ;\n"
+             "def algorithm n :\nconditions: true;\nreferences:\n k kk 0;\n f a 4;\n f b 3;\n"
+             "dependences:\n strong_precedence_data kk.c -> a.i;\n strong_precedence_data kk.c -> b.i;\n");
+  std::vector<std::string> messages;
+  Cvn_fixture::reset_application();
+  try {
+    Read::open_corvane_file(dir + "/app.cvn");
+  } catch (const Read::Sem_errors& e) {
+    for (const auto& f : e.files())
+      for (const auto& m : f.errors) messages.push_back(m.message);
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages.front().find("kk -> b"), std::string::npos) << messages.front();
+  EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "n", "kk").period, 4);
+  const model_snapshot first = snapshot();
+  const std::string text = Write::application_string();
+  EXPECT_EQ(text.find("kk.c -> b.i"), std::string::npos) << text;
+  Write::application_save(dir + "/saved.cvn");
+  load(dir + "/saved.cvn");
+  EXPECT_EQ(differences(snapshot(), first), "");
+  EXPECT_EQ(Write::application_string(), text);
+}
+
 // An absolute constraint on an operation group that does not exist
 // constrains nothing and is not saved; the saved file means the same.
 TEST_F(Write_test, AnAbsoluteConstraintOnNoGroupIsNotSaved) {

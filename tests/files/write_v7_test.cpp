@@ -133,7 +133,7 @@ TEST_F(Write_v7_test, EveryExampleAndFixtureReadsBack) {
       convert();
     } catch (const Failure& e) {
       // The definition model has no "data" dependence class.
-      EXPECT_EQ(e.msg(), "Not implemented");
+      EXPECT_EQ(e.msg().rfind("Not implemented: the data dependence ", 0), 0u) << e.msg();
       refused.insert(f.name);
       continue;
     }

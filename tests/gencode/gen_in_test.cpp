@@ -131,8 +131,15 @@ TEST_F(Scene, ConstantConditions) {
 TEST(Gen_in_datas, EmptyGraphsAndLoneOperations) {
   Gencode_fixture::Graph none;
   EXPECT_EQ(Tmap::card(Gen_in::create_datas(none.g)), 0);
-  none.calcul("alone", {port("o", direction::Out)});
-  EXPECT_EQ(Tmap::card(Gen_in::create_datas(none.g)), 0);
+  // An output that feeds nothing is still an argument of the call: a data
+  // without consumers.
+  const adeq_id alone = none.calcul("alone", {port("o", direction::Out)});
+  const Gen_in::datas_table t = Gen_in::create_datas(none.g);
+  ASSERT_EQ(Tmap::card(t), 1);
+  const std::vector<key> produced = Gen_in::get_adeq_data_produced(t, alone);
+  ASSERT_EQ(produced.size(), 1u);
+  EXPECT_EQ(Gen_in::get_data_port(t, produced[0]), "o");
+  EXPECT_TRUE(Gen_in::get_data_cons(t, produced[0]).empty());
 }
 
 // Sorting keeps the order of data read through ports of equal order; the

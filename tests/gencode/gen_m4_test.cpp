@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,12 +64,22 @@ class M4 : public Scene {
   static std::string processor(const built& b, const std::string& opr) {
     return M4_check::masked(Gen_m4::string_processor(b.a, b.o, proc_of(b, opr)));
   }
-  // Writes every file of the models and expands each with m4.
+  // Writes every file of the models and expands each with m4. The writer of
+  // all the processor files makes the block of a shared memory once for the
+  // operators that declare the same things of it: each file it writes is
+  // the text of its processor made alone.
   void expand_all(const built& b) const {
     Gen_m4::gen_processors(b.a, b.o);
     Gen_m4::gen_architecture(b.a, b.o);
     std::vector<std::string> files{Gen_m4::architecture_file(b.o)};
-    Tmap::iter([&](key p, const Gen_out::proc&) { files.push_back(Gen_m4::processor_file(b.a, b.o, p)); }, b.o.prcs);
+    Tmap::iter(
+        [&](key p, const Gen_out::proc&) {
+          files.push_back(Gen_m4::processor_file(b.a, b.o, p));
+          std::ifstream in(files.back(), std::ios::binary);
+          const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+          EXPECT_EQ(written, Gen_m4::string_processor(b.a, b.o, p)) << files.back();
+        },
+        b.o.prcs);
     for (const std::string& f : files) {
       SCOPED_TRACE(f);
       const M4_check::result r = M4_check::run(f);
@@ -85,6 +97,7 @@ class M4 : public Scene {
 };
 
 // s on P1 sent over L to c on P2: both files whole, reviewed by eye once.
+// c's output feeds nothing: it has its buffer all the same.
 TEST_F(M4, ProcessorFilesOfOneTransfer) {
   const adeq_id s = comp("s", P1, 0, {out_port("o")});
   const adeq_id c = comp("c", P2, 1, {in_port("i"), out_port("o")});
@@ -93,38 +106,38 @@ TEST_F(M4, ProcessorFilesOfOneTransfer) {
   const built b = build();
   EXPECT_EQ(processor(b, "P1"),
             "include(corvane.m4x)dnl\ndnl\n\n"
-            "processor_(cpu,P1,app,\n<timestamp>)\n\n"
-            "semaphores_(\n  Semaphore_Thread_g0,\n  main_s_o_1_empty,\n  main_s_o_1_full)\n\n"
+            "processor_(cpu,P1,app,\n`<timestamp>')\n\n"
+            "semaphores_(\n  Semaphore_Thread_g0,\n  main_s_o_2_empty,\n  main_s_o_2_full)\n\n"
             "alloc_(int,main_s_o,1)\n\n\n"
             "thread_(link,g0,P2,P1)\n"
             "  loadDnto_(P2,)\n"
-            "  loop_\n    Suc1_(main_s_o_1_full)\n    send_(main_s_o,cpu,P1,P2)\n    Pre0_(main_s_o_1_empty)\n  endloop_\n"
+            "  loop_\n    Suc1_(main_s_o_2_full)\n    send_(main_s_o,cpu,P1,P2)\n    Pre0_(main_s_o_2_empty)\n  endloop_\n"
             "  saveFrom_(P2,)\n"
             "endthread_\n"
             "main_\n"
             "  spawn_thread_(g0)\n"
-            "  Pre0_(main_s_o_1_empty)\n"
-            "  loop_\n    Suc0_(main_s_o_1_empty)\n    s(main_s_o)\n    Pre1_(main_s_o_1_full)\n  endloop_\n"
+            "  Pre0_(main_s_o_2_empty)\n"
+            "  loop_\n    Suc0_(main_s_o_2_empty)\n    s(main_s_o)\n    Pre1_(main_s_o_2_full)\n  endloop_\n"
             "  wait_endthread_(Semaphore_Thread_g0)\n"
             "endmain_\nendprocessor_\n");
   EXPECT_EQ(processor(b, "P2"),
             "include(corvane.m4x)dnl\ndnl\n\n"
-            "processor_(cpu,P2,app,\n<timestamp>)\n\n"
-            "semaphores_(\n  Semaphore_Thread_g0,\n  main_s_o_2_empty,\n  main_s_o_2_full)\n\n"
-            "alloc_(int,main_s_o,1)\n\n\n"
+            "processor_(cpu,P2,app,\n`<timestamp>')\n\n"
+            "semaphores_(\n  Semaphore_Thread_g0,\n  main_s_o_1_empty,\n  main_s_o_1_full)\n\n"
+            "alloc_(int,main_c_o,1)\nalloc_(int,main_s_o,1)\n\n\n"
             "thread_(link,g0,P2,P1)\n"
             "  loadFrom_(P1)\n"
-            "  Pre1_(main_s_o_2_empty)\n"
-            "  loop_\n    Suc1_(main_s_o_2_empty)\n    recv_(main_s_o,cpu,P1,P2)\n    Pre0_(main_s_o_2_full)\n  endloop_\n"
+            "  Pre1_(main_s_o_1_empty)\n"
+            "  loop_\n    Suc1_(main_s_o_1_empty)\n    recv_(main_s_o,cpu,P1,P2)\n    Pre0_(main_s_o_1_full)\n  endloop_\n"
             "  saveUpto_(P1)\n"
             "endthread_\n"
             "main_\n"
             "  spawn_thread_(g0)\n"
-            "  loop_\n    Suc0_(main_s_o_2_full)\n    c(main_s_o)\n    Pre1_(main_s_o_2_empty)\n  endloop_\n"
+            "  loop_\n    Suc0_(main_s_o_1_full)\n    c(main_s_o,main_c_o)\n    Pre1_(main_s_o_1_empty)\n  endloop_\n"
             "  wait_endthread_(Semaphore_Thread_g0)\n"
             "endmain_\nendprocessor_\n");
   EXPECT_EQ(M4_check::masked(Gen_m4::string_architecture(b.a, b.o)),
-            "include(corvane.m4m)dnl\ndnl\narchitecture_(app,<timestamp>)\n\n"
+            "include(corvane.m4m)dnl\ndnl\narchitecture_(app,`<timestamp>')\n\n"
             "processor_(cpu,P2,link,g0)\nprocessor_(cpu,P1,link,g0)\n\n\n"
             "connect_(link,L,P2,g0,P1,g0)\n\n\n"
             "endarchitecture_");
@@ -143,15 +156,15 @@ TEST_F(M4, IdleOperator) {
   const Gen_in::gencode_in m = Gen_in::create_gencode_in(dir_ + "/app.cvn", {}, a, g);
   const Gen_out::gencode_out o = Gen_out::create_gencode_out(a, m, generation);
   EXPECT_EQ(M4_check::masked(Gen_m4::string_processor(a, o, 1)),
-            "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu,P,app,\n<timestamp>)\n\n\n\n\n\n"
+            "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu,P,app,\n`<timestamp>')\n\n\n\n\n\n"
             "main_\n  loop_\n  endloop_\nendmain_\nendprocessor_\n");
   const Gen_out::gencode_out timed = Gen_out::create_gencode_out(a, m, chronos);
   EXPECT_EQ(M4_check::masked(Gen_m4::string_processor(a, timed, 1)),
-            "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu,P,app,\n<timestamp>)\n\n\n\n\n\n"
+            "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu,P,app,\n`<timestamp>')\n\n\n\n\n\n"
             "Chrono_alloc_(0, -1)\n\n"
             "main_\n  Chrono_init_\n  loop_\n  endloop_\n  Chrono_end_\nendmain_\nendprocessor_\n");
   EXPECT_EQ(M4_check::masked(Gen_m4::string_architecture(a, o)),
-            "include(corvane.m4m)dnl\ndnl\narchitecture_(app,<timestamp>)\n\nprocessor_(cpu,P,)\n\n\n\n\nendarchitecture_");
+            "include(corvane.m4m)dnl\ndnl\narchitecture_(app,`<timestamp>')\n\nprocessor_(cpu,P,)\n\n\n\n\nendarchitecture_");
   Gen_m4::gen_processors(a, timed);
   Gen_m4::gen_architecture(a, timed);
   for (const std::string f : {"/P.m4", "/app.m4"}) {
@@ -277,7 +290,7 @@ TEST_F(M4, Chronometers) {
   const built b = build(chronos);
   const std::string p1 = processor(b, "P1");
   EXPECT_NE(p1.find("Chrono_alloc_(0, 0)\n\n"), std::string::npos) << p1;
-  EXPECT_NE(p1.find("    Chrono_start_(0, s_1)\n    s()\n    Chrono_stop_(0)\n"), std::string::npos) << p1;
+  EXPECT_NE(p1.find("    Chrono_start_(0, s_1)\n    s(main_s_o)\n    Chrono_stop_(0)\n"), std::string::npos) << p1;
   EXPECT_NE(p1.find("main_\n  Chrono_init_\n"), std::string::npos) << p1;
   EXPECT_NE(p1.find("  Chrono_end_\nendmain_\n"), std::string::npos) << p1;
   expand_all(b);

@@ -637,7 +637,7 @@ class Pruning : public Output {
 
 TEST_F(Pruning, TwoReadsOfOneBuffer) {
   const built b = scene({-1, -1});
-  const std::string sem = "main_s_o_2";
+  const std::string sem = "main_s_o_1";
   EXPECT_EQ(locks(b, readers[0]), Texts{"Suc full " + sem + " w0 Loop"});
   EXPECT_EQ(locks(b, readers[1]), Texts{"(off) Suc full " + sem + " w0 Loop"});
   EXPECT_EQ(unlocks(b, readers[0]), Texts{"(off) Pre empty " + sem + " w1 Loop"});

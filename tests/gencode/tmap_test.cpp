@@ -214,6 +214,53 @@ TEST_P(Both, TablesMadeInOnePass) {
   EXPECT_EQ(Tmap::add(changed, std::string("v41")).first, 41);
 }
 
+// A table with its array by id answers every look-up as the tree does, and
+// visits in the same orders; the tables derived from it by each change see
+// the change (their look-ups do not read the array of the version they came
+// from), and the indexed version itself keeps its contents.
+TEST_P(Both, IndexedTablesAnswerAsTheTreeDoes) {
+  const table t = Tmap::modify(Tmap::remove(filled(1200), 7), 40, std::string("forty"));
+  const table x = t.indexed();
+  for (key k = -2; k <= 1205; ++k) {
+    const std::string* a = t.find_ptr(k);
+    const std::string* b = x.find_ptr(k);
+    ASSERT_EQ(a == nullptr, b == nullptr) << k;
+    if (a != nullptr) ASSERT_EQ(*a, *b) << k;
+  }
+  EXPECT_EQ(iter_order(Tmap::modify(x, 40, std::string("v40"))), iter_order(Tmap::modify(t, 40, std::string("v40"))));
+  EXPECT_EQ(fold_order(x), fold_order(t));
+  EXPECT_EQ(Tmap::card(x), Tmap::card(t));
+
+  const table copied = x;  // a copy shares the array and the records it points to
+  struct change {
+    const char* what;
+    table derived;
+    key k;
+    std::optional<std::string> expected;
+  };
+  const std::vector<change> changes{
+      {"add", Tmap::add(x, std::string("new")).second, 1201, "new"},
+      {"remove", Tmap::remove(x, 12), 12, std::nullopt},
+      {"modify", Tmap::modify(x, 13, std::string("thirteen")), 13, "thirteen"},
+      {"modify back a removed key", Tmap::modify(x, 7, std::string("seven")), 7, "seven"},
+      {"modify_all", Tmap::modify_all(x, {{14, "a"}, {15, "b"}}), 15, "b"},
+      {"modify_all with a removed key", Tmap::modify_all(x, {{7, "c"}, {16, "d"}}), 7, "c"},
+  };
+  for (const change& c : changes) {
+    const std::string* found = c.derived.find_ptr(c.k);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.expected) << c.what;
+    const std::string* before = x.find_ptr(c.k);
+    const std::string* in_copy = copied.find_ptr(c.k);
+    EXPECT_EQ(before ? std::optional<std::string>(*before) : std::nullopt,
+              in_copy ? std::optional<std::string>(*in_copy) : std::nullopt)
+        << c.what;
+  }
+  EXPECT_EQ(Tmap::get(x, 40), "forty");
+  EXPECT_EQ(x.find_ptr(7), nullptr);
+  EXPECT_EQ(Tmap::get(Tmap::remove(x, 12).indexed(), 13), "v13");
+  EXPECT_EQ(table().indexed().find_ptr(1), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 
 class Environment : public ::testing::Test {

@@ -71,8 +71,12 @@ TEST_F(Repeat, FactorsThatDoNotFit) {
   EXPECT_EQ(failure_text([&] { run(2, 3); }), "Not_found: Not_found");
 }
 
+// A reference repeated 0 times has nothing to give its consumer: the
+// failure names it and says so.
 TEST_F(Repeat, ZeroCopiesOnOneSide) {
-  EXPECT_EQ(failure_text([&] { run(0, 2); }), "Not_found: Not_found");
+  EXPECT_EQ(failure_text([&] { run(0, 2); }),
+            "Failure: Repetition factor 0 of reference main/u: it has no copy to produce the data of the dependence "
+            "u.o -> v.i; a reference with data dependences is repeated 1 time or more.");
 }
 
 TEST_F(Repeat, IteratingProducerFeedsEveryConsumer) {

@@ -45,14 +45,20 @@ std::optional<std::string> newest_toplevel(const std::string& parent, const std:
 // value `value`; for finding a button by its text.
 std::optional<std::string> find_widget(const std::string& window, const std::string& cls,
                                        const std::string& option = "", const std::string& value = "");
-// `when_found` for the newest toplevel of the parent.
-void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act);
+// `when_found` for the newest toplevel of the parent of that class ("Dialog"
+// for Tk's message boxes, "TkFDialog" for its file dialogs).
+void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act,
+                   const std::string& cls = "Toplevel");
 
 // `when_toplevel` for a dialog that `act` answers: once `act` has run, the
 // dialog has 10 s to close; one still open then fails the test and is
 // destroyed, so that a dialog that ignores its answer never leaves the test
 // waiting for ever.
 void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
+// `when_dialog` for a modal dialog: `act` runs once the newest toplevel of
+// the parent holds the grab, and so has the keyboard focus it asked for
+// (the modal run takes the grab and gives the focus at once).
+void when_modal(const std::string& parent, std::function<void(const std::string&)> act);
 
 // Waits until the window is shown and Tk has handled its mapping (the
 // keyboard focus a new window asked for is in place only then).
@@ -61,13 +67,22 @@ void wait_shown(const std::string& window);
 // the keyboard focus first (Tk gives keys only to the focus).
 void press_key(const std::string& widget, const std::string& event);
 
+// Answers Tk's file dialog: the name typed in its entry and OK, or Cancel
+// when there is no name.
+void answer_file_dialog(const std::string& dialog, const std::optional<std::string>& name);
+
 // Sends the window manager's "delete window" request to the toplevel, as
 // the close button of its frame does.
 void wm_close(const std::string& toplevel);
+// The same request sent to an X window of any program.
+void send_delete_request(unsigned long xwindow);
 
 // Saves a picture of the window in the screenshots directory as
 // <name>.png; returns its path.
 std::string screenshot(const std::string& window, const std::string& name);
+// Saves the rectangle (x, y, w, h) of an X window (any program's, or the
+// root window) in the same way.
+std::string save_picture(unsigned long xwindow, int x, int y, int w, int h, const std::string& name);
 
 // A file "x" in a scratch directory of the test, made the working
 // directory for the scope: the hostile texts of the tests hold "rm x",

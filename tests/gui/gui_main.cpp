@@ -119,19 +119,38 @@ std::optional<std::string> find_widget(const std::string& window, const std::str
   return std::nullopt;
 }
 
-void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act) {
-  when_found([parent] { return newest_toplevel(parent); }, std::move(act));
+void when_toplevel(const std::string& parent, std::function<void(const std::string&)> act, const std::string& cls) {
+  when_found([parent, cls] { return newest_toplevel(parent, cls); }, std::move(act));
 }
 
-void when_dialog(const std::string& parent, std::function<void(const std::string&)> act) {
-  when_toplevel(parent, [act = std::move(act)](const std::string& dialog) {
+namespace {
+
+// `act`, then 10 s for the dialog to close.
+std::function<void(const std::string&)> answer_and_watch(std::function<void(const std::string&)> act) {
+  return [act = std::move(act)](const std::string& dialog) {
     act(dialog);
     Tcltk::after(10000, [dialog] {
       if (!Tcltk::exists(dialog)) return;
       ADD_FAILURE() << "the dialog " << dialog << " stayed open after its answer";
       Tcltk::destroy(dialog);
     });
-  });
+  };
+}
+
+}  // namespace
+
+void when_dialog(const std::string& parent, std::function<void(const std::string&)> act) {
+  when_toplevel(parent, answer_and_watch(std::move(act)));
+}
+
+void when_modal(const std::string& parent, std::function<void(const std::string&)> act) {
+  when_found(
+      [parent]() -> std::optional<std::string> {
+        auto d = newest_toplevel(parent);
+        if (d && Tcltk::call("grab", "current") == *d) return d;
+        return std::nullopt;
+      },
+      answer_and_watch(std::move(act)));
 }
 
 bool pump_until(const std::function<bool()>& done) {
@@ -157,31 +176,42 @@ void press_key(const std::string& widget, const std::string& event) {
 // ---------------------------------------------------------------------------
 // Window manager and screenshots
 
-void wm_close(const std::string& toplevel) {
-  // Only a window that is shown has the frame that receives the request.
-  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));
+void send_delete_request(unsigned long xwindow) {
   x_connection x;
   ASSERT_NE(x.d, nullptr);
-  Window frame = static_cast<Window>(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
   XEvent ev{};
   ev.xclient.type = ClientMessage;
-  ev.xclient.window = frame;
+  ev.xclient.window = static_cast<Window>(xwindow);
   ev.xclient.message_type = XInternAtom(x.d, "WM_PROTOCOLS", False);
   ev.xclient.format = 32;
   ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x.d, "WM_DELETE_WINDOW", False));
   ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x.d, frame, False, NoEventMask, &ev);
+  XSendEvent(x.d, static_cast<Window>(xwindow), False, NoEventMask, &ev);
   XFlush(x.d);
 }
 
-std::string screenshot(const std::string& window, const std::string& name) {
+void answer_file_dialog(const std::string& dialog, const std::optional<std::string>& name) {
+  if (!name) {
+    Tcltk::call(dialog + ".contents.f2.cancel", "invoke");
+    return;
+  }
+  Tcltk::call(dialog + ".contents.f2.ent", "delete", 0, "end");
+  Tcltk::call(dialog + ".contents.f2.ent", "insert", 0, *name);
+  Tcltk::call(dialog + ".contents.f2.ok", "invoke");
+}
+
+void wm_close(const std::string& toplevel) {
+  // Only a window that is shown has the frame that receives the request.
+  ASSERT_TRUE(pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", toplevel); }));
+  send_delete_request(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
+}
+
+std::string save_picture(unsigned long xwindow, int x0, int y0, int w, int h, const std::string& name) {
   Tcltk::update();
   x_connection x;
-  if (x.d == nullptr) return "";
-  int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
-  int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
-  XImage* img = XGetImage(x.d, window_id(window), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          AllPlanes, ZPixmap);
+  if (x.d == nullptr || w <= 0 || h <= 0) return "";
+  XImage* img = XGetImage(x.d, static_cast<Window>(xwindow), x0, y0, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (img == nullptr) return "";
   auto shift_of = [](unsigned long mask) {
     int s = 0;
@@ -213,6 +243,13 @@ std::string screenshot(const std::string& window, const std::string& name) {
   Tcltk::call(photo, "write", path, "-format", "png");
   Tcltk::call("image", "delete", photo);
   return path;
+}
+
+std::string screenshot(const std::string& window, const std::string& name) {
+  Tcltk::update();
+  int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
+  int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
+  return save_picture(window_id(window), 0, 0, w, h, name);
 }
 
 std::string capture_stderr(const std::function<void()>& fn) {

@@ -2,6 +2,12 @@
 // two vertex kinds (boxes and discs) with ports on their sides, two edge
 // types (solid and dashed lines), and every callback written to a log.
 //
+// Its clipboard callbacks: a copy is logged; a pasted vertex is made like
+// the copied one (its kind, an input i and an output o), 10 pixels below
+// and right of the vertex of the copied name when this canvas has one, at
+// `paste_at` otherwise; a pasted edge is made as it is given. A name taken
+// gets the first free one of Graph_ctk::find_name ("a" gives "a_1").
+//
 // A vertex at (x, y) is 40 pixels wide and 20 + 10 per port high; port k
 // (from 0) has its centre on row y + 15 + 10k: on the left side for an
 // input, on the right side for an output, in the middle for an in-out
@@ -55,8 +61,15 @@ class fake_graph_editor {
   std::map<std::string, std::pair<std::vector<Graph_ctk::port_spec>, std::vector<Graph_ctk::edge_spec>>> refreshed;
   int resets = 0;
 
-  // The canvas in a new frame packed into the parent.
-  explicit fake_graph_editor(const std::string& parent, bool two_sliders = false) {
+  // Where a vertex whose name this canvas does not have is pasted.
+  Graph_ctk::point paste_at{300, 300};
+  // What `export_dir` gives.
+  std::string export_dir;
+
+  // The canvas in a new frame packed into the parent; a clipboard shared
+  // with other editors, or a new one.
+  explicit fake_graph_editor(const std::string& parent, bool two_sliders = false,
+                             Graph_ctk::canvas_clipboard clipboard = nullptr) {
     frame_ = Tcltk::new_child(parent, "editor");
     Tcltk::call("frame", frame_);
     Tcltk::call("pack", frame_, "-expand", 1, "-fill", "both");
@@ -71,12 +84,47 @@ class fake_graph_editor {
           if (no_descriptor) return std::nullopt;
           return descriptor();
         },
+        .clipboard = std::move(clipboard),
+        .on_copy =
+            [this](const std::vector<Graph_ctk::vertex_id>& vs, const std::vector<Graph_ctk::edge_id>& es) {
+              std::string line = "copy";
+              for (const auto& v : vs) line += " " + v.name;
+              line += " |";
+              for (const auto& e : es) line += " " + edge_text(e);
+              note(line);
+            },
+        .on_vertex_paste =
+            [this](Graph_ctk::canvas_graph& g, const Graph_ctk::vertex_id& v, const std::string& name) {
+              note("paste " + v.name + " as " + name);
+              Graph_ctk::point at = paste_at;
+              if (Graph_ctk::exists_vertex(g, v)) {
+                const Graph_ctk::point p = Graph_ctk::find_vertex(g, v.name).position;
+                at = {p.x + 10, p.y + 10};
+              }
+              vertex(name, v.kind.as<shape>(), at);
+            },
+        .paste_name =
+            [](Graph_ctk::canvas_graph& g, const std::string& name, const Graph_ctk::vtype& kind) {
+              auto taken = [&](const std::string& n) { return Graph_ctk::exists_vertex(g, {n, kind}); };
+              return Graph_ctk::find_name(name, taken);
+            },
+        .on_edge_paste =
+            [this](Graph_ctk::canvas_graph& g, const Graph_ctk::edge_id& e) {
+              note("paste " + edge_text(e));
+              Graph_ctk::edge_create_from_etype(
+                  g, {e.source.vertex, e.source.port, e.destination.vertex, e.destination.port, e.type});
+            },
         .vertex_kinds = {{"Box", shape::box}, {"Disc", shape::disc}},
         .edge_types = {{"Solid", stroke::solid}, {"Dashed", stroke::dashed}},
         .default_edge_type = stroke::solid,
         .on_hscroll = [this](const std::vector<std::string>& r) { note("hscroll " + Tcltk::merge(r)); },
         .on_vscroll = [this](const std::vector<std::string>& r) { note("vscroll " + Tcltk::merge(r)); },
+        .on_zoom =
+            [this](const std::string&, double z, const std::string& orientation) {
+              note("zoom " + Tcltk::call("format", "%g", z) + " " + orientation);
+            },
         .two_sliders = two_sliders,
+        .export_dir = [this] { return export_dir; },
     };
     graph = Graph_ctk::create(p);
   }

@@ -8,9 +8,14 @@
 // without broadcast. Its dependences are precedences only, data only, or
 // both; it may hold conditioned alternatives, Delays (memories),
 // Constants, input-output ports and number and string parameters. Every
-// data output is used and every input fed, so that the application has no
-// error; placement groups spread the operations over the operators, so that
-// transfers are many. The same seed gives the same application.
+// input is fed, so that the application has no error; some outputs feed
+// nothing. A condition takes its value from any output, a Delay's or a
+// Constant's included, and a Delay from any output but that of a Delay it
+// feeds, directly or through other Delays (the check refuses such loops).
+// An output that feeds an input-output port feeds nothing else (the
+// application model refuses it). Placement groups spread the operations over
+// the operators, so that transfers are many. The same seed gives the same
+// application.
 #pragma once
 
 #include <cstdint>
@@ -217,12 +222,7 @@ inline application generate(std::uint64_t seed) {
   }
   // Conditioned alternatives: a selector c and two branches, each one
   // reference of its own definition from x to y.
-  // On a broadcasting bus, an operator that receives nothing of a
-  // conditioned transfer must have the condition's value, which the
-  // adequation does not see to: the generation refuses such schedules, so
-  // conditions go on buses of two operators only.
-  const bool conditions = !(app.medium == medium_kind::sammp_broadcast && n_oprs > 2);
-  const int n_conds = data && conditions && r.chance(40) ? r.between(1, 2) : 0;
+  const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
   for (int k = 0; k < n_conds; ++k) {
     port x{'?', "x", "", 1};
     random_port_type(x);
@@ -266,23 +266,25 @@ inline application generate(std::uint64_t seed) {
     if (defs[i].name.rfind("br", 0) != 0) candidates.push_back(i);
 
   // An output feeds any number of inputs, or one input-output port alone
-  // (which changes the value in place).
+  // (which changes the value in place): the application model refuses a
+  // source that feeds an input-output port and anything else.
   std::map<std::string, bool> exclusive;  // ref.port -> feeds an input-output port
-  std::map<std::string, bool> memory_refs, constant_refs;
-  const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self,
-                             bool condition) -> output_ref {
-    // A Delay takes no value from a Delay: the adequation refuses two
-    // Delays that feed each other. A condition takes no value from a Delay
-    // (a transfer under such a condition is not given its value) nor from a
-    // Constant (the adequation's copies of it leave a condition naming the
-    // removed original). These faults of the adequation are kept out of
-    // these applications.
-    const bool delay = memory_refs[self] || condition;
+  // Delays that feed one another with no operation between them (a Delay
+  // fed by its own value included) are refused by the check: the Delay
+  // feeding each Delay, to keep clear of such loops.
+  std::map<std::string, bool> memory_refs;
+  std::map<std::string, std::string> memory_source;
+  const auto loops = [&](const std::string& from, const std::string& self) {
+    if (!memory_refs[from]) return false;
+    for (std::string m = from; !m.empty(); m = memory_source.count(m) ? memory_source[m] : "")
+      if (m == self) return true;
+    return false;
+  };
+  const auto source_of = [&](const std::string& type, int size, bool inout, const std::string& self) -> output_ref {
     std::vector<output_ref> ok;
     for (const output_ref& o : outputs)
-      if (o.type == type && o.size == size && !(delay && memory_refs[o.ref]) &&
-          !(condition && constant_refs[o.ref]) && !exclusive[o.ref + "." + o.port] &&
-          !(inout && used[o.ref + "." + o.port]))
+      if (o.type == type && o.size == size && !exclusive[o.ref + "." + o.port] &&
+          !(inout && used[o.ref + "." + o.port]) && !loops(o.ref, self))
         ok.push_back(o);
     if (!ok.empty() && r.chance(85)) return r.pick(ok);
     // A sensor of its own.
@@ -294,8 +296,9 @@ inline application generate(std::uint64_t seed) {
     outputs.push_back(o);
     return o;
   };
-  const auto feed = [&](const std::string& ref, const port& p, bool condition = false) {
-    const output_ref o = source_of(p.type, p.size, p.dir == '&', ref, condition);
+  const auto feed = [&](const std::string& ref, const port& p) {
+    const output_ref o = source_of(p.type, p.size, p.dir == '&', ref);
+    if (memory_refs[ref] && memory_refs[o.ref]) memory_source[ref] = o.ref;
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + "." + p.name);
     used[o.ref + "." + o.port] = true;
     if (p.dir == '&') exclusive[o.ref + "." + o.port] = true;
@@ -319,14 +322,9 @@ inline application generate(std::uint64_t seed) {
         late_inputs.emplace_back(ref, p);
         continue;
       }
-      if (p.name == "c" && d.name.rfind("sel", 0) == 0) {
-        feed(ref, p, true);
-        continue;
-      }
       feed(ref, p);
     }
     refs.push_back({ref, di, args});
-    if (d.kind == "constant") constant_refs[ref] = true;
     for (const port& p : d.ports)
       if (p.dir != '?') outputs.push_back({ref, p.name, p.type, p.size});
   }
@@ -340,7 +338,7 @@ inline application generate(std::uint64_t seed) {
       if (x.name == o.ref)
         for (const port& p : defs[x.def].ports)
           if (p.name == o.port && p.dir == '&') inout = true;
-    if (used[o.ref + "." + o.port] || (inout && r.chance(50))) continue;
+    if (used[o.ref + "." + o.port] || r.chance(inout ? 50 : 15)) continue;
     const std::string dname = "snk_" + o.type + std::to_string(o.size);
     if (!by_name.count(dname)) add_def({"actuator", dname, {}, {}, {port{'?', "i", o.type, o.size}}, ""});
     const std::string ref = "k" + std::to_string(sinks++);

@@ -160,7 +160,7 @@ TEST_F(Command_line, TableOfCommandLines) {
        {"", "Computing adequation\n", 0},
        {"app_adeq.cvn"},
        {}},
-      {"a directory as input", {{"d.d/x", ""}}, {"d.d"}, {"", fatal("Sys_error(\"d.d: Is a directory\")"), 2}, {}, {}},
+      {"a directory as input", {{"d.d/x", ""}}, {"d.d"}, {"", fatal("Sys_error(\"d.d: not a regular file\")"), 2}, {}, {}},
       {"definition errors end the run before anything is written",
        {{"app.cvn", Tui_fixture::with_errors()}},
        {"-bing", "app.cvn"},

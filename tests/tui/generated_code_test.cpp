@@ -2,8 +2,10 @@
 // transfers of a precedence on every kind of medium, in-out ports wired as
 // the user code numbers them, text parameter values that m4 takes as one
 // literal argument and that read back from a saved result, the files of a
-// RAM's readers declaring what they use, and names that m4 would run
-// refused before anything is written.
+// RAM's readers declaring what they use, names that m4 would run refused
+// before anything is written, an output that feeds nothing given its
+// buffer, the date line taken as one argument, and Delays that feed one
+// another directly refused at the check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +72,78 @@ std::string values_app(const std::string& values) {
          "def media bus :\nsammp;\n int = 1;\n\n"
          "def architecture board :\noperators:\n cpu P1;\n main operator P1;\nmedias:\n bus B broadcast;\n"
          "connections:\n P1.b0 B;\n\nmain algorithm top;\nmain architecture board;\n";
+}
+
+// Two Delays d0 and d1 on two operators: d1 takes d0's value, d0 takes
+// d1's, directly or through f; k reads d0.
+std::string delays_app(bool between) {
+  return std::string("corvane_version : \"7.0.8\"\n\n") +
+         "def memory mem [1..1] :\n ? int i 0 ;\n ! int o 0 ;\n\n"
+         "def algorithm f :\n ? int x 0 ;\n ! int y 0 ;\n\n"
+         "def actuator k :\n ? int i 0 ;\n\n"
+         "def algorithm top :\nconditions: true;\nreferences:\n mem d0 0;\n mem d1 0;\n f f1 0;\n k k1 0;\n"
+         "dependences:\n" +
+         (between ? " strong_precedence_data d0.o -> f1.x;\n strong_precedence_data f1.y -> d1.i;\n"
+                  : " strong_precedence_data d0.o -> d1.i;\n strong_precedence_data d1.o -> f1.x;\n"
+                    " strong_precedence_data f1.y -> k1.i;\n") +
+         " strong_precedence_data d1.o -> d0.i;\n" + (between ? " strong_precedence_data d0.o -> k1.i;\n" : "") +
+         "\ndef operator cpu :\ngate bus b0;\n mem = 1;\n f = 1;\n k = 1;\n\n"
+         "def media bus :\nsammp;\n int = 1;\n\n"
+         "def architecture board :\noperators:\n cpu P1;\n cpu P2;\n main operator P1;\nmedias:\n bus B broadcast;\n"
+         "connections:\n P1.b0 B;\n P2.b0 B;\n\nmain algorithm top;\nmain architecture board;\n\n"
+         "operation_group on2 :\n[\\\\top\\d1,attach_all]\n;\nabsolute constraint : on2 on board.P2 ;\n";
+}
+
+// A selector s1 whose alternatives b0 and b1 run under c = 0 and c = 1,
+// fed with x by a1 (or by the Constant that gives c), c given by a Delay
+// (fed by a2), a Constant or a sensor; `medium` "sampp" (a chain of links),
+// "sammp broadcast", "sammp no_broadcast" or "ram" joins `operators`
+// operators; `split` runs s1's CondI with the source of c on P1 and the
+// rest of s1 on P0, so that transfers under c cross the medium.
+std::string conditions_app(const std::string& source, const std::string& medium, int operators, bool split) {
+  const bool constant = source == "constant" || source == "constant read";
+  std::string t =
+      "corvane_version : \"7.0.8\"\n\n"
+      "def sensor a :\n ! int o 0 ;\n\ndef actuator z :\n ? int i 0 ;\n\ndef constant cst :\n ! int k 0 ;\n\n"
+      "def memory mem [1..1] :\n ? int i 0 ;\n ! int o 0 ;\n\n"
+      "def algorithm b0f :\n ? int x 0 ;\n ! int y 0 ;\n\ndef algorithm b1f :\n ? int x 0 ;\n ! int y 0 ;\n\n"
+      "def algorithm sel :\n ? int c 0 ;\n ? int x 1 ;\n ! int y 0 ;\n"
+      "conditions: c = 0;\nreferences:\n b0f b0 0;\ndependences:\n strong_precedence_data x -> b0.x;\n"
+      " strong_precedence_data b0.y -> y;\n"
+      "conditions: c = 1;\nreferences:\n b1f b1 0;\ndependences:\n strong_precedence_data x -> b1.x;\n"
+      " strong_precedence_data b1.y -> y;\n\n"
+      "def algorithm top :\nconditions: true;\nreferences:\n a a1 0;\n sel s1 0;\n z z1 0;\n";
+  t += source == "Delay" ? " mem c1 0;\n a a2 0;\n" : constant ? " cst c1 0;\n" : " a c1 0;\n";
+  t += "dependences:\n strong_precedence_data " + std::string(source == "constant read" ? "c1.k" : "a1.o") +
+       " -> s1.x;\n strong_precedence_data s1.y -> z1.i;\n strong_precedence_data c1." + (constant ? "k" : "o") +
+       " -> s1.c;\n";
+  if (source == "Delay") t += " strong_precedence_data a2.o -> c1.i;\n";
+  const bool sampp = medium == "sampp";
+  t += "\ndef operator cpu :\ngate m g0;\ngate m g1;\n a = 1;\n z = 1;\n cst = 1;\n mem = 1;\n b0f = 1;\n b1f = 1;\n"
+       " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n\ndef media m :\n" +
+       medium.substr(0, medium.find(' ')) + ";\n int = 0.5;\n\ndef architecture board :\noperators:\n";
+  for (int i = 0; i < operators; ++i) t += " cpu P" + std::to_string(i) + ";\n";
+  t += " main operator P0;\nmedias:\n";
+  std::string connections = "connections:\n";
+  if (sampp) {
+    for (int i = 0; i + 1 < operators; ++i) {
+      const std::string l = "L" + std::to_string(i);
+      t += " m " + l + " no_broadcast;\n";
+      connections += " P" + std::to_string(i) + (i == 0 ? ".g0 " : ".g1 ") + l + ";\n P" + std::to_string(i + 1) +
+                     ".g0 " + l + ";\n";
+    }
+  } else {
+    t += " m M" + (medium.find(' ') == std::string::npos ? std::string() : medium.substr(medium.find(' '))) + ";\n";
+    for (int i = 0; i < operators; ++i) connections += " P" + std::to_string(i) + ".g0 M;\n";
+  }
+  t += connections + "\nmain algorithm top;\nmain architecture board;\n\n";
+  if (split)
+    t += "operation_group onP1 :\n[\\\\top\\c1,attach_all]\n[\\\\top\\s1,attach_condi]\n[\\\\top\\a1,attach_all]\n;\n"
+         "operation_group onP0 :\n[\\\\top\\s1,attach_ref]\n;\n"
+         "absolute constraint : onP1 on board.P1 ;\nabsolute constraint : onP0 on board.P0 ;\n";
+  else
+    t += "operation_group onP1 :\n[\\\\top\\s1,attach_all]\n;\nabsolute constraint : onP1 on board.P1 ;\n";
+  return t;
 }
 
 class Generated_code : public Tui_fixture::Test {
@@ -259,6 +333,108 @@ TEST_F(Generated_code, EveryLibraryMacroFileNameIsChecked) {
   put("libs/hw.cvn", edit(Tui_fixture::read_file(path("libs/hw.cvn")), "gpu-x", "gpu_x"));
   ASSERT_EQ(Tui_fixture::run(dir, {"-libs", path("libs"), "-genexec", "a.cvn"}).status, 0);
   EXPECT_NE(file("P1.m4").find("sinclude(gpu_x.m4x)dnl\n"), std::string::npos);
+}
+
+TEST_F(Generated_code, AnOutputThatFeedsNothingStillHasItsBuffer) {
+  // The sensor's second output and f's second output feed nothing.
+  put("u.cvn", edit(edit(values_app("1;\"v\";2"), "def sensor a :\n ! int o 0 ;",
+                         "def sensor a :\n ! int o 0 ;\n ! int u 1 ;"),
+                    " ! int y 0 ;\n\ndef sensor", " ! int y 0 ;\n ! float w 1 ;\n\ndef sensor"));
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "u.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string all = file("P1.m4");
+  EXPECT_NE(all.find("    a(_top_a1_o,_top_a1_u)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("    f(1,`\"v\"',2,_top_a1_o,_top_f1_y,_top_f1_w)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("alloc_(float,_top_f1_w,1)\n"), std::string::npos) << all;
+  expands_strictly({{"f", 3, 3}, {"a", 0, 2}, {"z", 0, 1}});
+}
+
+TEST_F(Generated_code, TheDateLineIsOneArgument) {
+  put("v.cvn", values_app("1;\"v\";2"));
+  ASSERT_EQ(Tui_fixture::run(dir, {"-genexec", "v.cvn"}).status, 0);
+  // The date line holds a comma: each declaration that carries it counts
+  // it once.
+  for (const auto& [name, define] :
+       std::vector<std::pair<std::string, std::string>>{{"P1.m4", "define(`processor_',`[$#:$4]')"},
+                                                        {"v.m4", "define(`architecture_',`[$#:$2]')"}}) {
+    const std::string text = file(name);
+    const std::size_t at = text.find(name == "v.m4" ? "architecture_(" : "processor_(");
+    ASSERT_NE(at, std::string::npos) << text;
+    put("date.m4", define + text.substr(at, text.find(')', at) + 1 - at) + "\n");
+    const Tui_fixture::outcome m = Strict_m4::run(dir, "date.m4");
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_NE(m.out.find(std::string(name == "v.m4" ? "[2:" : "[4:") + "Corvane-"), std::string::npos) << m.out;
+    EXPECT_NE(m.out.find(", 20"), std::string::npos) << m.out;
+  }
+}
+
+TEST_F(Generated_code, DelaysThatFeedOneAnotherDirectlyAreRefusedAtTheCheck) {
+  struct named {
+    std::string name, text, refused;
+  };
+  const std::vector<named> cases{
+      {"two Delays", delays_app(false), "The Delays //top/d0, //top/d1 feed one another"},
+      {"a Delay fed by its own value",
+       edit(edit(delays_app(false), " strong_precedence_data d1.o -> d0.i;\n", " strong_precedence_data d0.o -> d0.i;\n"),
+            " strong_precedence_data d0.o -> d1.i;\n", " strong_precedence_data f1.y -> d1.i;\n"),
+       "The Delays //top/d0 feed one another"},
+  };
+  for (const named& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("d.cvn", c.text);
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "d.cvn"});
+    EXPECT_EQ(r.status, 2) << r;
+    EXPECT_NE(r.err.find(c.refused + " with no operation between them: a Delay runs after the operations that "
+                                     "read its value, so none of them can run first."),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(r.err.find("No schedule"), std::string::npos) << r;
+    EXPECT_EQ(r.err.find("Computing adequation"), std::string::npos) << r;
+  }
+  // With an operation between them, the loop is scheduled.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  put("d.cvn", delays_app(true));
+  const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "d.cvn"});
+  ASSERT_EQ(r.status, 0) << r;
+  expands_strictly({{"mem", 0, 2, true}, {"f", 0, 2}, {"k", 0, 1}});
+}
+
+TEST_F(Generated_code, TransfersUnderAConditionHaveItsValueWhereTheyRun) {
+  struct named {
+    std::string source, medium;
+    int operators;
+    bool split;
+  };
+  // A Delay's value: both ends of a transfer under it read it, and so do
+  // the operators of a broadcasting medium that follow the transfer. A
+  // Constant's copies: those of an alternative that the Constant selects
+  // and reads are named, not the Constant they replace; every operator of
+  // a broadcasting medium has one. A sensor's value reaches every operator
+  // of a broadcasting medium that follows a transfer under it.
+  const std::vector<named> cases{
+      {"Delay", "sampp", 2, true},           {"Delay", "sampp", 3, true},
+      {"Delay", "ram", 2, true},             {"Delay", "sammp no_broadcast", 3, true},
+      {"Delay", "sammp broadcast", 2, true}, {"Delay", "sammp broadcast", 3, true},
+      {"constant read", "sampp", 2, false},  {"constant read", "ram", 3, false},
+      {"constant read", "sammp broadcast", 3, true},
+      {"constant", "sammp broadcast", 3, true},
+      {"sensor", "sammp broadcast", 3, true}, {"sensor", "sammp broadcast", 4, true},
+  };
+  for (const named& c : cases) {
+    SCOPED_TRACE(c.source + " on " + c.medium + ", " + std::to_string(c.operators) + " operators");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("c.cvn", conditions_app(c.source, c.medium, c.operators, c.split));
+    const Tui_fixture::outcome r = Tui_fixture::run(dir, {"-genexec", "c.cvn"});
+    ASSERT_EQ(r.status, 0) << r;
+    expands_strictly({{"a", 0, 1}, {"z", 0, 1}, {"cst", 0, 1}, {"mem", 0, 2, true}, {"b0f", 0, 2}, {"b1f", 0, 2}});
+    const std::string saved = file("c_adeq.cvn");
+    ASSERT_EQ(Tui_fixture::run(dir, {"c_adeq.cvn"}).status, 0);
+    EXPECT_EQ(file("c_adeq_adeq.cvn"), saved);
+  }
 }
 
 }  // namespace

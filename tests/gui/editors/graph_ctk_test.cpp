@@ -171,8 +171,11 @@ TEST_F(Graph_ctk_test, TheScrollRegionHoldsTheItemsAndTheView) {
   Tcltk::call(c, "xview", "moveto", 0.5);
   const auto view = Tcltk::call_obj(c, "xview").elements();
   const double xa = view[0].to_double(), xb = view[1].to_double();
-  EXPECT_EQ(Graph_ctk::conv_window_canvas(c, 10, 20).x,
-            x0 + static_cast<std::int64_t>(static_cast<double>(w) * xa / (xb - xa)) + 10);
+  // The window-to-canvas formula, which floating point may put a pixel short, and
+  // Tk's own view.
+  EXPECT_NEAR(static_cast<double>(Graph_ctk::conv_window_canvas(c, 10, 20).x),
+              static_cast<double>(x0 + static_cast<std::int64_t>(static_cast<double>(w) * xa / (xb - xa)) + 10), 1.0);
+  EXPECT_EQ(static_cast<double>(Graph_ctk::conv_window_canvas(c, 10, 20).x), Tcltk::call_double(c, "canvasx", 10));
 }
 
 TEST_F(Graph_ctk_test, TwoSlidersCanvas) {

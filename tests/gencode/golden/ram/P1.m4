@@ -2,7 +2,7 @@ include(corvane.m4x)dnl
 dnl
 
 processor_(cpu,P1,ram,
-<timestamp>)
+`<timestamp>')
 
 semaphores_(
   Semaphore_Thread_l0,

@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(ram,<timestamp>)
+architecture_(ram,`<timestamp>')
 
 processor_(cpu,P2,shm,s0,link,l0)
 processor_(cpu,P1,link,l0,shm,s0)

@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(sammp_broadcast,<timestamp>)
+architecture_(sammp_broadcast,`<timestamp>')
 
 processor_(cpu,P4,link,l0)
 processor_(cpu,P2,bus,b0)

@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(sampp,<timestamp>)
+architecture_(sampp,`<timestamp>')
 
 processor_(cpu,P2,link,g0,link,g1)
 processor_(cpu,P1,link,g0)

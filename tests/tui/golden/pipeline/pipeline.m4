@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(pipeline,<timestamp>)
+architecture_(pipeline,`<timestamp>')
 
 processor_(cpu,P2,link,l0)
 processor_(cpu,P1,link,l0)

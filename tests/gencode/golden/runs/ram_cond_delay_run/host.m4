@@ -2,7 +2,7 @@ include(corvane.m4x)dnl
 dnl
 
 processor_(cpu,host,ram_cond_delay_run,
-<timestamp>)
+`<timestamp>')
 
 semaphores_(
   Semaphore_Thread_s0,

@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(ram_cond_delay_run,<timestamp>)
+architecture_(ram_cond_delay_run,`<timestamp>')
 
 processor_(dsp,accel,shm,s0)
 processor_(cpu,host,shm,s0)

@@ -2,7 +2,7 @@ include(corvane.m4x)dnl
 dnl
 
 processor_(cpu,P1,sammp_broadcast_run,
-<timestamp>)
+`<timestamp>')
 
 semaphores_(
   Semaphore_Thread_b0,

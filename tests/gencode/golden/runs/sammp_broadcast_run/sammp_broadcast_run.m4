@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(sammp_broadcast_run,<timestamp>)
+architecture_(sammp_broadcast_run,`<timestamp>')
 
 processor_(cpu,P4,link,l0)
 processor_(cpu,P2,bus,b0)

@@ -2,7 +2,7 @@ include(corvane.m4x)dnl
 dnl
 
 processor_(east,P3,sammp_run,
-<timestamp>)
+`<timestamp>')
 
 semaphores_(
   Semaphore_Thread_b0,

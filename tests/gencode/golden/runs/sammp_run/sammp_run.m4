@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(sammp_run,<timestamp>)
+architecture_(sammp_run,`<timestamp>')
 
 processor_(west,P2,bus,b0)
 processor_(host,P1,bus,b0)

@@ -1,6 +1,6 @@
 include(corvane.m4m)dnl
 dnl
-architecture_(sampp_run,<timestamp>)
+architecture_(sampp_run,`<timestamp>')
 
 processor_(cpu,P2,link,g0,link,g1)
 processor_(cpu,P1,link,g0)

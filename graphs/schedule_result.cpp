@@ -1,0 +1,37 @@
+// The schedules of an adequation result read from a file.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "application/application.hpp"
+#include "graphs/schedule.hpp"
+
+namespace Schedule {
+
+scheduler schedules_of_result(const adequation_graph& g) {
+  scheduler s = create();
+  const auto [library, name] = Application::get_main_archi();
+  const Types::architecture_ptr a = Application::get_architecture(library, name);
+  for (const auto& r : a->operators) add_operator(Types::Operator{r}, s);
+  for (const auto& r : a->media) add_operator(Types::Medium{r}, s);
+
+  // The operations are scheduled again in their scheduling order, on a copy:
+  // scheduling writes start times and orders into the records.
+  adequation_graph copy = Adequation_spec::copy_graph(g);
+  std::vector<std::pair<std::int64_t, adeq_id>> order;
+  for (const auto [id, op] : g.operations)
+    if (op.t_opn_operator) order.emplace_back(op.t_opn_adeq_order, id);
+  std::sort(order.begin(), order.end());
+  for (const auto& [rank, id] : order) {
+    const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(copy, id);
+    const Types::operator_class resource = *op.t_opn_operator;
+    const double start = op.t_opn_esfs;
+    const adeq_conditions conditions = op.t_opn_conditions;
+    const double end = get_eefs(copy, id);
+    initialize_cond_schedule(resource, conditions, s);
+    schedule(copy, id, resource, start, end, s);
+  }
+  return s;
+}
+
+}  // namespace Schedule

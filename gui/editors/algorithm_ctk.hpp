@@ -1,0 +1,281 @@
+// The classic algorithm editor: one window per algorithm definition of the
+// application model and path, showing the definition on a graph canvas.
+//
+// The references of the definition are boxes with one row per port of the
+// called definition, the definition's own ports are small boxes of their
+// own, and the dependences are arrows between the connectors of the ports.
+// A definition may be open in several windows (one per path: a window
+// opened from a reference box of another window has that window's path
+// followed by the reference name); every change made in one of them goes
+// into the application model and is repeated on the canvas of every window
+// that shows the same definition, and a change of a definition's ports
+// refreshes the boxes of the references that call it in the other windows.
+// These edits record no undo step.
+//
+// Windows are kept in the main window's list of classic windows (newest
+// first) and in its window registry under `WAlgorithm` with their path.
+// While the pointer moves over a window, the main window's upper text
+// describes what is under it.
+//
+// Canvas names: a reference vertex is named by the reference (kind
+// `Reference`) and has one canvas port per port of the called definition;
+// an own port is a vertex (kind `Port`) named "port_i_", "port_o_" or
+// "port_io_" followed by the port name, with the single canvas port "p".
+// Edges have the dependence's class as their type.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "application/algorithm.hpp"
+#include "application/port.hpp"
+#include "application/types.hpp"
+#include "gui/common/main_window.hpp"
+#include "gui/editors/graph_ctk.hpp"
+
+namespace Algorithm_ctk {
+
+// Applied to a new window's toplevel: the main window's global keys.
+using bindings_installer = std::function<void(const std::string& toplevel)>;
+
+// The record of an open classic algorithm window.
+struct algo_window {
+  Ihm_ctk::main_window* main = nullptr;  // lives as long as the program
+  std::string toplevel;
+  std::string menu_bar;       // the frame of the menu buttons
+  std::string condition_bar;  // the frame of the condition buttons
+  std::string library;        // of the displayed definition; "" for the application's own
+  std::string spare;
+  std::string definition;
+  std::vector<std::string> path;
+  // (translated label, Tk menu): "Edit" first, then "Window".
+  std::vector<std::pair<std::string, std::string>> menus;
+  std::pair<std::int64_t, std::int64_t> canvas_size{0, 0};
+  std::string condition_port;  // "" when the definition is not conditioned
+  std::vector<std::int64_t> condition_values;
+  std::int64_t condition_value = 1;  // the alternative displayed
+  std::vector<std::pair<std::int64_t, std::string>> condition_buttons;
+  std::optional<bindings_installer> installer;
+  // The Tcl command that opens the definition of a reference box, given
+  // the reference name (one per window, released with its canvas).
+  std::string open_command;
+};
+
+using window_ptr = std::shared_ptr<algo_window>;
+using graph_ptr = std::shared_ptr<Graph_ctk::canvas_graph>;
+
+// The two vertex kinds of the canvas.
+enum class vertex_kind { Reference = 0, Port = 1 };
+
+// ---------------------------------------------------------------------------
+// Texts and small operations of the unit
+
+// "Constant", "Sensor", "Actuator", "Function" (translated), "Internal",
+// and for a delay "Delay" (translated) followed by " [first,second]".
+std::string string_of_algoclass(const Types::algorithm_class& c);
+// "In", "InOut", "Out"; Failure "Algorithm_ctk.direction_of_string"
+// otherwise.
+Types::direction direction_of_string(std::string_view text);
+// Whether a definition of that class may have a port of that direction:
+// Constant and Sensor outputs only, Actuator inputs only, Operation any,
+// Internal none, Delay any but input-output ones.
+bool algo_can_have_port(const std::string& library, const std::string& definition, Types::direction d);
+// Sets the reference's repetition factor; a repetition with port pairs
+// keeps them.
+void reference_factor_specify(const std::string& library, const std::string& definition,
+                              const std::string& reference, const Symbolic::expression& factor);
+// Ignores its first argument and redraws the canvas.
+template <class A>
+void refresh_ignoring(const A&, Graph_ctk::canvas_graph& g) {
+  Graph_ctk::refresh(g);
+}
+// (a + b) / 2, halved toward zero.
+std::int64_t middle(std::int64_t a, std::int64_t b);
+// The text followed by name, "=", value and ";".
+std::string accumulate_setting(const std::string& text, const std::string& name, const std::string& value);
+bool is_reference(const Graph_ctk::vertex_id& v);
+template <class A, class B>
+bool second_is_zero(const std::pair<A, B>& p) {
+  return p.second == 0;
+}
+// The model's port modification.
+void port_modify(const std::string& library, const std::string& definition, const std::string& old_port,
+                 Types::direction d, const std::string& new_port, std::string type_name, Symbolic::expression dim,
+                 std::int64_t order);
+
+// ---------------------------------------------------------------------------
+// The window
+
+// Opens the window of the path ([library; definition] when the path is
+// empty): raises it when it is open, builds and registers it otherwise.
+void algo_open(Ihm_ctk::main_window& main, const std::optional<bindings_installer>& installer,
+               const std::string& library, const std::string& definition, std::vector<std::string> path);
+// Builds a window and returns its toplevel.
+std::string algo_new_win(Ihm_ctk::main_window& main, const std::optional<bindings_installer>& installer,
+                         const std::string& library, const std::string& definition, std::vector<std::string> path);
+// "Algorithm <class> <definition> (<main or path>)", and "Read Only"
+// right after the parenthesis for a library definition.
+std::string algo_title(const std::string& library, const std::string& definition,
+                       const std::vector<std::string>& path);
+void algo_set_title(const std::string& toplevel, const std::string& library, const std::string& definition,
+                    const std::vector<std::string>& path);
+// Resets the canvas and draws the definition under the displayed condition.
+void algo_display(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// Closes the window of the path; the others; all.
+void algo_close(Ihm_ctk::main_window& main, const std::vector<std::string>& path);
+void algo_close_others(Ihm_ctk::main_window& main, const std::vector<std::string>& path);
+void algo_close_all(Ihm_ctk::main_window& main);
+// Fills the window's menus: empties them, puts the canvas's edit entries
+// into the canvas popup and the "Edit" menu, then calls `menu_items`.
+void algo_menus_update(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// The items of the menus that the editing commands add; does nothing until
+// they are installed.
+std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)>& menu_items();
+
+// Automatic placement: the spacing asked, then `auto_position_with`.
+void auto_position(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// Layered placement from the window's top-left corner with that spacing;
+// delay references are never predecessors.
+void auto_position_with(const window_ptr& w, Graph_ctk::canvas_graph& g, Graph_ctk::point steps);
+// "Find Port" and "Find Reference": the choosers, whose choice selects the
+// vertex.
+void algo_port_select(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_reference_select(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// Adds the button of one condition value to the condition bar.
+void algo_button_cond_create(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& port,
+                             std::int64_t value);
+
+// The open windows showing the definition.
+std::vector<Ihm_ctk::editor_window<algo_window>> windows_of(Ihm_ctk::main_window& main, const std::string& library,
+                                                            const std::string& definition);
+// The window's condition, for new references and dependences.
+Types::condition_type window_condition(const algo_window& w);
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+// "port_i_", "port_o_" or "port_io_" followed by the name.
+std::string vport_of_port(const std::string& name, Types::direction d);
+// (name, direction) of an own-port vertex name; Failure "port_of_vport:
+// Invalid direction" for another name.
+std::pair<std::string, Types::direction> port_of_vport(const std::string& vertex);
+// The model end of a canvas port: (reference, port), or ("", port) for an
+// own port.
+Algorithm::endpoint port_of_portid(const std::string& vertex, const Graph_ctk::vtype& kind,
+                                   const std::string& port);
+// The direction of an own port as a source (In, else InOut) or as a
+// destination (Out, else InOut); Failure "edge_of_dpd: Invalid direction
+// for port " followed by the name.
+Types::direction search_port_dir(const std::string& port, bool source, const std::vector<Types::port_ptr>& ports);
+// The canvas edge of a dependence.
+Graph_ctk::edge_spec edge_of_dpd(const Algorithm::dependence_content& d, const std::vector<Types::port_ptr>& ports);
+// The label of a dependence class; Iterate reads "Iterate".
+std::string string_of_typedpd(Types::dependence_class c);
+std::string infostr(Types::dependence_class c);
+// "Edge", the class label and the two ends.
+std::string dependence(const Graph_ctk::port_id& source, const Graph_ctk::port_id& destination,
+                       Types::dependence_class c);
+std::string color_of_algoclass(const Types::algorithm_class& c);
+// The fill colour of the port (reference, port) seen from the definition.
+std::string port_color(const std::string& library, const std::string& definition, const std::string& reference,
+                       const std::string& port);
+// The line spacing of the GUI font.
+std::int64_t line_height();
+
+Graph_ctk::item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& name,
+                                   const std::string& tag, Graph_ctk::point at);
+Graph_ctk::item_ids port_draw(Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
+                              const std::string& name, const std::string& tag, Graph_ctk::point at);
+// One port row from `top_left` to `bottom_right`.
+Graph_ctk::item_ids vertex_port_draw(const std::string& canvas, const std::string& vertex_tag,
+                                     const std::string& port, Types::direction d, const std::string& port_tag,
+                                     const std::string& colour, bool connectors_only, Graph_ctk::point top_left,
+                                     Graph_ctk::point bottom_right, std::int64_t gap);
+Graph_ctk::item_ids dependence_draw(const std::string& canvas, const std::string& dash, std::int64_t width,
+                                    const Graph_ctk::edge_tags& tags);
+Graph_ctk::edge_drawer dependence_draw_etype(Types::dependence_class c);
+
+// ---------------------------------------------------------------------------
+// Information text
+
+struct Info_definition {};
+struct Info_nothing {};
+struct Info_port {
+  std::string name;
+  Types::direction direction;
+};
+struct Info_reference {
+  std::string name;
+};
+struct Info_dependence {
+  Graph_ctk::port_id source;
+  Graph_ctk::port_id destination;
+  Types::dependence_class dpd_class;
+};
+using info_item = std::variant<Info_definition, Info_nothing, Info_port, Info_reference, Info_dependence>;
+
+// Empties the main window's upper text (while the setting allows it) and
+// writes the text of the item.
+void algo_info_change(const algo_window& w, const info_item& item);
+std::string algo_info_change_internal(const algo_window& w, const std::string& text_widget, const info_item& item);
+
+// ---------------------------------------------------------------------------
+// Model updates, repeated in every window of the definition
+
+// (reference name, called library, called definition, argument values,
+// position, repetition, period, abstract).
+struct reference_creation {
+  std::string name;
+  std::string library;
+  std::string definition;
+  std::vector<Symbolic::expression> arguments_values;
+  Types::coord2d position = Types::No_coord{};
+  std::optional<Types::repetition> repetition;
+  std::int64_t period = 0;
+  bool abstract = false;
+};
+
+void algo_reference_add(const window_ptr& w, Graph_ctk::canvas_graph& g, const reference_creation& r,
+                        bool select);
+void graph_reference_add(const window_ptr& w, Graph_ctk::canvas_graph& g, const Algorithm::reference_content& r,
+                         bool select);
+// Direction symbols "?" In, "!" Out, "&", "?!" and "!?" InOut; Failure
+// "Algorithm_ctk.algo_port_add_io" otherwise.
+void algo_port_add_io(const window_ptr& w, Graph_ctk::canvas_graph& g, bool select, const std::string& symbol,
+                      const std::string& type_name, const Symbolic::expression& size, const std::string& name);
+void algo_port_add(const window_ptr& w, Graph_ctk::canvas_graph& g, const Types::port_ptr& p, bool select);
+void graph_port_add(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& colour, bool select,
+                    const Types::port_ptr& p);
+// A dependence drawn from port to port; fails with the model's message
+// when the model refuses it.
+void connect(const window_ptr& w, Graph_ctk::canvas_graph& g, const Graph_ctk::port_id& source,
+             const Graph_ctk::port_id& destination, Types::dependence_class c);
+void graph_dependence_add(const window_ptr& w, Graph_ctk::canvas_graph& g, const Algorithm::dependence_content& d);
+// The canvas's edge descriptor of a class.
+std::optional<Graph_ctk::edge_descriptor> algo_edge_add(const window_ptr& w, Graph_ctk::canvas_graph& g,
+                                                        Types::dependence_class c);
+// The class change of an edge; a class the model refuses puts the
+// dependence back as it was, shows the refusal and fails.
+void changetype(const window_ptr& w, Graph_ctk::canvas_graph& g, const Graph_ctk::edge_id& edge,
+                Types::dependence_class c);
+void algo_edge_delete(const window_ptr& w, Graph_ctk::canvas_graph& g, const Graph_ctk::port_id& source,
+                      const Graph_ctk::port_id& destination);
+void algo_port_delete(const window_ptr& w, const std::string& vertex);
+void algo_reference_delete(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference);
+void graph_reference_rename(const window_ptr& w, const std::string& old_name, const std::string& new_name);
+void graph_port_rename(const window_ptr& w, const std::string& old_name, Types::direction d,
+                       const std::string& new_name);
+void graph_port_refresh(const window_ptr& w, const std::string& name, Types::direction d,
+                        const std::function<void(Graph_ctk::canvas_graph&)>& action);
+void connected_references_refresh(const window_ptr& w, const std::string& port);
+void reference_graph_refresh(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& library,
+                             const std::string& definition);
+
+}  // namespace Algorithm_ctk

@@ -1,0 +1,132 @@
+// The exports of the graph canvas: its PostScript, as Tk makes it, and a
+// JPEG picture made from it by Ghostscript.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "application/basic.hpp"
+#include "gui/common/tcltk.hpp"
+#include "gui/editors/dot_ctk.hpp"
+#include "gui/editors/graph_ctk.hpp"
+#include "gui/editors/graph_ctk_internal.hpp"
+
+namespace Graph_ctk {
+
+namespace {
+
+// Tk's save dialog over the canvas's window, offering one file type; ""
+// when it is cancelled.
+std::string ask_file(const canvas_graph& g, const char* type_name, const char* extension,
+                     bool default_extension) {
+  std::vector<Tcltk::arg> command{"tk_getSaveFile", "-parent", Tcltk::toplevel_of(g.canvas), "-filetypes",
+                                  Tcltk::list(Tcltk::list(type_name, std::vector<std::string>{extension}))};
+  if (default_extension) {
+    command.emplace_back("-defaultextension");
+    command.emplace_back(extension);
+  }
+  if (g.export_dir) {
+    const std::string dir = g.export_dir();
+    if (!dir.empty()) {
+      command.emplace_back("-initialdir");
+      command.emplace_back(dir);
+    }
+  }
+  return Tcltk::callv(command);
+}
+
+// The chosen file without its extension: its directory joined with its
+// base name cut at the last dot that does not begin it.
+std::string stem_path(const std::string& chosen) {
+  const std::size_t slash = chosen.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = chosen.rfind('.');
+  if (dot != std::string::npos && dot > base) return chosen.substr(0, dot);
+  return chosen;
+}
+
+// A path as Ghostscript must receive it: one that is not absolute gets
+// "./" (a name starting with "|" would be a command to run, one starting
+// with "-" an option).
+std::string explicit_path(const std::string& path) { return path.starts_with('/') ? path : "./" + path; }
+
+// Ghostscript reads "%" in an output file name as the start of a page
+// number format: each is doubled to stand for itself.
+std::string gs_output_file(const std::string& path) {
+  std::string out;
+  for (char ch : explicit_path(path)) {
+    out += ch;
+    if (ch == '%') out += '%';
+  }
+  return out;
+}
+
+// A new file of our own, created exclusively as prefix + six characters +
+// suffix, holding the text; removed with the object.
+class temporary_file {
+ public:
+  temporary_file(const std::string& prefix, const std::string& suffix, const std::string& text) {
+    std::string name = prefix + "XXXXXX" + suffix;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) throw Sys_error(prefix + "XXXXXX" + suffix + ": " + std::strerror(errno));
+    path_ = name;
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(path_.c_str());
+        throw Sys_error(path_ + ": " + std::strerror(err));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+      const int err = errno;
+      ::unlink(path_.c_str());
+      throw Sys_error(path_ + ": " + std::strerror(err));
+    }
+  }
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+  ~temporary_file() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+void postscript(canvas_graph& g) {
+  const std::string file = ask_file(g, "PostScript Files", ".ps", true);
+  if (file.empty()) return;
+  Tcltk::call(g.canvas, "postscript", "-file", file);
+}
+
+void jpeg(canvas_graph& g) {
+  const std::string file = ask_file(g, "JPEG Files", ".jpg", false);
+  if (file.empty()) return;
+  jpeg_to(g, file);
+}
+
+void jpeg_to(canvas_graph& g, const std::string& chosen) {
+  const std::string p = stem_path(chosen);
+  // The Part writes the PostScript to p + "tmp.ps", overwriting and then
+  // removing a user's file of that name: the file here is a new one.
+  const temporary_file ps(p + "tmp", ".ps", Tcltk::call(g.canvas, "postscript"));
+  try {
+    Basic::exec({Dot_ctk::gs_command(), "-q", "-dNOPROMPT", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpeg",
+                 "-sPAPERSIZE=a4", "-sOutputFile=" + gs_output_file(p + ".jpg"), explicit_path(ps.path())});
+  } catch (const Failure& f) {
+    Tcltk::call("tk_messageBox", "-parent", Tcltk::toplevel_of(g.canvas), "-title",
+                "Error: cannot output JPEG image", "-message", f.message(), "-icon", "warning", "-type", "ok");
+  }
+}
+
+}  // namespace Graph_ctk

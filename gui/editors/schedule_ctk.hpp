@@ -1,0 +1,201 @@
+// The Gantt chart of a schedule: the record of a schedule window, the
+// layout of the chart and the canvas items of its operations and resources.
+//
+// The chart draws a `Schedule::display`. Every resource (an operator or a
+// medium, both drawn the same way) gets a band across the time axis: a
+// column when the direction is `Vertical` (time grows downwards), a row
+// when it is `Horizontal` (time grows to the right). Inside a band every
+// operation is a box along the time axis; operations of one band that run
+// at the same time (alternatives under exclusive conditions) stand side by
+// side in lanes. Constants stand before time 0. Every box and every
+// resource is a vertex of the window's graph canvas, so selection, zoom,
+// dragging and export apply to them; the resources' names stand on a plain
+// header canvas beside or above the chart.
+//
+// The chart keeps no state between redraws: `refresh` deletes everything
+// and lays the chart out again from the display and the window's options.
+// Only the resources' positions, stored in the window record, survive a
+// redraw.
+//
+// Resources are named by their operator class, never by their name alone:
+// an operator and a medium may share a name, and the display keeps them
+// apart, so the chart's vertices and the stored positions do too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "application/types.hpp"
+#include "graphs/schedule.hpp"
+#include "gui/editors/graph_ctk.hpp"
+
+namespace Ihm_ctk {
+struct main_window;
+}
+
+namespace Schedule_ctk {
+
+// ---------------------------------------------------------------------------
+// The window record
+
+enum class display_direction { Vertical = 0, Horizontal = 1 };
+
+// "Vertical Display" or "Horizontal Display".
+std::string string_of_direction(display_direction d);
+// The direction written by `string_of_direction`; the Failure
+// "Schedule_ctk.direction_of_string" for any other text.
+display_direction direction_of_string(std::string_view text);
+
+// The name of a chart vertex: a resource, or an operation (or a constant)
+// by its display id.
+struct operator_vertex {
+  Types::operator_class resource;
+};
+struct operation_vertex {
+  std::int64_t display_id = 0;
+};
+using schedule_vertex = std::variant<operator_vertex, operation_vertex>;
+
+// The kinds of the chart's vertices: resources, and operations or
+// constants.
+enum class vertex_kind { Operator, Operation };
+
+// The canvas name of a vertex: resources by kind and name, operations by
+// display id; two different vertices never share one.
+std::string vertex_name(const schedule_vertex& v);
+std::string vertex_name_of_operation(std::int64_t display_id);
+
+// A stored position across the bands, for one resource in one direction.
+using position_key = std::pair<Types::operator_class, display_direction>;
+using operator_position = std::pair<position_key, std::int64_t>;
+
+// One open schedule window and its display options.
+struct schedule_window {
+  Ihm_ctk::main_window* main = nullptr;
+  std::string toplevel;
+  // (translated menu name, Tk menu): "Edit", then "Window".
+  std::vector<std::pair<std::string, std::string>> menus;
+  display_direction direction = display_direction::Vertical;
+  bool show_arrows = false;
+  bool wait_for_period = false;
+  bool labels = true;
+  bool colours_frozen = false;
+  std::vector<operator_position> operator_positions;
+  bool scale = true;
+  bool show_constants = false;
+  bool show_null_operations = false;
+};
+
+// The stored position of the resource in the direction; none when there is
+// none (the first one when there are several).
+std::optional<std::int64_t> stored_position(const schedule_window& w, const Types::operator_class& r,
+                                            display_direction d);
+
+// ---------------------------------------------------------------------------
+// Layout
+
+// What the window adds to the chart: its menus rebuilt at every full
+// redraw, and the callbacks of each vertex (hover, selection, move) set in
+// its parameters before it is created. Either may be left empty.
+struct chart_hooks {
+  std::function<void()> rebuild_menus{};
+  std::function<void(const schedule_vertex&, Graph_ctk::vertex_params&)> vertex_callbacks{};
+};
+
+// The widgets of one chart: the chart frame holding the graph canvas, and
+// the header canvas in its own frame.
+struct chart_widgets {
+  std::string chart_frame;
+  std::string header_canvas;
+  std::string header_frame;
+};
+
+// The header canvas's zoom factor, one for the program; 1.0 after every
+// full redraw.
+double& header_zoom();
+
+// Full redraw: header geometry, everything deleted, zooms back to 1.0,
+// menus rebuilt, the move orientation set across the bands, every band laid
+// out, labels fitted, both canvases scrolled back to their origin.
+void refresh(schedule_window& w, Graph_ctk::canvas_graph& g, const chart_widgets& widgets,
+             const Schedule::display& d, const chart_hooks& hooks = {});
+
+// Lays out every band (stored positions first, then the others in the
+// reverse of the display's order), records the new positions, and draws or
+// removes the arrows.
+void display(schedule_window& w, Graph_ctk::canvas_graph& g, const std::string& header_canvas,
+             const Schedule::display& d, const chart_hooks& hooks = {});
+
+// (display id, lane from 1) of the operations of every resource, in the
+// display's order: each operation takes the smallest lane that no earlier
+// simultaneous operation of its resource uses.
+using lanes = std::vector<std::pair<std::int64_t, std::int64_t>>;
+std::vector<std::pair<Types::operator_class, lanes>> split_by_cond(const Schedule::by_operator& l);
+lanes compute_lanes(const std::vector<Schedule::display_operation_ptr>& operations);
+// `Adequationtypes::simultaneous` on the operations' (start, end).
+bool is_simultaneous(const Schedule::display_operation& a, const Schedule::display_operation& b);
+
+// ---------------------------------------------------------------------------
+// Items, labels, arrows and colours
+
+// The colours of the chart (Tk colour names).
+inline constexpr const char* box_color = "snow3";
+inline constexpr const char* name_box_color = "white";
+inline constexpr const char* transient_color = "red";
+inline constexpr const char* permanent_color = "green";
+inline constexpr const char* hovered_color = "Orange3";
+inline constexpr const char* predecessor_color = "Green3";
+inline constexpr const char* data_predecessor_color = "Green4";
+inline constexpr const char* successor_color = "IndianRed3";
+inline constexpr const char* data_successor_color = "Red4";
+
+// Draws an operation or a constant with its box from `position` to the far
+// end along the time axis, `lane_size` wide across: the box, the phase bar
+// and, with labels on, the name and the two times. Returns the ids of the
+// box, the phase bar, then the three texts, in this order.
+Graph_ctk::item_ids draw_operation(const schedule_window& w, Graph_ctk::canvas_graph& g, std::int64_t lane_size,
+                                   const Schedule::display_operation& op, std::int64_t far_end,
+                                   const std::string& tag, Graph_ctk::point position);
+
+// Draws a resource: its name in a white box on the header canvas, and its
+// band rectangle on the chart, `band_length` along the time axis and
+// `band_width` across. Returns the id of the band rectangle (the header
+// items are the header canvas's).
+Graph_ctk::item_ids draw_operator(const schedule_window& w, Graph_ctk::canvas_graph& g,
+                                  const std::string& header_canvas, std::int64_t band_length,
+                                  std::int64_t band_width, const std::string& name, const std::string& tag,
+                                  Graph_ctk::point position);
+
+// The label fit rule: every operation name on the chart, then every
+// resource name on the header, is shown when the items of its vertex
+// together are strictly wider and strictly taller than the name alone, and
+// hidden otherwise. The times are never hidden.
+void all_labels_refresh(Graph_ctk::canvas_graph& g, const std::string& header_canvas);
+
+// An arrow for every link of the successor table whose two operations have
+// a vertex, from the lower right corner of the first to the upper left
+// corner of the second, in the table's order.
+void arrows_graph_draw(Graph_ctk::canvas_graph& g, const Schedule::link_table& successors);
+// Every arrow removed; every arrow leaving or entering the operation
+// removed.
+void arrows_graph_remove(Graph_ctk::canvas_graph& g);
+void arrows_operation_remove(Graph_ctk::canvas_graph& g, std::int64_t display_id);
+
+// Colours the predecessors of the operation, then its successors, then the
+// operation itself (a later colour wins).
+void operation_color_update(Graph_ctk::canvas_graph& g, const Schedule::link_table& predecessors,
+                            const Schedule::link_table& successors, std::int64_t display_id);
+// Fills the box of the operation's vertex with the colour and marks it
+// "Colored"; nothing when anything fails (no such vertex).
+void color_put(Graph_ctk::canvas_graph& g, std::int64_t display_id, const std::string& colour);
+// Every coloured box back to the default fill, unless the window's colours
+// are frozen.
+void operation_color_remove(const schedule_window& w, Graph_ctk::canvas_graph& g);
+
+}  // namespace Schedule_ctk

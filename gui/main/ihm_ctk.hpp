@@ -1,0 +1,290 @@
+// The interactive program `corvane`: its start-up and command line, and its
+// main window.
+//
+// Start-up (`main`): the units are initialised, the adequation drivers are
+// made over the progress window, the install directory is taken from the
+// program's path, Tk is opened, the command line is read, the main window
+// is built and the event loop runs until the main window is destroyed.
+//
+// The main window is a menu bar of eight menus over the upper text and the
+// information text. Its records (gui/common/main_window.hpp) are kept in a
+// `main_records` for the life of the program; the menus, the global keys,
+// the title, the check entries of the Options, Adequation and Code menus and
+// the Delete submenus and the File commands work on them. The commands of
+// the Architecture, Constraints and Help menus, the operation-group
+// commands, New Algorithm Window and the adequation, schedule and code
+// commands are not in this program yet: their entries and keys write their
+// label followed by ": not built yet" on the standard error and do nothing
+// else.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "adequations/latency_adequation.hpp"
+#include "adequations/latency_adequation_multi.hpp"
+#include "common/cmdline.hpp"
+#include "files/read.hpp"
+#include "gui/common/main_window.hpp"
+
+namespace Ihm_ctk {
+
+// ---------------------------------------------------------------------------
+// Start-up settings
+
+// What the main window's construction reads of the command line.
+struct top_win_args {
+  std::optional<std::string> app_dir;  // -app
+  std::string instdir;                 // the install directory (-instdir)
+  std::optional<std::string> file;     // the last file argument
+};
+
+// The program's start-up settings, filled by the command line.
+top_win_args& startup_settings();
+
+// The install directory of a program invoked as `argv0`: the directory
+// above the one holding it, ".." when that one is "." (/opt/x/bin/corvane
+// gives /opt/x; ./corvane and corvane give "..").
+std::string install_directory_of(const std::string& argv0);
+
+// The directory part of a file name ("." when it has none; trailing "/"
+// ignored) and its last component.
+std::string dirname(const std::string& name);
+std::string basename(const std::string& name);
+
+// The program's adequation drivers, over the progress window.
+struct drivers {
+  Latency_adequation::Make mono;
+  Latency_adequation_multi::Make_multi multi;
+};
+// Makes them (start-up).
+void make_drivers();
+// The drivers; a Failure before `make_drivers`.
+const drivers& adequation_drivers();
+
+// ---------------------------------------------------------------------------
+// Command line
+
+// The version text followed by the usage line and "Options:".
+std::string usage_message();
+// The options in the order of the usage listing, their help texts holding
+// the current defaults.
+std::vector<Cmdline::option> option_table();
+// Reads the arguments (args[0] is the program as invoked) and applies each
+// option in order, file arguments replacing the file to open. Returns the
+// status to end with after -help/--help (listing on the standard output,
+// 0) or a malformed command line (error line and listing on the standard
+// error, 2); none to go on. -v throws Clargs::Exit; a failure of an option
+// goes through.
+std::optional<int> parse_args(const std::vector<std::string>& args);
+// -tk-option: "pattern=value" (split at the first "=") added to Tk's option
+// database with the priority startupFile; a value without "=", or one Tk
+// refuses, writes "Bad tk option specification: <value>" on the standard
+// error and changes nothing.
+void set_tk_option(const std::string& value);
+// Opens Tk on the default display; returns the main toplevel ".". Tk_error
+// without a display.
+std::string init_tk();
+// The text the start-up error window shows for a failure: "<system
+// message>: <call> <argument>" for a failed system call, the message of a
+// failure with a text, the printed form of any other.
+std::string startup_error_text(const std::exception& e);
+// The start-up error window in the toplevel: the message and Quit (Return,
+// Alt-q and Alt-Q press it); once the toplevel is destroyed, throws
+// Clargs::Exit{2}.
+[[noreturn]] void on_error(const std::string& message, const std::string& top);
+// Runs a step of the start-up. A failure (not Clargs::Exit) empties the
+// toplevel and shows its text in the start-up error window there, which
+// ends with Clargs::Exit{2}.
+void startup_step(const std::string& top, const std::function<void()>& step);
+
+// The whole program; returns the exit status.
+int main(int argc, char** argv);
+
+// ---------------------------------------------------------------------------
+// The main window
+
+// The Tk variables of the check entries that are not in the records.
+struct check_variables {
+  std::string keep_info;        // Options > Keep Information in the Principal Window
+  std::string save_adequation;  // Options > Save Adequation with Application
+  std::string keep_progress;    // Adequation > Keep progress box at end
+  std::string gen_operation_macros;
+  std::string gen_chronos;
+};
+
+// The main window as built: its toplevel, its two records and its check
+// variables. The callbacks of its widgets refer to it: it must outlive the
+// window. Dropping it destroys the window if it is still there and
+// uninstalls the hooks.
+struct main_records {
+  main_records() = default;
+  main_records(const main_records&) = delete;
+  main_records& operator=(const main_records&) = delete;
+  ~main_records();
+
+  std::string top;
+  main_window mw;
+  main_session session;
+  check_variables vars;
+};
+
+// Builds the main window in the toplevel from the start-up settings.
+std::unique_ptr<main_records> top_win_create(const std::string& top);
+// Builds the main window in the toplevel: widgets, records, menus, keys,
+// hooks, the window manager's close; then scans the library directories,
+// takes the -app directory, opens the file, sets the title and refreshes
+// the menus.
+std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, const top_win_args& args);
+
+// The title: the banner; for a file " " + ": " (translated) + its base
+// name; " **" when changed; " (N operations)" when a graph is stored. Set
+// only when Tk is open.
+void main_window_title(const std::string& top, const main_session& session, const std::optional<std::string>& file);
+std::string title_text(const main_session& session, const std::optional<std::string>& file);
+
+// The session's `modified` flag or the changed flag of the definition
+// model (false without one).
+bool has_changed(const main_session& session);
+// Clears both.
+void set_uptodate(main_session& session);
+// Sets `modified` and refreshes the title (the `on_change` callback).
+void changed(main_records& w);
+
+// The twelve global keys of the main window, acting on its records.
+std::vector<global_binding> make_global_bindings(main_records& w);
+// Binds each global key of the session on the window, with its modifiers.
+void set_global_bindings(const main_session& session, const std::string& window);
+// The Tk event pattern of a key: "<Control-Key-n>", "<Key-F3>".
+std::string event_of(const global_binding& b);
+
+// Refreshes the library submenu, then the Delete submenus (definitions,
+// operators, media, architectures, operation groups).
+void update_menus(main_window& mw, main_session& session, const std::string& top);
+// Rebuilds a Delete submenu from the items of the source whose library is
+// empty, sorted by name (stable): disables its cascade in the parent when
+// none is left (the submenu kept as it was); otherwise enables the cascade,
+// empties the submenu and adds one entry per item (20 per level, then
+// "more..."), whose command runs the delete action on the item's name and
+// then rebuilds the submenu.
+void update_submenu(const std::string& submenu, const std::string& label, const std::string& parent,
+                    const std::function<std::vector<std::pair<std::string, std::string>>()>& source,
+                    const std::function<void(const std::string&)>& delete_action);
+void update_definition_delete_menu(main_window& mw, main_session& session);
+void update_og_delete_menu(main_window& mw, main_session& session);
+void update_operator_delete_menu(main_window& mw, main_session& session);
+void update_media_delete_menu(main_window& mw, main_session& session);
+void update_architecture_delete_menu(main_window& mw, main_session& session);
+// The user's operation groups, each with an empty library name.
+std::vector<std::pair<std::string, std::string>> get_user_ogs();
+
+// Writes "0" in the variable when it holds "1", otherwise "1".
+void change_text_variable(const std::string& variable);
+// `change_text_variable` on Keep Information (Ctrl-K).
+void change_clean_infobar(const main_records& w);
+// Whenever the variable is written, calls the setter with whether it holds
+// "1". The watcher goes with the owner window.
+void update_option_from_text_variable(const std::string& variable, std::function<void(bool)> setter,
+                                      const std::string& owner);
+
+// ---------------------------------------------------------------------------
+// Message printers
+
+// An empty line, then the message as a line, at the end of the text.
+void print_start_message(const std::string& text_widget, const std::string& message);
+// The message as a line at the end of the text.
+void print_end_message(const std::string& text_widget, const std::string& message);
+// The message and "!" as a line of the information text, and in a modal
+// box titled "Error", under the busy cursor.
+void print_error(main_window& mw, const std::string& message);
+// The message in a modal OK box without title.
+void print_ok_box(const std::string& parent, const std::string& message);
+
+// ---------------------------------------------------------------------------
+// Commands not in this program yet
+
+// Writes "<label>: not built yet" on the standard error.
+void not_built(std::string_view label);
+
+// ---------------------------------------------------------------------------
+// File commands
+
+// File > Open (Ctrl-O): closes the application (which may ask the save
+// question; a Cancel there stops everything), asks for a file with Tk's
+// open dialog in `current_dir`, and opens it.
+void open_file(main_window& mw, const std::string& top, main_session& session);
+// Opens the named application file: loads it, refreshes the menus, names
+// the window after it and opens the editors. A file that cannot be read
+// shows "Cannot open %s" in a modal box and stops there.
+void open_file_name(main_window& mw, const std::string& top, main_session& session, const std::string& file);
+
+// What a load reports through: lines of progress, the semantic errors of
+// each file, a read error (file, line, message), and the old file format.
+using message_printer = std::function<void(const std::string&)>;
+using sem_errors_handler = std::function<void(const std::vector<Read::file_errors>&)>;
+using read_error_handler = std::function<void(const std::string&, std::int64_t, const std::string&)>;
+
+// Loads the file into the emptied current application: the application file
+// (its stored result into `adequation_result`), the definition model, the
+// user code of the application's own definitions. Read errors and semantic
+// errors are reported and the load goes on with what was read; other
+// failures go through.
+void open_corvane_file(const message_printer& print, const sem_errors_handler& on_sem,
+                       const read_error_handler& on_read, const std::function<void()>& old_format,
+                       main_session& session, const std::string& file);
+// The handlers of `open_file_name`: they mark the window as having read
+// errors and show the boxes under the main frame.
+void on_read_error(main_window& mw, const std::string& file, std::int64_t line, const std::string& message);
+void on_sem_errors(main_window& mw, const std::vector<Read::file_errors>& errors);
+// The modal box of a read error: "<base name>: <line>:\n<message>\n".
+void read_error_message_box(const std::string& parent, const std::string& file, std::int64_t line,
+                            const std::string& message);
+// One non-modal box per file, titled "Errors <file> - semantic".
+void show_semantic_errors(const std::string& parent, const std::vector<Read::file_errors>& errors);
+
+// The user-code file of an application file: beside it, its base name
+// without extension followed by ".cvc".
+std::string user_code_file_name(const std::string& file);
+
+// File > Save (Ctrl-S), Save as, and the write itself: true when both the
+// application file and its user-code file were written.
+bool save_file(main_window& mw, const std::string& top, main_session& session);
+bool save_as_file(main_window& mw, const std::string& top, main_session& session);
+bool save_file_name(main_window& mw, const std::string& top, main_session& session, const std::string& file);
+// The question before a changed application is dropped: true when the
+// caller may go on.
+bool save_changed_file(main_window& mw, const std::string& top, main_session& session);
+// File > Close: true when the application was closed.
+bool close_file(main_window& mw, const std::string& top, main_session& session);
+// Closes the windows that show the application and empties it.
+void close_application(main_window& mw, main_session& session);
+void close_algo(main_window& mw, const editor_window<Algorithm_ctk::algo_window>& win);
+void close_archi(main_window& mw, const editor_window<Architecture_ctk::archi_window>& win);
+void close_sched(main_window& mw, const editor_window<Schedule_ctk::schedule_window>& win);
+void close_win(main_window& mw, const Ihmcommon_ctk::window_type& type);
+// File > Quit (Ctrl-Q): Close; when it closed, the main toplevel is
+// destroyed, which ends the event loop and the program with status 0.
+void quit(main_window& mw, const std::string& top, main_session& session);
+
+// Algorithm > New Algorithm Window and Architecture > Edit Main
+// Architecture; their windows are not in this program yet.
+void open_new_edition_window(main_session& session, main_window& mw, const std::string& top);
+void archi_main_open(main_window& mw, main_session& session);
+
+// Rebuilds File > Included Libraries: one check entry per available library.
+void update_lib_menu(main_window& mw, main_session& session);
+// Includes (when it was not) or removes (when it was) the library.
+void toggle_library(main_window& mw, main_session& session, const Application::library& lib, bool included);
+// delete(library, name) for every pair of that library.
+void remove_defs(const std::string& library, const std::vector<std::pair<std::string, std::string>>& pairs,
+                 const std::function<void(const std::string&, const std::string&)>& delete_fn);
+// File > Specify Library Directories.
+void choose_lib_dirs(main_window& mw, main_session& session);
+
+}  // namespace Ihm_ctk

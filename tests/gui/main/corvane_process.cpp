@@ -1,0 +1,288 @@
+// The interactive program as a process under test (corvane_process.hpp).
+// gtest first: the macros of Xlib (None, Bool) would break its headers.
+#include "gui_fixture.hpp"
+#include "main/corvane_process.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "support/scratch.hpp"
+
+extern char** environ;
+
+namespace Gui_test {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// Looks again every 20 ms until `found` gives true or 20 s have passed.
+bool poll_until(const std::function<bool()>& found) {
+  const auto deadline = clock::now() + std::chrono::seconds(20);
+  while (clock::now() < deadline) {
+    if (found()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return found();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the program (searched in PATH) with the arguments and waits for it.
+int run_program(const std::vector<std::string>& args, char** env) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env) != 0) return 127;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return 127;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+struct x_connection {
+  Display* d = XOpenDisplay(nullptr);
+  x_connection() = default;
+  x_connection(const x_connection&) = delete;
+  x_connection& operator=(const x_connection&) = delete;
+  ~x_connection() {
+    if (d != nullptr) XCloseDisplay(d);
+  }
+};
+
+// The process id of the client that made the window, as the server knows
+// it (Tk does not set _NET_WM_PID); none when the server cannot tell.
+std::optional<long> window_pid(Display* d, Window w) {
+  XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* values = nullptr;
+  if (XResQueryClientIds(d, 1, &spec, &count, &values) != Success) return std::nullopt;
+  std::optional<long> pid;
+  for (long i = 0; i < count; ++i)
+    if (XResGetClientPid(&values[i]) >= 0) pid = XResGetClientPid(&values[i]);
+  XResClientIdsDestroy(count, values);
+  return pid;
+}
+
+// The windows of the process shown on the screen (the children of the root
+// window, which are the toplevels and the posted menus when no window
+// manager runs), with their titles ("" for none), bottom first.
+std::vector<std::pair<Window, std::string>> shown_windows(Display* d, pid_t pid) {
+  std::vector<std::pair<Window, std::string>> out;
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n) == 0) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, kids[i], &a) == 0 || a.map_state != IsViewable) continue;
+    const auto owner = window_pid(d, kids[i]);
+    if (!owner || *owner != pid) continue;
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(d, kids[i], &name) != 0 && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+    out.emplace_back(kids[i], title);
+  }
+  if (kids != nullptr) XFree(kids);
+  return out;
+}
+
+// True when the picture of the window holds more than one colour: the
+// window has been drawn.
+bool drawn(Display* d, Window w) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, w, &a) == 0 || a.width <= 0 || a.height <= 0) return false;
+  XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                          ZPixmap);
+  if (img == nullptr) return false;
+  const unsigned long first = XGetPixel(img, 0, 0);
+  bool varied = false;
+  for (int y = 0; y < a.height && !varied; ++y)
+    for (int x = 0; x < a.width && !varied; ++x) varied = XGetPixel(img, x, y) != first;
+  XDestroyImage(img);
+  return varied;
+}
+
+// Numbers the runs of a test, each of which gets its own directory.
+int next_run() {
+  static int n = 0;
+  return n++;
+}
+
+}  // namespace
+
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, environ) == 0;
+}
+
+corvane_process::corvane_process(const std::vector<std::string>& args, const std::string& directory,
+                                 const std::vector<std::string>& environment)
+    : dir_(Test_support::scratch_dir("corvane_process" + std::to_string(next_run()))) {
+  std::vector<std::string> argv_text{CORVANE_PROGRAM};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The environment: ours, changed as asked. The font libraries under Tk
+  // keep caches for the whole process, which the leak checker of sanitizer
+  // builds would report at its end.
+  const std::string suppressions = dir_ + "/lsan.supp";
+  std::ofstream(suppressions) << "leak:libfontconfig.so\nleak:libXft.so\n";
+  std::vector<std::string> env_text;
+  std::vector<std::string> changes = environment;
+  changes.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& c : changes) changed = changed || c.substr(0, c.find('=')) == name;
+    if (!changed) env_text.push_back(entry);
+  }
+  for (const auto& c : changes)
+    if (c.find('=') + 1 < c.size()) env_text.push_back(c);
+  std::vector<char*> env;
+  for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_GT(pid_, 0) << "could not start " << CORVANE_PROGRAM;
+}
+
+corvane_process::~corvane_process() { kill(); }
+
+unsigned long corvane_process::window(const std::string& title) {
+  x_connection x;
+  if (x.d == nullptr || pid_ <= 0) return 0;
+  Window found = 0;
+  poll_until([&] {
+    for (const auto& [w, t] : shown_windows(x.d, pid_))
+      if (t == title) found = w;
+    return found != 0;
+  });
+  return found;
+}
+
+std::string corvane_process::first_title() {
+  x_connection x;
+  if (x.d == nullptr || pid_ <= 0) return "";
+  std::string title;
+  poll_until([&] {
+    for (const auto& [w, t] : shown_windows(x.d, pid_))
+      if (!t.empty()) title = t;
+    return !title.empty();
+  });
+  return title;
+}
+
+std::vector<unsigned long> corvane_process::shown() {
+  x_connection x;
+  std::vector<unsigned long> out;
+  if (x.d == nullptr || pid_ <= 0) return out;
+  for (const auto& [w, t] : shown_windows(x.d, pid_)) out.push_back(w);
+  return out;
+}
+
+unsigned long corvane_process::newest_shown(std::size_t count) {
+  unsigned long found = 0;
+  poll_until([&] {
+    const auto windows = shown();
+    if (windows.size() > count) found = windows.back();
+    return found != 0;
+  });
+  return found;
+}
+
+bool corvane_process::wait_drawn(unsigned long window) {
+  x_connection x;
+  return x.d != nullptr && poll_until([&] { return drawn(x.d, window); });
+}
+
+void corvane_process::key(unsigned long window, const std::string& keys) {
+  const std::string id = std::to_string(window);
+  EXPECT_TRUE(xdotool({"windowfocus", "--sync", id})) << "xdotool windowfocus " << id;
+  EXPECT_TRUE(xdotool({"key", "--clearmodifiers", keys})) << "xdotool key " << keys;
+}
+
+void corvane_process::click(unsigned long window, int x, int y) {
+  const std::string id = std::to_string(window);
+  EXPECT_TRUE(xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click", "1"}))
+      << "xdotool click in " << id;
+}
+
+void corvane_process::close(unsigned long window) { send_delete_request(window); }
+
+corvane_process::geometry corvane_process::geometry_of(unsigned long window) {
+  x_connection x;
+  geometry g;
+  XWindowAttributes a;
+  if (x.d == nullptr || XGetWindowAttributes(x.d, window, &a) == 0) return g;
+  Window child = 0;
+  XTranslateCoordinates(x.d, window, DefaultRootWindow(x.d), 0, 0, &g.x, &g.y, &child);
+  g.width = a.width;
+  g.height = a.height;
+  return g;
+}
+
+std::string corvane_process::screenshot(unsigned long window, const std::string& name) {
+  EXPECT_TRUE(wait_drawn(window)) << "the window " << window << " was never drawn";
+  const geometry g = geometry_of(window);
+  x_connection x;
+  if (x.d == nullptr) return "";
+  return save_picture(DefaultRootWindow(x.d), g.x, g.y, g.width, g.height, name);
+}
+
+std::optional<int> corvane_process::wait() {
+  if (status_ || pid_ <= 0) return status_;
+  int status = 0;
+  const bool ended = poll_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+  if (!ended) return std::nullopt;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status_;
+}
+
+void corvane_process::kill() {
+  if (status_ || pid_ <= 0) return;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string corvane_process::out() const { return read_file(dir_ + "/out"); }
+std::string corvane_process::err() const { return read_file(dir_ + "/err"); }
+
+}  // namespace Gui_test

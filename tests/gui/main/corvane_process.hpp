@@ -1,0 +1,91 @@
+// The interactive program run as a process on the test program's virtual
+// display ($DISPLAY, which the test program set), driven from outside as a
+// user would: its windows found by their titles, keys and clicks sent with
+// xdotool, the window manager's close request sent to a window, pictures of
+// its windows saved for review, its standard output and error and its exit
+// status read back.
+//
+//     Gui_test::corvane_process p({"-v"});
+//     auto status = p.wait();        // 0
+//     EXPECT_EQ(p.out(), Basic::about());
+//
+// Only the process it started is ever stopped: when it has not ended by
+// the time the object goes, it is killed by its process id.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Gui_test {
+
+class corvane_process {
+ public:
+  // Starts the program with the arguments (argv[0] is the program's path),
+  // in the working directory when one is given. `environment` holds
+  // "NAME=value" texts set for it (an empty value removes the variable).
+  explicit corvane_process(const std::vector<std::string>& args, const std::string& directory = "",
+                           const std::vector<std::string>& environment = {});
+  corvane_process(const corvane_process&) = delete;
+  corvane_process& operator=(const corvane_process&) = delete;
+  ~corvane_process();
+
+  pid_t pid() const { return pid_; }
+
+  // The X window of the program whose title is exactly `title`, waiting up
+  // to 20 s for it to be shown; 0 when none is.
+  unsigned long window(const std::string& title);
+  // The title of the program's first shown window, waiting up to 20 s for
+  // one; empty when none is.
+  std::string first_title();
+  // The program's windows shown on the screen (toplevels and posted menus),
+  // the newest last.
+  std::vector<unsigned long> shown();
+  // The newest of them once more than `count` are shown, waiting up to 20 s;
+  // 0 when no more are.
+  unsigned long newest_shown(std::size_t count);
+  // Waits up to 20 s for the window to be drawn (its picture holds more than
+  // one colour); false when it was not.
+  bool wait_drawn(unsigned long window);
+
+  // xdotool key on the window (key names as xdotool reads them: "ctrl+k",
+  // "F3", "Return"). The window takes the keyboard focus first.
+  void key(unsigned long window, const std::string& keys);
+  // xdotool: moves the pointer to (x, y) of the window and clicks button 1.
+  void click(unsigned long window, int x, int y);
+  // The window manager's "delete window" request, sent to the window.
+  void close(unsigned long window);
+
+  // The window's size and its place on the screen.
+  struct geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  geometry geometry_of(unsigned long window);
+  // A picture of the screen where the window is (with whatever is shown
+  // over it, such as a posted menu), once the window is drawn, saved as
+  // <name>.png in the screenshots directory; its path.
+  std::string screenshot(unsigned long window, const std::string& name);
+
+  // Waits up to 20 s for the program to end: its exit status (128 + the
+  // signal when a signal ended it); none when it did not end.
+  std::optional<int> wait();
+  // Stops the program if it runs; afterwards `wait` answers at once.
+  void kill();
+
+  // What the program wrote on its standard output and error so far.
+  std::string out() const;
+  std::string err() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string dir_;
+};
+
+// Runs xdotool with the arguments and waits for it; true when it succeeded.
+bool xdotool(const std::vector<std::string>& args);
+
+}  // namespace Gui_test

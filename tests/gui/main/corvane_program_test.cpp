@@ -1,0 +1,247 @@
+// corvane itself, run as a process on the test program's display and driven
+// with xdotool: the command line's answers, the start-up error window, the
+// title, the menus, the keys and the window manager's close.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "application/application.hpp"
+#include "application/basic.hpp"
+#include "files/read.hpp"
+#include "files/write.hpp"
+#include "common/cmdline.hpp"
+#include "gui/main/ihm_ctk.hpp"
+#include "gui_fixture.hpp"
+#include "main/corvane_process.hpp"
+#include "main/model_text.hpp"
+#include "support/scratch.hpp"
+
+namespace {
+
+using Gui_test::corvane_process;
+
+// The model a file reads into, as the writer prints it.
+std::string model_of(const std::string& file) {
+  Application::close();
+  Read::open_corvane_file(file);
+  const std::string text = Gui_test::canonical(Write::application_string());
+  Application::close();
+  return text;
+}
+
+const std::string program = CORVANE_PROGRAM;
+
+std::string usage() { return Cmdline::usage(Ihm_ctk::option_table(), Ihm_ctk::usage_message()); }
+
+// The main window of a run shown: its X window, after checking its title.
+unsigned long main_window(corvane_process& p, const std::string& title) {
+  const unsigned long w = p.window(title);
+  EXPECT_NE(w, 0u) << "no window titled " << title << "; the first one is titled " << p.first_title();
+  return w;
+}
+
+// Closes the window as the window manager does and waits for the end.
+std::optional<int> close_and_wait(corvane_process& p, unsigned long window) {
+  p.close(window);
+  return p.wait();
+}
+
+TEST(Corvane_program, CommandLinesAndTheirAnswers) {
+  const std::string missing = Test_support::scratch_dir("libs") + "/missing";
+  struct row {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+    bool shows_window;  // the program goes on: its window is closed
+  };
+  const std::vector<row> rows{
+      {{"-help"}, usage(), "", 0, false},
+      {{"--help"}, usage(), "", 0, false},
+      {{"-v"}, Basic::about(), "", 0, false},
+      {{"-v", "-libs", missing}, Basic::about(), "", 0, false},
+      {{"-x"}, "", program + ": unknown option `-x'.\n" + usage(), 2, false},
+      {{"a.cvn", "-font"}, "", program + ": option `-font' needs an argument.\n" + usage(), 2, false},
+      {{"-tk-option", "nonsense"}, "", "Bad tk option specification: nonsense\n", 0, true},
+  };
+  for (const auto& r : rows) {
+    const std::string line = r.args.front();
+    corvane_process p(r.args);
+    if (r.shows_window) {
+      const unsigned long w = main_window(p, Basic::banner());
+      if (w != 0) p.close(w);
+    }
+    EXPECT_EQ(p.wait(), r.status) << line;
+    EXPECT_EQ(p.out(), r.out) << line;
+    EXPECT_EQ(p.err(), r.err) << line;
+  }
+}
+
+TEST(Corvane_program, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
+  corvane_process p({}, "", {"DISPLAY="});
+  EXPECT_EQ(p.wait(), 2);
+  EXPECT_EQ(p.out(), "");
+  EXPECT_EQ(p.err(), program + ": no display name and no $DISPLAY environment variable\n");
+}
+
+TEST(Corvane_program, AMissingLibraryDirectoryShowsTheStartupWindow) {
+  const std::string missing = Test_support::scratch_dir("libs") + "/missing";
+  corvane_process p({"-font", "Courier 12", "-libs", missing, "-dot", "never-applied"});
+  const unsigned long w = main_window(p, Basic::banner());
+  ASSERT_NE(w, 0u);
+  EXPECT_FALSE(p.screenshot(w, "corvane_startup_error").empty());
+  p.key(w, "Return");
+  EXPECT_EQ(p.wait(), 2);
+  EXPECT_EQ(p.out(), "");
+  EXPECT_EQ(p.err(), "");
+}
+
+TEST(Corvane_program, BareStartMenusKeysAndClose) {
+  corvane_process p({});
+  const unsigned long w = main_window(p, Basic::banner());
+  ASSERT_NE(w, 0u);
+  EXPECT_FALSE(p.screenshot(w, "corvane_main_window").empty());
+  // The File menu posted by a click on its button, at the left of the bar.
+  const std::size_t before = p.shown().size();
+  p.click(w, 15, 12);
+  const unsigned long menu = p.newest_shown(before);
+  ASSERT_NE(menu, 0u) << "no menu posted";
+  EXPECT_TRUE(p.wait_drawn(menu));
+  EXPECT_FALSE(p.screenshot(w, "corvane_file_menu").empty());
+  p.key(w, "Escape");
+  // Keys of commands that are not built yet say so; Ctrl-K says nothing.
+  for (const std::string key : {"F3", "F4", "F7", "F8", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
+  EXPECT_EQ(close_and_wait(p, w), 0);
+  EXPECT_EQ(p.out(), "");
+  EXPECT_EQ(p.err(),
+            "Launch Adequation: not built yet\n"
+            "Display Schedule: not built yet\n"
+            "Generate Macros Executive(s): not built yet\n"
+            "Display Macros Executive(s): not built yet\n"
+            "Edit Main Architecture: not built yet\n");
+}
+
+TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {
+  const std::string dir = Test_support::scratch_dir("app");
+  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", dir + "/pipeline.cvn");
+  corvane_process p({"ignored.cvn", "pipeline.cvn"}, dir);
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(close_and_wait(p, w), 0);
+  // Only the last file is opened.
+  EXPECT_EQ(p.err(), "");
+}
+
+TEST(Corvane_program, ATkOptionReachesTheWidgets) {
+  auto height = [](const std::vector<std::string>& args) {
+    corvane_process p(args);
+    const unsigned long w = main_window(p, Basic::banner());
+    if (w == 0) return 0;
+    const int h = p.geometry_of(w).height;
+    EXPECT_EQ(close_and_wait(p, w), 0);
+    EXPECT_EQ(p.err(), "");
+    return h;
+  };
+  const int plain = height({});
+  const int large = height({"-tk-option", "*font=helvetica 30"});
+  // Thirteen lines of the information text alone grow by far more than the
+  // difference of the two fonts' line heights.
+  EXPECT_GT(large, plain + 13 * 10) << plain << " " << large;
+}
+
+// Seeded random command lines of valid options, values that would run as
+// Tcl or shell text if they were ever pasted into a script, and file
+// arguments: the program starts, names the last file in its title, reports
+// each -tk-option without "=" and runs nothing of what it was given.
+TEST(Corvane_program, RandomCommandLinesStartAndRunNothing) {
+  const std::vector<std::string> values{"[exec rm x]", "$(rm x)", "`rm x`", "; rm x", "a b", "%s %W", "{", "\\"};
+  const std::vector<std::string> options{"-app", "-instdir", "-lang", "-html", "-dot", "-gs", "-font", "-ufont", "-bfont"};
+  std::mt19937 random(46);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  for (int run = 0; run < 6; ++run) {
+    Gui_test::canary c;
+    std::vector<std::string> args;
+    std::optional<std::string> file;
+    std::string expected_err;
+    const int count = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < count; ++i) {
+      switch (random() % 4) {
+        case 0:
+        case 1:
+          args.push_back(pick(options));
+          args.push_back(pick(values));
+          break;
+        case 2: {
+          // A -tk-option: with "=" it is added (to a pattern no widget has),
+          // without it is reported.
+          const std::string v = pick(values);
+          const bool good = random() % 2 == 0;
+          args.push_back("-tk-option");
+          args.push_back(good ? "*corvanenowidget.text=" + v : v);
+          if (!good) expected_err += "Bad tk option specification: " + v + "\n";
+          break;
+        }
+        default:
+          file = "f" + std::to_string(i) + " " + pick(values) + ".cvn";
+          args.push_back(*file);
+      }
+    }
+    // The file exists: a copy of an example under the hostile name.
+    if (file) std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", *file,
+                                                std::filesystem::copy_options::overwrite_existing);
+    corvane_process p(args, std::filesystem::current_path().string());
+    const std::string title = Basic::banner() + (file ? " : " + *file : "");
+    const unsigned long w = main_window(p, title);
+    if (w != 0) p.close(w);
+    std::string line;
+    for (const auto& a : args) line += a + " | ";
+    EXPECT_EQ(p.wait(), 0) << line;
+    EXPECT_EQ(p.out(), "") << line;
+    EXPECT_EQ(p.err(), expected_err) << line;
+    EXPECT_TRUE(c.alive()) << line;
+  }
+}
+
+// The file commands through the program: the example opened from the
+// command line is saved with Ctrl-S into a file that reads back to the same
+// model, and Ctrl-Q ends with status 0.
+TEST(Corvane_program, CtrlSRewritesTheFileToTheSameModelAndCtrlQEnds) {
+  const std::string dir = Test_support::scratch_dir("save");
+  const std::string source = std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn";
+  const std::string copy = dir + "/pipeline.cvn";
+  std::filesystem::copy_file(source, copy);
+  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvc", dir + "/pipeline.cvc");
+  struct stat before {};
+  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  corvane_process p({"pipeline.cvn"}, dir);
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  ASSERT_NE(w, 0u);
+  EXPECT_FALSE(p.screenshot(w, "corvane_file_opened").empty());
+  p.key(w, "ctrl+s");
+  // The save replaces the file by a new one.
+  struct stat after {};
+  EXPECT_TRUE(Gui_test::pump_until([&] { return stat(copy.c_str(), &after) == 0 && after.st_ino != before.st_ino; }));
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(p.err(), "");
+  EXPECT_EQ(model_of(copy), model_of(source));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/pipeline.cvc"));
+}
+
+TEST(Corvane_program, ASyntaxErrorShowsTheBoxAndTheProgramStaysUp) {
+  const std::string dir = Test_support::scratch_dir("bad");
+  std::ofstream(dir + "/bad.cvn") << "corvane_version : \"7.0.8\"\ndef def\n";
+  corvane_process p({"bad.cvn"}, dir);
+  // The box, titled with the banner, comes before the main window is named.
+  const unsigned long box = main_window(p, Basic::banner());
+  ASSERT_NE(box, 0u);
+  EXPECT_FALSE(p.screenshot(box, "corvane_read_error_box").empty());
+  p.key(box, "Return");
+  const unsigned long w = main_window(p, Basic::banner() + " : bad.cvn");
+  ASSERT_NE(w, 0u);
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
+}
+
+}  // namespace
