@@ -169,6 +169,10 @@ class Make_multi {
   // lists, as in the mono-period driver. The results are the same, which
   // tests check.
   void set_balanced_gaps(bool on) { balanced_gaps_ = on; }
+  // On (the default), the fast path estimates the trials with transfers
+  // that the estimate covers instead of making them; off, it makes them.
+  // The results are the same, which tests check.
+  void set_trial_estimate(bool on) { trial_estimate_ = on; }
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods.
@@ -179,6 +183,7 @@ class Make_multi {
   Latency_adequation::Make mono_;
   bool fast_ = true;
   bool balanced_gaps_ = true;
+  bool trial_estimate_ = true;
   // Translated when the driver is built.
   std::string operation_on_medium_;
   std::string internal_error_format_;       // "Internal error [%s]"
