@@ -240,7 +240,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                          separator{},
                          command_item{"Define Architecture", "", pending("Define Architecture")},
                          command_item{"Edit Architecture Definition", "", pending("Edit Architecture Definition")},
-                         command_item{"Edit Main Architecture", "Ctrl-Shift-A", pending("Edit Main Architecture")},
+                         command_item{"Edit Main Architecture", "Ctrl-Shift-A", [&w] { archi_main_open(w.mw, w.session); }},
                          cascade_item{"Delete Architecture", session.archi_delete_menu}});
   fill_menu(constraints_menu,
             {command_item{"Absolute Constraints", "", pending("Absolute Constraints")},
@@ -337,7 +337,7 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
       {control, "o", [&w] { open_file(w.mw, w.top, w.session); }},
       {control, "s", [&w] { save_file(w.mw, w.top, w.session); }},
       {control, "q", [&w] { quit(w.mw, w.top, w.session); }},
-      {control, "A", pending("Edit Main Architecture")},
+      {control, "A", [&w] { archi_main_open(w.mw, w.session); }},
       {control, "k", [&w] { change_clean_infobar(w); }},
       {{}, "F1", pending("User Manual (html)")},
       {{}, "F2", pending("Tutorial (html)")},

@@ -272,9 +272,11 @@ void close_win(main_window& mw, const Ihmcommon_ctk::window_type& type);
 // destroyed, which ends the event loop and the program with status 0.
 void quit(main_window& mw, const std::string& top, main_session& session);
 
-// Algorithm > New Algorithm Window and Architecture > Edit Main
-// Architecture; their windows are not in this program yet.
+// Algorithm > New Algorithm Window; its window is not in this program yet.
 void open_new_edition_window(main_session& session, main_window& mw, const std::string& top);
+// Architecture > Edit Main Architecture (Ctrl-Shift-A), and the end of
+// every open: the main architecture's window, or the chooser of the
+// architectures when there is no main one.
 void archi_main_open(main_window& mw, main_session& session);
 
 // Rebuilds File > Included Libraries: one check entry per available library.

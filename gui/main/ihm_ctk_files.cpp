@@ -25,6 +25,7 @@
 #include "gui/common/graphic_tools.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
+#include "gui/editors/architecture_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 
 namespace Ihm_ctk {
@@ -276,8 +277,16 @@ void open_new_edition_window(main_session&, main_window&, const std::string&) {
   // The definition editor's window is not in this program yet.
 }
 
-void archi_main_open(main_window&, main_session&) {
-  // The architecture editor's window is not in this program yet.
+void archi_main_open(main_window& mw, main_session& session) {
+  main_session* s = &session;
+  const Architecture_ctk::bindings_installer installer = [s](const std::string& window) {
+    set_global_bindings(*s, window);
+  };
+  const auto [library, name] = Application::get_main_archi();
+  if (name.empty())
+    Architecture_ctk::architecture_definition_edit(mw, installer);
+  else
+    Architecture_ctk::archi_open(mw, installer, library, name);
 }
 
 // ---------------------------------------------------------------------------

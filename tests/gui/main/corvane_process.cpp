@@ -60,13 +60,26 @@ int run_program(const std::vector<std::string>& args, char** env) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+// Ignores the X errors of our own requests: a window of the program may go
+// between the listing of the windows and the questions about one of them,
+// and Xlib's default handler would end the test program.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// A connection of ours, with the ignoring handler while it lives (the
+// handler is the process's: Tk's is put back afterwards, our requests all
+// answered first).
 struct x_connection {
   Display* d = XOpenDisplay(nullptr);
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   x_connection() = default;
   x_connection(const x_connection&) = delete;
   x_connection& operator=(const x_connection&) = delete;
   ~x_connection() {
-    if (d != nullptr) XCloseDisplay(d);
+    if (d != nullptr) {
+      XSync(d, False);
+      XCloseDisplay(d);
+    }
+    XSetErrorHandler(previous);
   }
 };
 

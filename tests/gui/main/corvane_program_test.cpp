@@ -111,7 +111,8 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
   EXPECT_TRUE(p.wait_drawn(menu));
   EXPECT_FALSE(p.screenshot(w, "corvane_file_menu").empty());
   p.key(w, "Escape");
-  // Keys of commands that are not built yet say so; Ctrl-K says nothing.
+  // Keys of commands that are not built yet say so; Ctrl-K says nothing,
+  // and so does Ctrl-Shift-A without an architecture to choose.
   for (const std::string key : {"F3", "F4", "F7", "F8", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
   EXPECT_EQ(close_and_wait(p, w), 0);
   EXPECT_EQ(p.out(), "");
@@ -119,8 +120,7 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
             "Launch Adequation: not built yet\n"
             "Display Schedule: not built yet\n"
             "Generate Macros Executive(s): not built yet\n"
-            "Display Macros Executive(s): not built yet\n"
-            "Edit Main Architecture: not built yet\n");
+            "Display Macros Executive(s): not built yet\n");
 }
 
 TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {

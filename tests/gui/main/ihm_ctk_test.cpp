@@ -208,7 +208,6 @@ TEST_F(Main_window_test, CtrlKFlipsKeepInformation) {
 TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   const std::vector<std::pair<std::string, std::string>> keys{
       {"<Control-Key-n>", "New Algorithm Window"},
-      {"<Control-Shift-Key-A>", "Edit Main Architecture"},
       {"<Key-F1>", "User Manual (html)"},
       {"<Key-F2>", "Tutorial (html)"},
       {"<Key-F3>", "Launch Adequation"},
@@ -220,6 +219,10 @@ TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
     EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, event); }),
               label + ": not built yet\n")
         << event;
+  // Edit Main Architecture is built: without an architecture to choose, it
+  // opens nothing and says nothing.
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Control-Shift-Key-A>"); }), "");
+  EXPECT_TRUE(w->mw.archi_windows.empty());
   // The menu entries say the same.
   const std::string algo = menu("Algorithm");
   EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "Define Operation Group")); }),
