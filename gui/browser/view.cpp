@@ -1,5 +1,6 @@
 #include "gui/browser/view.hpp"
 
+#include <tuple>
 #include <unordered_map>
 
 #include "common/failure.hpp"
@@ -141,6 +142,18 @@ void set_canvas_bindings(Ihm_ctk::main_window& mw, const info_ptr& info) {
   on_window(info, "<Shift-ButtonRelease-1>", [info](const P& e) { Cvs_callbacks::select_done(*info, true, e); });
   on_window(info, "<Control-KeyPress-z>", [info](const P&) { Cvs_callbacks::undo(*info); }, {});
   on_window(info, "<Control-Shift-KeyPress-Z>", [info](const P&) { Cvs_callbacks::redo(*info); }, {});
+  on_window(info, "<ButtonPress-3>", [info](const P& e) { Cvs_callbacks::show_contextual_menu(*info, e); },
+            {"%x", "%y", "%X", "%Y"});
+  on_window(info, "<Control-KeyPress-c>", [info](const P&) { Cvs_callbacks::copy(*info); }, {});
+  on_window(info, "<Control-KeyPress-x>", [info](const P&) { Cvs_callbacks::cut(*info); }, {});
+  on_window(info, "<Control-KeyPress-v>", [info](const P&) { Cvs_callbacks::paste(*info); }, {});
+  on_window(info, "<KeyPress-Delete>", [info](const P&) { Cvs_callbacks::delete_selection_internal(true, *info); },
+            {});
+  // Control and the first button draw a dependence from a port and never
+  // select: these more specific patterns take the tag's button-1 events
+  // with Control.
+  for (const char* event : {"<Control-ButtonPress-1>", "<Control-B1-Motion>", "<Control-ButtonRelease-1>"})
+    on_window(info, event, [](const P&) {}, {});
   Graphic_tools::bind_on_tag(
       info->toplevel, info->bind_tag, "<Configure>", [info](const Tcltk::words&) { Cvs_draw::init_scrollregion(*info); },
       {}, false);
@@ -172,7 +185,34 @@ void set_canvas_bindings(Ihm_ctk::main_window& mw, const info_ptr& info) {
       },
       {"%x", "%y"}, false);
 
+  // Dependences drawn from a port.
+  for (const auto& [press, motion, release, add] :
+       {std::tuple{"<ButtonPress-2>", "<B2-Motion>", "<ButtonRelease-2>", false},
+        std::tuple{"<Control-ButtonPress-1>", "<Control-B1-Motion>", "<Control-ButtonRelease-1>", true}}) {
+    on_items(
+        info, Cvs_info::port_tag, press,
+        [info, add](const P& e) {
+          Cvs_callbacks::start_port_drag(*info, e);
+          if (add) throw Tcltk::Break_event{};
+        },
+        {"%x", "%y"}, add);
+    on_items(
+        info, Cvs_info::port_tag, motion,
+        [info, add](const P& e) {
+          Cvs_callbacks::drag_port_line(*info, e);
+          if (add) throw Tcltk::Break_event{};
+        },
+        {"%x", "%y"}, add);
+    on_items(info, Cvs_info::port_tag, release, [info](const P& e) { Cvs_callbacks::drop_port_line(*info, e); },
+             {"%x", "%y"}, add);
+  }
+
   install_focus_binding();
+}
+
+void select_def(Cvs_info::cvs_info& info, Definition::definition& d) {
+  if (!is_pointer_inside(info.canvas)) return;
+  Cvs_callbacks::add_reference_list_internal(info, Cvs_info::get_canvas_pointer_pos(info), d);
 }
 
 std::string top_draw(Ihm_ctk::main_window& mw, std::string_view parent, std::shared_ptr<Napp_v::t> application,
@@ -235,6 +275,23 @@ std::string top_draw(Ihm_ctk::main_window& mw, std::string_view parent, std::sha
         Browser::browse_def(*copy, Def_picker::get_selected_def(*i->def_picker));
         top_draw(*mw, parent, i->application, copy, i->graphic_context);
       });
+  Def_picker::set_selection_callback(*picker, [weak](const Def_picker::event_info&, Definition::definition& d) {
+    if (const info_ptr i = weak.lock()) select_def(*i, d);
+  });
+  Def_picker::set_rm_callback(*picker, [weak] {
+    if (const info_ptr i = weak.lock()) Cvs_callbacks::remove_definition(*i);
+  });
+  Def_picker::set_add_callback(*picker, [weak] {
+    if (const info_ptr i = weak.lock()) Cvs_callbacks::add_definition(*i);
+  });
+  Browser_view::set_history_btn_callback(bar, [weak](const std::string& menubutton) {
+    return [weak, menubutton](const Browser_view::event_info&) {
+      if (const info_ptr i = weak.lock()) Cvs_callbacks::popup_history(menubutton, *i);
+    };
+  });
+  Browser_view::set_autopos_btn_callback(bar, [weak](const Browser_view::event_info&) {
+    if (const info_ptr i = weak.lock()) Cvs_callbacks::autopos(*i);
+  });
   Browser_view::set_main_btn_callback(bar, [weak](const Browser_view::event_info&) {
     if (const info_ptr i = weak.lock()) Cvs_callbacks::home(*i);
   });

@@ -63,6 +63,10 @@ void install_focus_binding();
 // included.
 bool is_pointer_inside(std::string_view widget);
 
+// The drop of a definition dragged from the list: over the canvas (its
+// border included), the "Create Reference" dialog at the pointer.
+void select_def(Cvs_info::cvs_info& info, Definition::definition& d);
+
 // The "Refresh" button: broadcasts the change event, changing nothing.
 void click_refresh();
 

@@ -1,7 +1,7 @@
 // Definition-editor windows over a small model, with a main-window record
 // whose information text the windows write to.
 //
-//   top<N> (main): x (In), z (InOut) ; y (Out)
+//   top<N> (main): x (In) ; y (Out)
 //     r_nop    -> nop         no port
 //     r_split  -> split       i ; a, b, c
 //     r_inner  -> inner       i ; o     (its body has a dependence: not atomic)
@@ -49,7 +49,7 @@ struct window_model {
       : nop(t.def("nop", Definition::Function{})),
         split(t.def("split", Definition::Function{}, {"i"}, {"a", "b", "c"})),
         inner(t.def("inner", Definition::Function{}, {"i"}, {"o"})),
-        top_def(t.def("top", Definition::Function{}, {"x"}, {"y"}, {"N"}, "", {"z"})) {
+        top_def(t.def("top", Definition::Function{}, {"x"}, {"y"}, {"N"})) {
     s = t.ref(inner, "s", split);
     t.link(inner, t.in(inner), "i", s, "i");
     r_nop = t.ref(top_def, "r_nop", nop);
@@ -85,7 +85,7 @@ class Window_test : public Gui_test::Gui_fixture {
   void SetUp() override {
     Gui_fixture::SetUp();
     View::install_focus_binding();
-    callbacks = Tcltk::callback_count();
+    callbacks = held();
     browsers = Browser::registered_count();
     marker = Cvs_info::draw_marker_hook();
     mark = Cor_event::mark_modified_hook();
@@ -102,12 +102,16 @@ class Window_test : public Gui_test::Gui_fixture {
     Tcltk::destroy(mw.message_text);
     Tcltk::destroy(mw.upper_text);
     Tcltk::update();
-    EXPECT_EQ(Tcltk::callback_count(), callbacks);
+    EXPECT_EQ(held(), callbacks);
     EXPECT_EQ(Browser::registered_count(), browsers);
     Cor_event::install_hooks(mark, title);
     Cvs_info::draw_marker_hook() = marker;
     Gui_fixture::TearDown();
   }
+
+  // The callbacks held, but for the timers pending (the watch of a dialog
+  // answered keeps one for a while).
+  static std::size_t held() { return Tcltk::callback_count() - Tcltk::call_list("after", "info").size(); }
 
   // A new window on the model, shown; its state.
   std::shared_ptr<Cvs_info::cvs_info> open(const std::shared_ptr<Browser::browser>& b = nullptr) {
