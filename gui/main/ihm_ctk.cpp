@@ -10,6 +10,7 @@
 #include "common/i18n.hpp"
 #include "files/read.hpp"
 #include "graphs/unroll_flag.hpp"
+#include "gui/browser/view.hpp"
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
@@ -200,6 +201,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
   // 8. The global keys.
   session.global_bindings = make_global_bindings(w);
   set_global_bindings(session, top);
+  View::install_focus_binding();
 
   // 9. The window manager's close: the save question, then the application
   // closed and the main window destroyed.
@@ -226,7 +228,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                         command_item{"Quit", "Ctrl-Q", [&w] { quit(w.mw, w.top, w.session); }}});
   fill_menu(options_menu, {check_item{"Keep Information in the Principal Window", "Ctrl-K", w.vars.keep_info},
                            check_item{"Save Adequation with Application", "", w.vars.save_adequation}});
-  fill_menu(algo_menu, {command_item{"New Algorithm Window", "Ctrl-N", pending("New Algorithm Window")},
+  fill_menu(algo_menu, {command_item{"New Algorithm Window", "Ctrl-N", [&w] { open_new_edition_window(w.session, w.mw, w.top); }},
                         separator{},
                         command_item{"Define Operation Group", "", pending("Define Operation Group")},
                         cascade_item{"Delete Operation Group", session.og_delete_menu}});
@@ -333,7 +335,7 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
   auto pending = [](std::string label) { return [label] { not_built(label); }; };
   const std::vector<std::string> control{"Control"};
   return {
-      {control, "n", pending("New Algorithm Window")},
+      {control, "n", [&w] { open_new_edition_window(w.session, w.mw, w.top); }},
       {control, "o", [&w] { open_file(w.mw, w.top, w.session); }},
       {control, "s", [&w] { save_file(w.mw, w.top, w.session); }},
       {control, "q", [&w] { quit(w.mw, w.top, w.session); }},

@@ -12,7 +12,7 @@
 // the title, the check entries of the Options, Adequation and Code menus and
 // the Delete submenus and the File commands work on them. The commands of
 // the Architecture, Constraints and Help menus, the operation-group
-// commands, New Algorithm Window and the adequation, schedule and code
+// commands and the adequation, schedule and code
 // commands are not in this program yet: their entries and keys write their
 // label followed by ": not built yet" on the standard error and do nothing
 // else.
@@ -272,7 +272,10 @@ void close_win(main_window& mw, const Ihmcommon_ctk::window_type& type);
 // destroyed, which ends the event loop and the program with status 0.
 void quit(main_window& mw, const std::string& top, main_session& session);
 
-// Algorithm > New Algorithm Window; its window is not in this program yet.
+// Algorithm > New Algorithm Window (Ctrl-N, and after every open): a
+// definition-editor window on the application's definition model (a new,
+// empty one registered with the undo manager when there is none), with the
+// global keys.
 void open_new_edition_window(main_session& session, main_window& mw, const std::string& top);
 // Architecture > Edit Main Architecture (Ctrl-Shift-A), and the end of
 // every open: the main architecture's window, or the chooser of the

@@ -11,6 +11,7 @@
 #include "common/napp_v.hpp"
 #include "files/read.hpp"
 #include "graphs/adequation_graph.hpp"
+#include "gui/browser/view.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/progress_box.hpp"
@@ -207,7 +208,6 @@ TEST_F(Main_window_test, CtrlKFlipsKeepInformation) {
 
 TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   const std::vector<std::pair<std::string, std::string>> keys{
-      {"<Control-Key-n>", "New Algorithm Window"},
       {"<Key-F1>", "User Manual (html)"},
       {"<Key-F2>", "Tutorial (html)"},
       {"<Key-F3>", "Launch Adequation"},
@@ -228,6 +228,26 @@ TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "Define Operation Group")); }),
             "Define Operation Group: not built yet\n");
   EXPECT_TRUE(Tcltk::exists(top));
+}
+
+// Ctrl-N and Algorithm > New Algorithm Window open a definition-editor
+// window on an application that has no definition model yet, with the
+// global keys; the close of the application ends them.
+TEST_F(Main_window_test, NewAlgorithmWindowOpensADefinitionEditor) {
+  const std::int64_t n = View::next_window_number();
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Control-Key-n>"); }), "");
+  const std::string algo = menu("Algorithm");
+  Tcltk::call(algo, "invoke", entry(algo, "New Algorithm Window"));
+  ASSERT_TRUE(Application::current().napp_object);
+  std::vector<std::string> editors;
+  for (const std::string& c : Tcltk::children(top))
+    if (Tcltk::widget_class(c) == "Toplevel" && View::find_window(c)) editors.push_back(c);
+  ASSERT_EQ(editors.size(), 2u);
+  EXPECT_EQ(Tcltk::call("wm", "title", editors[0]), View::window_title(n));
+  EXPECT_EQ(Tcltk::call("wm", "title", editors[1]), View::window_title(n + 1));
+  EXPECT_NE(Tcltk::call("bind", editors[1], "<Key-F3>"), "");
+  Ihm_ctk::close_application(w->mw, w->session);
+  for (const std::string& e : editors) EXPECT_FALSE(Tcltk::exists(e));
 }
 
 TEST_F(Main_window_test, GlobalKeysReachAnotherWindow) {
