@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -66,6 +67,30 @@ struct algo_window {
   // The Tcl command that opens the definition of a reference box, given
   // the reference name (one per window, released with its canvas).
   std::string open_command;
+  // While a whole display or a batch of box refreshes runs: the displayed
+  // references by name, so that each box finds its record at once rather
+  // than by a pass over the definition (`drawing_batch`).
+  std::unordered_map<std::string, Types::reference_ptr> drawing_references;
+  // The same batch: the dependence edges at each reference.
+  std::unordered_map<std::string, std::vector<Graph_ctk::edge_spec>> drawing_edges;
+  // The connector items of each canvas port tag drawn in this window
+  // (emptied at every display): an arrow finds its ends by item id, since a
+  // search of the canvas by tag passes over every item.
+  std::unordered_map<std::string, Graph_ctk::item_ids> connectors;
+};
+
+// Fills the window's by-name index of the displayed references and edges
+// for its lifetime (the outermost batch fills and empties it).
+class drawing_batch {
+ public:
+  explicit drawing_batch(algo_window& w);
+  ~drawing_batch();
+  drawing_batch(const drawing_batch&) = delete;
+  drawing_batch& operator=(const drawing_batch&) = delete;
+
+ private:
+  algo_window& w_;
+  bool owner_ = false;
 };
 
 using window_ptr = std::shared_ptr<algo_window>;
@@ -183,24 +208,34 @@ std::string infostr(Types::dependence_class c);
 std::string dependence(const Graph_ctk::port_id& source, const Graph_ctk::port_id& destination,
                        Types::dependence_class c);
 std::string color_of_algoclass(const Types::algorithm_class& c);
-// The fill colour of the port (reference, port) seen from the definition.
-std::string port_color(const std::string& library, const std::string& definition, const std::string& reference,
+// The fill colour of a port of `owner` (the called definition of a box, or
+// the displayed definition for its own ports), given the owner's
+// conditioning port ("" when none; `condition_port_of`).
+std::string port_color(const Types::algorithm_definition& owner, const std::string& owner_condition_port,
                        const std::string& port);
+std::string condition_port_of(const Types::algorithm_definition& d);
+// The colour of an own port of the window's definition.
+std::string own_port_color(const algo_window& w, const std::string& port);
+// The record of a displayed reference: from the batch index when one is
+// filled, from the definition otherwise.
+Types::reference_ptr reference_record(const algo_window& w, const std::string& name);
 // The line spacing of the GUI font.
 std::int64_t line_height();
 
 Graph_ctk::item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& name,
                                    const std::string& tag, Graph_ctk::point at);
-Graph_ctk::item_ids port_draw(Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
+Graph_ctk::item_ids port_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
                               const std::string& name, const std::string& tag, Graph_ctk::point at);
 // One port row from `top_left` to `bottom_right`.
 Graph_ctk::item_ids vertex_port_draw(const std::string& canvas, const std::string& vertex_tag,
                                      const std::string& port, Types::direction d, const std::string& port_tag,
                                      const std::string& colour, bool connectors_only, Graph_ctk::point top_left,
                                      Graph_ctk::point bottom_right, std::int64_t gap);
+// The arrow from the source's connectors to the destination's; `w` (may
+// be null) gives the connectors' item ids.
 Graph_ctk::item_ids dependence_draw(const std::string& canvas, const std::string& dash, std::int64_t width,
-                                    const Graph_ctk::edge_tags& tags);
-Graph_ctk::edge_drawer dependence_draw_etype(Types::dependence_class c);
+                                    const Graph_ctk::edge_tags& tags, const algo_window* w = nullptr);
+Graph_ctk::edge_drawer dependence_draw_etype(Types::dependence_class c, std::weak_ptr<algo_window> w = {});
 
 // ---------------------------------------------------------------------------
 // Information text
@@ -277,5 +312,32 @@ void graph_port_refresh(const window_ptr& w, const std::string& name, Types::dir
 void connected_references_refresh(const window_ptr& w, const std::string& port);
 void reference_graph_refresh(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& library,
                              const std::string& definition);
+
+// ---------------------------------------------------------------------------
+// Operation groups and deletion of definitions
+
+// "Define Operation Group": the entry dialog, whose text goes to
+// `xsc_define_action`; returns once the dialog is closed.
+void xsc_define(Ihm_ctk::main_window& main);
+// Creates a group per identifier of the text (names already groups
+// skipped); a text with other characters shows the syntax warning; the
+// change callback is called once when a name was found. The menus of every
+// classic window are rebuilt in every case.
+void xsc_define_action(Ihm_ctk::main_window& main, const std::string& text);
+// Deletes the group (an unknown name changes nothing but still marks the
+// application changed), then rebuilds and redraws every classic window.
+void delete_operation_group(Ihm_ctk::main_window& main, const std::string& name);
+// Deletes the application's definition of that name: every window showing
+// it closes, the boxes calling it go, and so do the references to it.
+void operation_definition_delete(Ihm_ctk::main_window& main, const std::string& name);
+// Removes the boxes calling the local definition from every window showing
+// a local definition.
+void graph_definition_delete(const std::string& name, Ihm_ctk::main_window& main);
+// Attaches the selected references of the window with the type to the
+// group; the empty group detaches them.
+void algo_change_xsc(Types::attachtype t, const Ihm_ctk::editor_window<algo_window>& window,
+                     const std::string& group);
+void xsc_attach(Types::attachtype t, const Ihm_ctk::editor_window<algo_window>& window, const std::string& group,
+                const std::string& reference);
 
 }  // namespace Algorithm_ctk
