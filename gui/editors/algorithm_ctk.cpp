@@ -207,6 +207,7 @@ std::string algo_new_win(Ihm_ctk::main_window& main, const std::optional<binding
       .export_dir = [&main] { return main.file_name.value_or(""); },
   };
   graph_ptr g = Graph_ctk::create(p);
+  install_copy_paste(w, *g);
   // 6. Zoom range and edit permission.
   Graph_ctk::configure_scale(*g, 0.1, 1.0, 0.01);
   Graph_ctk::option_set(*g, Graph_ctk::option_edit_lock, library.empty() ? "0" : "");
@@ -350,8 +351,7 @@ void algo_close_all(Ihm_ctk::main_window& main) {
 // Menus
 
 std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)>& menu_items() {
-  static std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)> items =
-      [](const window_ptr&, Graph_ctk::canvas_graph&) {};
+  static std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)> items = algo_menu_items;
   return items;
 }
 
