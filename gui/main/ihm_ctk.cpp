@@ -16,6 +16,7 @@
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/progress_box.hpp"
 #include "gui/common/tcltk.hpp"
+#include "gui/editors/algorithm_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 
 namespace Ihm_ctk {
@@ -230,7 +231,11 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                            check_item{"Save Adequation with Application", "", w.vars.save_adequation}});
   fill_menu(algo_menu, {command_item{"New Algorithm Window", "Ctrl-N", [&w] { open_new_edition_window(w.session, w.mw, w.top); }},
                         separator{},
-                        command_item{"Define Operation Group", "", pending("Define Operation Group")},
+                        command_item{"Define Operation Group", "",
+                                     [&w] {
+                                       Algorithm_ctk::xsc_define(w.mw);
+                                       update_og_delete_menu(w.mw, w.session);
+                                     }},
                         cascade_item{"Delete Operation Group", session.og_delete_menu}});
   fill_menu(archi_menu, {command_item{"Define Operator", "", pending("Define Operator")},
                          command_item{"Edit Operator Definition", "", pending("Edit Operator Definition")},
@@ -431,9 +436,9 @@ std::vector<std::pair<std::string, std::string>> get_user_ogs() {
   return out;
 }
 
-void update_og_delete_menu(main_window&, main_session& session) {
+void update_og_delete_menu(main_window& mw, main_session& session) {
   update_submenu(session.og_delete_menu, I18n::transl("Delete Operation Group"), session.algo_menu, get_user_ogs,
-                 [](const std::string&) { not_built("Delete Operation Group"); });
+                 [&mw](const std::string& name) { Algorithm_ctk::delete_operation_group(mw, name); });
 }
 
 void update_operator_delete_menu(main_window&, main_session& session) {

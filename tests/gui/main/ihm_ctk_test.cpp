@@ -225,8 +225,8 @@ TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   EXPECT_TRUE(w->mw.archi_windows.empty());
   // The menu entries say the same.
   const std::string algo = menu("Algorithm");
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "Define Operation Group")); }),
-            "Define Operation Group: not built yet\n");
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "New Algorithm Window")); }),
+            "New Algorithm Window: not built yet\n");
   EXPECT_TRUE(Tcltk::exists(top));
 }
 
@@ -352,10 +352,16 @@ TEST_F(Main_window_test, DeleteSubmenuOf25GroupsSortedTwentyPerLevel) {
   EXPECT_EQ(labels_through_more(sub), first);
   const std::string more = Tcltk::call(sub, "entrycget", 21, "-menu");
   EXPECT_EQ(labels_through_more(more), second);
-  // An entry runs the delete action (not built yet) and rebuilds the menu.
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(sub, "invoke", 0); }),
-            "Delete Operation Group: not built yet\n");
+  // An entry deletes its group and rebuilds the menu.
+  Tcltk::call(sub, "invoke", 0);
+  const auto left = Application::og_get_user_names();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "g01"), 0);
+  EXPECT_EQ(left.size(), 24U);
+  first.erase(first.begin());
+  first.insert(first.begin() + 19, "command g21 normal");
+  second.erase(second.begin());
   EXPECT_EQ(labels_through_more(sub), first);
+  EXPECT_EQ(labels_through_more(Tcltk::call(sub, "entrycget", 21, "-menu")), second);
 }
 
 TEST_F(Main_window_test, DeleteSubmenusListLocalItemsOnlyAndDisableWhenEmpty) {
