@@ -2,6 +2,7 @@
 // Delete submenus and message printers.
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <variant>
 
 #include "application/application.hpp"
@@ -17,6 +18,7 @@
 #include "gui/common/progress_box.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
+#include "gui/editors/xsc_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 
 namespace Ihm_ctk {
@@ -250,8 +252,9 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                          command_item{"Edit Main Architecture", "Ctrl-Shift-A", [&w] { archi_main_open(w.mw, w.session); }},
                          cascade_item{"Delete Architecture", session.archi_delete_menu}});
   fill_menu(constraints_menu,
-            {command_item{"Absolute Constraints", "", pending("Absolute Constraints")},
-             command_item{"Absolute Constraints on Main", "", pending("Absolute Constraints on Main")}});
+            {command_item{"Absolute Constraints", "", [&w] { Xsc_ctk::choose_architecture_for_abs_cnsts(w.mw); }},
+             command_item{"Absolute Constraints on Main", "",
+                          [&w] { Xsc_ctk::main_architecture_abs_cnsts(w.mw); }}});
   fill_menu(adequation_menu, {command_item{"Launch Adequation", "F3", pending("Launch Adequation")},
                               separator{},
                               check_item{"Keep progress box at end", "", w.vars.keep_progress},
@@ -264,12 +267,14 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                         check_item{"Generate Chronos", "", w.vars.gen_chronos},
                         check_item{"Generate m4x Files", "", session.m4x_files_var}});
   // The Help entries: the translated title followed by " (html)".
-  for (const auto& [label, key] : std::vector<std::pair<std::string, std::string>>{
-           {"User Manual", "F1"}, {"Tutorial", "F2"}, {"Reference Manual", ""}})
+  for (const auto& [label, key, action] : std::vector<std::tuple<std::string, std::string, std::function<void()>>>{
+           {"User Manual", "F1", [s] { help_html(*s); }},
+           {"Tutorial", "F2", [s] { tutorial_html(*s); }},
+           {"Reference Manual", "", [s] { reference_html(*s); }}})
     Tcltk::call(help_menu, "add", "command", "-label", I18n::transl(label) + " (html)", "-accelerator", key,
-                "-command", Tcltk::command(help_menu, pending(label + " (html)")));
-  fill_menu(help_menu, {separator{}, command_item{"Copyright", "", pending("Copyright")},
-                        command_item{"About", "", pending("About")}});
+                "-command", Tcltk::command(help_menu, action));
+  fill_menu(help_menu, {separator{}, command_item{"Copyright", "", [&w] { copyright(w.mw, w.session); }},
+                        command_item{"About", "", [] { about(); }}});
 
   for (const auto& v : {w.vars.keep_info, w.vars.save_adequation, w.vars.keep_progress, w.vars.gen_operation_macros,
                         w.vars.gen_chronos, session.m4x_files_var})
@@ -346,8 +351,8 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
       {control, "q", [&w] { quit(w.mw, w.top, w.session); }},
       {control, "A", [&w] { archi_main_open(w.mw, w.session); }},
       {control, "k", [&w] { change_clean_infobar(w); }},
-      {{}, "F1", pending("User Manual (html)")},
-      {{}, "F2", pending("Tutorial (html)")},
+      {{}, "F1", [&w] { help_html(w.session); }},
+      {{}, "F2", [&w] { tutorial_html(w.session); }},
       {{}, "F3", pending("Launch Adequation")},
       {{}, "F4", pending("Display Schedule")},
       {{}, "F7", pending("Generate Macros Executive(s)")},

@@ -10,9 +10,10 @@
 // information text. Its records (gui/common/main_window.hpp) are kept in a
 // `main_records` for the life of the program; the menus, the global keys,
 // the title, the check entries of the Options, Adequation and Code menus and
-// the Delete submenus and the File commands work on them. The commands of
-// the Architecture, Constraints and Help menus, the operation-group
-// commands and the adequation, schedule and code
+// the Delete submenus, the File, Constraints and Help commands, New
+// Algorithm Window and Edit Main Architecture work on them. The other
+// commands of the Architecture menu, the operation-group commands and the
+// adequation, schedule and code
 // commands are not in this program yet: their entries and keys write their
 // label followed by ": not built yet" on the standard error and do nothing
 // else.
@@ -291,5 +292,37 @@ void remove_defs(const std::string& library, const std::vector<std::pair<std::st
                  const std::function<void(const std::string&, const std::string&)>& delete_fn);
 // File > Specify Library Directories.
 void choose_lib_dirs(main_window& mw, main_session& session);
+
+// ---------------------------------------------------------------------------
+// Help menu
+
+// A relative name preceded by the working directory and "/"; an absolute
+// name unchanged.
+std::string absolute_filename(const std::string& name);
+// The names joined from left to right, "/" between two unless the left part
+// ends with one (or is empty); "." for no name, one name unchanged.
+std::string concat_filenames(const std::vector<std::string>& names);
+// The absolute file names of the three manuals' pages in the install
+// directory: manual/manual.html, tutorial/tutorial.html,
+// reference/reference.html.
+std::string html_manual_root(const main_session& session);
+std::string html_tutorial_root(const main_session& session);
+std::string html_reference_root(const main_session& session);
+// Help > User Manual (F1), Tutorial (F2) and Reference Manual: "file://"
+// and the page's absolute name in the HTML browser (-html).
+void help_html(const main_session& session);
+void tutorial_html(const main_session& session);
+void reference_html(const main_session& session);
+// The absolute name of COPYRIGHT.txt in the install directory.
+std::string copyright_file(const main_session& session);
+// Help > Copyright: that file in the text viewer, under the main frame.
+void copyright(main_window& mw, const main_session& session);
+// Help > About: a new About window (several may be open); its toplevel.
+std::string about();
+// One section of the About window: the heading, underlined; under it, when
+// given, a tab and the detail.
+void create_label(const std::string& heading, const std::optional<std::string>& detail, const std::string& toplevel);
+// Destroys the About window.
+void ok_action(const std::string& toplevel);
 
 }  // namespace Ihm_ctk

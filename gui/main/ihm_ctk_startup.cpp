@@ -191,6 +191,8 @@ int run(int argc, char** argv) {
 
   // The units, in the order of their layers.
   I18n::init(program.c_str());
+  // The About window's inventor heading, in the initial language.
+  Basic::inventor_heading();
   Tmap::init();
   Definition::init();
   Algorithm::init();

@@ -27,12 +27,8 @@ extern char** environ;
 
 namespace Gui_test {
 
-namespace {
-
-using clock = std::chrono::steady_clock;
-
-// Looks again every 20 ms until `found` gives true or 20 s have passed.
 bool poll_until(const std::function<bool()>& found) {
+  using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::seconds(20);
   while (clock::now() < deadline) {
     if (found()) return true;
@@ -40,6 +36,10 @@ bool poll_until(const std::function<bool()>& found) {
   }
   return found();
 }
+
+namespace {
+
+using clock = std::chrono::steady_clock;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -208,8 +208,6 @@ TEST_F(Main_window_test, CtrlKFlipsKeepInformation) {
 
 TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   const std::vector<std::pair<std::string, std::string>> keys{
-      {"<Key-F1>", "User Manual (html)"},
-      {"<Key-F2>", "Tutorial (html)"},
       {"<Key-F3>", "Launch Adequation"},
       {"<Key-F4>", "Display Schedule"},
       {"<Key-F7>", "Generate Macros Executive(s)"},
