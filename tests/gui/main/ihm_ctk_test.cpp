@@ -222,9 +222,10 @@ TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
   EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Control-Shift-Key-A>"); }), "");
   EXPECT_TRUE(w->mw.archi_windows.empty());
   // The menu entries say the same.
-  const std::string algo = menu("Algorithm");
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "New Algorithm Window")); }),
-            "New Algorithm Window: not built yet\n");
+  const std::string adequation = menu("Adequation");
+  EXPECT_EQ(
+      Gui_test::capture_stderr([&] { Tcltk::call(adequation, "invoke", entry(adequation, "Launch Adequation")); }),
+      "Launch Adequation: not built yet\n");
   EXPECT_TRUE(Tcltk::exists(top));
 }
 
