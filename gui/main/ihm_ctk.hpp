@@ -161,6 +161,8 @@ void changed(main_records& w);
 std::vector<global_binding> make_global_bindings(main_records& w);
 // Binds each global key of the session on the window, with its modifiers.
 void set_global_bindings(const main_session& session, const std::string& window);
+// The installer of the global keys that the editors' windows receive.
+std::function<void(const std::string&)> global_installer(main_session& session);
 // The Tk event pattern of a key: "<Control-Key-n>", "<Key-F3>".
 std::string event_of(const global_binding& b);
 
