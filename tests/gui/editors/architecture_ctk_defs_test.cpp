@@ -106,6 +106,24 @@ TEST_F(Architecture_definitions_test, MenusInLibraryAndLocalWindows) {
     EXPECT_EQ(state_of(mm, "Rename"), c.editable);
     EXPECT_EQ(state_of(mm, "Broadcast Mode"), "normal");
   }
+  // The "Edit" menu posted, for review.
+  {
+    const std::string edit = w->menus[0].second;
+    Gui_test::wait_shown(w->toplevel);
+    Tcltk::call(edit, "post", Tcltk::call_int("winfo", "rootx", w->toplevel) + 40,
+                Tcltk::call_int("winfo", "rooty", w->toplevel) + 30);
+    Gui_test::wait_shown(edit);
+    Gui_test::screenshot(edit, "architecture_edit_menu");
+    Tcltk::call(edit, "unpost");
+  }
+  // A double click on an operator box opens its definition's window.
+  Tcltk::eval(Tcltk::call(g->canvas, "bind", Graph_ctk::tag_of_vertex(*g, {"P1", vertex_kind::Operator}),
+                          "<Double-Button-1>"));
+  ASSERT_FALSE(mw.windows.empty());
+  EXPECT_EQ(mw.windows.front().first, Ihmcommon_ctk::window_type(Ihmcommon_ctk::window_kind::WOperator, {"", "cpu"}));
+  Tcltk::eval(Tcltk::call(g->canvas, "bind", Graph_ctk::tag_of_vertex(*g, {"B", vertex_kind::Media}),
+                          "<Double-Button-1>"));
+  EXPECT_EQ(mw.windows.front().first, Ihmcommon_ctk::window_type(Ihmcommon_ctk::window_kind::WMedia, {"", "bus"}));
   // Ten rebuilds leave the number of callbacks as it was.
   const std::size_t before = Tcltk::callback_count();
   for (int i = 0; i < 10; ++i) Architecture_ctk::archi_menus_update(w, *g);
