@@ -4,12 +4,14 @@
 // mouse from a free gate to a medium is saved by Ctrl-S.
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "application/basic.hpp"
 #include "common/i18n.hpp"
 #include "files/read.hpp"
+#include "files/write.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
@@ -304,6 +306,54 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   std::vector<Types::name_pair> operators = Architecture::operatortypes_list();
   Application::close();
   EXPECT_EQ(operators, (std::vector<Types::name_pair>{{"", "cpu"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random architectures written as files: the program opens each,
+// shows its main architecture, and a close without an edit leaves the
+// application unchanged (Ctrl-Q asks nothing).
+TEST(Architecture_program, RandomArchitecturesOpenAndCloseUnchanged) {
+  std::mt19937 random(53);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const std::string dir = Test_support::scratch_dir("archi_random_" + std::to_string(run));
+    Application::close();
+    Architecture::medium_definition_create("", "link", Types::bustype::SamPP, {}, "");
+    Architecture::medium_definition_create("", "bus", Types::bustype::SamMP, {}, "");
+    Architecture::operator_definition_create("", "cpu", {{"link", "l0"}, {"bus", "b0"}}, {}, "",
+                                             {Types::code_generation_phase::Loop});
+    const int n_op = 1 + static_cast<int>(random() % 8), n_med = 1 + static_cast<int>(random() % 3);
+    std::vector<Architecture::operator_reference_spec> ops;
+    std::vector<Architecture::medium_reference_spec> media;
+    for (int i = 0; i < n_op; ++i)
+      ops.push_back({"P" + std::to_string(i), {"", "cpu"},
+                     Types::Coord2d{static_cast<std::int64_t>(random() % 500), static_cast<std::int64_t>(random() % 300)}});
+    for (int i = 0; i < n_med; ++i)
+      media.push_back({"M" + std::to_string(i), {"", i % 2 ? "bus" : "link"}, random() % 2 == 0,
+                       Types::Coord2d{static_cast<std::int64_t>(random() % 500), static_cast<std::int64_t>(random() % 300)}});
+    Architecture::architecture_create("", "rnd", ops, "P0", media, {}, Types::Coord2d{300 + 50 * run, 250}, "");
+    for (int k = 0; k < 2 * n_op; ++k) {
+      const std::string o = "P" + std::to_string(random() % n_op), m = "M" + std::to_string(random() % n_med);
+      const std::string gate = random() % 2 ? "l0" : "b0";
+      if (Architecture::connectable("", "rnd", {o, gate}, m).first) Architecture::connection_add("", "rnd", {o, gate, m});
+    }
+    Application::set_main_archi(Application::get_architecture("", "rnd"));
+    const std::string file = dir + "/rnd.cvn";
+    std::ofstream(file) << Write::application_string();
+    Application::close();
+    corvane_process p({"rnd.cvn"}, dir);
+    const unsigned long w = p.window(Basic::banner() + " : rnd.cvn");
+    ASSERT_NE(w, 0u);
+    const unsigned long a = p.window("Architecture rnd (main)");
+    ASSERT_NE(a, 0u);
+    p.close(a);
+    p.key(w, "ctrl+q");
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(p.err(), "");
+  }
 }
 
 }  // namespace
