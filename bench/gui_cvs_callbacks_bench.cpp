@@ -16,105 +16,24 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 #include <set>
-#include <string>
-#include <vector>
 
-#include "common/definition.hpp"
-#include "common/dependency.hpp"
-#include "common/napp_v.hpp"
-#include "common/nport.hpp"
-#include "common/reference.hpp"
-#include "common/symbolic.hpp"
-#include "gui/browser/cvs_callbacks.hpp"
-#include "gui/browser/cvs_draw.hpp"
 #include "common/undo_manager.hpp"
-#include "gui/browser/view.hpp"
-#include "gui/common/cor_event.hpp"
-#include "gui/common/tcltk.hpp"
-#include "tests/support/virtual_display.hpp"
+#include "definition_window_bench.hpp"
+#include "gui/browser/cvs_callbacks.hpp"
 
 namespace {
 
-using Basictypes::vertex;
-using Nport::nport;
-using Nport::nport_dir;
-
-struct gui_session {
-  Test_support::virtual_display display{"bench_gui_cvs_callbacks_bench"};
-  bool open = false;
-  gui_session() {
-    if (display.name().empty()) return;
-    Tcltk::open("corvane");
-    Tcltk::call("wm", "withdraw", ".");
-    Cor_event::install_hooks([] {}, [] {});
-    open = true;
-  }
-  ~gui_session() {
-    if (open) Tcltk::close();
-  }
-};
-
-gui_session& session() {
-  static gui_session s;
-  return s;
-}
-
-nport port(const std::string& name, nport_dir dir) {
-  return Nport::create(name, dir, Nport::nport_class::Data, "int", Symbolic::Float{1}, 0);
-}
-
-constexpr std::int64_t columns = 40;
-
-// A window showing a main definition of n references to f (inputs a, b,
-// output o), reference k feeding a of k + 1 and b of k + 2.
-struct window {
-  std::shared_ptr<Napp_v::t> app = Napp_v::create();
-  std::shared_ptr<Graphic_tools::graphic_context> ctx = Graphic_tools::create();
-  Ihm_ctk::main_window mw;
-  std::shared_ptr<Cvs_info::cvs_info> info;
-  std::string top;
-
-  explicit window(std::int64_t n) {
-    Definition::init();
-    auto f = Definition::create("", "f", Definition::Function{}, {});
-    const nport a = port("a", nport_dir::In), b = port("b", nport_dir::In), o = port("o", nport_dir::Out);
-    for (const nport& p : {a, b, o}) Definition::add_port(p, *f);
-    auto main = Definition::create("", "main", Definition::Function{}, {});
-    Napp_v::add_def(f, *app);
-    Napp_v::add_def(main, *app);
-    Napp_v::set_as_main(*main, {}, *app);
-    std::vector<std::pair<Definition::opt_cond, vertex>> refs;
-    std::vector<std::pair<Definition::opt_cond, Basictypes::dependence>> deps;
-    for (std::int64_t k = 0; k < n; ++k) {
-      const vertex r = Reference::create("r" + std::to_string(k), *f, {});
-      Coord_mgr::set_ref_coords(ctx->coords, r, {20 + 120 * (k % columns), 20 + 90 * (k / columns)});
-      refs.emplace_back(std::nullopt, r);
-    }
-    for (std::int64_t k = 0; k + 1 < n; ++k) {
-      deps.emplace_back(std::nullopt, Dependency::create({refs[k].second, o}, Nport::nport_class::Data,
-                                                         {refs[k + 1].second, a}));
-      if (k + 2 < n)
-        deps.emplace_back(std::nullopt, Dependency::create({refs[k].second, o}, Nport::nport_class::Data,
-                                                           {refs[k + 2].second, b}));
-    }
-    Definition::add_all(std::move(refs), std::move(deps), *main);
-    mw.frame = ".";
-    top = View::top_draw(mw, ".", app, nullptr, ctx);
-    info = View::find_window(top);
-    UndoManager::register_obj(app, UndoManager::get());
-    Cor_event::unbind(info->canvas, Cor_event::change_event);
-  }
-  ~window() { Tcltk::destroy(top); }
-};
+using namespace Definition_window_bench;
 
 void BM_copy_paste_delete(benchmark::State& state) {
-  if (!session().open) {
+  if (!session("bench_gui_cvs_callbacks_bench").open) {
     state.SkipWithError("no X display");
     return;
   }
   window w(state.range(0));
+  UndoManager::register_obj(w.app, UndoManager::get());
+  Cor_event::unbind(w.info->canvas, Cor_event::change_event);
   Definition::definition& main = Napp_v::get_main_def_or_fail(*w.app);
   const auto keys_of = [&](const std::vector<vertex>& refs) {
     std::set<std::string> keys;
