@@ -125,15 +125,19 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
 
 namespace {
 
-// `act`, then 10 s for the dialog to close.
+// `act`, then 10 s for the dialog to close. The watch goes with the
+// dialog: a timer left behind would fire in a later test, whose count of
+// callbacks would then change under it.
 std::function<void(const std::string&)> answer_and_watch(std::function<void(const std::string&)> act) {
   return [act = std::move(act)](const std::string& dialog) {
     act(dialog);
-    Tcltk::after(10000, [dialog] {
+    if (!Tcltk::exists(dialog)) return;
+    const std::string timer = Tcltk::after(10000, [dialog] {
       if (!Tcltk::exists(dialog)) return;
       ADD_FAILURE() << "the dialog " << dialog << " stayed open after its answer";
       Tcltk::destroy(dialog);
     });
+    Tcltk::on_destroy(dialog, [timer] { Tcltk::after_cancel(timer); });
   };
 }
 
