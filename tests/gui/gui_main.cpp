@@ -5,6 +5,10 @@
 #include "gui_fixture.hpp"
 #include "tests/support/virtual_display.hpp"
 
+#include "adequations/assignment.hpp"
+#include "application/algorithm.hpp"
+#include "common/definition.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +30,12 @@ class Display_environment : public ::testing::Environment {
   void SetUp() override {
     display_ = std::make_unique<Test_support::virtual_display>("test_gui");
     ASSERT_FALSE(display_->name().empty()) << "no X display for the GUI tests";
+    // The hooks of the model's units, filled as the program's start-up
+    // fills them: tests that open an application need them whatever ran
+    // before.
+    Definition::init();
+    Algorithm::init();
+    Assignment::init();
     Tcltk::open("corvane");
     // The main window stays out of the way; each test has its own toplevel.
     Tcltk::call("wm", "withdraw", ".");
