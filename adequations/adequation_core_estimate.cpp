@@ -83,7 +83,6 @@ class estimator {
     out_.reads.searches.reserve(16);
     out_.reads.timelines.reserve(16);
     lines_.reserve(8);
-    pending_.reserve(8);
     copies_.reserve(8);
   }
 
@@ -98,6 +97,9 @@ class estimator {
     Schedule::resource* resource = nullptr;
     Schedule::cond_schedule* line = nullptr;
     Schedule::gap_set gaps;
+    // The placements of the trial on the line, oldest first: the searches
+    // read the gaps with them taken out (`gap_set::start_of_after`).
+    std::vector<Schedule::gap> busy;
   };
 
   medium_line& line_of(const Types::medium_reference_ptr& m);
@@ -115,14 +117,6 @@ class estimator {
   trial_estimate& out_;
   estimate_cache& cache_;
   std::vector<medium_line> lines_;
-  // Placements not yet taken out of the gaps of their line (by index),
-  // oldest first: only a later search on that line needs them out.
-  struct busy {
-    std::size_t line = 0;
-    double start = 0.0;
-    double end = 0.0;
-  };
-  std::vector<busy> pending_;
   std::vector<trial_copy> copies_;
 };
 
@@ -139,29 +133,20 @@ estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m)
     known.conditions = conditions_;
     known.line = known.resource->contexts.find(conditions_);
   }
-  lines_.push_back({m.get(), known.resource, known.line, Schedule::search_gaps(*known.resource, *known.line, conditions_)});
+  lines_.push_back({m.get(), known.resource, known.line, Schedule::search_gaps(*known.resource, *known.line, conditions_), {}});
   return lines_.back();
 }
 
 double estimator::search(const Types::medium_reference_ptr& m, double duration, double ready) {
   medium_line& l = line_of(m);
-  const auto index = static_cast<std::size_t>(&l - lines_.data());
-  std::size_t kept = 0;
-  for (const busy& b : pending_) {
-    if (b.line == index)
-      l.gaps = l.gaps.remove(b.start, b.end);
-    else
-      pending_[kept++] = b;
-  }
-  pending_.resize(kept);
-  const double start = l.gaps.start_of(infinity, ready, duration);
+  const double start = l.gaps.start_of_after(l.busy, infinity, ready, duration);
   out_.reads.searches.push_back({m, ready, start + duration, l.resource});
   return start;
 }
 
 void estimator::place(const Types::medium_reference_ptr& m, double start, double end) {
   medium_line& l = line_of(m);
-  pending_.push_back({static_cast<std::size_t>(&l - lines_.data()), start, end});
+  l.busy.emplace_back(start, end);
   ++out_.orders;
   out_.reads.timelines.push_back(l.line);
 }

@@ -92,6 +92,10 @@ class gap_set {
   // `remove_gap` and `gap_start` on these gaps.
   gap_set remove(double start, double end) const;
   double start_of(double best, double ready, double duration) const;
+  // `start_of` on these gaps after `remove` of each interval of `busy` in
+  // turn, without building the gaps that are left: the few gaps the
+  // intervals meet are cut apart, the others read in place.
+  double start_of_after(const std::vector<gap>& busy, double best, double ready, double duration) const;
 
   // A node of the tree: its gap, and over its subtree the longest gap (end
   // - start) and the latest finite time.

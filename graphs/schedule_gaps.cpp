@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "graphs/schedule.hpp"
 
@@ -152,7 +154,181 @@ const gap* first_holding_after(const tree& t, double ready, double duration) {
   return first_holding_after(t->r, ready, duration);
 }
 
+// The gap with the greatest start before x; null when none.
+const gap* last_before(const tree& t, double x) {
+  const gap* found = nullptr;
+  for (const tree* n = &t; *n;) {
+    if ((*n)->v.g.first < x) {
+      found = &(*n)->v.g;
+      n = &(*n)->r;
+    } else {
+      n = &(*n)->l;
+    }
+  }
+  return found;
+}
+
+// `first_holding_after` among the gaps that start after `after`.
+const gap* first_holding_from(const tree& t, double after, double ready, double duration) {
+  if (!t) return nullptr;
+  const double slack = 1e-12 * (t->v.highest + std::fabs(duration) + std::fabs(ready)) + 1e-300;
+  if (t->v.longest < duration - slack) return nullptr;
+  if (t->v.g.first > after) {
+    if (const gap* g = first_holding_from(t->l, after, ready, duration)) return g;
+    if (holds(t->v.g, ready, duration)) return &t->v.g;
+  }
+  return first_holding_from(t->r, after, ready, duration);
+}
+
+// The number of gaps of the tree that start at s.
+std::size_t starting_at(const tree& t, double s) {
+  if (!t) return 0;
+  if (s < t->v.g.first) return starting_at(t->l, s);
+  if (s > t->v.g.first) return starting_at(t->r, s);
+  return 1 + starting_at(t->l, s) + starting_at(t->r, s);
+}
+
+// The gaps of a tree after some removals, read without rebuilding it: the
+// gaps of the tree that a removal met (`cut`, by start) are replaced by
+// what was left of them (`pieces`, by start). Anything the walks of the
+// tree could order otherwise (two gaps of one start) is refused, and the
+// caller removes the plain way.
+class cut_gaps {
+ public:
+  explicit cut_gaps(const tree& t) : t_(t) {}
+
+  bool is_cut(const gap* g) const { return is_cut_start(g->first); }
+
+  // The tree's own walks, skipping the gaps cut.
+  const gap* tree_at_or_before(double x) const {
+    const gap* g = last_at_or_before(t_, x);
+    while (g != nullptr && is_cut(g)) g = last_before(t_, g->first);
+    return g;
+  }
+  const gap* tree_after(double x) const {
+    const gap* g = first_after(t_, x);
+    while (g != nullptr && is_cut(g)) g = first_after(t_, g->first);
+    return g;
+  }
+  // The union's walks; false when a piece and a gap of the tree share a
+  // start.
+  bool at_or_before(double x, std::optional<gap>& out) const {
+    const gap* g = tree_at_or_before(x);
+    const gap* p = nullptr;
+    for (const gap& q : pieces_)
+      if (q.first <= x) p = &q;
+    return pick(g, p, true, out);
+  }
+  bool after(double x, std::optional<gap>& out) const {
+    const gap* g = tree_after(x);
+    const gap* p = nullptr;
+    for (const gap& q : pieces_)
+      if (q.first > x) {
+        p = &q;
+        break;
+      }
+    return pick(g, p, false, out);
+  }
+
+  // `remove(start, end)` on the union; false where it cannot follow it.
+  bool remove(double start, double end) {
+    if (!(start <= end)) return false;
+    if (end - start == 0.0) return true;
+    std::vector<gap> met;
+    std::optional<gap> g;
+    if (!at_or_before(start, g)) return false;
+    if (!g || !(g->second > start))
+      if (!after(g ? g->first : -infinity, g)) return false;
+    for (; g && g->first <= end;) {
+      if (g->second > start) met.push_back(*g);
+      if (!after(g->first, g)) return false;
+    }
+    for (const auto& [s, e] : met) {
+      // A gap of the tree is cut (its pieces take its place); a piece is
+      // replaced by its own pieces.
+      const auto piece = std::find_if(pieces_.begin(), pieces_.end(), [&](const gap& q) { return q.first == s; });
+      if (piece != pieces_.end()) {
+        pieces_.erase(piece);
+      } else {
+        if (starting_at(t_, s) != 1) return false;
+        cut_.push_back(s);
+      }
+      if (s < start) {
+        if (!add({s, start})) return false;
+        if (end < e && !add({end, e})) return false;
+      } else if (end < e) {
+        if (!add({end, e})) return false;
+      }
+    }
+    return true;
+  }
+
+  // `start_of` on the union.
+  bool start_of(double best, double ready, double duration, double& out) const {
+    std::optional<gap> at;
+    if (!at_or_before(ready, at)) return false;
+    if (at && holds(*at, ready, duration)) {
+      out = max_of(ready, at->first);
+      return true;
+    }
+    const gap* g = first_holding_from(t_, ready, ready, duration);
+    while (g != nullptr && is_cut(g)) g = first_holding_from(t_, g->first, ready, duration);
+    const gap* p = nullptr;
+    for (const gap& q : pieces_)
+      if (q.first > ready && holds(q, ready, duration)) {
+        p = &q;
+        break;
+      }
+    std::optional<gap> later;
+    if (!pick(g, p, false, later)) return false;
+    out = later ? max_of(ready, later->first) : best;
+    return true;
+  }
+
+ private:
+  // The later (or earlier) of a gap of the tree and a piece.
+  static bool pick(const gap* g, const gap* p, bool later, std::optional<gap>& out) {
+    if (g != nullptr && p != nullptr && g->first == p->first) return false;
+    if (g == nullptr)
+      out = p == nullptr ? std::nullopt : std::optional<gap>(*p);
+    else if (p == nullptr)
+      out = *g;
+    else
+      out = (p->first > g->first) == later ? *p : *g;
+    return true;
+  }
+  // False when the piece shares its start with another gap.
+  bool add(const gap& g) {
+    for (const gap& q : pieces_)
+      if (q.first == g.first) return false;
+    if (starting_at(t_, g.first) != 0 && !is_cut_start(g.first)) return false;
+    pieces_.insert(std::upper_bound(pieces_.begin(), pieces_.end(), g,
+                                    [](const gap& a, const gap& b) { return a.first < b.first; }),
+                   g);
+    return true;
+  }
+  bool is_cut_start(double s) const { return std::find(cut_.begin(), cut_.end(), s) != cut_.end(); }
+
+  const tree& t_;
+  std::vector<double> cut_;
+  std::vector<gap> pieces_;  // by start
+};
+
 }  // namespace
+
+double gap_set::start_of_after(const std::vector<gap>& busy, double best, double ready, double duration) const {
+  if (balanced_ && std::isfinite(ready) && std::isfinite(duration)) {
+    cut_gaps cut(root_);
+    bool followed = true;
+    for (const auto& [start, end] : busy)
+      if (!(followed = std::isfinite(start) && std::isfinite(end) && cut.remove(start, end))) break;
+    double out = best;
+    if (followed && cut.start_of(best, ready, duration, out)) return out;
+  }
+  gap_set left = *this;
+  for (const auto& [start, end] : busy) left = left.remove(start, end);
+  return left.start_of(best, ready, duration);
+}
 
 gap_set gap_set::balanced(const std::vector<gap>& latest_first) {
   gap_set s;

@@ -234,6 +234,64 @@ TEST(GapSet, TreesAnswerAsListsStepByStep) {
   }
 }
 
+TEST(GapSet, StartAfterRemovalsAnswersAsTheRemovals) {
+  // Trees of random gaps, then a few busy intervals taken out in turn:
+  // `start_of_after` finds what `remove` of each interval and then
+  // `start_of` find. The intervals mostly fall inside a gap or start where
+  // an earlier one ended, as the placements of a trial do; now and then
+  // they span gaps, start or end on a gap's end, take no time, are reversed
+  // or reach infinity; ready times fall on the ends as well.
+  std::mt19937 rng(977);
+  const double nan = std::nan("");
+  const auto tenth = [&](int below) { return static_cast<double>(rng() % static_cast<unsigned>(below)) * 0.1; };
+  int moved = 0;
+  for (int round = 0; round < 200; ++round) {
+    Schedule::gap_set base = Schedule::gap_set::balanced({{0.0, inf}});
+    for (int i = 0, n = static_cast<int>(rng() % 60); i < n; ++i) {
+      const double start = tenth(600);
+      base = base.remove(start, start + tenth(30));
+    }
+    const std::vector<gap> gaps = gaps_of(base);
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<gap> busy;
+      for (int k = 0, n = static_cast<int>(rng() % 6); k < n; ++k) {
+        const gap& in = gaps[rng() % gaps.size()];
+        double start = in.first + tenth(20), end = start + tenth(15);
+        switch (rng() % 12) {
+          case 0: if (!busy.empty()) start = busy.back().second, end = start + tenth(10); break;
+          case 1: start = in.first; break;
+          case 2: if (std::isfinite(in.second)) end = in.second; break;
+          case 3: end = start; break;
+          case 4: end = start + tenth(200); break;
+          case 5: std::swap(start, end); break;
+          case 6: end = rng() % 4 == 0 ? inf : end; break;
+          case 7: start = rng() % 4 == 0 ? nan : start; break;
+          default: break;
+        }
+        busy.emplace_back(start, end);
+      }
+      Schedule::gap_set left = base;
+      Schedule::gap_set list = Schedule::gap_set(gap_list_of(gaps));
+      for (const auto& [start, end] : busy) {
+        left = left.remove(start, end);
+        list = list.remove(start, end);
+      }
+      for (int q = 0; q < 6; ++q) {
+        double ready = q == 0 && !busy.empty() ? busy.back().second : tenth(650);
+        const double duration = q == 1 ? 0.0 : tenth(q < 4 ? 20 : 120);
+        if (q == 2) ready = gaps[rng() % gaps.size()].first;
+        const double expected = left.start_of(99.5, ready, duration);
+        ASSERT_EQ(base.start_of_after(busy, 99.5, ready, duration), expected) << round << " " << trial << " " << q;
+        ASSERT_EQ(Schedule::gap_set(gap_list_of(gaps)).start_of_after(busy, 99.5, ready, duration),
+                  list.start_of(99.5, ready, duration));
+        moved += expected != base.start_of(99.5, ready, duration) ? 1 : 0;
+      }
+    }
+  }
+  // The removals changed the answer often.
+  EXPECT_GT(moved, 1000);
+}
+
 TEST_F(ScheduleTest, GapBackupsAndRestore) {
   const adeq_id t1 = transfer("t1", 2), t2 = transfer("t2", 3);
   place(t1, bus, 0.0, 2.0);
