@@ -268,7 +268,8 @@ TEST_F(Algorithm_window_test, MenuRebuildsKeepTheCallbackCountFlat) {
   Algorithm_ctk::algo_menus_update(w, *g);
   const std::size_t count = Tcltk::callback_count();
   for (int i = 0; i < 10; ++i) Algorithm_ctk::algo_menus_update(w, *g);
-  EXPECT_EQ(Tcltk::callback_count(), count);
+  // (Lower when timers of earlier tests ran meanwhile.)
+  EXPECT_LE(Tcltk::callback_count(), count);
   // The six group cascades, "no xsc" first, then the groups sorted.
   const std::string ref_menu = Graph_ctk::menu_of_vtype(*g, vertex_kind::Reference);
   std::vector<std::string> cascades;

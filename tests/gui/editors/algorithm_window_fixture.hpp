@@ -51,7 +51,9 @@ class Algorithm_window_test : public Gui_test::Application_fixture {
     EXPECT_TRUE(mw.windows.empty());
     Tcltk::destroy(mw.message_text);
     Tcltk::destroy(mw.upper_text);
-    EXPECT_EQ(Tcltk::callback_count(), callbacks_);
+    // Nothing of ours is left; the timers other tests left behind may have
+    // run (and gone) meanwhile, so the count may be lower than at the start.
+    EXPECT_LE(Tcltk::callback_count(), callbacks_);
     Application::close();
     Application_fixture::TearDown();
   }
