@@ -219,6 +219,15 @@ TEST_F(Algorithm_window_test, PasteNames) {
   EXPECT_THROW(Algorithm_ctk::vertex_paste(w, *g, {"nothing", vertex_kind::Reference}, "x"), Not_found);
 }
 
+// The states of the Edit menu's and the canvas popup's entries.
+void check_states(const Algorithm_ctk::algo_window& w, const Graph_ctk::canvas_graph& g, const std::string& name,
+                  const std::vector<std::pair<std::string, std::string>>& states) {
+  for (const auto& [label, state] : states) {
+    EXPECT_EQ(state_of(edit_menu(w), I18n::transl(label)), state) << name << ": " << label;
+    EXPECT_EQ(state_of(g.canvas_menu, I18n::transl(label)), state) << name << ": " << label;
+  }
+}
+
 TEST_F(Algorithm_window_test, EnablingRulesOfTheEditMenu) {
   load(true);
   Algorithm::internal_create("", "inner", {}, {}, Types::No_coord{}, "");
@@ -242,12 +251,20 @@ TEST_F(Algorithm_window_test, EnablingRulesOfTheEditMenu) {
   };
   for (const auto& k : cases) {
     auto [w, g] = open(k.definition);
-    const std::string menu = edit_menu(*w);
-    for (const auto& [label, state] : k.states) {
-      EXPECT_EQ(state_of(menu, I18n::transl(label)), state) << k.definition << ": " << label;
-      EXPECT_EQ(state_of(g->canvas_menu, I18n::transl(label)), state) << k.definition << ": " << label;
-    }
+    check_states(*w, *g, k.definition, k.states);
   }
+  // A library definition: read only.
+  Algorithm::definition_create("lib", "libop", Types::Operation{}, {}, {int_port("i", direction::In)}, {}, {},
+                               Types::No_coord{}, "", {});
+  Algorithm_ctk::algo_open(mw, std::nullopt, "lib", "libop", {});
+  const auto& [wl, gl] = mw.algo_windows.front();
+  ASSERT_EQ(wl->library, "lib");
+  check_states(*wl, *gl, "libop",
+               {{"Create Condition", "disabled"}, {"Create Port", "disabled"}, {"Create Reference", "disabled"},
+                {"Change name", "disabled"}, {"Parameters Names", "disabled"}, {"Create Dependence", "normal"},
+                {"Find Reference", "normal"}, {"Set As Main Definition", "normal"}, {"Durations", "normal"}});
+  EXPECT_EQ(state_of(Graph_ctk::menu_of_vtype(*gl, vertex_kind::Reference), I18n::transl("Attach Reference to Operation Group")),
+            "normal");
   // Rebuilt, each entry is there once.
   auto [w, g] = open("smooth");
   const auto before = entries(edit_menu(*w));
@@ -278,6 +295,28 @@ TEST_F(Algorithm_window_test, MenuRebuildsKeepTheCallbackCountFlat) {
   EXPECT_EQ(cascades.size(), 6U);
   const std::string sub = Tcltk::call(ref_menu, "entrycget", "last", "-menu");
   EXPECT_EQ(entries(sub), (std::vector<std::string>{"no xsc normal", "g1 normal", "io normal"}));
+}
+
+TEST_F(Algorithm_window_test, RefusedDescriptionAndMainDefinition) {
+  load(true);
+  auto [w, g] = open("blur");
+  Algorithm_ctk::algo_description_set(w, "smooths");
+  std::string shown;
+  answer_error(&shown);
+  Algorithm_ctk::algo_description_set(w, "say \"hi\"");
+  EXPECT_EQ(shown, I18n::transl("Syntax error; new description ignored"));
+  EXPECT_EQ(Application::get_algo_definition("", "blur")->description, "smooths");
+  // A definition with data ports cannot be the main one.
+  answer_error(&shown);
+  Algorithm_ctk::algo_main_set(w, *g);
+  EXPECT_EQ(shown, I18n::transl("Only a definition without ports can be set as the main definition") + ".");
+  EXPECT_EQ(Application::current().main_algorithm->name, "vision");
+  // One without becomes it, and the titles say so.
+  operation("top", {});
+  auto [wt, gt] = open("top");
+  Algorithm_ctk::algo_main_set(wt, *gt);
+  EXPECT_EQ(Application::current().main_algorithm->name, "top");
+  EXPECT_NE(Tcltk::call("wm", "title", wt->toplevel).find("(main)"), std::string::npos);
 }
 
 TEST_F(Algorithm_window_test, MainParametersWithAnEmptyValueChangeNothing) {
