@@ -202,6 +202,11 @@ TEST_F(Algorithm_window_test, ConditionsAddRefuseAndDelete) {
   EXPECT_EQ(Tcltk::call("winfo", "children", w->condition_bar), "");
   EXPECT_FALSE(Algorithm::conditioned("", "cond"));
   EXPECT_EQ(state_of(edit_menu(*w), I18n::transl("Delete Condition")), "disabled");
+  // The window shows the unconditioned definition and adds to it.
+  Algorithm_ctk::algo_reference_add_text(w, *g, "", "step", "after", 0);
+  Algorithm_ctk::algo_display(w, *g);
+  EXPECT_TRUE(has_vertex(*g, "after", vertex_kind::Reference));
+  EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "cond", "after").condition, (Algorithm::condition_content{"", 1}));
 }
 
 TEST_F(Algorithm_window_test, PasteNames) {
