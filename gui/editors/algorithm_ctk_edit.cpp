@@ -402,8 +402,11 @@ void algo_condition_delete(const window_ptr& w, canvas_graph& g) {
   std::erase_if(w->condition_buttons, [v](const auto& b) { return b.first == v; });
   w->main->changed();
   if (w->condition_values.empty()) {
+    // Unconditioned: the constant true condition, which the window then
+    // shows and gives to new items (the constant 0 would be false: the
+    // window would show none of the items and make new ones dead).
     w->condition_port.clear();
-    w->condition_value = 0;
+    w->condition_value = 1;
     Algorithm::condition(w->library, w->definition, {"", 1});
   } else {
     Algorithm::condition_delete(w->library, w->definition, {w->condition_port, v});

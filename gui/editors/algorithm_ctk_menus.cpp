@@ -44,6 +44,14 @@ void add_items(const std::string& menu, const std::vector<item>& items) {
   }
 }
 
+// Binds the key on the window again, releasing the callback of the binding
+// it replaces (the menus are rebuilt often on a long-lived window).
+void rebind(const std::string& window, const std::string& event, std::function<void()> fn) {
+  const std::string old = Tcltk::call("bind", window, event);
+  Tcltk::bind(window, event, std::move(fn));
+  Tcltk::release(old);
+}
+
 std::string menu_labelled(const algo_window& w, const char* label) {
   for (const auto& [l, m] : w.menus)
     if (l == I18n::transl(label)) return m;
@@ -139,8 +147,8 @@ void algo_menu_items(const window_ptr& w, canvas_graph& g) {
                {"Close", "Ctrl-W", true, [main_window, path] { algo_close(*main_window, path); }},
                {"Close Others", "", true, [main_window, path] { algo_close_others(*main_window, path); }},
                {"Close All", "", true, [main_window] { algo_close_all(*main_window); }}});
-  Tcltk::bind(w->toplevel, "<Control-r>", on_graph(algo_display));
-  Tcltk::bind(w->toplevel, "<Control-w>", [main_window, path] { algo_close(*main_window, path); });
+  rebind(w->toplevel, "<Control-r>", on_graph(algo_display));
+  rebind(w->toplevel, "<Control-w>", [main_window, path] { algo_close(*main_window, path); });
 
   // "Edit" and the canvas popup.
   bool other_definition = false;
@@ -171,7 +179,7 @@ void algo_menu_items(const window_ptr& w, canvas_graph& g) {
   const std::string edit_menu = menu_labelled(*w, "Edit");
   if (!edit_menu.empty()) add_items(edit_menu, edit_items);
   add_items(g.canvas_menu, edit_items);
-  Tcltk::bind(w->toplevel, "<Control-m>", set_main);
+  rebind(w->toplevel, "<Control-m>", set_main);
 
   // The vertex kinds' popups.
   Graph_ctk::update_menu_vertices(g);
@@ -199,23 +207,22 @@ struct ports_order_dialog {
   std::vector<std::pair<std::string, direction>> lists;
 };
 
-std::string signature_text(const algo_window& w) {
-  const auto D = Application::get_algo_definition(w.library, w.definition);
-  std::vector<std::string> names = D->arguments_names;
-  for (const direction d : {direction::In, direction::Out, direction::InOut})
-    for (const auto& p : D->ports)
-      if (p->dir == d && !Port::is_precedence_port(p)) names.push_back(p->name);
-  std::string joined;
-  for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "," : "") + names[i];
-  return Basic::string_of_ref_type(w.library, w.definition) + "(" + joined + ")";
-}
-
 std::vector<Types::port_ptr> sorted_ports(const algo_window& w, direction d) {
   std::vector<Types::port_ptr> out;
   for (const auto& p : Application::get_algo_definition(w.library, w.definition)->ports)
     if (p->dir == d && !Port::is_precedence_port(p)) out.push_back(p);
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->order < b->order; });
   return out;
+}
+
+// The ports in their present orders, which the moves change at once.
+std::string signature_text(const algo_window& w) {
+  std::vector<std::string> names = Application::get_algo_definition(w.library, w.definition)->arguments_names;
+  for (const direction d : {direction::In, direction::Out, direction::InOut})
+    for (const auto& p : sorted_ports(w, d)) names.push_back(p->name);
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? "," : "") + names[i];
+  return Basic::string_of_ref_type(w.library, w.definition) + "(" + joined + ")";
 }
 
 // Rewrites the list from the model's order and selects the names.
