@@ -10,6 +10,8 @@
 #include <fstream>
 #include <random>
 
+#include "application/application.hpp"
+#include "application/architecture.hpp"
 #include "common/i18n.hpp"
 #include "common/undo_manager.hpp"
 #include "definition_window_fixture.hpp"
@@ -203,6 +205,32 @@ TEST_F(Cvs_callbacks_test, PasteAfterAnUndoCallsTheCurrentDefinitions) {
                 .find_edges(ref("r_split_copy1"), ref("r_inner_copy1"))
                 .size(),
             1u);
+}
+
+// The durations dialog stays open with Apply; applied durations mark the
+// application modified and leave the undo history alone.
+TEST_F(Cvs_callbacks_test, DurationsLeaveTheUndoHistoryAlone) {
+  Application::close();
+  Architecture::operator_definition_create("", "cpu", {}, {{{"", "top"}, 2.0}}, "", {});
+  const auto info = open();
+  const std::size_t steps = UndoManager::nb_recorded_changes(UndoManager::get());
+  const int marks = modified;
+  Cvs_callbacks::edit_durations(*info);
+  const std::optional<std::string> dialog = Gui_test::newest_toplevel(info->toplevel);
+  ASSERT_TRUE(dialog);
+  const std::string text = *Gui_test::find_widget(*dialog, "Text");
+  EXPECT_EQ(Tcltk::call(text, "get", "1.0", "end - 1 chars"), "cpu = 2\n");
+  Tcltk::call(text, "delete", "1.0", "end");
+  Tcltk::call(text, "insert", "end", "cpu = 3");
+  Tcltk::call(*Gui_test::find_widget(*dialog, "Button", "-text", "Apply"), "invoke");
+  EXPECT_TRUE(Tcltk::exists(*dialog));
+  const auto durations = Architecture::operator_definition_name_content("", "cpu").durations;
+  ASSERT_FALSE(durations.empty());
+  EXPECT_EQ(durations.front(), (Architecture::duration_entry{{"", "top"}, 3.0}));
+  EXPECT_EQ(modified, marks + 1);
+  EXPECT_EQ(UndoManager::nb_recorded_changes(UndoManager::get()), steps);
+  Tcltk::call(*Gui_test::find_widget(*dialog, "Button", "-text", "Cancel"), "invoke");
+  Application::close();
 }
 
 // Items copied from a definition this window never showed: nothing is
