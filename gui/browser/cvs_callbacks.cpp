@@ -378,8 +378,62 @@ bool delete_selection_internal(bool report_change, cvs_info& info) {
 void copy(cvs_info& info) {
   if (Cvs_info::is_selection_empty(info)) return;
   Cvs_info::partition items = Cvs_info::partition_selected_items_and_filter_edges(info);
-  clipboard() = {std::move(items.ports), std::move(items.refs), std::move(items.deps)};
+  definition_clipboard c{std::move(items.ports), std::move(items.refs), std::move(items.deps), {}, {}};
+  for (const vertex& r : c.refs) {
+    const Definition::definition& d = Reference::get_def(r);
+    c.called.emplace_back(Definition::get_lib(d), Definition::get_name(d));
+    c.keep.push_back(info.application->get_content().defs.find_opt(c.called.back().first, c.called.back().second));
+  }
+  clipboard() = std::move(c);
 }
+
+namespace {
+
+// The clipboard's references and dependences calling the definitions of the
+// application as it is now (see `definition_clipboard`): a reference whose
+// definition was replaced is copied onto the current one, and the
+// dependences follow; `original` gives each reference's clipboard id.
+// Not_found when a definition or a port is no longer there.
+struct current_items {
+  std::vector<vertex> refs;
+  std::vector<dependence> deps;
+  std::unordered_map<std::int64_t, std::int64_t> original;
+};
+current_items current_clipboard(cvs_info& info, const definition_clipboard& c) {
+  current_items out;
+  std::unordered_map<std::int64_t, vertex> moved;
+  for (std::size_t i = 0; i < c.refs.size(); ++i) {
+    if (i >= c.called.size()) {  // filled without its definitions: taken as it is
+      out.original.emplace(Basictypes::get_id(c.refs[i]), Basictypes::get_id(c.refs[i]));
+      out.refs.push_back(c.refs[i]);
+      continue;
+    }
+    const std::shared_ptr<Definition::definition> now =
+        info.application->get_content().defs.find_opt(c.called[i].first, c.called[i].second);
+    if (!now) throw Not_found();
+    vertex r = c.refs[i];
+    if (now != c.keep[i]) {
+      r = Reference::create_with({.def = now.get()}, c.refs[i]);
+      moved.emplace(Basictypes::get_id(c.refs[i]), r);
+    }
+    out.original.emplace(Basictypes::get_id(r), Basictypes::get_id(c.refs[i]));
+    out.refs.push_back(r);
+  }
+  for (const dependence& e : c.deps) {
+    const auto end_now = [&](const vertex& v, const Nport::nport& p) -> Basictypes::end {
+      const auto it = v.is_call() ? moved.find(Basictypes::get_id(v)) : moved.end();
+      if (it == moved.end()) return {v, p};
+      const std::int64_t id = Nport::get_id(p);
+      return {it->second,
+              Definition::find_port([id](const Nport::nport& q) { return Nport::get_id(q) == id; },
+                                    Reference::get_def(it->second))};
+    };
+    out.deps.push_back(Dependency::create(end_now(e.src, e.label.src), e.label.cls, end_now(e.dst, e.label.dst)));
+  }
+  return out;
+}
+
+}  // namespace
 
 void cut(cvs_info& info) {
   copy(info);
@@ -414,11 +468,21 @@ void paste_at(cvs_info& info, Cvs_info::position at) {
         "window has not shown.\n");
     return;
   }
+  current_items items;
+  try {
+    items = current_clipboard(info, c);
+  } catch (const Not_found&) {
+    info.err_printer->clear_screen();
+    info.err_printer->print(
+        "Nothing pasted: the clipboard holds references to definitions or ports that are no longer in the "
+        "application.\n");
+    return;
+  }
   try {
     const Browser::visible_def v = visible(info);
-    const Syscalls::copy_maps maps = Syscalls::copy_subgraph(c.ports, c.refs, c.deps, v.cond, v.def);
+    const Syscalls::copy_maps maps = Syscalls::copy_subgraph(c.ports, items.refs, items.deps, v.cond, v.def);
     maps.refs.iter([&](const vertex& old, const vertex& fresh) {
-      const Cvs_info::position p = ref_pos.at(Basictypes::get_id(old));
+      const Cvs_info::position p = ref_pos.at(items.original.at(Basictypes::get_id(old)));
       Cvs_info::register_ref(info, fresh);
       Cvs_info::set_vertex_pos(info, Cvs_info::ref_id_str(fresh), {p.first - ox + at.first, p.second - oy + at.second});
     });

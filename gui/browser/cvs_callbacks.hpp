@@ -72,10 +72,18 @@ std::string help(const std::string& key);
 // Selection editing
 
 // The program-wide clipboard: model objects, replaced by each copy.
+// An undo, a redo or another application replaces every definition: the
+// clipboard keeps the definitions its references called when they were
+// copied (so that what it holds stays readable), and a paste calls the
+// definitions of those names in the application as it is then.
 struct definition_clipboard {
   std::vector<Nport::nport> ports;
   std::vector<Basictypes::vertex> refs;
   std::vector<Basictypes::dependence> deps;
+  // Per reference: the (library, name) of the definition it called, and
+  // that definition.
+  std::vector<std::pair<std::string, std::string>> called;
+  std::vector<std::shared_ptr<Definition::definition>> keep;
 };
 definition_clipboard& clipboard();
 bool is_clipboard_empty();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "common/failure.hpp"
 #include "common/reference.hpp"
@@ -352,9 +353,13 @@ partition partition_selected_items(const cvs_info& info) {
 
 partition partition_selected_items_and_filter_edges(const cvs_info& info) {
   partition out = partition_selected_items(info);
+  // By id, so that filtering many dependences is not a search of the
+  // selection each.
+  std::unordered_set<std::int64_t> refs, ports;
+  for (const vertex& v : out.refs) refs.insert(v.key());
+  for (const nport& p : out.ports) ports.insert(p->id);
   const auto end_selected = [&](const Basictypes::end& e) {
-    if (e.first.is_call()) return std::find(out.refs.begin(), out.refs.end(), e.first) != out.refs.end();
-    return std::any_of(out.ports.begin(), out.ports.end(), [&](const nport& p) { return p->id == e.second->id; });
+    return e.first.is_call() ? refs.contains(e.first.key()) : ports.contains(e.second->id);
   };
   std::erase_if(out.deps, [&](const dependence& d) {
     return !end_selected(Basictypes::get_src(d)) || !end_selected(Basictypes::get_dst(d));

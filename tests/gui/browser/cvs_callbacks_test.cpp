@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
+#include "application/application.hpp"
+#include "application/architecture.hpp"
 #include "common/i18n.hpp"
 #include "common/undo_manager.hpp"
 #include "definition_window_fixture.hpp"
@@ -178,6 +181,56 @@ TEST_F(Cvs_callbacks_test, CopyPasteAcrossWindowsAndCutUndone) {
   Cvs_callbacks::undo(*two);
   EXPECT_EQ(ref_names().size(), 8u);
   EXPECT_TRUE(two->selection.empty());
+}
+
+// An undo replaces every definition of the application: a later paste of
+// what was copied before calls the definitions as they are now.
+TEST_F(Cvs_callbacks_test, PasteAfterAnUndoCallsTheCurrentDefinitions) {
+  const auto info = open();
+  info->selection = {Cvs_info::ref_id_str(m.r_split), Cvs_info::ref_id_str(m.r_inner)};
+  for (const std::string& l : Tcltk::call_list(info->canvas, "find", "withtag", Cvs_info::edge_tag))
+    if (Tcltk::call(info->canvas, "itemcget", l, "-dash") == "-") info->selection.insert(Cvs_info::find_edge_tag(*info, l));
+  Cvs_callbacks::copy(*info);
+  ASSERT_EQ(Cvs_callbacks::clipboard().deps.size(), 1u);
+  Cvs_callbacks::delete_selection_internal(true, *info);
+  Cvs_callbacks::undo(*info);
+  ASSERT_NE(&Napp_v::find_def("", "split", *m.app), &m.split);
+  Cvs_callbacks::paste_at(*info, {100, 300});
+  EXPECT_EQ(panel(*info), "");
+  EXPECT_EQ(&Reference::get_def(ref("r_split_copy1")), &Napp_v::find_def("", "split", *m.app));
+  // r_inner, r_abs and the copy.
+  EXPECT_EQ(Definition::get_callers(Napp_v::find_def("", "inner", *m.app)).size(), 3u);
+  EXPECT_EQ(Definition::get_impl(std::nullopt, top_def())
+                .get_graph()
+                .find_edges(ref("r_split_copy1"), ref("r_inner_copy1"))
+                .size(),
+            1u);
+}
+
+// The durations dialog stays open with Apply; applied durations mark the
+// application modified and leave the undo history alone.
+TEST_F(Cvs_callbacks_test, DurationsLeaveTheUndoHistoryAlone) {
+  Application::close();
+  Architecture::operator_definition_create("", "cpu", {}, {{{"", "top"}, 2.0}}, "", {});
+  const auto info = open();
+  const std::size_t steps = UndoManager::nb_recorded_changes(UndoManager::get());
+  const int marks = modified;
+  Cvs_callbacks::edit_durations(*info);
+  const std::optional<std::string> dialog = Gui_test::newest_toplevel(info->toplevel);
+  ASSERT_TRUE(dialog);
+  const std::string text = *Gui_test::find_widget(*dialog, "Text");
+  EXPECT_EQ(Tcltk::call(text, "get", "1.0", "end - 1 chars"), "cpu = 2\n");
+  Tcltk::call(text, "delete", "1.0", "end");
+  Tcltk::call(text, "insert", "end", "cpu = 3");
+  Tcltk::call(*Gui_test::find_widget(*dialog, "Button", "-text", "Apply"), "invoke");
+  EXPECT_TRUE(Tcltk::exists(*dialog));
+  const auto durations = Architecture::operator_definition_name_content("", "cpu").durations;
+  ASSERT_FALSE(durations.empty());
+  EXPECT_EQ(durations.front(), (Architecture::duration_entry{{"", "top"}, 3.0}));
+  EXPECT_EQ(modified, marks + 1);
+  EXPECT_EQ(UndoManager::nb_recorded_changes(UndoManager::get()), steps);
+  Tcltk::call(*Gui_test::find_widget(*dialog, "Button", "-text", "Cancel"), "invoke");
+  Application::close();
 }
 
 // Items copied from a definition this window never showed: nothing is
@@ -365,6 +418,66 @@ TEST_F(Cvs_callbacks_test, RefusedDeletionChangesNothing) {
   EXPECT_FALSE(Definition::mem_port(x, top_def()));
   EXPECT_EQ(UndoManager::get_undo_text(UndoManager::get()), Change::change::delete_selection);
   EXPECT_TRUE(info->selection.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random editing over two windows: selections by rubber band, copy,
+// paste, cut, delete, superblock, undo, redo, moves and navigation, in any
+// order. Nothing may escape to standard error, every window stays drawn
+// with its selection naming drawn objects, and undoing every step gives the
+// references of the start back.
+TEST_F(Cvs_callbacks_test, RandomEditingKeepsTheWindowsConsistent) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    const auto one = open();
+    const auto two = open();
+    const std::vector<std::string> start = ref_names();
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // The steps that changed the references.
+    std::size_t steps = 0;
+    std::vector<std::string> before = start;
+    const std::string err = Gui_test::capture_stderr([&] {
+      for (int k = 0; k < 40; ++k) {
+        Cvs_info::cvs_info& w = pick(2) == 0 ? *one : *two;
+        if (Browser::get_browse_mode(*w.browser) == Browser::browse_kind::Scratch) Cvs_callbacks::home(w);
+        const std::int64_t x = pick(600), y = pick(400);
+        // Every other step selects by a band first.
+        if (k % 2 == 0) Cvs_info::select(w, true, x, 20, x + 100 + pick(500), 200 + pick(100));
+        switch (pick(9)) {
+          case 0: Cvs_info::select(w, true, x, y, x + pick(300), y + pick(300)); break;
+          case 1: Cvs_callbacks::copy(w); break;
+          case 2: Cvs_callbacks::paste_at(w, {x, y}); break;
+          case 3: Cvs_callbacks::cut(w); break;
+          case 4: Cvs_callbacks::delete_selection_internal(true, w); break;
+          case 5: Cvs_callbacks::make_super_bloc_from_selection(w); break;
+          case 6: Cvs_callbacks::undo(w); break;
+          case 7: Cvs_callbacks::redo(w); break;
+          default:
+            if (!Cvs_info::is_selection_empty(w)) {
+              Cvs_info::update_items_to_move(w);
+              Cvs_info::move_selection(w, pick(21) - 10, pick(21) - 10);
+              w.moving = true;
+              Cvs_callbacks::move_done(w);
+            }
+        }
+        const std::vector<std::string> now = ref_names();
+        if (now != before) ++steps;
+        before = now;
+        for (const auto* info : {one.get(), two.get()})
+          for (const std::string& key : info->selection)
+            EXPECT_FALSE(Tcltk::call_list(info->canvas, "find", "withtag", key).empty()) << seed << " " << key;
+      }
+    });
+    EXPECT_EQ(err, "") << "seed " << seed;
+    EXPECT_GT(steps, 3u) << "seed " << seed << ": too few edits to try anything";
+    while (UndoManager::can_undo(UndoManager::get())) Cvs_callbacks::undo(*one);
+    EXPECT_EQ(ref_names(), start) << "seed " << seed << " after undoing " << steps << " steps";
+    for (const std::string& w : windows) Tcltk::destroy(w);
+    windows.clear();
+  }
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ class Window_test : public Gui_test::Gui_fixture {
     Tcltk::destroy(mw.message_text);
     Tcltk::destroy(mw.upper_text);
     Tcltk::update();
+    // The watches of the dialogs answered here would fire during a later
+    // test and change its count of callbacks: they go now.
+    for (const std::string& id : Tcltk::call_list("after", "info")) Tcltk::after_cancel(id);
     EXPECT_EQ(held(), callbacks);
     EXPECT_EQ(Browser::registered_count(), browsers);
     Cor_event::install_hooks(mark, title);
