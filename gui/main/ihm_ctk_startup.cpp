@@ -186,6 +186,8 @@ int run(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const std::string program = args.empty() ? "corvane" : args[0];
 
+  // An interrupted save leaves the old file and no temporary.
+  Basic::remove_temporaries_on_signals();
   // The units, in the order of their layers.
   I18n::init(program.c_str());
   Tmap::init();
