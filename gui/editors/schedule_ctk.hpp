@@ -138,7 +138,8 @@ void display(schedule_window& w, Graph_ctk::canvas_graph& g, const std::string& 
 using lanes = std::vector<std::pair<std::int64_t, std::int64_t>>;
 std::vector<std::pair<Types::operator_class, lanes>> split_by_cond(const Schedule::by_operator& l);
 lanes compute_lanes(const std::vector<Schedule::display_operation_ptr>& operations);
-// `Adequationtypes::simultaneous` on the operations' (start, end).
+// `Adequationtypes::simultaneous` on the operations' (start, end), or the
+// same start.
 bool is_simultaneous(const Schedule::display_operation& a, const Schedule::display_operation& b);
 
 // ---------------------------------------------------------------------------
