@@ -251,7 +251,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                               separator{},
                               check_item{"Keep progress box at end", "", w.vars.keep_progress},
                               separator{},
-                              command_item{"Display Schedule", "F4", pending("Display Schedule")}});
+                              command_item{"Display Schedule", "F4", [&w] { display_latency_schedule(w.mw, w.session); }}});
   fill_menu(code_menu, {command_item{"Generate Macros Executive(s)", "F7", [&w] { generate_code(w.mw, w.top, w.session); }},
                         command_item{"Display Macros Executive(s)", "F8", [&w] { view_code(w.mw, w.session); }},
                         separator{},
@@ -344,7 +344,7 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
       {{}, "F1", pending("User Manual (html)")},
       {{}, "F2", pending("Tutorial (html)")},
       {{}, "F3", [&w] { adequation(w.mw, w.top, w.session); }},
-      {{}, "F4", pending("Display Schedule")},
+      {{}, "F4", [&w] { display_latency_schedule(w.mw, w.session); }},
       {{}, "F7", [&w] { generate_code(w.mw, w.top, w.session); }},
       {{}, "F8", [&w] { view_code(w.mw, w.session); }},
   };

@@ -34,6 +34,7 @@
 #include "common/cmdline.hpp"
 #include "common/napp_v.hpp"
 #include "files/read.hpp"
+#include "graphs/schedule.hpp"
 #include "gui/common/main_window.hpp"
 
 namespace Ihm_ctk {
@@ -393,5 +394,19 @@ void adequation_graph_of(main_window& mw, const std::string& top, main_session& 
 // The same, synchronised for the main architecture and cleaned of what a
 // result does not keep.
 void execution_graph(main_window& mw, const std::string& top, main_session& session, const graph_display& display);
+
+// ---------------------------------------------------------------------------
+// Display Schedule (F4)
+
+// Adequation > Display Schedule (F4): nothing without a stored graph and
+// state, or during a run; otherwise a new chart window of a copy of the
+// result, titled "Adequation <algorithm> onto <architecture> - Total
+// Execution time: <n> <hyper-period>". The stored result and the
+// application are left as they were.
+void display_latency_schedule(main_window& mw, main_session& session);
+// " - Hyper period: <h>" for a multi-period application, else "".
+std::string get_string_hyper_period(const Schedule::display& d);
+// The latest end of the display's operations, truncated.
+std::int64_t get_total_exec_time(const Schedule::display& d);
 
 }  // namespace Ihm_ctk

@@ -122,9 +122,8 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
   for (const std::string key : {"F4", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
   EXPECT_EQ(close_and_wait(p, w), 0);
   EXPECT_EQ(p.out(), "");
-  EXPECT_EQ(p.err(),
-            "Display Schedule: not built yet\n"
-            "Edit Main Architecture: not built yet\n");
+  // F4 without a result does nothing and says nothing.
+  EXPECT_EQ(p.err(), "Edit Main Architecture: not built yet\n");
 }
 
 TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {

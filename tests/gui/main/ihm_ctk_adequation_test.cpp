@@ -17,7 +17,9 @@
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/progress_box.hpp"
 #include "gui/common/tcltk.hpp"
+#include "gui/editors/schedule_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
+#include "common/printf.hpp"
 #include "application_fixture.hpp"
 #include "main/model_text.hpp"
 
@@ -530,6 +532,75 @@ TEST_F(Adequation_command_test, GraphOperationsHandTheirGraphToTheDisplay) {
   Ihm_ctk::generate_application_code(path("multiperiod.cvn"), *w->session.adequation_result.first, false, false,
                                      &w->session.adequation_result);
   EXPECT_TRUE(fs::exists(path("front.m4")));
+}
+
+// ---------------------------------------------------------------------------
+// F4
+
+TEST_F(Adequation_command_test, DisplayScheduleOpensAChartPerPressAndLeavesTheResultAsItWas) {
+  Ihm_ctk::display_latency_schedule(w->mw, w->session);
+  EXPECT_TRUE(w->mw.schedule_windows.empty());
+  open_example("pipeline.cvn");
+  f3();
+  Tcltk::set_var(w->vars.save_adequation, "1");
+  ASSERT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+  f7();
+  const std::string saved = M4_check::read_file(path("pipeline.cvn"));
+  const std::string generated = M4_check::masked(M4_check::read_file(path("P1.m4")));
+
+  Ihm_ctk::display_latency_schedule(w->mw, w->session);
+  Ihm_ctk::display_latency_schedule(w->mw, w->session);
+  ASSERT_EQ(w->mw.schedule_windows.size(), 2u);
+  const auto& [win, g] = w->mw.schedule_windows.front();
+  const Schedule_ctk::window_state st = Schedule_ctk::state_of(*win);
+  const std::int64_t total = Ihm_ctk::get_total_exec_time(*st.shown);
+  EXPECT_EQ(Tcltk::call("wm", "title", win->toplevel),
+            Printf::sprintf("Adequation %s onto %s - Total Execution time: %d %s", std::string("pipeline"),
+                            std::string("board"), total, std::string()));
+
+  // The result, the saved file and the generated files are as before.
+  ASSERT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+  EXPECT_EQ(M4_check::read_file(path("pipeline.cvn")), saved);
+  f7();
+  EXPECT_EQ(M4_check::masked(M4_check::read_file(path("P1.m4"))), generated);
+
+  // Ten full redraws leave no callback behind.
+  Schedule_ctk::redraw(*win);
+  const std::size_t callbacks = Tcltk::callback_count();
+  for (int i = 0; i < 10; ++i) Schedule_ctk::redraw(*win);
+  EXPECT_EQ(Tcltk::callback_count(), callbacks);
+  EXPECT_EQ(Schedule_ctk::state_of(*win).redraws, st.redraws + 11);
+
+  // Hovering an operation explains it in the upper text and colours it.
+  const Schedule::display& d = *Schedule_ctk::state_of(*win).shown;
+  std::int64_t id = -1;
+  for (const auto& [r, shown] : d.operators)
+    if (!shown.others.empty()) id = shown.others.back()->display_id;
+  ASSERT_GE(id, 0);
+  auto& v = Graph_ctk::find_vertex(*g, Schedule_ctk::vertex_name_of_operation(id));
+  v.on_enter(v.name, v.kind);
+  const std::string upper = Tcltk::call(w->mw.upper_text, "get", "1.0", "end-1c");
+  EXPECT_EQ(upper.rfind("Cycle time: ", 0), 0u) << upper;
+  EXPECT_NE(upper.find("Condition: "), std::string::npos) << upper;
+  Gui_test::wait_shown(win->toplevel);
+  Gui_test::screenshot(win->toplevel, "schedule_chart_hovered");
+
+  // A burst of resizes gives one redraw once they stop.
+  const std::int64_t before = Schedule_ctk::state_of(*win).redraws;
+  for (int i = 0; i < 5; ++i) {
+    Tcltk::call("wm", "geometry", win->toplevel, std::to_string(700 + 20 * i) + "x" + std::to_string(500 + 10 * i));
+    Tcltk::update_idletasks();
+  }
+  EXPECT_TRUE(Gui_test::pump_until([&] { return Schedule_ctk::state_of(*win).redraws > before; }));
+  Tcltk::update();
+  EXPECT_EQ(Schedule_ctk::state_of(*win).redraws, before + 1);
+
+  // Closing the application closes the charts.
+  const std::string first = win->toplevel;
+  Ihm_ctk::set_uptodate(w->session);
+  ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+  EXPECT_TRUE(w->mw.schedule_windows.empty());
+  EXPECT_FALSE(Tcltk::exists(first));
 }
 
 }  // namespace

@@ -211,7 +211,6 @@ TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
       {"<Control-Shift-Key-A>", "Edit Main Architecture"},
       {"<Key-F1>", "User Manual (html)"},
       {"<Key-F2>", "Tutorial (html)"},
-      {"<Key-F4>", "Display Schedule"},
   };
   for (const auto& [event, label] : keys)
     EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, event); }),
@@ -232,8 +231,8 @@ TEST_F(Main_window_test, GlobalKeysReachAnotherWindow) {
   Tcltk::call("pack", text);
   Ihm_ctk::set_global_bindings(w->session, other);
   Gui_test::wait_shown(other);
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(text, "<Key-F4>"); }),
-            "Display Schedule: not built yet\n");
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(text, "<Key-F2>"); }),
+            "Tutorial (html): not built yet\n");
   Gui_test::press_key(text, "<Control-Key-k>");
   EXPECT_FALSE(Ihmcommon_ctk::settings().clear_info);
 }
