@@ -100,6 +100,8 @@ struct adequation_state {
   // driver's memo of trial outcomes listens while it makes a trial); null
   // when nothing listens.
   trial_reads* reads = nullptr;
+  // The display conversion shifts ranks wait by wait, as written (tests).
+  bool literal_display = false;
 };
 
 // What the communications of one placement read from the run besides the
@@ -593,17 +595,25 @@ Schedule::display_conditions convert_conditions(const adequation_graph& g, const
 // Adds the operation to the lists of its resource (constants or others);
 // nothing for a Receive or an operation not scheduled.
 void place_in_schedule(adequation_graph& g, Schedule::by_operator& l, adeq_id id, double h, display_phase phase);
+// Literal: every wait shifts the ranks behind it at once, walking the
+// operations of its resource and of its operator; otherwise the shifts are
+// gathered and each rank moves once (the same ranks, which tests check).
 Schedule::by_operator add_wait_operations(adequation_graph& g, const Schedule::by_operator& l, double h,
-                                          display_phase phase);
+                                          display_phase phase, bool literal = false);
+namespace detail {
+class deferred_shifts;
+}
 // The wait after d (until `limit` at the latest) and its rank, when d's
-// period exceeds its duration.
+// period exceeds its duration. With `deferred`, the shift of the ranks of
+// the operator is noted there instead of made.
 std::optional<std::pair<Schedule::display_operation_ptr, std::int64_t>> create_period_wait(
     adequation_graph& g, const Schedule::display_operation& d, const Schedule::display_operation* next, double limit,
-    display_phase phase);
+    display_phase phase, detail::deferred_shifts* deferred = nullptr);
 std::pair<Schedule::display_operation_ptr, std::int64_t> create_wait(adequation_graph& g, const Types::operator_class& o,
                                                                      const std::string& group, std::int64_t rank,
                                                                      adeq_id p, double start, double end,
-                                                                     display_phase phase);
+                                                                     display_phase phase,
+                                                                     detail::deferred_shifts* deferred = nullptr);
 Schedule::display merge_displays(const adequation_graph& g, const Schedule::display& t, const Schedule::display& p);
 // (target, class) in front of the key's list; removes the target's entries.
 void add_edge(Schedule::link_table& t, std::int64_t key, std::int64_t target, Types::dependence_class cls);

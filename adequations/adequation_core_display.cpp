@@ -179,9 +179,66 @@ void place_in_schedule(adequation_graph& g, Schedule::by_operator& l, adeq_id id
   (constant ? entry.constants : entry.others).push_back(convert_operation(g, id, h, phase));
 }
 
+namespace detail {
+
+// The rank shifts that period waits make on the operations of their
+// operator, gathered and applied at once. A wait of rank R shifts every
+// operation of its operator of rank R or more by one. On one operator the
+// waits of a walk come with increasing ranks, each above the last one, so
+// the operations a wait shifts are among those the waits before it shifted
+// (a wait k, counted from 0, shifts an operation of rank r at the start
+// when r + k >= R_k, and R_k - k never decreases): an operation moves by
+// the number of waits k with R_k - k <= r. A rank that does not follow
+// that rule applies what was gathered first.
+class deferred_shifts {
+ public:
+  explicit deferred_shifts(adequation_graph& g) : g_(g) {}
+  // Where the literal shift of the wait happens.
+  void add(const Types::operator_class& o, std::int64_t rank) {
+    auto it = std::find_if(lines_.begin(), lines_.end(),
+                           [&](const line& l) { return Architecture::operator_equal(l.o, o); });
+    if (it != lines_.end() && rank <= it->ranks.back()) {
+      apply(*it);
+      lines_.erase(it);
+      it = lines_.end();
+    }
+    if (it == lines_.end()) {
+      // The operations of the operator now (an unplaced operation fails
+      // here, where the shift fails).
+      lines_.push_back({o, AT::operations_on_operator(g_, o), {}});
+      it = std::prev(lines_.end());
+    }
+    it->ranks.push_back(rank);
+  }
+  void apply_all() {
+    for (line& l : lines_) apply(l);
+    lines_.clear();
+  }
+
+ private:
+  struct line {
+    Types::operator_class o;
+    std::vector<adeq_id> ids;
+    std::vector<std::int64_t> ranks;  // of the waits, in order
+  };
+  void apply(const line& l) {
+    std::vector<std::int64_t> bounds(l.ranks.size());
+    for (std::size_t k = 0; k < l.ranks.size(); ++k) bounds[k] = l.ranks[k] - static_cast<std::int64_t>(k);
+    for (const adeq_id id : l.ids) {
+      AT::adeq_operation& op = Adequation_spec::operation_get_mut(g_, id);
+      op.t_opn_rank += static_cast<std::int64_t>(std::upper_bound(bounds.begin(), bounds.end(), op.t_opn_rank) - bounds.begin());
+    }
+  }
+  adequation_graph& g_;
+  std::vector<line> lines_;
+};
+
+}  // namespace detail
+
 std::pair<display_operation_ptr, std::int64_t> create_wait(adequation_graph& g, const Types::operator_class& o,
                                                            const std::string& group, std::int64_t rank, adeq_id p,
-                                                           double start, double end, display_phase phase) {
+                                                           double start, double end, display_phase phase,
+                                                           detail::deferred_shifts* deferred) {
   const adeq_path& p_path = operation_at(g, p, "Adequation_core.create_wait").t_opn_path;
   const std::string name = Printf::sprintf("Wait_period_%s", p_path.empty() ? std::string() : p_path.back());
   if (!Application::algo_definition_exists("", name)) {
@@ -192,7 +249,10 @@ std::pair<display_operation_ptr, std::int64_t> create_wait(adequation_graph& g, 
       if (!Application::algo_definition_exists("", name)) throw;
     }
   }
-  AT::shift_ranks(g, o, rank, 1);
+  if (deferred != nullptr)
+    deferred->add(o, rank);
+  else
+    AT::shift_ranks(g, o, rank, 1);
   const adeq_path path = Adequation_spec::unique_path(g, adeq_path(std::vector<std::string>{name}));
   const std::vector<std::string> path_v(path.begin(), path.end());
   AT::operation_class cls;
@@ -216,7 +276,7 @@ std::pair<display_operation_ptr, std::int64_t> create_wait(adequation_graph& g, 
 
 std::optional<std::pair<display_operation_ptr, std::int64_t>> create_period_wait(
     adequation_graph& g, const Schedule::display_operation& d, const Schedule::display_operation* next, double limit,
-    display_phase phase) {
+    display_phase phase, detail::deferred_shifts* deferred) {
   const double duration = d.end_time - d.start_time;
   const std::int64_t rank = next != nullptr ? next->rank : d.rank + 1;
   const AT::adeq_operation& op = operation_at(g, d.adequation_id, "Adequation_core.create_period_wait");
@@ -225,11 +285,12 @@ std::optional<std::pair<display_operation_ptr, std::int64_t>> create_period_wait
   if (!(spare > 0.0)) return std::nullopt;
   const Types::operator_class o = *op.t_opn_operator;
   const std::string group = op.t_opn_group;
-  return create_wait(g, o, group, rank, d.adequation_id, d.end_time, std::min(limit, d.end_time + spare), phase);
+  return create_wait(g, o, group, rank, d.adequation_id, d.end_time, std::min(limit, d.end_time + spare), phase,
+                     deferred);
 }
 
 Schedule::by_operator add_wait_operations(adequation_graph& g, const Schedule::by_operator& l, double h,
-                                          display_phase phase) {
+                                          display_phase phase, bool literal) {
   Schedule::by_operator sorted = Schedule::sort_displays_by_operator(l);
   const double latest = Schedule::get_max_end_time(sorted);
   const auto by_rank = [](std::vector<display_operation_ptr>& v) {
@@ -238,36 +299,55 @@ Schedule::by_operator add_wait_operations(adequation_graph& g, const Schedule::b
     });
   };
   Schedule::by_operator out;
-  for (auto& [r, o] : sorted) {
-    std::vector<display_operation_ptr> constants = o.constants;
-    by_rank(constants);
-    std::vector<display_operation_ptr> walk = o.constants;
-    walk.insert(walk.end(), o.others.begin(), o.others.end());
-    by_rank(walk);
-    std::vector<display_operation_ptr> others;
-    others.reserve(walk.size());
-    for (std::size_t i = 0; i < walk.size(); ++i) {
-      const display_operation_ptr& c = walk[i];
-      others.push_back(c);
-      if (i + 1 < walk.size()) {
-        const display_operation_ptr& n = walk[i + 1];
-        if (!(n->start_time > c->end_time)) continue;
-        const auto wait = create_period_wait(g, *c, n.get(), n->start_time, phase);
-        if (!wait) continue;
-        for (std::size_t j = i + 1; j < walk.size(); ++j)
-          if (walk[j]->rank >= wait->second) walk[j]->rank += 1;
-        others.push_back(wait->first);
-      } else if (c->end_time == latest && h > c->end_time) {
-        if (const auto wait = create_period_wait(g, *c, nullptr, h, phase)) others.push_back(wait->first);
+  detail::deferred_shifts deferred(g);
+  try {
+    for (auto& [r, o] : sorted) {
+      std::vector<display_operation_ptr> constants = o.constants;
+      by_rank(constants);
+      std::vector<display_operation_ptr> walk = o.constants;
+      walk.insert(walk.end(), o.others.begin(), o.others.end());
+      by_rank(walk);
+      std::vector<display_operation_ptr> others;
+      others.reserve(walk.size());
+      // The walk is in rank order, so a wait, which takes the rank of the
+      // operation after it, shifts every operation after it in the walk:
+      // unless literal, each operation takes the shifts of the waits before
+      // it when the walk reaches it.
+      std::int64_t waits = 0;
+      for (std::size_t i = 0; i < walk.size(); ++i) {
+        const display_operation_ptr& c = walk[i];
+        others.push_back(c);
+        if (i + 1 < walk.size()) {
+          const display_operation_ptr& n = walk[i + 1];
+          if (!literal) n->rank += waits;
+          if (!(n->start_time > c->end_time)) continue;
+          const auto wait = create_period_wait(g, *c, n.get(), n->start_time, phase, literal ? nullptr : &deferred);
+          if (!wait) continue;
+          if (literal) {
+            for (std::size_t j = i + 1; j < walk.size(); ++j)
+              if (walk[j]->rank >= wait->second) walk[j]->rank += 1;
+          } else {
+            n->rank += 1;
+            ++waits;
+          }
+          others.push_back(wait->first);
+        } else if (c->end_time == latest && h > c->end_time) {
+          if (const auto wait = create_period_wait(g, *c, nullptr, h, phase, literal ? nullptr : &deferred))
+            others.push_back(wait->first);
+        }
       }
+      deferred.apply_all();
+      by_rank(others);
+      out.emplace_back(r, Schedule::operator_display{std::move(constants), std::move(others)});
     }
-    by_rank(others);
-    out.emplace_back(r, Schedule::operator_display{std::move(constants), std::move(others)});
+  } catch (...) {
+    deferred.apply_all();
+    throw;
   }
   return out;
 }
 
-Schedule::display convert_to_one_display(adequation_graph& g, const adequation_state&, double h,
+Schedule::display convert_to_one_display(adequation_graph& g, const adequation_state& s, double h,
                                          display_phase phase) {
   Schedule::by_operator resources = empty_resources();
   Adequation_spec::clean_operations_and_dependences(g);
@@ -299,7 +379,7 @@ Schedule::display convert_to_one_display(adequation_graph& g, const adequation_s
     for (const std::size_t i : empty) ordered.push_back(std::move(resources[i]));
     resources = std::move(ordered);
   }
-  resources = add_wait_operations(g, resources, h, phase);
+  resources = add_wait_operations(g, resources, h, phase, s.literal_display);
   const std::unordered_map<adeq_id, std::int64_t> to_display = adequation_to_display(resources);
   const auto display_of = [&](adeq_id id) {
     const auto it = to_display.find(id);

@@ -28,8 +28,13 @@
 //    what the trial leaves behind: the scheduling numbers
 //    (`scheduler::order`) and the last operation of the time lines it
 //    scheduled on.
-// A trial without transfer is not made at all: it would build and undo
-// nothing. The time line of (Q, x's conditions) is created at the first
+// A trial with transfers that the estimate covers
+// (`Adequation_core::estimate_pred_communications`, as in the mono-period
+// driver) is not made either: the estimate follows the routes, links, dry
+// runs and gap searches of the trial without touching the graph and gives
+// the same ready time, scheduling numbers and time lines, and what the
+// trial leaves behind is replayed. A trial without transfer is not made at
+// all: it would build and undo nothing. The time line of (Q, x's conditions) is created at the first
 // evaluation of (x, Q), where the plain algorithm creates it.
 //
 // The conflict flag of a copy 0 (the gap test) reads the first copies on Q
@@ -113,11 +118,12 @@ struct texts {
 // the first copies.
 class run {
  public:
-  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast)
+  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate)
       : t_(t),
         g_(g),
         s_(s),
         fast_(fast),
+        estimate_(estimate),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
         versions_(s.identifiers.size(), 0) {
     // Every operator reference of every architecture starts with no entry.
@@ -215,6 +221,8 @@ class run {
   adequation_graph& g_;
   adequation_state& s_;
   bool fast_;
+  bool estimate_;
+  AC::estimate_cache estimates_;
   operations_by_processor table_;
   std::unordered_map<const Types::operator_reference*, periodic_index> index_;
   bool transient_ = false;
@@ -343,6 +351,33 @@ double run::start_of_copy(const waiting_operation& w) const {
 
 double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
+  if (estimate_) {
+    std::optional<AC::trial_estimate> e;
+    try {
+      e = AC::estimate_pred_communications(g_, x, t.opr, s_, estimates_);
+    } catch (const Not_found& err) {
+      Utils::internal_error(std::to_string(x), location, err);
+    }
+    if (e) {
+      t.orders = e->orders;
+      t.timelines = std::move(e->reads.timelines);
+      AC::replay_trial(t.orders, t.timelines, s_);
+      double esfs = 0.0;
+      try {
+        if (w.original) {
+          esfs = start_of_copy(w);
+        } else {
+          t.ready = e->ready;
+          esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), t.ready);
+        }
+      } catch (const Not_found& err) {
+        Utils::internal_error(std::to_string(x), location, err);
+      }
+      AD::debug_status(false, AD::threshold);
+      AD::debug_sched_data(esfs, esfs + t.duration, AD::threshold);
+      return esfs;
+    }
+  }
   try {
     // The operation is put on the operator in the copy only: the graph
     // keeps it unplaced, as it is again after the trial. The copy is
@@ -637,22 +672,29 @@ void periodic_index::add(const periodic_entry& e) {
     return;
   }
   by_period& p = periods_[e.period];
-  p.phases.emplace(phase(e.start, e.period), i);
+  const double at = phase(e.start, e.period);
+  p.phases.emplace(at, i);
+  // `exists_gap` gives the same answer for entries of the same start,
+  // period and duration: the gap test reads one of them (zero-length copies
+  // such as implodes pile up at one time).
+  if (!std::isfinite(e.start) || !std::isfinite(e.duration) || p.seen.insert({e.start, e.duration}).second)
+    p.distinct.emplace(at, i);
   p.longest = std::max(p.longest, e.duration);
 }
 
 template <class F>
-void periodic_index::candidates(double x, double y, F&& f) const {
+void periodic_index::candidates(double x, double y, bool later_starts, F&& f) const {
   // Far beyond the rounding of the times compared (the tests themselves
   // allow a thousandth of it).
   const auto margin = [&](double more) { return 1e-6 * std::max({std::fabs(x), std::fabs(y), more}); };
   for (const std::size_t i : once_)
     if (f(i)) return;
   // `conflicts` counts as met an entry that starts after r (its repetitions
-  // are not taken back before its start): those entries are visited
-  // whatever their phase.
-  for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
-    if (f(it->second)) return;
+  // are not taken back before its start): for it, those entries are visited
+  // whatever their phase. `exists_gap` depends on the phase of x alone.
+  if (later_starts)
+    for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
+      if (f(it->second)) return;
   for (const auto& entry : periods_) {
     // Named apart: a lambda below uses it, and structured bindings cannot be
     // captured in C++17 compilers' eyes (clang refuses it).
@@ -664,8 +706,9 @@ void periodic_index::candidates(double x, double y, F&& f) const {
     const double m = margin(std::max(period, p.longest));
     const double at = phase(x, period);
     const double lo = at - p.longest - m, hi = at + y + m;
+      const std::multimap<double, std::size_t>& phases = later_starts ? p.phases : p.distinct;
     const auto visit = [&](double from, double to) {
-      for (auto it = p.phases.lower_bound(from); it != p.phases.end() && it->first <= to; ++it)
+      for (auto it = phases.lower_bound(from); it != phases.end() && it->first <= to; ++it)
         if (f(it->second)) return true;
       return false;
     };
@@ -684,7 +727,7 @@ void periodic_index::candidates(double x, double y, F&& f) const {
 
 bool periodic_index::gap(double x, double y, const Types::operator_reference& opr) const {
   bool found = true;
-  candidates(x, y, [&](std::size_t i) {
+  candidates(x, y, false, [&](std::size_t i) {
     found = exists_gap(entries_[i], x, y, opr);
     return !found;
   });
@@ -700,7 +743,7 @@ double periodic_index::move_past(double d, double r, double h) const {
   std::size_t next = 0;
   for (;;) {
     std::size_t met = entries_.size();
-    candidates(r, d, [&](std::size_t i) {
+    candidates(r, d, true, [&](std::size_t i) {
       if (i >= next && i < met && conflicts(entries_[i], r, d)) met = i;
       return false;
     });
@@ -709,7 +752,7 @@ double periodic_index::move_past(double d, double r, double h) const {
     next = met + 1;
   }
   bool met = false;
-  candidates(r, d, [&](std::size_t i) { return met = conflicts(entries_[i], r, d); });
+  candidates(r, d, true, [&](std::size_t i) { return met = conflicts(entries_[i], r, d); });
   if (met) throw Failure(Assignment::msg_no_schedule());
   return r;
 }
@@ -767,7 +810,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
   Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s, fast_);
+  run r(t, g, s, fast_, fast_ && trial_estimate_);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {
@@ -814,6 +857,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
     AC::reverse_operators(s);
     AC::set_transient_phase(s, r.transient());
     AD::debug_adequation_graph(g, s, AD::threshold);
+    s.literal_display = !fast_;
     AC::convert_to_display(g, s);
   } catch (...) {
     try {

@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -121,12 +122,18 @@ class periodic_index {
  private:
   struct by_period {
     std::multimap<double, std::size_t> phases;  // start modulo the period -> entry
+    // The same for the first entry of each (start, duration) only.
+    std::multimap<double, std::size_t> distinct;
+    std::set<std::pair<double, double>> seen;  // (start, duration) in `distinct`
     double longest = 0.0;
   };
   // The entries, by index, whose repetitions may meet [x - margin, x + y +
-  // margin], or that start after x (`conflicts` counts those as met).
+  // margin], and with `later_starts` those that start after x and every
+  // entry of the same start, period and duration as another (`conflicts`
+  // counts entries that start after r as met and the oldest entry met
+  // matters; `exists_gap` repeats an entry before its start as well).
   template <class F>
-  void candidates(double x, double y, F&& f) const;
+  void candidates(double x, double y, bool later_starts, F&& f) const;
 
   std::vector<periodic_entry> entries_;
   std::map<double, by_period> periods_;
@@ -169,6 +176,10 @@ class Make_multi {
   // lists, as in the mono-period driver. The results are the same, which
   // tests check.
   void set_balanced_gaps(bool on) { balanced_gaps_ = on; }
+  // On (the default), the fast path estimates the trials with transfers
+  // that the estimate covers instead of making them; off, it makes them.
+  // The results are the same, which tests check.
+  void set_trial_estimate(bool on) { trial_estimate_ = on; }
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods.
@@ -179,6 +190,7 @@ class Make_multi {
   Latency_adequation::Make mono_;
   bool fast_ = true;
   bool balanced_gaps_ = true;
+  bool trial_estimate_ = true;
   // Translated when the driver is built.
   std::string operation_on_medium_;
   std::string internal_error_format_;       // "Internal error [%s]"

@@ -63,6 +63,49 @@ const std::string& notice() {
   return text;
 }
 
+const std::string& web_page() {
+  static const std::string text = "https://corvane.example.org/";
+  return text;
+}
+
+const std::string& group_name() {
+  static const std::string text = "The Corvane project";
+  return text;
+}
+
+const std::string& group_web_page() {
+  static const std::string text = "https://corvane.example.org/project/";
+  return text;
+}
+
+const std::string& maker_name() {
+  static const std::string text = "The Corvane developers";
+  return text;
+}
+
+const std::string& maker_web_page() {
+  static const std::string text = "https://corvane.example.org/developers/";
+  return text;
+}
+
+const std::string& inventor_heading() {
+  static const std::string text = I18n::transl("Inventor") + I18n::transl(":");
+  return text;
+}
+
+const std::string& inventor_email() {
+  static const std::string text = "design@corvane.example.org";
+  return text;
+}
+
+const std::string& contributors() {
+  static const std::string text =
+      "The algorithm and architecture editors' authors\n"
+      "The adequation heuristic's authors\n"
+      "The code generator's authors";
+  return text;
+}
+
 std::string corvane_timestamp() {
   return product_name() + "-" + version_text() + " " + notice() + ", " + Utils::timestamp();
 }

@@ -36,6 +36,23 @@ const std::string& credits();
 // The one-line legal notice placed in the header of generated files.
 const std::string& notice();
 
+// The texts of the About window, one per section detail or heading.
+// The product's web page.
+const std::string& web_page();
+// The maker's research group and its web page.
+const std::string& group_name();
+const std::string& group_web_page();
+// The maker and its web page.
+const std::string& maker_name();
+const std::string& maker_web_page();
+// The translations of "Inventor" and ":", made at the first call (the
+// interactive program calls it at start-up, before its command line can
+// change the language), and the inventor's e-mail address.
+const std::string& inventor_heading();
+const std::string& inventor_email();
+// The contributors' names, one a line.
+const std::string& contributors();
+
 // Raised by an editing operation that completed but has something to report;
 // the interactive program shows the text as a warning.
 class Warning : public Message_exception {

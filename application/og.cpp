@@ -50,7 +50,10 @@ void xsc_define(const std::string& name, const std::vector<std::pair<ref_path, a
   std::unordered_map<const Types::og*, pending_erasures> pending;
   auto& index = Application::current().group_index;
   for (const auto& [path, t] : members) {
-    if (const auto g = get_from_type(path, t)) {
+    // The group the key itself is bound to, not one that holds the
+    // reference under All: that one's list does not hold the key, and the
+    // key's own group would keep it in its list while the index drops it.
+    if (const auto g = binding(path, t)) {
       auto& p = pending[g.get()];
       p.group = g;
       p.before[{path, t}] = g->references.size();
@@ -134,7 +137,9 @@ std::string xsc_label_of_ref(const ref_path& path, attachtype t) {
 }
 
 void remove_ref_xsc(const ref_path& path, attachtype t) {
-  const auto g = get_from_type(path, t);
+  // The group bound to the key itself (see `xsc_define`): its list and the
+  // index lose the member together.
+  const auto g = binding(path, t);
   if (!g) return;
   std::erase_if(g->references, [&](const std::pair<ref_path, attachtype>& m) { return m.second == t && m.first == path; });
   Application::current().group_index.remove_latest({path, t});

@@ -51,7 +51,9 @@ std::string get_name_if_user(const ref_path& path);
 // "" when none.
 std::string xsc_label_of_ref(const ref_path& path, attachtype t);
 
-// Detaches the reference under that attach type.
+// Detaches the reference under that attach type: the group bound to that
+// key loses it from its list and the index loses the binding, together (a
+// group holding the reference under All keeps it).
 void remove_ref_xsc(const ref_path& path, attachtype t);
 // Detaches, then attaches to the group under that type.
 void ref_modify_xsc(const ref_path& path, attachtype t, const std::string& group);

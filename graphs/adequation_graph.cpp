@@ -47,7 +47,7 @@ adeq_operation* operation_map::find_mut(adeq_id id) {
   return &s->op;
 }
 
-void operation_map::set(adeq_id id, adeq_operation op) {
+void operation_map::set(adeq_id id, adeq_operation&& op) {
   if (id < 0) throw Invalid_argument("Adequation_spec.operation_map.set");
   if (chunk_of(id) >= chunks_.size()) chunks_.resize(chunk_of(id) + 1);
   auto& c = chunks_[chunk_of(id)];
@@ -62,7 +62,7 @@ void operation_map::set(adeq_id id, adeq_operation op) {
   } else {
     unfile(id, s->filed);
   }
-  s = std::allocate_shared<slot>(Pool::allocator<slot>(), slot{std::move(op), {}, false});
+  s = std::allocate_shared<slot>(Pool::allocator<slot>(), std::move(op), resource_key{}, false);
   s->filed = key_of(s->op.t_opn_operator);
   file(id, *s);
 }
@@ -338,18 +338,26 @@ namespace {
 // record record(i) of each; whether the keys are all distinct.
 template <class Record>
 std::pair<std::vector<std::size_t>, bool> sorted_positions(std::size_t n, const Record& record) {
+  // The keys read once: a comparison then reaches the names directly.
+  struct key_ref {
+    const std::vector<std::string>* path;
+    std::int64_t copy_index;
+  };
+  std::vector<key_ref> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {&record(i).t_opn_path.get(), record(i).t_opn_copy_index};
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   const auto compare = [&](std::size_t a, std::size_t b) {
-    const adeq_operation& x = record(a);
-    const adeq_operation& y = record(b);
-    const int c = path_compare{}(x.t_opn_path, y.t_opn_path);
+    const key_ref& x = keys[a];
+    const key_ref& y = keys[b];
+    const int c = x.path == y.path ? 0 : compare_names(*x.path, *y.path);
     if (c != 0) return c;
-    return x.t_opn_copy_index < y.t_opn_copy_index ? -1 : (x.t_opn_copy_index > y.t_opn_copy_index ? 1 : 0);
+    return x.copy_index < y.copy_index ? -1 : (x.copy_index > y.copy_index ? 1 : 0);
   };
   const auto less = [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; };
   // Records often come in key order already (a conversion follows the flat
-  // graph's order): one pass tells.
+  // graph's order), or in long ordered runs, which a merge sort takes as
+  // they are: one pass tells.
   if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
   const bool unique =
       std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) == 0; }) ==

@@ -97,8 +97,9 @@ class operation_map {
   // map shares it); null when absent.
   adeq_operation* find_mut(adeq_id id);
   bool contains(adeq_id id) const { return find(id) != nullptr; }
-  // Binds a non-negative id, replacing a record bound to it.
-  void set(adeq_id id, adeq_operation op);
+  // Binds a non-negative id, replacing a record bound to it. The record is
+  // moved once, into its slot.
+  void set(adeq_id id, adeq_operation&& op);
   // Unbinds the id; false when it was not bound.
   bool erase(adeq_id id);
   std::int64_t size() const { return count_; }

@@ -30,48 +30,38 @@ std::string direction_word(Nport::nport_dir d) {
 // underscores.
 std::string field_id(Nport::nport_dir d, const std::string& name) { return direction_word(d) + pt2us(name); }
 
-// A private file made by mkstemp, holding the text; removed when the object
-// goes.
-class temporary_file {
- public:
-  explicit temporary_file(std::string_view text) {
-    std::string dir;
-    try {
-      dir = std::filesystem::temp_directory_path().string();
-    } catch (const std::filesystem::filesystem_error&) {
-      dir = "/tmp";
-    }
-    std::string name = (std::filesystem::path(dir) / "corvane-dot-XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Sys_error(name + ": " + std::strerror(errno));
-    path_ = name;
-    while (!text.empty()) {
-      const ssize_t n = ::write(fd, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        ::unlink(path_.c_str());
-        throw Sys_error(path_ + ": " + reason);
-      }
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) {
+}  // namespace
+
+temporary_file::temporary_file(std::string_view text, const std::string& suffix) {
+  std::string dir;
+  try {
+    dir = std::filesystem::temp_directory_path().string();
+  } catch (const std::filesystem::filesystem_error&) {
+    dir = "/tmp";
+  }
+  std::string name = (std::filesystem::path(dir) / ("corvane-dot-XXXXXX" + suffix)).string();
+  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) throw Sys_error(name + ": " + std::strerror(errno));
+  path_ = name;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
       const std::string reason = std::strerror(errno);
+      ::close(fd);
       ::unlink(path_.c_str());
       throw Sys_error(path_ + ": " + reason);
     }
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  ~temporary_file() { ::unlink(path_.c_str()); }
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-  const std::string& path() const { return path_; }
+  if (::close(fd) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(path_.c_str());
+    throw Sys_error(path_ + ": " + reason);
+  }
+}
 
- private:
-  std::string path_;
-};
-
-}  // namespace
+temporary_file::~temporary_file() { ::unlink(path_.c_str()); }
 
 const char* header() {
   return "digraph G {ratio=auto;\n"

@@ -40,6 +40,22 @@ void dot_of_graph(const flat_graph& g, const std::string& file);
 // failure of the program is a Failure naming the command and its status.
 void ps_of_graph(const flat_graph& g, const std::string& p);
 
+// A private file of the system's temporary directory, created exclusively
+// (mkstemps) as "corvane-dot-" + six characters + the suffix, holding the
+// text; removed when the object goes. Sys_error when it cannot be made or
+// written, nothing left behind.
+class temporary_file {
+ public:
+  explicit temporary_file(std::string_view text, const std::string& suffix = "");
+  ~temporary_file();
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // The header lines that open the Graphviz texts of both graphs, up to and
 // with "rotate=90;\n".
 const char* header();

@@ -44,7 +44,7 @@ class pending_records {
     return last_phases_;
   }
 
-  adeq_id add(adequation_graph& g, AT::adeq_operation op) {
+  adeq_id add(adequation_graph& g, AT::adeq_operation&& op) {
     const Adequation_spec::path_key key{op.t_opn_path, op.t_opn_copy_index};
     if (g.index.mem(key) || !keys_.insert(key).second) Adequation_spec::fail_operation_exists(op);
     const adeq_id id = Adequation_spec::operation_add_unindexed(g, std::move(op));
@@ -253,6 +253,11 @@ namespace {
 const converted_operation& convert_op_into(adequation_graph& g, conversion_table& table, const operation& o,
                                            pending_records* pending) {
   if (const converted_operation* c = table.find(o)) return *c;
+  // Without conditions (most operations) nothing needs converting first.
+  if (o.is_temporary() || Operation::get_condition(o).is_empty()) {
+    add_operation(g, table, o, pending);
+    return *table.find(o);
+  }
   // The operations that the conditions name are converted first, depth
   // first, with an explicit stack: chains of conditioned operations can be
   // as long as the algorithm is deep. An operation met again while it waits

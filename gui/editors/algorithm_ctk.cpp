@@ -3,6 +3,8 @@
 #include "gui/editors/algorithm_ctk.hpp"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 #include "application/application.hpp"
 #include "application/basic.hpp"
@@ -205,6 +207,7 @@ std::string algo_new_win(Ihm_ctk::main_window& main, const std::optional<binding
       .export_dir = [&main] { return main.file_name.value_or(""); },
   };
   graph_ptr g = Graph_ctk::create(p);
+  install_copy_paste(w, *g);
   // 6. Zoom range and edit permission.
   Graph_ctk::configure_scale(*g, 0.1, 1.0, 0.01);
   Graph_ctk::option_set(*g, Graph_ctk::option_edit_lock, library.empty() ? "0" : "");
@@ -280,10 +283,13 @@ void algo_display(const window_ptr& w, Graph_ctk::canvas_graph& g) {
   // 3.
   const auto content =
       Algorithm::get_def_cnd_content_from_id(w->library, w->definition, {w->condition_port, w->condition_value});
-  // 4.
+  // 4. (Each box finds its record in the batch's index.)
+  w->connectors.clear();
+  const drawing_batch batch(*w);
+  const auto D = Application::get_algo_definition(w->library, w->definition);
+  const std::string D_condition = condition_port_of(*D);
   for (const auto& p : content.ports)
-    if (!Port::is_precedence_port(p))
-      graph_port_add(w, g, port_color(w->library, w->definition, "", p->name), false, p);
+    if (!Port::is_precedence_port(p)) graph_port_add(w, g, port_color(*D, D_condition, p->name), false, p);
   for (const auto& r : content.references) graph_reference_add(w, g, r, false);
   for (const auto& d : content.dependences) graph_dependence_add(w, g, d);
   // 5.
@@ -345,8 +351,7 @@ void algo_close_all(Ihm_ctk::main_window& main) {
 // Menus
 
 std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)>& menu_items() {
-  static std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)> items =
-      [](const window_ptr&, Graph_ctk::canvas_graph&) {};
+  static std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)> items = algo_menu_items;
   return items;
 }
 
@@ -377,11 +382,17 @@ void auto_position_with(const window_ptr& w, Graph_ctk::canvas_graph& g, Graph_c
   const Graph_ctk::point corner = Graph_ctk::conv_window_canvas(g.canvas, 0, 0);
   // Dependences whose source is a delay reference are no precedence here,
   // so that the delays of a loop do not close a cycle.
+  std::set<std::string> delays;
+  for (const auto& r : Application::get_algo_definition(w->library, w->definition)->references)
+    if (Types::is_delay(r->definition->algo_class)) delays.insert(r->name);
   std::vector<Algorithm::dependence_content> deps;
   for (const auto& d : content.dependences)
-    if (d.source.reference.empty() ||
-        !Algorithm::is_delay_reference(w->library, w->definition, d.source.reference))
-      deps.push_back(d);
+    if (d.source.reference.empty() || !delays.contains(d.source.reference)) deps.push_back(d);
+  // The dependences by destination: a reference, or an own port.
+  std::unordered_map<std::string, std::vector<const Algorithm::dependence_content*>> to_reference, to_port;
+  for (const auto& d : deps)
+    (d.destination.reference.empty() ? to_port[d.destination.port] : to_reference[d.destination.reference])
+        .push_back(&d);
   Graph_ctk::canvas_graph* graph = &g;
   auto source_vertex = [&](const Algorithm::endpoint& s) -> Graph_ctk::canvas_vertex* {
     std::string name;
@@ -406,13 +417,11 @@ void auto_position_with(const window_ptr& w, Graph_ctk::canvas_graph& g, Graph_c
       if (dir != direction::Out) return out;
       target.port = name;
     }
-    for (const auto& d : deps) {
-      const bool hit = target.reference.empty()
-                           ? d.destination.reference.empty() && d.destination.port == target.port
-                           : d.destination.reference == target.reference;
-      if (!hit) continue;
-      if (auto* s = source_vertex(d.source)) out.push_back(s);
-    }
+    const auto& index = target.reference.empty() ? to_port : to_reference;
+    const auto it = index.find(target.reference.empty() ? target.port : target.reference);
+    if (it == index.end()) return out;
+    for (const auto* d : it->second)
+      if (auto* s = source_vertex(d->source)) out.push_back(s);
     return out;
   };
   Graph_ctk::place_oriented(g, preds, corner, steps);

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -66,6 +67,30 @@ struct algo_window {
   // The Tcl command that opens the definition of a reference box, given
   // the reference name (one per window, released with its canvas).
   std::string open_command;
+  // While a whole display or a batch of box refreshes runs: the displayed
+  // references by name, so that each box finds its record at once rather
+  // than by a pass over the definition (`drawing_batch`).
+  std::unordered_map<std::string, Types::reference_ptr> drawing_references;
+  // The same batch: the dependence edges at each reference.
+  std::unordered_map<std::string, std::vector<Graph_ctk::edge_spec>> drawing_edges;
+  // The connector items of each canvas port tag drawn in this window
+  // (emptied at every display): an arrow finds its ends by item id, since a
+  // search of the canvas by tag passes over every item.
+  std::unordered_map<std::string, Graph_ctk::item_ids> connectors;
+};
+
+// Fills the window's by-name index of the displayed references and edges
+// for its lifetime (the outermost batch fills and empties it).
+class drawing_batch {
+ public:
+  explicit drawing_batch(algo_window& w);
+  ~drawing_batch();
+  drawing_batch(const drawing_batch&) = delete;
+  drawing_batch& operator=(const drawing_batch&) = delete;
+
+ private:
+  algo_window& w_;
+  bool owner_ = false;
 };
 
 using window_ptr = std::shared_ptr<algo_window>;
@@ -135,8 +160,7 @@ void algo_close_all(Ihm_ctk::main_window& main);
 // Fills the window's menus: empties them, puts the canvas's edit entries
 // into the canvas popup and the "Edit" menu, then calls `menu_items`.
 void algo_menus_update(const window_ptr& w, Graph_ctk::canvas_graph& g);
-// The items of the menus that the editing commands add; does nothing until
-// they are installed.
+// The items of the menus that the editing commands add (`algo_menu_items`).
 std::function<void(const window_ptr&, Graph_ctk::canvas_graph&)>& menu_items();
 
 // Automatic placement: the spacing asked, then `auto_position_with`.
@@ -183,24 +207,34 @@ std::string infostr(Types::dependence_class c);
 std::string dependence(const Graph_ctk::port_id& source, const Graph_ctk::port_id& destination,
                        Types::dependence_class c);
 std::string color_of_algoclass(const Types::algorithm_class& c);
-// The fill colour of the port (reference, port) seen from the definition.
-std::string port_color(const std::string& library, const std::string& definition, const std::string& reference,
+// The fill colour of a port of `owner` (the called definition of a box, or
+// the displayed definition for its own ports), given the owner's
+// conditioning port ("" when none; `condition_port_of`).
+std::string port_color(const Types::algorithm_definition& owner, const std::string& owner_condition_port,
                        const std::string& port);
+std::string condition_port_of(const Types::algorithm_definition& d);
+// The colour of an own port of the window's definition.
+std::string own_port_color(const algo_window& w, const std::string& port);
+// The record of a displayed reference: from the batch index when one is
+// filled, from the definition otherwise.
+Types::reference_ptr reference_record(const algo_window& w, const std::string& name);
 // The line spacing of the GUI font.
 std::int64_t line_height();
 
 Graph_ctk::item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& name,
                                    const std::string& tag, Graph_ctk::point at);
-Graph_ctk::item_ids port_draw(Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
+Graph_ctk::item_ids port_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
                               const std::string& name, const std::string& tag, Graph_ctk::point at);
 // One port row from `top_left` to `bottom_right`.
 Graph_ctk::item_ids vertex_port_draw(const std::string& canvas, const std::string& vertex_tag,
                                      const std::string& port, Types::direction d, const std::string& port_tag,
                                      const std::string& colour, bool connectors_only, Graph_ctk::point top_left,
                                      Graph_ctk::point bottom_right, std::int64_t gap);
+// The arrow from the source's connectors to the destination's; `w` (may
+// be null) gives the connectors' item ids.
 Graph_ctk::item_ids dependence_draw(const std::string& canvas, const std::string& dash, std::int64_t width,
-                                    const Graph_ctk::edge_tags& tags);
-Graph_ctk::edge_drawer dependence_draw_etype(Types::dependence_class c);
+                                    const Graph_ctk::edge_tags& tags, const algo_window* w = nullptr);
+Graph_ctk::edge_drawer dependence_draw_etype(Types::dependence_class c, std::weak_ptr<algo_window> w = {});
 
 // ---------------------------------------------------------------------------
 // Information text
@@ -277,5 +311,134 @@ void graph_port_refresh(const window_ptr& w, const std::string& name, Types::dir
 void connected_references_refresh(const window_ptr& w, const std::string& port);
 void reference_graph_refresh(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& library,
                              const std::string& definition);
+
+// ---------------------------------------------------------------------------
+// Operation groups and deletion of definitions
+
+// "Define Operation Group": the entry dialog, whose text goes to
+// `xsc_define_action`; returns once the dialog is closed.
+void xsc_define(Ihm_ctk::main_window& main);
+// Creates a group per identifier of the text (names already groups
+// skipped); a text with other characters shows the syntax warning; the
+// change callback is called once when a name was found. The menus of every
+// classic window are rebuilt in every case.
+void xsc_define_action(Ihm_ctk::main_window& main, const std::string& text);
+// Deletes the group (an unknown name changes nothing but still marks the
+// application changed), then rebuilds and redraws every classic window.
+void delete_operation_group(Ihm_ctk::main_window& main, const std::string& name);
+// Deletes the application's definition of that name: every window showing
+// it closes, the boxes calling it go, and so do the references to it.
+void operation_definition_delete(Ihm_ctk::main_window& main, const std::string& name);
+// Removes the boxes calling the local definition from every window showing
+// a local definition.
+void graph_definition_delete(const std::string& name, Ihm_ctk::main_window& main);
+// Attaches the selected references of the window with the type to the
+// group; the empty group detaches them.
+void algo_change_xsc(Types::attachtype t, const Ihm_ctk::editor_window<algo_window>& window,
+                     const std::string& group);
+void xsc_attach(Types::attachtype t, const Ihm_ctk::editor_window<algo_window>& window, const std::string& group,
+                const std::string& reference);
+
+// ---------------------------------------------------------------------------
+// Entry dialogs and their analysers
+
+// (name, parameter values, repetition digits).
+using reference_action = std::function<void(const std::string&, const std::vector<Symbolic::expression>&,
+                                            const std::string&)>;
+// (direction symbol, data type, size, port name).
+using port_action = std::function<void(const std::string&, const std::string&, const Symbolic::expression&,
+                                       const std::string&)>;
+using dependence_action =
+    std::function<void(const Graph_ctk::port_id&, const Graph_ctk::port_id&, Types::dependence_class)>;
+
+// Each match of the text to the action; the tokenizer's warning and the
+// parameter values' warning are shown on the main window. A size or
+// repetition that does not parse ends the analysis with its failure.
+void algo_reference_analyze(const std::string& ignored, const std::string& text, const reference_action& action,
+                            Ihm_ctk::main_window& main);
+void algo_port_analyze(const std::string& ignored, const std::string& text, const port_action& action,
+                       Ihm_ctk::main_window& main);
+// Ends with a reference are that reference's canvas port; ends without are
+// the own input port's vertex at the source, the own output port's at the
+// destination. Always Strong_Precedence_Data.
+void algo_dep_analyze(const std::string& ignored, const std::string& text, const dependence_action& action,
+                      Ihm_ctk::main_window& main);
+// "?" In, "!" Out, "&", "?!" and "!?" InOut.
+Types::direction direction_of_symbol(const std::string& symbol);
+
+// "Create Reference": the chooser of the definition to call, then
+// `algo_reference_add_named`'s dialog, whose text goes to
+// `algo_reference_add_text` (boxes placed at window points (20k, 20k)).
+void algo_reference_add_ask(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_reference_add_named(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& library,
+                              const std::string& definition);
+void algo_reference_add_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& library,
+                             const std::string& definition, const std::string& text, std::int64_t period);
+void algo_port_add_ask(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_port_add_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& text);
+void algo_dep_add_ask(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_dep_add_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& text);
+// Modify dialogs; an omitted repetition factor keeps the reference's.
+void algo_reference_modify(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference);
+void algo_reference_modify_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference,
+                                const std::string& text);
+void algo_port_modify(const window_ptr& w, Graph_ctk::canvas_graph& g,
+                      const std::pair<std::string, Types::direction>& port);
+void algo_port_modify_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& name,
+                           const std::string& text);
+// The modify dialog of the first selected vertex.
+void algo_selection_modify(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// "Change name": a local definition renamed, its windows reopened.
+void algo_definition_modify(const window_ptr& w);
+void algo_definition_modify_text(const window_ptr& w, const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Conditions, durations, descriptions, main definition, copy and paste
+
+void algo_condition_add(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_condition_add_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& text);
+void algo_condition_delete(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_display_var(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_durations_edit(const window_ptr& w);
+void algo_durations_apply(const window_ptr& w, const std::string& text);
+void algo_description_edit(const window_ptr& w);
+// A text with a double quote is refused.
+void algo_description_set(const window_ptr& w, const std::string& text);
+void reference_description_edit(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void reference_description_set(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& text);
+void algo_main_set(const window_ptr& w, Graph_ctk::canvas_graph& g);
+void algo_update_main(Ihm_ctk::main_window& main);
+bool is_main_definition(const algo_window& w);
+// The parameter edit of the "Parameters Values"/"Parameters Names" item.
+std::string parameters_text(const algo_window& w);
+// For the main definition, names and values whose counts differ change
+// nothing ("Syntax error: ignoring modifications").
+void parameters_set(const window_ptr& w, const std::string& text);
+void parameters_edit(const window_ptr& w, const std::string& label);
+void copy(const window_ptr& w, const std::vector<Graph_ctk::vertex_id>& selection);
+// The name itself when free, else the first free of its base (without a
+// final "_<digits>"), base_1, base_2, ...
+std::string new_paste_name(const Graph_ctk::canvas_graph& g, const std::string& name);
+void vertex_paste(const window_ptr& w, Graph_ctk::canvas_graph& g, const Graph_ctk::vertex_id& copied,
+                  const std::string& new_name);
+void edge_paste(const window_ptr& w, Graph_ctk::canvas_graph& g, const Graph_ctk::edge_id& edge);
+// Gives the canvas the copy and paste callbacks of the window.
+void install_copy_paste(const window_ptr& w, Graph_ctk::canvas_graph& g);
+
+// ---------------------------------------------------------------------------
+// Menus and ports order
+
+// The items of the window's menus after the canvas's own (installed as
+// `menu_items()`).
+void algo_menu_items(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// Builds the ports order dialog; returns its toplevel.
+std::string algo_ports_order_edit(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// Moves one port by the step unless its neighbour there is selected; the
+// step when it moved, 0 otherwise.
+std::int64_t shift(const algo_window& w, const std::string& port, Types::direction d, std::int64_t step,
+                   const std::vector<std::string>& selected);
+void up_down_action_sb(const algo_window& w, const std::string& list, Types::direction d, bool up);
+void ok_action(const window_ptr& w, const std::string& top);
+void update_graphs(Ihm_ctk::main_window& main);
 
 }  // namespace Algorithm_ctk

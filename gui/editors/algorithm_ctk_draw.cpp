@@ -114,15 +114,22 @@ std::string color_of_algoclass(const Types::algorithm_class& c) {
   return std::visit(visitor{}, c);
 }
 
-std::string port_color(const std::string& library, const std::string& definition, const std::string& reference,
+std::string condition_port_of(const Types::algorithm_definition& d) {
+  return Algorithm::get_conditions(d.library, d.name).first;
+}
+
+std::string port_color(const Types::algorithm_definition& owner, const std::string& owner_condition_port,
                        const std::string& port) {
-  const auto [owner_lib, owner_name] = Algorithm::get_prt_definition(library, definition, {reference, port});
-  const auto owner = Application::get_algo_definition(owner_lib, owner_name);
-  if (Algorithm::get_conditions(owner_lib, owner_name).first == port) return Ihmcommon_ctk::condition_port_color;
-  if (Types::is_delay(owner->algo_class)) return "white";
-  for (const auto& p : owner->ports)
+  if (owner_condition_port == port) return Ihmcommon_ctk::condition_port_color;
+  if (Types::is_delay(owner.algo_class)) return "white";
+  for (const auto& p : owner.ports)
     if (p->name == port && p->dir == direction::InOut) return Ihmcommon_ctk::io_port_color;
   return "white";
+}
+
+Types::reference_ptr reference_record(const algo_window& w, const std::string& name) {
+  if (auto it = w.drawing_references.find(name); it != w.drawing_references.end()) return it->second;
+  return Algorithm::find_reference(name, Application::get_algo_definition(w.library, w.definition));
 }
 
 std::int64_t line_height() {
@@ -225,8 +232,17 @@ ports_geometry ports_geom(const std::vector<Types::port_ptr>& ports, std::int64_
   return g;
 }
 
-void lower_below(const std::string& canvas, std::int64_t item, const std::string& t) {
-  Tcltk::call(canvas, "lower", item, t);
+// Lowers the item just below `lowest` (an item id: a tag would make Tk
+// pass over every item of the canvas) and makes it the lowest.
+void lower_below(const std::string& canvas, std::int64_t item, std::int64_t& lowest) {
+  Tcltk::call(canvas, "lower", item, lowest);
+  lowest = item;
+}
+
+// Keeps the connector items (drawn first by `vertex_port_draw`) of a port.
+void keep_connectors(algo_window& w, const std::string& port_tag, const item_ids& row, bool in_out) {
+  const std::size_t n = std::min<std::size_t>(in_out ? 2 : 1, row.size());
+  w.connectors[port_tag] = item_ids(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 }  // namespace
@@ -235,11 +251,12 @@ item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const s
                         const std::string& t, point at) {
   const std::string& c = g.canvas;
   const std::int64_t m = line_height();
-  const auto r = Algorithm::get_rfc_content_from_id(w->library, w->definition, name);
-  const auto D = Application::get_algo_definition(r.library, r.definition);
+  const Types::reference_ptr r = reference_record(*w, name);
+  const Types::algorithm_definition_ptr& D = r->definition;
+  const std::string D_condition = condition_port_of(*D);
   const auto [x, y] = at;
   // 1.-3.
-  const std::string label = name + repetition_label(r.repetition);
+  const std::string label = name + repetition_label(r->repetition);
   std::vector<std::string> ref_path = w->path;
   ref_path.push_back(name);
   const std::string group = Og::xsc_label_of_ref(ref_path, Types::attachtype::Reference);
@@ -279,15 +296,14 @@ item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const s
     std::int64_t row = top;
     for (const auto& p : list) {
       const std::string ptag = Graph_ctk::tag_of_port(g, vid, p->name, static_cast<Graph_ctk::port_direction>(p->dir));
-      const std::string colour = port_color(w->library, w->definition, name, p->name);
-      if (Port::is_precedence_port(p)) {
-        auto more = vertex_port_draw(c, t, p->name, p->dir, ptag, colour, true, {left, y + 3}, {right, y + 3 + m}, gap);
-        ids.insert(ids.end(), more.begin(), more.end());
-        continue;
-      }
-      auto more = vertex_port_draw(c, t, p->name, p->dir, ptag, colour, false, {left, row}, {right, row + m}, gap);
+      const std::string colour = port_color(*D, D_condition, p->name);
+      const bool precedence = Port::is_precedence_port(p);
+      auto more = precedence
+                      ? vertex_port_draw(c, t, p->name, p->dir, ptag, colour, true, {left, y + 3}, {right, y + 3 + m}, gap)
+                      : vertex_port_draw(c, t, p->name, p->dir, ptag, colour, false, {left, row}, {right, row + m}, gap);
+      keep_connectors(*w, ptag, more, p->dir == direction::InOut);
       ids.insert(ids.end(), more.begin(), more.end());
-      row += m;
+      if (!precedence) row += m;
     }
   };
   const std::int64_t out_gap = elementary ? 0 : 3;
@@ -296,16 +312,18 @@ item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const s
   rows(ios, x, x + W, ym, out_gap);
   // 10.
   const std::vector<std::string> hl{t, t + "Highlight"};
+  // The title text is the lowest item of the box so far.
+  std::int64_t lowest = ids.front();
   std::int64_t title_rect = create(c, {"rectangle", x, y, x + W, yp, "-fill", color_of_algoclass(D->algo_class),
                                        "-tags", hl});
-  lower_below(c, title_rect, t);
+  lower_below(c, title_rect, lowest);
   ids.push_back(title_rect);
   std::int64_t body = create(c, {"rectangle", x, yp, x + W, yb, "-fill", "white", "-tags", hl});
-  lower_below(c, body, t);
+  lower_below(c, body, lowest);
   ids.push_back(body);
   if (!elementary) {
     std::int64_t shadow = create(c, {"rectangle", x + 3, y + 3, x + W + 3, yb + 3, "-fill", "white", "-tags", hl});
-    lower_below(c, shadow, t);
+    lower_below(c, shadow, lowest);
     ids.push_back(shadow);
   }
   // 11.
@@ -321,7 +339,7 @@ item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const s
 // ---------------------------------------------------------------------------
 // Own ports
 
-item_ids port_draw(Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
+item_ids port_draw(const window_ptr& win, Graph_ctk::canvas_graph& g, const std::string& colour, bool connectors_only,
                    const std::string& name, const std::string& t, point at) {
   const std::string& c = g.canvas;
   const std::int64_t m = line_height();
@@ -336,6 +354,7 @@ item_ids port_draw(Graph_ctk::canvas_graph& g, const std::string& colour, bool c
   item_ids ids;
   ids.push_back(create(c, {"rectangle", x, y + 3, x + w + 6, y + m + 6, "-fill", "white", "-tags", t}));
   auto row = vertex_port_draw(c, t, port, drawn, ptag, colour, connectors_only, {x + 1, y + 4}, {x + w + 5, y + m + 5}, 1);
+  keep_connectors(*win, ptag, row, drawn == direction::InOut);
   ids.insert(ids.end(), row.begin(), row.end());
   return ids;
 }
@@ -344,10 +363,21 @@ item_ids port_draw(Graph_ctk::canvas_graph& g, const std::string& colour, bool c
 // Dependences
 
 item_ids dependence_draw(const std::string& canvas, const std::string& dash, std::int64_t width,
-                         const Graph_ctk::edge_tags& tags) {
+                         const Graph_ctk::edge_tags& tags, const algo_window* w) {
+  auto bbox = [&](std::vector<Tcltk::arg> cmd) {
+    std::vector<std::int64_t> b;
+    for (const auto& v : Tcltk::callv_obj(cmd).elements()) b.push_back(v.to_int());
+    return b;
+  };
   auto box = [&](const std::string& tag) {
     std::vector<std::int64_t> b;
-    for (const auto& v : Tcltk::call_obj(canvas, "bbox", tag + "Cnx").elements()) b.push_back(v.to_int());
+    if (w != nullptr)
+      if (auto it = w->connectors.find(tag); it != w->connectors.end() && !it->second.empty()) {
+        std::vector<Tcltk::arg> cmd{canvas, "bbox"};
+        for (std::int64_t id : it->second) cmd.emplace_back(id);
+        b = bbox(cmd);
+      }
+    if (b.size() != 4) b = bbox({canvas, "bbox", tag + "Cnx"});
     if (b.size() != 4) b = {0, 0, 0, 0};
     return b;
   };
@@ -357,12 +387,13 @@ item_ids dependence_draw(const std::string& canvas, const std::string& dash, std
                           "-width", width, "-tags", std::vector<std::string>{tags.edge, tags.edge + "Highlight"}})};
 }
 
-Graph_ctk::edge_drawer dependence_draw_etype(dependence_class c) {
+Graph_ctk::edge_drawer dependence_draw_etype(dependence_class c, std::weak_ptr<algo_window> w) {
   std::string dash;
   if (c == dependence_class::Weak_Precedence_Data) dash = "-";
   if (c == dependence_class::Data) dash = ".";
-  return [dash](const std::string& canvas, const Graph_ctk::edge_tags& tags, const Graph_ctk::edge_id&) {
-    return dependence_draw(canvas, dash, 1, tags);
+  return [dash, w](const std::string& canvas, const Graph_ctk::edge_tags& tags, const Graph_ctk::edge_id&) {
+    const auto win = w.lock();
+    return dependence_draw(canvas, dash, 1, tags, win.get());
   };
 }
 

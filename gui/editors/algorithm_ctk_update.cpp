@@ -82,6 +82,32 @@ Graph_ctk::point canvas_point(const Types::coord2d& c) {
 
 }  // namespace
 
+std::string own_port_color(const algo_window& w, const std::string& port) {
+  const auto D = Application::get_algo_definition(w.library, w.definition);
+  return port_color(*D, condition_port_of(*D), port);
+}
+
+drawing_batch::drawing_batch(algo_window& w) : w_(w) {
+  if (!w.drawing_references.empty()) return;
+  owner_ = true;
+  const auto D = Application::get_algo_definition(w.library, w.definition);
+  for (const auto& r : D->references) w.drawing_references.emplace(r->name, r);
+  const auto content = displayed(w);
+  for (const auto& d : content.dependences) {
+    if (d.source.reference.empty() && d.destination.reference.empty()) continue;
+    const auto e = edge_of_dpd(d, content.ports);
+    if (!d.source.reference.empty()) w.drawing_edges[d.source.reference].push_back(e);
+    if (!d.destination.reference.empty() && d.destination.reference != d.source.reference)
+      w.drawing_edges[d.destination.reference].push_back(e);
+  }
+}
+
+drawing_batch::~drawing_batch() {
+  if (!owner_) return;
+  w_.drawing_references.clear();
+  w_.drawing_edges.clear();
+}
+
 // ---------------------------------------------------------------------------
 // References
 
@@ -135,9 +161,13 @@ void graph_reference_add(const window_ptr& w, canvas_graph& g, const Algorithm::
           -> std::pair<std::vector<Graph_ctk::port_spec>, std::vector<Graph_ctk::edge_spec>> {
         auto gg = weak.lock();
         if (!gg) return {};
-        const auto rc = Algorithm::get_rfc_content_from_id(w->library, w->definition, n);
-        return {reference_ports(w, *gg, rc.library, rc.definition),
-                edges_where(*w, [&](const Algorithm::dependence_content& d) {
+        const auto called = reference_record(*w, n)->definition;
+        auto ports = reference_ports(w, *gg, called->library, called->name);
+        if (!w->drawing_references.empty()) {
+          auto it = w->drawing_edges.find(n);
+          return {std::move(ports), it == w->drawing_edges.end() ? std::vector<Graph_ctk::edge_spec>{} : it->second};
+        }
+        return {std::move(ports), edges_where(*w, [&](const Algorithm::dependence_content& d) {
                   return d.source.reference == n || d.destination.reference == n;
                 })};
       },
@@ -202,7 +232,7 @@ void algo_port_add(const window_ptr& w, canvas_graph&, const Types::port_ptr& p,
     Algorithm::port_add(Application::get_algo_definition(w->library, w->definition), p);
     for (const auto& [win, graph] : w->main->algo_windows) {
       if (win->library == w->library && win->definition == w->definition)
-        graph_port_add(win, *graph, port_color(w->library, w->definition, "", p->name), select, p);
+        graph_port_add(win, *graph, own_port_color(*win, p->name), select, p);
       else
         reference_graph_refresh(win, *graph, w->library, w->definition);
     }
@@ -226,10 +256,10 @@ void graph_port_add(const window_ptr& w, canvas_graph& g, const std::string& col
       .special_tags = {Graph_ctk::movable, Graph_ctk::zoomable},
       .ports = {canvas_port(w, g, "p", drawn)},
       .draw =
-          [weak, colour, connectors_only](const std::string& n, const std::string& tag, Graph_ctk::point at) {
+          [w, weak, colour, connectors_only](const std::string& n, const std::string& tag, Graph_ctk::point at) {
             auto gg = weak.lock();
             if (!gg) return Graph_ctk::item_ids{};
-            return port_draw(*gg, colour, connectors_only, n, tag, at);
+            return port_draw(w, *gg, colour, connectors_only, n, tag, at);
           },
       .on_enter =
           [w](const std::string& n, const Graph_ctk::vtype&) {
@@ -307,7 +337,7 @@ std::optional<Graph_ctk::edge_descriptor> algo_edge_add(const window_ptr& w, can
   std::weak_ptr<canvas_graph> weak = g.shared_from_this();
   Graph_ctk::edge_descriptor e;
   e.special_tags = {Graph_ctk::zoomable};
-  e.draw = dependence_draw_etype(c);
+  e.draw = dependence_draw_etype(c, w);
   e.on_enter = [w](const Graph_ctk::edge_id& id) {
     algo_info_change(*w, Info_dependence{id.source, id.destination, id.type.as<dependence_class>()});
   };
@@ -409,17 +439,14 @@ void connected_references_refresh(const window_ptr& w, const std::string& port) 
       if (!at_port) continue;
       const auto e = edge_of_dpd(dep, content.ports);
       for (const auto& n : {e.source_vertex, e.destination_vertex})
-        for (const auto& v : graph->vertices)
-          if (v->name == n) {
-            Graph_ctk::vertex_refresh(*graph, *v);
-            break;
-          }
+        if (graph->vertices_by_name.contains(n)) Graph_ctk::vertex_refresh(*graph, Graph_ctk::find_vertex(*graph, n));
     }
   }
 }
 
 void reference_graph_refresh(const window_ptr& w, canvas_graph& g, const std::string& library,
                              const std::string& definition) {
+  const drawing_batch batch(*w);
   for (const auto& r : displayed(*w).references)
     if (r.library == library && r.definition == definition &&
         Graph_ctk::exists_vertex(g, {r.name, vertex_kind::Reference}))

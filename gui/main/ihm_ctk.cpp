@@ -2,6 +2,7 @@
 // Delete submenus and message printers.
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <variant>
 
 #include "application/application.hpp"
@@ -10,11 +11,15 @@
 #include "common/i18n.hpp"
 #include "files/read.hpp"
 #include "graphs/unroll_flag.hpp"
+#include "gui/browser/view.hpp"
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/progress_box.hpp"
 #include "gui/common/tcltk.hpp"
+#include "gui/editors/algorithm_ctk.hpp"
+#include "gui/editors/architecture_ctk.hpp"
+#include "gui/editors/xsc_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 
 namespace Ihm_ctk {
@@ -200,6 +205,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
   // 8. The global keys.
   session.global_bindings = make_global_bindings(w);
   set_global_bindings(session, top);
+  View::install_focus_binding();
 
   // 9. The window manager's close: the save question, then the application
   // closed and the main window destroyed.
@@ -228,25 +234,49 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                         command_item{"Quit", "Ctrl-Q", [&w] { quit(w.mw, w.top, w.session); }}});
   fill_menu(options_menu, {check_item{"Keep Information in the Principal Window", "Ctrl-K", w.vars.keep_info},
                            check_item{"Save Adequation with Application", "", w.vars.save_adequation}});
-  fill_menu(algo_menu, {command_item{"New Algorithm Window", "Ctrl-N", pending("New Algorithm Window")},
+  fill_menu(algo_menu, {command_item{"New Algorithm Window", "Ctrl-N", [&w] { open_new_edition_window(w.session, w.mw, w.top); }},
                         separator{},
-                        command_item{"Define Operation Group", "", pending("Define Operation Group")},
+                        command_item{"Define Operation Group", "",
+                                     [&w] {
+                                       Algorithm_ctk::xsc_define(w.mw);
+                                       update_og_delete_menu(w.mw, w.session);
+                                     }},
                         cascade_item{"Delete Operation Group", session.og_delete_menu}});
-  fill_menu(archi_menu, {command_item{"Define Operator", "", pending("Define Operator")},
-                         command_item{"Edit Operator Definition", "", pending("Edit Operator Definition")},
+  fill_menu(archi_menu, {command_item{"Define Operator", "",
+                                      [&w] {
+                                        Architecture_ctk::operator_definition_new(w.mw, global_installer(w.session));
+                                        update_operator_delete_menu(w.mw, w.session);
+                                      }},
+                         command_item{"Edit Operator Definition", "",
+                                      [&w] { Architecture_ctk::operator_definition_edit(w.mw, global_installer(w.session)); }},
                          cascade_item{"Delete Operator", session.operator_delete_menu},
                          separator{},
-                         command_item{"Define Medium", "", pending("Define Medium")},
-                         command_item{"Edit Medium Definition", "", pending("Edit Medium Definition")},
+                         command_item{"Define Medium", "",
+                                      [&w] {
+                                        Architecture_ctk::media_definition_new(w.mw, global_installer(w.session));
+                                        update_media_delete_menu(w.mw, w.session);
+                                      }},
+                         command_item{"Edit Medium Definition", "",
+                                      [&w] { Architecture_ctk::media_definition_edit(w.mw, global_installer(w.session)); }},
                          cascade_item{"Delete Medium", session.media_delete_menu},
                          separator{},
-                         command_item{"Define Architecture", "", pending("Define Architecture")},
-                         command_item{"Edit Architecture Definition", "", pending("Edit Architecture Definition")},
-                         command_item{"Edit Main Architecture", "Ctrl-Shift-A", pending("Edit Main Architecture")},
+                         command_item{"Define Architecture", "",
+                                      [&w] {
+                                        Architecture_ctk::architecture_definition_create(w.mw,
+                                                                                         global_installer(w.session));
+                                        update_architecture_delete_menu(w.mw, w.session);
+                                      }},
+                         command_item{"Edit Architecture Definition", "",
+                                      [&w] {
+                                        Architecture_ctk::architecture_definition_edit(w.mw,
+                                                                                       global_installer(w.session));
+                                      }},
+                         command_item{"Edit Main Architecture", "Ctrl-Shift-A", [&w] { archi_main_open(w.mw, w.session); }},
                          cascade_item{"Delete Architecture", session.archi_delete_menu}});
   fill_menu(constraints_menu,
-            {command_item{"Absolute Constraints", "", pending("Absolute Constraints")},
-             command_item{"Absolute Constraints on Main", "", pending("Absolute Constraints on Main")}});
+            {command_item{"Absolute Constraints", "", [&w] { Xsc_ctk::choose_architecture_for_abs_cnsts(w.mw); }},
+             command_item{"Absolute Constraints on Main", "",
+                          [&w] { Xsc_ctk::main_architecture_abs_cnsts(w.mw); }}});
   fill_menu(adequation_menu, {command_item{"Launch Adequation", "F3", [&w] { adequation(w.mw, w.top, w.session); }},
                               separator{},
                               check_item{"Keep progress box at end", "", w.vars.keep_progress},
@@ -259,12 +289,14 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                         check_item{"Generate Chronos", "", w.vars.gen_chronos},
                         check_item{"Generate m4x Files", "", session.m4x_files_var}});
   // The Help entries: the translated title followed by " (html)".
-  for (const auto& [label, key] : std::vector<std::pair<std::string, std::string>>{
-           {"User Manual", "F1"}, {"Tutorial", "F2"}, {"Reference Manual", ""}})
+  for (const auto& [label, key, action] : std::vector<std::tuple<std::string, std::string, std::function<void()>>>{
+           {"User Manual", "F1", [s] { help_html(*s); }},
+           {"Tutorial", "F2", [s] { tutorial_html(*s); }},
+           {"Reference Manual", "", [s] { reference_html(*s); }}})
     Tcltk::call(help_menu, "add", "command", "-label", I18n::transl(label) + " (html)", "-accelerator", key,
-                "-command", Tcltk::command(help_menu, pending(label + " (html)")));
-  fill_menu(help_menu, {separator{}, command_item{"Copyright", "", pending("Copyright")},
-                        command_item{"About", "", pending("About")}});
+                "-command", Tcltk::command(help_menu, action));
+  fill_menu(help_menu, {separator{}, command_item{"Copyright", "", [&w] { copyright(w.mw, w.session); }},
+                        command_item{"About", "", [] { about(); }}});
 
   for (const auto& v : {w.vars.keep_info, w.vars.save_adequation, w.vars.keep_progress, w.vars.gen_operation_macros,
                         w.vars.gen_chronos, session.m4x_files_var})
@@ -335,14 +367,14 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
   auto pending = [](std::string label) { return [label] { not_built(label); }; };
   const std::vector<std::string> control{"Control"};
   return {
-      {control, "n", pending("New Algorithm Window")},
+      {control, "n", [&w] { open_new_edition_window(w.session, w.mw, w.top); }},
       {control, "o", [&w] { open_file(w.mw, w.top, w.session); }},
       {control, "s", [&w] { save_file(w.mw, w.top, w.session); }},
       {control, "q", [&w] { quit(w.mw, w.top, w.session); }},
-      {control, "A", pending("Edit Main Architecture")},
+      {control, "A", [&w] { archi_main_open(w.mw, w.session); }},
       {control, "k", [&w] { change_clean_infobar(w); }},
-      {{}, "F1", pending("User Manual (html)")},
-      {{}, "F2", pending("Tutorial (html)")},
+      {{}, "F1", [&w] { help_html(w.session); }},
+      {{}, "F2", [&w] { tutorial_html(w.session); }},
       {{}, "F3", [&w] { adequation(w.mw, w.top, w.session); }},
       {{}, "F4", [&w] { display_latency_schedule(w.mw, w.session); }},
       {{}, "F7", [&w] { generate_code(w.mw, w.top, w.session); }},
@@ -358,6 +390,11 @@ std::string event_of(const global_binding& b) {
 
 void set_global_bindings(const main_session& session, const std::string& window) {
   for (const auto& b : session.global_bindings) Tcltk::bind(window, event_of(b), b.action);
+}
+
+std::function<void(const std::string&)> global_installer(main_session& session) {
+  main_session* s = &session;
+  return [s](const std::string& window) { set_global_bindings(*s, window); };
 }
 
 // ---------------------------------------------------------------------------
@@ -431,24 +468,30 @@ std::vector<std::pair<std::string, std::string>> get_user_ogs() {
   return out;
 }
 
-void update_og_delete_menu(main_window&, main_session& session) {
+void update_og_delete_menu(main_window& mw, main_session& session) {
   update_submenu(session.og_delete_menu, I18n::transl("Delete Operation Group"), session.algo_menu, get_user_ogs,
-                 [](const std::string&) { not_built("Delete Operation Group"); });
+                 [&mw](const std::string& name) { Algorithm_ctk::delete_operation_group(mw, name); });
 }
 
-void update_operator_delete_menu(main_window&, main_session& session) {
+void update_operator_delete_menu(main_window& mw, main_session& session) {
+  main_window* m = &mw;
   update_submenu(session.operator_delete_menu, I18n::transl("Delete Operator"), session.archi_menu,
-                 Architecture::operatortypes_list, [](const std::string&) { not_built("Delete Operator"); });
+                 Architecture::operatortypes_list,
+                 [m](const std::string& name) { Architecture_ctk::operator_definition_delete(*m, name); });
 }
 
-void update_media_delete_menu(main_window&, main_session& session) {
+void update_media_delete_menu(main_window& mw, main_session& session) {
+  main_window* m = &mw;
   update_submenu(session.media_delete_menu, I18n::transl("Delete Medium"), session.archi_menu,
-                 Architecture::mediatypes_list, [](const std::string&) { not_built("Delete Medium"); });
+                 Architecture::mediatypes_list,
+                 [m](const std::string& name) { Architecture_ctk::media_definition_delete(*m, name); });
 }
 
-void update_architecture_delete_menu(main_window&, main_session& session) {
+void update_architecture_delete_menu(main_window& mw, main_session& session) {
+  main_window* m = &mw;
   update_submenu(session.archi_delete_menu, I18n::transl("Delete Architecture"), session.archi_menu,
-                 Architecture::architectures_list, [](const std::string&) { not_built("Delete Architecture"); });
+                 Architecture::architectures_list,
+                 [m](const std::string& name) { Architecture_ctk::architecture_definition_delete(*m, name); });
 }
 
 // ---------------------------------------------------------------------------

@@ -10,13 +10,10 @@
 // information text. Its records (gui/common/main_window.hpp) are kept in a
 // `main_records` for the life of the program; the menus, the global keys,
 // the title, the check entries of the Options, Adequation and Code menus and
-// the Delete submenus, the File commands, the adequation (F3) and the code
-// commands (F7, F8) work on them. While an adequation runs, Open, Close,
-// Quit and the window manager's close do nothing. The commands of the
-// Architecture, Constraints and Help menus, the operation-group commands,
-// New Algorithm Window and the schedule display are not in this program
-// yet: their entries and keys write their label followed by ": not built
-// yet" on the standard error and do nothing else.
+// the Delete submenus, and the commands of the File, Algorithm,
+// Architecture, Constraints, Adequation, Code and Help menus work on them.
+// While an adequation runs, Open, Close, Quit and the window manager's
+// close do nothing.
 #pragma once
 
 #include <cstdint>
@@ -165,6 +162,8 @@ void changed(main_records& w);
 std::vector<global_binding> make_global_bindings(main_records& w);
 // Binds each global key of the session on the window, with its modifiers.
 void set_global_bindings(const main_session& session, const std::string& window);
+// The installer of the global keys that the editors' windows receive.
+std::function<void(const std::string&)> global_installer(main_session& session);
 // The Tk event pattern of a key: "<Control-Key-n>", "<Key-F3>".
 std::string event_of(const global_binding& b);
 
@@ -276,9 +275,14 @@ void close_win(main_window& mw, const Ihmcommon_ctk::window_type& type);
 // destroyed, which ends the event loop and the program with status 0.
 void quit(main_window& mw, const std::string& top, main_session& session);
 
-// Algorithm > New Algorithm Window and Architecture > Edit Main
-// Architecture; their windows are not in this program yet.
+// Algorithm > New Algorithm Window (Ctrl-N, and after every open): a
+// definition-editor window on the application's definition model (a new,
+// empty one registered with the undo manager when there is none), with the
+// global keys.
 void open_new_edition_window(main_session& session, main_window& mw, const std::string& top);
+// Architecture > Edit Main Architecture (Ctrl-Shift-A), and the end of
+// every open: the main architecture's window, or the chooser of the
+// architectures when there is no main one.
 void archi_main_open(main_window& mw, main_session& session);
 
 // Rebuilds File > Included Libraries: one check entry per available library.
@@ -408,5 +412,37 @@ void display_latency_schedule(main_window& mw, main_session& session);
 std::string get_string_hyper_period(const Schedule::display& d);
 // The latest end of the display's operations, truncated.
 std::int64_t get_total_exec_time(const Schedule::display& d);
+
+// ---------------------------------------------------------------------------
+// Help menu
+
+// A relative name preceded by the working directory and "/"; an absolute
+// name unchanged.
+std::string absolute_filename(const std::string& name);
+// The names joined from left to right, "/" between two unless the left part
+// ends with one (or is empty); "." for no name, one name unchanged.
+std::string concat_filenames(const std::vector<std::string>& names);
+// The absolute file names of the three manuals' pages in the install
+// directory: manual/manual.html, tutorial/tutorial.html,
+// reference/reference.html.
+std::string html_manual_root(const main_session& session);
+std::string html_tutorial_root(const main_session& session);
+std::string html_reference_root(const main_session& session);
+// Help > User Manual (F1), Tutorial (F2) and Reference Manual: "file://"
+// and the page's absolute name in the HTML browser (-html).
+void help_html(const main_session& session);
+void tutorial_html(const main_session& session);
+void reference_html(const main_session& session);
+// The absolute name of COPYRIGHT.txt in the install directory.
+std::string copyright_file(const main_session& session);
+// Help > Copyright: that file in the text viewer, under the main frame.
+void copyright(main_window& mw, const main_session& session);
+// Help > About: a new About window (several may be open); its toplevel.
+std::string about();
+// One section of the About window: the heading, underlined; under it, when
+// given, a tab and the detail.
+void create_label(const std::string& heading, const std::optional<std::string>& detail, const std::string& toplevel);
+// Destroys the About window.
+void ok_action(const std::string& toplevel);
 
 }  // namespace Ihm_ctk

@@ -20,11 +20,13 @@
 #include "files/write_v7.hpp"
 #include "gencode/applicatifkernel.hpp"
 #include "graphs/schedule.hpp"
+#include "gui/browser/view.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ctkutils.hpp"
 #include "gui/common/graphic_tools.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
+#include "gui/editors/architecture_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 
 namespace Ihm_ctk {
@@ -275,12 +277,23 @@ void quit(main_window& mw, const std::string& top, main_session& session) {
 // ---------------------------------------------------------------------------
 // Editor windows
 
-void open_new_edition_window(main_session&, main_window&, const std::string&) {
-  // The definition editor's window is not in this program yet.
+void open_new_edition_window(main_session& session, main_window& mw, const std::string& top) {
+  Application::application& app = Application::current();
+  if (!app.napp_object) {
+    app.napp_object = Napp_v::create();
+    UndoManager::register_obj(app.napp_object, UndoManager::get());
+  }
+  const std::string window = View::top_draw(mw, top, app.napp_object, nullptr, Graphic_tools::get());
+  set_global_bindings(session, window);
 }
 
-void archi_main_open(main_window&, main_session&) {
-  // The architecture editor's window is not in this program yet.
+void archi_main_open(main_window& mw, main_session& session) {
+  const Architecture_ctk::bindings_installer installer = global_installer(session);
+  const auto [library, name] = Application::get_main_archi();
+  if (name.empty())
+    Architecture_ctk::architecture_definition_edit(mw, installer);
+  else
+    Architecture_ctk::archi_open(mw, installer, library, name);
 }
 
 // ---------------------------------------------------------------------------

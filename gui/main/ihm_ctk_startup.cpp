@@ -188,8 +188,11 @@ int run(int argc, char** argv) {
 
   // An interrupted save leaves the old file and no temporary.
   Basic::remove_temporaries_on_signals();
+
   // The units, in the order of their layers.
   I18n::init(program.c_str());
+  // The About window's inventor heading, in the initial language.
+  Basic::inventor_heading();
   Tmap::init();
   Definition::init();
   Algorithm::init();

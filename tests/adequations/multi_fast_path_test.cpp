@@ -1,6 +1,7 @@
 // The fast path of the multi-period driver (trials remembered, first copies
-// indexed, free gaps kept as balanced trees) gives what the literal
-// algorithm gives: random multi-period
+// indexed, trials with transfers estimated, free gaps kept as balanced
+// trees, the ranks behind the period waits of the display shifted once)
+// gives what the literal algorithm gives: random multi-period
 // applications of several sizes, hyper-periods and durations (binary
 // fractions or not) on 2 to 6 operators sharing a bus, and the examples,
 // scheduled both ways,
@@ -231,12 +232,19 @@ def algorithm join :
 
 class Multi_fast : public Multi_fixture::Test {
  protected:
-  // The fast path goes with gaps kept as trees, the literal one with lists,
-  // unless told otherwise.
-  static outcome run(const adequation_graph& original, bool fast, std::optional<bool> trees = std::nullopt) {
+  // The fast path goes with gaps kept as trees and estimated trials, the
+  // literal one with lists and every trial made.
+  struct way {
+    bool fast = true;
+    bool trees = true;
+    bool estimate = true;
+  };
+  static constexpr way literal_way{false, false, false};
+  static outcome run(const adequation_graph& original, way w) {
     LM::Make_multi driver(Latency_adequation::silent_progress_box());
-    driver.set_fast_path(fast);
-    driver.set_balanced_gaps(trees.value_or(fast));
+    driver.set_fast_path(w.fast);
+    driver.set_balanced_gaps(w.trees);
+    driver.set_trial_estimate(w.estimate);
     outcome o;
     try {
       auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
@@ -246,7 +254,8 @@ class Multi_fast : public Multi_fixture::Test {
         o.records.push_back(std::to_string(id) + " " + AT::get_opn_full_display_name(g, id) + " esfs " +
                             std::to_string(op->t_opn_esfs) + " eefs " + Adeq_dbg::string_opn_eefs(g, id) + " last " +
                             Adeq_dbg::string_opn_last_sched_opn(g, id) + " order " +
-                            std::to_string(op->t_opn_adeq_order) + " transient " +
+                            std::to_string(op->t_opn_adeq_order) + " rank " + std::to_string(op->t_opn_rank) +
+                            " transient " +
                             (op->t_opn_in_trans ? std::to_string(*op->t_opn_in_trans) : std::string("-")));
       o.operations = s.operations_log;
       o.operators = s.operators_log;
@@ -281,10 +290,11 @@ TEST_F(Multi_fast, SameRunsBothWays) {
         TearDown();
         continue;
       }
-      const outcome fast = run(*unrolled, true);
-      const outcome literal = run(*unrolled, false);
-      // Each of the two changes alone.
-      EXPECT_TRUE(fast == run(*unrolled, true, false)) << round;
+      const outcome fast = run(*unrolled, {});
+      const outcome literal = run(*unrolled, literal_way);
+      // The fast path with lists, and with every trial made.
+      EXPECT_TRUE(fast == run(*unrolled, {true, false, true})) << round;
+      EXPECT_TRUE(fast == run(*unrolled, {true, true, false})) << round;
       EXPECT_EQ(fast.failure, literal.failure) << round;
       EXPECT_EQ(fast.result, literal.result) << round;
       EXPECT_EQ(fast.described, literal.described) << round;
@@ -320,10 +330,11 @@ TEST_F(Multi_fast, ExamplesSameBothWays) {
     Read::library_directories() = {examples + "/libs"};
     Read::update_libraries();
     const adequation_graph unrolled = load(Cvn_fixture::read_file(examples + "/" + name));
-    const outcome fast = run(unrolled, true);
+    const outcome fast = run(unrolled, {});
     EXPECT_EQ(fast.failure, "");
-    EXPECT_TRUE(fast == run(unrolled, false));
-    EXPECT_TRUE(fast == run(unrolled, true, false));
+    EXPECT_TRUE(fast == run(unrolled, literal_way));
+    EXPECT_TRUE(fast == run(unrolled, {true, false, true}));
+    EXPECT_TRUE(fast == run(unrolled, {true, true, false}));
     TearDown();
   }
 }

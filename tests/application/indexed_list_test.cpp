@@ -124,12 +124,11 @@ struct expected_model {
         return;
       }
   }
-  // Detaching as the groups do: nothing unless the reference is found under
-  // All or under the type; then its members equal to (path, type) and the
-  // latest binding of the type go.
+  // Detaching as the groups do: nothing unless the key (path, type) is
+  // bound; then the group of its latest binding loses its members equal to
+  // the key, and the index that binding, together.
   void detach(const Types::ref_path& path, attachtype t) {
-    auto g = binding(path, attachtype::All);
-    if (!g) g = binding(path, t);
+    const auto g = binding(path, t);
     if (!g) return;
     std::erase(members[*g], Application::og_index::key{path, t});
     remove_latest(path, t);

@@ -65,6 +65,23 @@ TEST_F(OgTest, DefiningAGroupAgainAddsMembersAndMovesThemFromOtherGroups) {
   EXPECT_EQ(Application::og_get_names(), (std::vector<std::string>{"A", "B"}));
 }
 
+// A member moved out of its group while another group holds the reference
+// under All leaves its own group's list as it leaves the index: the list
+// and the index never disagree, so the groups save and read back the same.
+TEST_F(OgTest, AMemberLeavesItsOwnGroupWhenAnotherHoldsTheReferenceUnderAll) {
+  Og::xsc_define("G10", {{r, attachtype::Explode}});
+  Og::xsc_define("G1", {{r, attachtype::All}});
+  Og::xsc_define("E", {{r, attachtype::Explode}});
+  EXPECT_TRUE(Og::get_references("G10").empty());
+  EXPECT_EQ(Og::get_references("G1"), (std::vector<member>{{r, attachtype::All}}));
+  EXPECT_EQ(Og::get_references("E"), (std::vector<member>{{r, attachtype::Explode}}));
+  EXPECT_EQ(Application::current().group_index.size(), 2u);
+  Og::remove_ref_xsc(r, attachtype::Explode);
+  EXPECT_TRUE(Og::get_references("E").empty());
+  EXPECT_EQ(Og::get_references("G1"), (std::vector<member>{{r, attachtype::All}}));
+  EXPECT_EQ(Application::current().group_index.size(), 1u);
+}
+
 TEST_F(OgTest, TemporaryGroups) {
   Og::create_tmp("tmp_og1");
   Og::create("tmp_og1");  // exists: stays temporary

@@ -58,6 +58,20 @@ class Write_test : public Cvn_fixture::Test {
           ADD_FAILURE() << file << ": semantic errors: " << Read::string_of_error_list(f.errors);
     }
   }
+  // The text written from the model loaded last, after checking that it
+  // saves into `dir`/saved.cvn and reads back into the same model, which
+  // writes the same text again; `rounds` times.
+  std::string expect_reads_back(const std::string& dir, int rounds = 1) {
+    const model_snapshot first = snapshot();
+    const std::string text = Write::application_string();
+    for (int round = 0; round < rounds; ++round) {
+      Write::application_save(dir + "/saved.cvn");
+      load(dir + "/saved.cvn");
+      EXPECT_EQ(differences(snapshot(), first), "") << text;
+      EXPECT_EQ(Write::application_string(), text);
+    }
+    return text;
+  }
 };
 
 TEST_F(Write_test, EmptyApplication) {
@@ -246,14 +260,7 @@ TEST_F(Write_test, PeriodsReadBackAsTheFileGivesThem) {
     load(dir + "/app.cvn");
     for (const auto& [reference, period] : r.periods)
       EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "n", reference).period, period) << reference;
-    const model_snapshot first = snapshot();
-    const std::string text = Write::application_string();
-    for (int round = 0; round < 3; ++round) {
-      Write::application_save(dir + "/saved.cvn");
-      load(dir + "/saved.cvn");
-      EXPECT_EQ(differences(snapshot(), first), "") << text;
-      EXPECT_EQ(Write::application_string(), text);
-    }
+    expect_reads_back(dir, 3);
   }
 }
 
@@ -271,13 +278,20 @@ TEST_F(Write_test, AConditionValueInBodiesApartReadsBack) {
              " strong_precedence_data f4.o -> y;\n"
              "conditions: c = 1;\nreferences:\n f f3 0;\ndependences:\n strong_precedence_data x -> f3.i;\n");
   load(dir + "/app.cvn");
-  const model_snapshot first = snapshot();
-  const std::string text = Write::application_string();
+  const std::string text = expect_reads_back(dir);
   EXPECT_NE(text.find("conditions: c = 1;\nreferences:\n f f2  0;\n f f3  0;\n"), std::string::npos) << text;
-  Write::application_save(dir + "/saved.cvn");
-  load(dir + "/saved.cvn");
-  EXPECT_EQ(differences(snapshot(), first), "") << text;
-  EXPECT_EQ(Write::application_string(), text);
+}
+
+// A member moved to a group while another group holds the reference under
+// All leaves the group it was in: the groups saved read back the same.
+TEST_F(Write_test, OperationGroupsReadBackAfterAMove) {
+  const std::string dir = scratch("write_groups_move");
+  write_file(dir + "/app.cvn",
+             "operation_group g10 :\n[\\t\\l1,attach_explode]\n;\noperation_group e :\n;\n"
+             "operation_group g1 :\n[\\t\\l1,attach_all]\n;\noperation_group e :\n[\\t\\l1,attach_explode]\n;\n");
+  load(dir + "/app.cvn");
+  const std::string text = expect_reads_back(dir);
+  EXPECT_NE(text.find("operation_group g10 :\n;\n"), std::string::npos) << text;
 }
 
 // A period filled while the file is read makes a dependence join two
@@ -301,13 +315,8 @@ TEST_F(Write_test, APeriodFilledAgainstAnotherIsRefused) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages.front().find("kk -> b"), std::string::npos) << messages.front();
   EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "n", "kk").period, 4);
-  const model_snapshot first = snapshot();
-  const std::string text = Write::application_string();
+  const std::string text = expect_reads_back(dir);
   EXPECT_EQ(text.find("kk.c -> b.i"), std::string::npos) << text;
-  Write::application_save(dir + "/saved.cvn");
-  load(dir + "/saved.cvn");
-  EXPECT_EQ(differences(snapshot(), first), "");
-  EXPECT_EQ(Write::application_string(), text);
 }
 
 // An absolute constraint on an operation group that does not exist

@@ -28,6 +28,7 @@
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/schedule_ctk.hpp"
 #include "gui_fixture.hpp"
+#include "schedule_of.hpp"
 #include "support/random_app.hpp"
 #include "support/scratch.hpp"
 #include "tui/tui.hpp"
@@ -564,28 +565,7 @@ TEST_F(Schedule_chart, hover_colours_by_link_class_the_later_winning) {
 // ---------------------------------------------------------------------------
 // Real schedules
 
-// The adequation of an application file, in a fresh application.
-std::pair<Adequation_spec::adequation_graph, Adequation_core::adequation_state> schedule_of(
-    const std::string& file) {
-  Tmap::init();
-  Definition::init();
-  Algorithm::init();
-  Assignment::init();
-  Application::close();
-  CodeManager::clear();
-  Read::open_corvane_file(file);
-  // The warnings of the random applications' unused outputs are expected.
-  std::ostringstream warnings;
-  auto* old = std::cout.rdbuf(warnings.rdbuf());
-  try {
-    auto result = Tui::adequation(file, Tui::options{}, Tui::make_drivers());
-    std::cout.rdbuf(old);
-    return result;
-  } catch (...) {
-    std::cout.rdbuf(old);
-    throw;
-  }
-}
+using Gui_test::schedule_of;
 
 class Schedule_real : public Schedule_chart {
  protected:

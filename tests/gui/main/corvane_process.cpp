@@ -27,12 +27,8 @@ extern char** environ;
 
 namespace Gui_test {
 
-namespace {
-
-using clock = std::chrono::steady_clock;
-
-// Looks again every 20 ms until `found` gives true or 20 s have passed.
 bool poll_until(const std::function<bool()>& found) {
+  using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::seconds(20);
   while (clock::now() < deadline) {
     if (found()) return true;
@@ -40,6 +36,10 @@ bool poll_until(const std::function<bool()>& found) {
   }
   return found();
 }
+
+namespace {
+
+using clock = std::chrono::steady_clock;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,13 +60,45 @@ int run_program(const std::vector<std::string>& args, char** env) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+// A connection of our own to the display, for looking at the program's
+// windows. A window of the program may go between the listing and the
+// question about it (a dialog closing): the error that the server then
+// sends on this connection is ignored, instead of ending the test program
+// as Xlib's default handler does. Errors of other connections (Tk's) go to
+// the handler that was in place.
 struct x_connection {
   Display* d = XOpenDisplay(nullptr);
-  x_connection() = default;
+  x_connection() {
+    if (d == nullptr || ours() != nullptr) return;
+    owner_ = true;
+    ours() = d;
+    previous() = XSetErrorHandler(on_error);
+  }
   x_connection(const x_connection&) = delete;
   x_connection& operator=(const x_connection&) = delete;
   ~x_connection() {
-    if (d != nullptr) XCloseDisplay(d);
+    if (d == nullptr) return;
+    XSync(d, False);
+    if (owner_) {
+      XSetErrorHandler(previous());
+      ours() = nullptr;
+    }
+    XCloseDisplay(d);
+  }
+
+ private:
+  bool owner_ = false;
+  static Display*& ours() {
+    static Display* display = nullptr;
+    return display;
+  }
+  static XErrorHandler& previous() {
+    static XErrorHandler handler = nullptr;
+    return handler;
+  }
+  static int on_error(Display* display, XErrorEvent* e) {
+    if (display == ours() || previous() == nullptr) return 0;
+    return previous()(display, e);
   }
 };
 

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,11 @@ class corvane_process {
   std::optional<int> status_;
   std::string dir_;
 };
+
+// Looks again every 20 ms until `found` gives true or 20 s have passed;
+// for what the program does outside this process's event loop (a file it
+// writes, a window it closes).
+bool poll_until(const std::function<bool()>& found);
 
 // Runs xdotool with the arguments and waits for it; true when it succeeded.
 bool xdotool(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 // title, the menus, the keys and the window manager's close.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -118,12 +119,12 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
   EXPECT_TRUE(p.wait_drawn(menu));
   EXPECT_FALSE(p.screenshot(w, "corvane_file_menu").empty());
   p.key(w, "Escape");
-  // Keys of commands that are not built yet say so; Ctrl-K says nothing.
+  // Ctrl-K says nothing, and so does Ctrl-Shift-A without an architecture
+  // to choose, and F4 without a result.
   for (const std::string key : {"F4", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
   EXPECT_EQ(close_and_wait(p, w), 0);
   EXPECT_EQ(p.out(), "");
-  // F4 without a result does nothing and says nothing.
-  EXPECT_EQ(p.err(), "Edit Main Architecture: not built yet\n");
+  EXPECT_EQ(p.err(), "");
 }
 
 TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {
@@ -210,6 +211,30 @@ TEST(Corvane_program, RandomCommandLinesStartAndRunNothing) {
 // The file commands through the program: the example opened from the
 // command line is saved with Ctrl-S into a file that reads back to the same
 // model, and Ctrl-Q ends with status 0.
+// Whether the process has a handler of its own for the signal (its "SigCgt"
+// mask in /proc).
+bool catches(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+// A save interrupted by SIGINT or SIGTERM removes its temporary file: the
+// program handles both signals from its start, and still ends as the signal
+// does.
+TEST(Corvane_program, InterruptSignalsAreHandledAndEndTheProgramAsUsual) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    corvane_process p({});
+    ASSERT_NE(main_window(p, Basic::banner()), 0u);
+    EXPECT_TRUE(catches(p.pid(), SIGINT));
+    EXPECT_TRUE(catches(p.pid(), SIGTERM));
+    ASSERT_EQ(::kill(p.pid(), sig), 0);
+    EXPECT_EQ(p.wait(), 128 + sig);
+  }
+}
+
 TEST(Corvane_program, CtrlSRewritesTheFileToTheSameModelAndCtrlQEnds) {
   const std::string dir = Test_support::scratch_dir("save");
   const std::string source = std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn";

@@ -270,7 +270,9 @@ TEST_F(File_commands_test, EdgeCases) {
          std::ofstream(t.path("pipeline.cvc"), std::ios::binary | std::ios::trunc) << code;
          t.open("pipeline.cvn");
          EXPECT_FALSE(t.w->mw.read_errors);
-         EXPECT_FALSE(Gui_test::newest_toplevel(t.w->mw.frame));
+         // No box: the only window opened is the main architecture's.
+         const auto shown = Gui_test::newest_toplevel(t.w->mw.frame);
+         EXPECT_TRUE(!shown || Tcltk::call("wm", "title", *shown) == "Architecture board (main)");
          int entries = 0;
          CodeManager::iter_codes([&](Definition::definition&, const CodeManager::user_code&) { ++entries; },
                                  Application::current().napp_object->get_content());

@@ -11,6 +11,7 @@
 #include "common/napp_v.hpp"
 #include "files/read.hpp"
 #include "graphs/adequation_graph.hpp"
+#include "gui/browser/view.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/progress_box.hpp"
@@ -205,22 +206,37 @@ TEST_F(Main_window_test, CtrlKFlipsKeepInformation) {
   EXPECT_TRUE(Ihmcommon_ctk::settings().clear_info);
 }
 
-TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
-  const std::vector<std::pair<std::string, std::string>> keys{
-      {"<Control-Key-n>", "New Algorithm Window"},
-      {"<Control-Shift-Key-A>", "Edit Main Architecture"},
-      {"<Key-F1>", "User Manual (html)"},
-      {"<Key-F2>", "Tutorial (html)"},
-  };
-  for (const auto& [event, label] : keys)
-    EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, event); }),
-              label + ": not built yet\n")
-        << event;
-  // The menu entries say the same.
-  const std::string algo = menu("Algorithm");
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(algo, "invoke", entry(algo, "Define Operation Group")); }),
-            "Define Operation Group: not built yet\n");
+TEST_F(Main_window_test, KeysWithNothingToActOnSayNothing) {
+  // Edit Main Architecture without an architecture to choose, and Display
+  // Schedule without a result, open nothing and say nothing.
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Control-Shift-Key-A>"); }), "");
+  EXPECT_TRUE(w->mw.archi_windows.empty());
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Key-F4>"); }), "");
+  const std::string adequation = menu("Adequation");
+  EXPECT_EQ(
+      Gui_test::capture_stderr([&] { Tcltk::call(adequation, "invoke", entry(adequation, "Display Schedule")); }), "");
+  EXPECT_TRUE(w->mw.schedule_windows.empty());
   EXPECT_TRUE(Tcltk::exists(top));
+}
+
+// Ctrl-N and Algorithm > New Algorithm Window open a definition-editor
+// window on an application that has no definition model yet, with the
+// global keys; the close of the application ends them.
+TEST_F(Main_window_test, NewAlgorithmWindowOpensADefinitionEditor) {
+  const std::int64_t n = View::next_window_number();
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Control-Key-n>"); }), "");
+  const std::string algo = menu("Algorithm");
+  Tcltk::call(algo, "invoke", entry(algo, "New Algorithm Window"));
+  ASSERT_TRUE(Application::current().napp_object);
+  std::vector<std::string> editors;
+  for (const std::string& c : Tcltk::children(top))
+    if (Tcltk::widget_class(c) == "Toplevel" && View::find_window(c)) editors.push_back(c);
+  ASSERT_EQ(editors.size(), 2u);
+  EXPECT_EQ(Tcltk::call("wm", "title", editors[0]), View::window_title(n));
+  EXPECT_EQ(Tcltk::call("wm", "title", editors[1]), View::window_title(n + 1));
+  EXPECT_NE(Tcltk::call("bind", editors[1], "<Key-F3>"), "");
+  Ihm_ctk::close_application(w->mw, w->session);
+  for (const std::string& e : editors) EXPECT_FALSE(Tcltk::exists(e));
 }
 
 TEST_F(Main_window_test, GlobalKeysReachAnotherWindow) {
@@ -231,8 +247,6 @@ TEST_F(Main_window_test, GlobalKeysReachAnotherWindow) {
   Tcltk::call("pack", text);
   Ihm_ctk::set_global_bindings(w->session, other);
   Gui_test::wait_shown(other);
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(text, "<Key-F2>"); }),
-            "Tutorial (html): not built yet\n");
   Gui_test::press_key(text, "<Control-Key-k>");
   EXPECT_FALSE(Ihmcommon_ctk::settings().clear_info);
 }
@@ -325,10 +339,16 @@ TEST_F(Main_window_test, DeleteSubmenuOf25GroupsSortedTwentyPerLevel) {
   EXPECT_EQ(labels_through_more(sub), first);
   const std::string more = Tcltk::call(sub, "entrycget", 21, "-menu");
   EXPECT_EQ(labels_through_more(more), second);
-  // An entry runs the delete action (not built yet) and rebuilds the menu.
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(sub, "invoke", 0); }),
-            "Delete Operation Group: not built yet\n");
+  // An entry deletes its group and rebuilds the menu.
+  Tcltk::call(sub, "invoke", 0);
+  const auto left = Application::og_get_user_names();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "g01"), 0);
+  EXPECT_EQ(left.size(), 24U);
+  first.erase(first.begin());
+  first.insert(first.begin() + 19, "command g21 normal");
+  second.erase(second.begin());
   EXPECT_EQ(labels_through_more(sub), first);
+  EXPECT_EQ(labels_through_more(Tcltk::call(sub, "entrycget", 21, "-menu")), second);
 }
 
 TEST_F(Main_window_test, DeleteSubmenusListLocalItemsOnlyAndDisableWhenEmpty) {

@@ -1,0 +1,370 @@
+// The editing actions of a definition-editor window on a real window over
+// the small model of the fixture: the dialogs and their texts, placement,
+// copy and paste between windows, cut and undo, the superblock, dependences
+// drawn with the middle button, the pointer's selection and moves, the
+// context and history menus, and a refused deletion.
+#include "gui/browser/cvs_callbacks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/i18n.hpp"
+#include "common/undo_manager.hpp"
+#include "definition_window_fixture.hpp"
+#include "gui/common/err_printer.hpp"
+#include "support/scratch.hpp"
+
+namespace {
+
+using Basictypes::vertex;
+using Definition_window_fixture::coords;
+using Definition_window_fixture::Window_test;
+using P = Cvs_callbacks::pointer;
+
+class Cvs_callbacks_test : public Window_test {
+ protected:
+  void SetUp() override {
+    Window_test::SetUp();
+    // A fresh history for each test, the program's put back afterwards.
+    saved_manager = UndoManager::get();
+    UndoManager::get() = UndoManager::create();
+    UndoManager::register_obj(m.app, UndoManager::get());
+    Cvs_callbacks::clipboard() = {};
+  }
+  void TearDown() override {
+    Cvs_callbacks::clipboard() = {};
+    Window_test::TearDown();
+    UndoManager::get() = saved_manager;
+  }
+  UndoManager::undo_manager saved_manager;
+
+  Definition::definition& top_def() { return Napp_v::find_def("", "top", *m.app); }
+  std::vector<std::string> ref_names() {
+    std::vector<std::string> out;
+    for (const vertex& r : Definition::get_references(std::nullopt, top_def())) out.push_back(Reference::get_name(r));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  vertex ref(const std::string& name) {
+    return Definition::find_reference([&](const vertex& v) { return Reference::get_name(v) == name; }, std::nullopt,
+                                      top_def());
+  }
+  Cvs_info::position pos(const Cvs_info::cvs_info& info, const vertex& r) {
+    return Cvs_info::get_vertex_pos(info, Cvs_info::ref_id_str(r));
+  }
+  // The window point of a canvas point; the pointer moved there, so that
+  // the canvas's current item is the one under it.
+  static P at(const Cvs_info::cvs_info& info, std::int64_t cx, std::int64_t cy) {
+    const std::int64_t x = cx - static_cast<std::int64_t>(Tcltk::call_double(info.canvas, "canvasx", 0));
+    const std::int64_t y = cy - static_cast<std::int64_t>(Tcltk::call_double(info.canvas, "canvasy", 0));
+    Tcltk::call("event", "generate", info.canvas, "<Motion>", "-x", x, "-y", y);
+    return P{x, y, 0, 0};
+  }
+  // The middle of a port's handle.
+  static std::pair<std::int64_t, std::int64_t> handle(const Cvs_info::cvs_info& info, const vertex& v,
+                                                      const Nport::nport& p, bool right_edge = false) {
+    const auto c = coords(info.canvas, Cvs_info::handle_id_str(Cvs_info::strip_prefix(Cvs_info::port_id_str(v, p))));
+    return {right_edge ? c[2] : c[0], c[1] + 3};
+  }
+  std::string panel(const Cvs_info::cvs_info& info) {
+    return dynamic_cast<const Err_printer::text_err_printer&>(*info.err_printer).text();
+  }
+  // Labels and states of the entries of a menu, separators as "-".
+  static std::vector<std::string> entries(const std::string& menu) {
+    std::vector<std::string> out;
+    const std::int64_t n = Tcltk::call_int(menu, "index", "end");
+    for (std::int64_t i = 0; i <= n; ++i) {
+      if (Tcltk::call(menu, "type", i) == "separator") {
+        out.push_back("-");
+        continue;
+      }
+      // Enabled entries are made "active", which Tk reads back as "normal".
+      const bool enabled = Tcltk::call(menu, "entrycget", i, "-state") != "disabled";
+      out.push_back(Tcltk::call(menu, "entrycget", i, "-label") + (enabled ? "|on" : "|off"));
+    }
+    return out;
+  }
+  static void unpost(const std::string& menu) {
+    Tcltk::call(menu, "unpost");
+    Tcltk::call("grab", "release", menu);
+    Tcltk::update();
+  }
+};
+
+// The help texts: the lexicon's when it has the key, the built-in one
+// otherwise (the title then untranslated).
+TEST_F(Cvs_callbacks_test, DefinitionDialogTitlesAndHelps) {
+  const auto builtin = Cvs_callbacks::title_and_help("Constant");
+  EXPECT_EQ(builtin.first, "Name of the new definition");
+  EXPECT_EQ(builtin.second, "syntax: definition_name <{value}>\nexample: cst1 <{1}>");
+  EXPECT_EQ(Cvs_callbacks::title_and_help("Sensor").second,
+            "syntax: definition_name <p1; p2; ...>\nThe parameter list can be omitted.\nexample: operation <M;N;O;P>");
+  const std::string saved = I18n::lexicon_file();
+  const std::string lexicon = Test_support::scratch_dir("lexicon") + "/corvane.lexicon";
+  std::ofstream(lexicon) << "    ~syntax constant\nen: constant help\n    Define Constant\nen: Define a constant\n";
+  I18n::set_lexicon_file(lexicon);
+  const auto translated = Cvs_callbacks::title_and_help("Constant");
+  EXPECT_EQ(translated, (std::pair<std::string, std::string>{"Define a constant", "constant help"}));
+  EXPECT_EQ(Cvs_callbacks::help("~syntax constant"), "constant help");
+  I18n::set_lexicon_file(saved);
+  EXPECT_EQ(Cvs_callbacks::help("~syntax duration"),
+            "syntax: operator_definition_name = duration\n example: c40 = 2\n u/U = 1");
+}
+
+// A refused text leaves the dialog open with the reasons; the corrected one
+// adds three references placed at p, p + (5, 5), p + (10, 10) in the
+// model's order of references (the newest first).
+TEST_F(Cvs_callbacks_test, CreateReferencePlacesFromTheDropPoint) {
+  const auto info = open();
+  const std::size_t steps = UndoManager::nb_recorded_changes(UndoManager::get());
+  Gui_test::when_modal(info->toplevel, [&](const std::string& dialog) {
+    EXPECT_EQ(Tcltk::call(Tcltk::child(dialog, "title"), "cget", "-text"), "Create Reference to nop at top (main)");
+    const std::string entry = *Gui_test::find_widget(dialog, "Entry");
+    const std::string ok = *Gui_test::find_widget(dialog, "Button", "-text", "OK");
+    Tcltk::call(entry, "insert", "end", "q1[");
+    Tcltk::call(ok, "invoke");
+    EXPECT_TRUE(Tcltk::exists(dialog));
+    Tcltk::call(entry, "delete", 0, "end");
+    Tcltk::call(entry, "insert", "end", "q1 q2 q3");
+    Tcltk::call(ok, "invoke");
+  });
+  Cvs_callbacks::add_reference_list_internal(*info, {300, 250}, m.nop);
+  EXPECT_EQ(UndoManager::nb_recorded_changes(UndoManager::get()), steps + 1);
+  EXPECT_EQ(pos(*info, ref("q3")), (Cvs_info::position{300, 250}));
+  EXPECT_EQ(pos(*info, ref("q2")), (Cvs_info::position{305, 255}));
+  EXPECT_EQ(pos(*info, ref("q1")), (Cvs_info::position{310, 260}));
+  // Drawn by the redraw that the change made.
+  EXPECT_FALSE(Tcltk::call_list(info->canvas, "find", "withtag", Cvs_info::ref_id_str(ref("q3"))).empty());
+}
+
+// Copy in one window, paste in another: the names get "_copy1", the group
+// keeps its shape with its corner at the point, the dependence between the
+// copied references comes along; a cut is undone in one step.
+TEST_F(Cvs_callbacks_test, CopyPasteAcrossWindowsAndCutUndone) {
+  const auto one = open();
+  const auto two = open();
+  const std::string split = Cvs_info::ref_id_str(m.r_split), inner = Cvs_info::ref_id_str(m.r_inner);
+  Cvs_info::select(*one, true, 190, 30, 450, 200);
+  ASSERT_TRUE(one->selection.contains(split));
+  one->selection = {split, inner};
+  for (const std::string& l : Tcltk::call_list(one->canvas, "find", "withtag", Cvs_info::edge_tag))
+    if (Tcltk::call(one->canvas, "itemcget", l, "-dash") == "-") one->selection.insert(Cvs_info::find_edge_tag(*one, l));
+  Cvs_callbacks::copy(*one);
+  EXPECT_EQ(Cvs_callbacks::clipboard().refs.size(), 2u);
+  EXPECT_EQ(Cvs_callbacks::clipboard().deps.size(), 1u);
+  Cvs_info::unselect_all(*one);
+  Cvs_callbacks::copy(*one);  // an empty selection keeps the clipboard
+  EXPECT_EQ(Cvs_callbacks::clipboard().refs.size(), 2u);
+  Cvs_callbacks::paste_at(*two, {500, 400});
+  EXPECT_EQ(panel(*two), "");
+  EXPECT_EQ(ref_names(), (std::vector<std::string>{"r_abs", "r_inner", "r_inner_copy1", "r_nop", "r_split",
+                                                   "r_split_copy1"}));
+  EXPECT_EQ(pos(*two, ref("r_split_copy1")), (Cvs_info::position{500, 400}));
+  EXPECT_EQ(pos(*two, ref("r_inner_copy1")), (Cvs_info::position{660, 400}));
+  EXPECT_EQ(Definition::nb_predecessors(ref("r_inner_copy1"),
+                                        Defmodel_fixture::tree::find(m.inner, "i", {Nport::nport_dir::In}),
+                                        std::nullopt, top_def()),
+            1);
+  Cvs_callbacks::paste_at(*two, {500, 500});
+  EXPECT_EQ(ref_names().size(), 8u);
+  EXPECT_EQ(UndoManager::get_undo_text(UndoManager::get()), Change::change::paste);
+
+  // Cut, then one undo brings everything back.
+  two->selection = {Cvs_info::ref_id_str(ref("r_nop")), Cvs_info::ref_id_str(ref("r_abs"))};
+  Cvs_callbacks::cut(*two);
+  EXPECT_EQ(ref_names().size(), 6u);
+  EXPECT_EQ(UndoManager::get_undo_text(UndoManager::get()), Change::change::delete_selection);
+  Cvs_callbacks::undo(*two);
+  EXPECT_EQ(ref_names().size(), 8u);
+  EXPECT_TRUE(two->selection.empty());
+}
+
+// Items copied from a definition this window never showed: nothing is
+// pasted, and the window's error panel says why.
+TEST_F(Cvs_callbacks_test, PasteOfUnregisteredItemsIsReported) {
+  const auto info = open();
+  Cvs_callbacks::clipboard().refs = {m.s};
+  const std::size_t before = Definition::get_references(std::nullopt, top_def()).size();
+  Cvs_callbacks::paste_at(*info, {10, 10});
+  EXPECT_EQ(Definition::get_references(std::nullopt, top_def()).size(), before);
+  EXPECT_NE(panel(*info).find("Nothing pasted"), std::string::npos);
+}
+
+// The superblock of r_split, entered by x and leaving by a and b: one input
+// port left of the box, two output ports right of it, the reference at the
+// centre.
+TEST_F(Cvs_callbacks_test, SuperblockPlacement) {
+  m.t.link(m.top_def, m.r_split, "b", m.r_abs, "i");
+  const auto info = open();
+  info->selection = {Cvs_info::ref_id_str(m.r_split)};
+  Cvs_draw::redraw(*info, false);
+  const auto [x1, y1, x2, y2] = Cvs_info::get_selection_bounding_box(*info);
+  Cvs_callbacks::make_super_bloc_from_selection(*info);
+  EXPECT_EQ(panel(*info), "");
+  EXPECT_EQ(UndoManager::get_undo_text(UndoManager::get()), Change::change::extract_as_superblock);
+  Definition::definition& sb = Napp_v::find_def("", "superblock_def1", *m.app);
+  const vertex r = ref("superblock1");
+  EXPECT_EQ(pos(*info, r), (Cvs_info::position{x1 + (x2 - x1) / 2, y1 + (y2 - y1) / 2}));
+  const std::int64_t h = y2 - y1;
+  const std::int64_t in_step = std::max<std::int64_t>(h, 5), out_step = std::max<std::int64_t>(h / 2, 5);
+  std::vector<Cvs_info::position> ins, outs;
+  Definition::iter_ports(
+      [&](const Nport::nport& p) {
+        if (Nport::is_precedence(p)) return;
+        const auto xy = Coord_mgr::get_port_coords(m.ctx->coords, p);
+        (Nport::get_dir(p) == Nport::nport_dir::In ? ins : outs).push_back(xy);
+      },
+      sb);
+  EXPECT_EQ(ins, (std::vector<Cvs_info::position>{{x1 - 60, y1 + in_step / 2}}));
+  EXPECT_EQ(outs, (std::vector<Cvs_info::position>{{x2 + 30, y1 + out_step / 2}, {x2 + 30, y1 + out_step / 2 + out_step}}));
+  EXPECT_EQ(ref_names(), (std::vector<std::string>{"r_abs", "r_inner", "r_nop", "superblock1"}));
+}
+
+// A drag from a port back to the same reference asks for the class; one
+// between two precedence ports never asks.
+TEST_F(Cvs_callbacks_test, LoopQuestionAndPrecedenceDrag) {
+  const auto info = open();
+  const auto port_of = [](const Definition::definition& d, const std::string& name) {
+    return Defmodel_fixture::tree::find(d, name, {Nport::nport_dir::In, Nport::nport_dir::Out});
+  };
+  const auto drag = [&](std::pair<std::int64_t, std::int64_t> from, std::pair<std::int64_t, std::int64_t> to) {
+    const P a = at(*info, from.first, from.second);
+    Tcltk::call("event", "generate", info->canvas, "<ButtonPress-2>", "-x", a.x, "-y", a.y);
+    const P b = at(*info, to.first, to.second);
+    Tcltk::call("event", "generate", info->canvas, "<B2-Motion>", "-x", b.x, "-y", b.y, "-state", 512);
+    Tcltk::call("event", "generate", info->canvas, "<ButtonRelease-2>", "-x", b.x, "-y", b.y);
+    Tcltk::update();
+  };
+  std::string title;
+  Gui_test::when_modal(info->toplevel, [&](const std::string& dialog) {
+    title = Tcltk::call("wm", "title", dialog);
+    Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", "OK"), "invoke");
+  });
+  drag(handle(*info, m.r_split, port_of(m.split, "a")), handle(*info, m.r_split, port_of(m.split, "i"), true));
+  EXPECT_EQ(title, "Choose edge type");
+  const auto classes = [&](const vertex& u, const vertex& w) {
+    std::vector<Nport::nport_class> out;
+    for (const auto& e : Definition::get_impl(std::nullopt, top_def()).get_graph().find_edges(u, w))
+      out.push_back(Basictypes::get_class(e));
+    return out;
+  };
+  EXPECT_EQ(classes(ref("r_split"), ref("r_split")), std::vector<Nport::nport_class>{Nport::nport_class::Iterate});
+  drag(handle(*info, ref("r_nop"), Nport::precedence_out_port()),
+       handle(*info, ref("r_split"), Nport::precedence_in_port(), true));
+  EXPECT_EQ(classes(ref("r_nop"), ref("r_split")), std::vector<Nport::nport_class>{Nport::nport_class::Precedence});
+}
+
+// A move starts once the pointer has left the 4-pixel zone of the press,
+// then jumps the whole distance; the release reports it.
+TEST_F(Cvs_callbacks_test, FourPixelRuleAndMoveDone) {
+  const auto info = open();
+  const P press = at(*info, 205, 45);
+  Cvs_callbacks::select_init(*info, false, press);
+  ASSERT_EQ(info->selection, std::set<std::string>{Cvs_info::ref_id_str(m.r_split)});
+  const auto [x0, y0] = pos(*info, m.r_split);
+  Cvs_callbacks::move_selection(*info, at(*info, 209, 41));
+  EXPECT_EQ(pos(*info, m.r_split), (Cvs_info::position{x0, y0}));
+  EXPECT_FALSE(info->moving);
+  Cvs_callbacks::move_selection(*info, at(*info, 210, 45));
+  EXPECT_EQ(pos(*info, m.r_split), (Cvs_info::position{x0 + 5, y0}));
+  Cvs_callbacks::move_selection(*info, at(*info, 212, 47));
+  EXPECT_EQ(pos(*info, m.r_split), (Cvs_info::position{x0 + 7, y0 + 2}));
+  const int before = modified;
+  Cvs_callbacks::move_done(*info);
+  EXPECT_EQ(modified, before + 1);
+  EXPECT_FALSE(info->moving);
+  EXPECT_FALSE(info->drag_x);
+}
+
+// A rubber band selects the same from either corner; a plain click on the
+// background empties the selection.
+TEST_F(Cvs_callbacks_test, RubberBandsInBothDirections) {
+  const auto info = open();
+  const auto band = [&](std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    Cvs_info::unselect_all(*info);
+    Cvs_callbacks::select_init(*info, false, at(*info, ax, ay));
+    Cvs_callbacks::select_drag(*info, at(*info, bx, by));
+    EXPECT_EQ(coords(info->canvas, Cvs_info::selection_rect_tag),
+              (std::vector<std::int64_t>{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)}));
+    Cvs_callbacks::select_done(*info, false, at(*info, bx, by));
+    EXPECT_TRUE(Tcltk::call_list(info->canvas, "find", "withtag", Cvs_info::selection_rect_tag).empty());
+    return info->selection;
+  };
+  const std::set<std::string> forward = band(150, 10, 700, 190);
+  EXPECT_TRUE(forward.contains(Cvs_info::ref_id_str(m.r_split)));
+  EXPECT_FALSE(forward.contains(Cvs_info::ref_id_str(m.r_nop)));
+  EXPECT_EQ(band(700, 190, 150, 10), forward);
+  Cvs_callbacks::select_init(*info, false, at(*info, 150, 10));
+  Cvs_callbacks::select_done(*info, false, at(*info, 150, 10));
+  EXPECT_TRUE(info->selection.empty());
+}
+
+// The context menu: labels and states read back, the single "Description"
+// for one selected reference, and no callback left over by ten openings of
+// each menu.
+TEST_F(Cvs_callbacks_test, ContextMenuAndHistoryMenu) {
+  const auto info = open();
+  const P p = at(*info, 150, 10);
+  std::string menu = Cvs_callbacks::show_contextual_menu(*info, p);
+  const std::vector<std::string> labels = entries(menu);
+  unpost(menu);
+  const std::vector<std::string> head{"Undo |off",       "Redo |off",  "-",
+                                      "Copy|off",        "Cut|off",    "Paste|off",
+                                      "Delete|off",      "Extract as superblock|off", "-",
+                                      "Activate Info Bubbles|on", "-",     "Postscript|on"};
+  ASSERT_GE(labels.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + head.size()), head);
+  EXPECT_EQ(std::vector<std::string>(labels.begin() + head.size(), labels.end()),
+            (std::vector<std::string>{"Create Condition|on", "Delete Condition|off", "-",
+                                      "Create dependence|on", "Create port|off", "Create reference|on",
+                                      "-", "Set As Main Definition|on", "-", "Ports Order|on",
+                                      "Description|on", "Durations|on", "Edit code phases|on",
+                                      "Edition of the associated source code|on"}));
+  info->selection = {Cvs_info::ref_id_str(m.r_split)};
+  Cvs_callbacks::copy(*info);
+  menu = Cvs_callbacks::show_contextual_menu(*info, p);
+  const std::vector<std::string> one = entries(menu);
+  unpost(menu);
+  EXPECT_EQ(one.back(), "Description|on");
+  EXPECT_EQ(one[one.size() - 2], "Postscript|on");
+  EXPECT_EQ(one[5], "Paste|on");
+  EXPECT_EQ(one[7], "Extract as superblock|on");
+  // After an edit, the undo entry names it.
+  Cvs_callbacks::delete_selection_internal(true, *info);
+  menu = Cvs_callbacks::show_contextual_menu(*info, p);
+  EXPECT_EQ(entries(menu).front(), "Undo \"Delete selection\"|on");
+  unpost(menu);
+  // Every opening builds the menus anew and releases the old ones.
+  Cvs_info::view_changed(*info);
+  const std::string history = *Gui_test::find_widget(info->toplevel, "Menubutton", "-text", "History");
+  std::size_t count = 0;
+  for (int k = 0; k < 10; ++k) {
+    unpost(Cvs_callbacks::show_contextual_menu(*info, p));
+    Cvs_callbacks::popup_history(history, *info);
+    if (k == 0) count = Tcltk::callback_count();
+  }
+  EXPECT_EQ(Tcltk::callback_count(), count);
+  EXPECT_EQ(entries(Tcltk::call(history, "cget", "-menu")), std::vector<std::string>{"top (main)|on"});
+}
+
+// A deletion that the model refuses changes nothing and says why in the
+// window's error panel.
+TEST_F(Cvs_callbacks_test, RefusedDeletionChangesNothing) {
+  const auto info = open();
+  const Nport::nport x = Defmodel_fixture::tree::find(m.top_def, "x", {Nport::nport_dir::In});
+  info->selection = {Cvs_info::port_id_str(std::nullopt, x), Cvs_info::ref_id_str(m.r_nop)};
+  // Gone from the model behind the window's back.
+  Definition::remove_reference(m.r_nop, std::nullopt, m.top_def);
+  EXPECT_FALSE(Cvs_callbacks::delete_selection_internal(true, *info));
+  EXPECT_TRUE(Definition::mem_port(x, m.top_def));
+  EXPECT_NE(panel(*info).find("r_nop"), std::string::npos);
+  // Deleting what is there works, in one undoable step.
+  info->selection = {Cvs_info::port_id_str(std::nullopt, x), Cvs_info::ref_id_str(m.r_split)};
+  EXPECT_TRUE(Cvs_callbacks::delete_selection_internal(true, *info));
+  EXPECT_FALSE(Definition::mem_port(x, top_def()));
+  EXPECT_EQ(UndoManager::get_undo_text(UndoManager::get()), Change::change::delete_selection);
+  EXPECT_TRUE(info->selection.empty());
+}
+
+}  // namespace

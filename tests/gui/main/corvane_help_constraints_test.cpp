@@ -1,0 +1,130 @@
+// The Help and Constraints menus through the program, driven with xdotool:
+// F1 gives the manual's URL to the browser of -html, the About window
+// opens from the Help menu and closes with Escape, and a constraint made
+// in the window of "Absolute Constraints on Main" is saved by Ctrl-S.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "application/application.hpp"
+#include "application/basic.hpp"
+#include "files/read.hpp"
+#include "gui_fixture.hpp"
+#include "main/corvane_process.hpp"
+#include "support/scratch.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Gui_test::corvane_process;
+
+const std::string program = CORVANE_PROGRAM;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The absolute constraints a file reads into, as "group: lib/arch.op ...".
+std::vector<std::string> constraints_of(const std::string& file) {
+  Application::close();
+  Read::open_corvane_file(file);
+  std::vector<std::string> out;
+  for (const auto& [group, ops] : Application::get_user_absolute_constraints()) {
+    std::string line = group + ":";
+    for (const auto& [arch, op] : ops) line += " " + Basic::string_of_ref_type(arch.first, arch.second) + "." + op;
+    out.push_back(line);
+  }
+  Application::close();
+  return out;
+}
+
+bool shown(corvane_process& p, unsigned long window) {
+  const auto windows = p.shown();
+  return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// The keys one after the other, each sent to the window.
+void press(corvane_process& p, unsigned long w, const std::vector<std::string>& keys) {
+  for (const auto& k : keys) p.key(w, k);
+}
+
+// Posts the menu of the n-th menu button (0 for File) of the main window:
+// a click on File, then Right to the next menus. The keys go to the menu,
+// which holds the keyboard: the window is not given the focus again. Each
+// menu is clicked at its own place on File: xdotool's synchronous move
+// waits for a motion, which a pointer already there never makes.
+void post_menu(corvane_process& p, unsigned long w, int n) {
+  const std::size_t before = p.shown().size();
+  p.click(w, 10 + n, 12);
+  ASSERT_NE(p.newest_shown(before), 0u) << "no menu posted";
+  for (int i = 0; i < n; ++i) EXPECT_TRUE(Gui_test::xdotool({"key", "Right"}));
+}
+
+// Keys for the posted menu.
+void menu_keys(const std::vector<std::string>& keys) {
+  for (const auto& k : keys) EXPECT_TRUE(Gui_test::xdotool({"key", k}));
+}
+
+TEST(Corvane_help_constraints, F1AboutAndAConstraintSavedByCtrlS) {
+  const std::string dir = Test_support::scratch_dir("help_constraints");
+  const std::string file = dir + "/conditioned.cvn";
+  fs::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/conditioned.cvn", file);
+  const std::string browser = dir + "/browser", record = dir + "/record";
+  std::ofstream(browser) << "#!/bin/sh\necho \"$@\" > " + record + ".part\nmv " + record + ".part " + record + "\n";
+  fs::permissions(browser, fs::perms::owner_all);
+  ASSERT_EQ(constraints_of(file), (std::vector<std::string>{"io: board.host"}));
+
+  corvane_process p({"-html", browser + " %s", "-instdir", "..", "conditioned.cvn"}, dir);
+  const unsigned long w = p.window(Basic::banner() + " : conditioned.cvn");
+  ASSERT_NE(w, 0u) << p.first_title();
+  // Every open also shows the definition window, above the main window
+  // (there is no window manager): the main window comes back on top.
+  ASSERT_NE(p.window(" Algorithm window<0>"), 0u);
+  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(w)}));
+
+  // F1: the manual of the install directory, from the working directory.
+  p.key(w, "F1");
+  ASSERT_TRUE(Gui_test::poll_until([&] { return fs::exists(record); }));
+  EXPECT_EQ(read_file(record), "file://" + dir + "/../manual/manual.html\n");
+
+  // Help > About (the last entry), then Escape.
+  post_menu(p, w, 7);
+  menu_keys({"Up", "Return"});
+  const unsigned long about = p.window("About " + Basic::banner());
+  ASSERT_NE(about, 0u);
+  EXPECT_FALSE(p.screenshot(about, "corvane_about").empty());
+  p.key(about, "Escape");
+  EXPECT_TRUE(Gui_test::poll_until([&] { return !shown(p, about); }));
+
+  // Constraints > Absolute Constraints on Main (the second entry).
+  post_menu(p, w, 4);
+  menu_keys({"Down", "Return"});
+  const unsigned long xsc = p.window("Absolute Constraints: board");
+  ASSERT_NE(xsc, 0u);
+  // The keyboard goes from the window to OK, Cancel, the group list (io
+  // selected), its scrollbar, the check buttons accel and host (both on),
+  // Create; then back to OK.
+  press(p, xsc, {"Tab", "Tab", "Tab", "space", "Tab", "Tab", "space", "Tab", "space", "Tab", "space"});
+  EXPECT_FALSE(p.screenshot(xsc, "corvane_absolute_constraints").empty());
+  press(p, xsc, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
+  // OK closes the window.
+  EXPECT_TRUE(Gui_test::poll_until([&] { return !shown(p, xsc); }));
+
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  p.key(w, "ctrl+s");
+  struct stat after {};
+  EXPECT_TRUE(Gui_test::poll_until([&] { return stat(file.c_str(), &after) == 0 && after.st_ino != before.st_ino; }));
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(p.err(), "");
+  EXPECT_EQ(constraints_of(file), (std::vector<std::string>{"io: board.accel board.host"})) << read_file(file);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The adequation of an application file as the batch program runs it, for
+// GUI tests that show or export real schedules.
+#pragma once
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "adequations/adequation_core.hpp"
+#include "adequations/assignment.hpp"
+#include "application/algorithm.hpp"
+#include "application/application.hpp"
+#include "common/codemanager.hpp"
+#include "common/definition.hpp"
+#include "files/read.hpp"
+#include "gencode/tmap.hpp"
+#include "tui/tui.hpp"
+
+namespace Gui_test {
+
+// The adequation of the file, read into a fresh application: the scheduled
+// graph and the state of the run.
+inline std::pair<Adequation_spec::adequation_graph, Adequation_core::adequation_state> schedule_of(
+    const std::string& file) {
+  Tmap::init();
+  Definition::init();
+  Algorithm::init();
+  Assignment::init();
+  Application::close();
+  CodeManager::clear();
+  Read::open_corvane_file(file);
+  // The warnings of the random applications' unused outputs are expected.
+  std::ostringstream warnings;
+  auto* old = std::cout.rdbuf(warnings.rdbuf());
+  try {
+    auto result = Tui::adequation(file, Tui::options{}, Tui::make_drivers());
+    std::cout.rdbuf(old);
+    return result;
+  } catch (...) {
+    std::cout.rdbuf(old);
+    throw;
+  }
+}
+
+}  // namespace Gui_test
