@@ -17,43 +17,17 @@
 #include "files/read.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/main/ihm_ctk.hpp"
+#include "gui_bench_session.hpp"
 #include "planted_app.hpp"
-#include "tests/support/virtual_display.hpp"
 
 namespace {
 
-// The hooks of the model's units, filled once as the program's start-up does.
-void init_units() {
-  static const bool done = [] {
-    Definition::init();
-    Algorithm::init();
-    return true;
-  }();
-  (void)done;
-}
-
-// The display, Tk and a main window, made at the first GUI run.
-struct gui_session {
-  Test_support::virtual_display display{"bench_gui_open_bench"};
-  std::unique_ptr<Ihm_ctk::main_records> records;
-  gui_session() {
-    init_units();
-    if (display.name().empty()) return;
-    Tcltk::open("corvane");
-    Tcltk::call("wm", "withdraw", ".");
-    Tcltk::call("toplevel", ".bench");
-    records = Ihm_ctk::top_win_create_with_args(".bench", {std::nullopt, "", std::nullopt});
-  }
-  ~gui_session() {
-    records.reset();
-    Tcltk::close();
-  }
-};
-
-gui_session& session() {
-  static gui_session s;
+Gui_bench::gui_session& session() {
+  static Gui_bench::gui_session s("bench_gui_open_bench");
   return s;
 }
+
+void init_units() { Gui_bench::init_units(); }
 
 // The planted application of about n operations, written once per size.
 std::string planted_file(std::int64_t n) {
@@ -66,7 +40,7 @@ std::string planted_file(std::int64_t n) {
 }
 
 void BM_open_file_name(benchmark::State& state) {
-  gui_session& s = session();
+  Gui_bench::gui_session& s = session();
   if (!s.records) {
     state.SkipWithError("no X display");
     return;

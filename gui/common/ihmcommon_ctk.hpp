@@ -287,6 +287,9 @@ void html_view(std::string_view url);
 // toplevel. A file that cannot be read raises Sys_error, the window staying
 // open without text.
 std::string file_view(std::string_view parent, const std::string& path);
+// The file's text as the viewers show it: each line followed by a line
+// feed. Sys_error when the file cannot be read.
+std::string file_text(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Parsers of typed lists

@@ -287,6 +287,11 @@ std::string file_view(std::string_view parent, const std::string& path) {
   Tcltk::call("pack", text, "-expand", 1, "-fill", "both");
   Tcltk::call("pack", ok, "-side", "left", "-expand", 1);
 
+  Tcltk::call(text, "insert", "end", file_text(path));
+  return top;
+}
+
+std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Sys_error(path + ": " + std::strerror(errno));
   std::string content, line;
@@ -294,8 +299,7 @@ std::string file_view(std::string_view parent, const std::string& path) {
     content += line;
     content += '\n';
   }
-  Tcltk::call(text, "insert", "end", content);
-  return top;
+  return content;
 }
 
 }  // namespace Ihmcommon_ctk

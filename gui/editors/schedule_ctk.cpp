@@ -53,7 +53,11 @@ double& header_zoom() {
 // Lanes
 
 bool is_simultaneous(const Schedule::display_operation& a, const Schedule::display_operation& b) {
-  return Adequationtypes::simultaneous({a.start_time, a.end_time}, {b.start_time, b.end_time});
+  // Two operations that start together overlap on the chart whatever their
+  // lengths (alternatives under exclusive conditions often do), which the
+  // schedule's own test leaves out.
+  return a.start_time == b.start_time ||
+         Adequationtypes::simultaneous({a.start_time, a.end_time}, {b.start_time, b.end_time});
 }
 
 lanes compute_lanes(const std::vector<display_operation_ptr>& operations) {
@@ -297,9 +301,11 @@ void refresh(schedule_window& w, Graph_ctk::canvas_graph& g, const chart_widgets
   all_labels_refresh(g, widgets.header_canvas);
 
   Graph_ctk::set_scrollregion(g.canvas);
+  // Both views back to the origin in both directions: a chart drawn after
+  // one of the other direction keeps nothing of its view.
   for (const std::string& c : {g.canvas, widgets.header_canvas}) {
     Tcltk::call(c, "xview", "moveto", 0);
-    if (!horizontal) Tcltk::call(c, "yview", "moveto", 0);
+    Tcltk::call(c, "yview", "moveto", 0);
   }
   Graph_ctk::set_scrollregion(widgets.header_canvas);
 }

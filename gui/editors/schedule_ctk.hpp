@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "application/types.hpp"
+#include "graphs/adequation_graph.hpp"
 #include "graphs/schedule.hpp"
 #include "gui/editors/graph_ctk.hpp"
 
@@ -138,7 +140,8 @@ void display(schedule_window& w, Graph_ctk::canvas_graph& g, const std::string& 
 using lanes = std::vector<std::pair<std::int64_t, std::int64_t>>;
 std::vector<std::pair<Types::operator_class, lanes>> split_by_cond(const Schedule::by_operator& l);
 lanes compute_lanes(const std::vector<Schedule::display_operation_ptr>& operations);
-// `Adequationtypes::simultaneous` on the operations' (start, end).
+// `Adequationtypes::simultaneous` on the operations' (start, end), or the
+// same start.
 bool is_simultaneous(const Schedule::display_operation& a, const Schedule::display_operation& b);
 
 // ---------------------------------------------------------------------------
@@ -197,5 +200,83 @@ void color_put(Graph_ctk::canvas_graph& g, std::int64_t display_id, const std::s
 // Every coloured box back to the default fill, unless the window's colours
 // are frozen.
 void operation_color_remove(const schedule_window& w, Graph_ctk::canvas_graph& g);
+
+// ---------------------------------------------------------------------------
+// Information texts and operation search
+
+// What the main window's item-information text describes.
+struct info_canvas {};
+struct info_operation {
+  std::int64_t display_id = 0;
+};
+struct info_operator {
+  Types::operator_class resource;
+};
+using info_subject = std::variant<info_canvas, info_operation, info_operator>;
+
+// The application's hyper-period when it is not 0; otherwise the latest end
+// of the operations (from 0.0), truncated.
+std::int64_t cycle_time(const Schedule::by_operator& operations);
+// The text of the subject: "Cycle time: <n>" and the operation's path,
+// times, condition, predecessors and successors; or the operator's
+// operations by rank; or "" for the canvas. `operations` is the list the
+// cycle time is computed over; for an operator, also the operations
+// listed.
+std::string info_text(const Schedule::display& d, const Schedule::by_operator& operations,
+                      const info_subject& subject);
+// The condition lines of a display operation, from its own (text, value)
+// pairs: "" without condition, else "text=value\n" per pair by text.
+std::string condition_text(const Schedule::display_operation& op);
+// The text of the subject put into the main window's item-information text
+// (emptied first when the information is to be cleared).
+void schedule_info_change(const schedule_window& w, const Schedule::display& d, const Schedule::by_operator& operations,
+                          const info_subject& subject);
+// The shorter, untranslated text of an operation vertex.
+std::string operation_info(const Schedule::display& d, std::int64_t display_id);
+
+// ---------------------------------------------------------------------------
+// The window
+
+// Installs the main window's global keys on a widget.
+using key_installer = std::function<void(const std::string& widget)>;
+using window_pair = std::pair<std::shared_ptr<schedule_window>, std::shared_ptr<Graph_ctk::canvas_graph>>;
+
+// Opens a new schedule window titled so, child of the main window's frame,
+// on its own copy of the graph and the display: menus, header and chart,
+// drawn at once, the keys installed; put at the head of the main window's
+// list of schedule windows, and taken off it whenever it is destroyed.
+window_pair display_schedule(Ihm_ctk::main_window& main, const std::string& title,
+                             Adequation_spec::adequation_graph graph, Schedule::display d,
+                             const key_installer& install_keys);
+// Takes the window off its main window's list and destroys it; nothing more
+// for a window already taken off.
+void close_schedule(const schedule_window& w);
+// The full redraw of the window, now.
+void redraw(const schedule_window& w);
+// Fills the Window and Edit menus of the window again.
+void update_menus(const schedule_window& w);
+// The options box: OK applies each entry that changed, in table order
+// (direction, arrows, labels, scale, constants, wait for period, null
+// operations): a full redraw for each, only the arrows for the arrows.
+void display_options(const schedule_window& w);
+// Toggles the colour freeze (Button-2 and Control-Button-1 on the chart).
+void fixed_colors(schedule_window& w, Graph_ctk::canvas_graph& g);
+// The chart's zoom: labels fitted, then the header follows along the
+// operator axis.
+void scale_fct(const schedule_window& w, double value, const std::string& axis);
+// Find Operation: the chooser of (resource, operation) pairs; a choice
+// selects the operation and explains it.
+void operation_find(const schedule_window& w);
+// Chooses (resource, operation name) as the chooser of Find Operation does;
+// Not_found when it names nothing drawn.
+void operation_found(const schedule_window& w, const std::string& resource, const std::string& operation);
+
+// What a test reads of an open window.
+struct window_state {
+  chart_widgets widgets;
+  const Schedule::display* shown = nullptr;
+  std::int64_t redraws = 0;  // full redraws so far
+};
+window_state state_of(const schedule_window& w);
 
 }  // namespace Schedule_ctk

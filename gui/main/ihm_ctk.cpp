@@ -210,6 +210,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
   // 9. The window manager's close: the save question, then the application
   // closed and the main window destroyed.
   Tcltk::call("wm", "protocol", top, "WM_DELETE_WINDOW", Tcltk::command(top, [&w] {
+                if (w.session.adequation_running) return;
                 if (!save_changed_file(w.mw, w.top, w.session)) return;
                 close_application(w.mw, w.session);
                 Tcltk::destroy(w.top);
@@ -222,6 +223,7 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                         command_item{"Save as", "", [&w] { save_as_file(w.mw, w.top, w.session); }},
                         command_item{"Close", "",
                                      [&w] {
+                                       if (w.session.adequation_running) return;
                                        Unroll::multi_period() = false;
                                        close_file(w.mw, w.top, w.session);
                                      }},
@@ -275,13 +277,13 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
             {command_item{"Absolute Constraints", "", [&w] { Xsc_ctk::choose_architecture_for_abs_cnsts(w.mw); }},
              command_item{"Absolute Constraints on Main", "",
                           [&w] { Xsc_ctk::main_architecture_abs_cnsts(w.mw); }}});
-  fill_menu(adequation_menu, {command_item{"Launch Adequation", "F3", pending("Launch Adequation")},
+  fill_menu(adequation_menu, {command_item{"Launch Adequation", "F3", [&w] { adequation(w.mw, w.top, w.session); }},
                               separator{},
                               check_item{"Keep progress box at end", "", w.vars.keep_progress},
                               separator{},
-                              command_item{"Display Schedule", "F4", pending("Display Schedule")}});
-  fill_menu(code_menu, {command_item{"Generate Macros Executive(s)", "F7", pending("Generate Macros Executive(s)")},
-                        command_item{"Display Macros Executive(s)", "F8", pending("Display Macros Executive(s)")},
+                              command_item{"Display Schedule", "F4", [&w] { display_latency_schedule(w.mw, w.session); }}});
+  fill_menu(code_menu, {command_item{"Generate Macros Executive(s)", "F7", [&w] { generate_code(w.mw, w.top, w.session); }},
+                        command_item{"Display Macros Executive(s)", "F8", [&w] { view_code(w.mw, w.session); }},
                         separator{},
                         check_item{"Generate Operation Macros", "", w.vars.gen_operation_macros},
                         check_item{"Generate Chronos", "", w.vars.gen_chronos},
@@ -373,10 +375,10 @@ std::vector<global_binding> make_global_bindings(main_records& w) {
       {control, "k", [&w] { change_clean_infobar(w); }},
       {{}, "F1", [&w] { help_html(w.session); }},
       {{}, "F2", [&w] { tutorial_html(w.session); }},
-      {{}, "F3", pending("Launch Adequation")},
-      {{}, "F4", pending("Display Schedule")},
-      {{}, "F7", pending("Generate Macros Executive(s)")},
-      {{}, "F8", pending("Display Macros Executive(s)")},
+      {{}, "F3", [&w] { adequation(w.mw, w.top, w.session); }},
+      {{}, "F4", [&w] { display_latency_schedule(w.mw, w.session); }},
+      {{}, "F7", [&w] { generate_code(w.mw, w.top, w.session); }},
+      {{}, "F8", [&w] { view_code(w.mw, w.session); }},
   };
 }
 

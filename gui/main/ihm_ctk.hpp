@@ -11,11 +11,9 @@
 // `main_records` for the life of the program; the menus, the global keys,
 // the title, the check entries of the Options, Adequation and Code menus and
 // the Delete submenus, and the commands of the File, Algorithm,
-// Architecture, Constraints and Help menus work on them. The adequation,
-// schedule and code commands are not in this program yet: their entries
-// and keys write their
-// label followed by ": not built yet" on the standard error and do nothing
-// else.
+// Architecture, Constraints, Adequation, Code and Help menus work on them.
+// While an adequation runs, Open, Close, Quit and the window manager's
+// close do nothing.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +27,11 @@
 
 #include "adequations/latency_adequation.hpp"
 #include "adequations/latency_adequation_multi.hpp"
+#include "common/basictypes.hpp"
 #include "common/cmdline.hpp"
+#include "common/napp_v.hpp"
 #include "files/read.hpp"
+#include "graphs/schedule.hpp"
 #include "gui/common/main_window.hpp"
 
 namespace Ihm_ctk {
@@ -293,6 +294,124 @@ void remove_defs(const std::string& library, const std::vector<std::pair<std::st
                  const std::function<void(const std::string&, const std::string&)>& delete_fn);
 // File > Specify Library Directories.
 void choose_lib_dirs(main_window& mw, main_session& session);
+
+// ---------------------------------------------------------------------------
+// Adequation (F3)
+
+using Adequation_core::adequation_state;
+using Adequation_spec::adequation_graph;
+
+// A driver's `adequation`: the graph mapped and scheduled, and the state of
+// the run.
+using adeq_function = std::function<std::pair<adequation_graph, adequation_state>(adequation_graph)>;
+
+// The algorithm definitions of the application model and its main
+// algorithm, as copied before a run.
+struct saved_algorithms {
+  std::vector<Types::algorithm_definition_ptr> definitions;
+  Types::algorithm_definition_ptr main;
+};
+
+// Adequation > Launch Adequation (F3): sets the multi-period flag, chooses
+// the driver and runs `do_adequation` under the busy cursor; then refreshes
+// the menus.
+void adequation(main_window& mw, const std::string& top, main_session& session);
+// The multi-period driver's `adequation` when the application is
+// multi-period, else the mono-period one's.
+adeq_function get_adeq_fct();
+// The whole run, reported in the information text. Nothing while a run is
+// in progress. A failure with a text ends the run with "ABORTING:" and the
+// text; the previous result stays. The copied definitions go back into the
+// application (and the temporary groups away) on every way out.
+void do_adequation(main_window& mw, const std::string& top, main_session& session, const adeq_function& driver);
+// "Checking application consistency": the warnings of every definition the
+// main one calls as lines; errors, and data sizes that do not fit, fail
+// with their text.
+void check_application(Napp_v::t& napp, main_window& mw);
+void check_definitions(const std::string& text_widget, Napp_v::t& napp);
+void check_data_sizes(Napp_v::t& napp);
+// The main reference flattened and converted ("Transformation Start" ...
+// "Transformation End"), unrolled and pre-assigned when multi-period.
+adequation_graph transform(const Basictypes::vertex& main, const std::string& text_widget);
+// The numbers of operations and of dependences of the graph, as lines.
+void print_transformed_graph(const std::string& text_widget, const adequation_graph& g);
+// The counts, then "Checking Start" ... "Checking End"; the warnings in an
+// error box ("WARNING:"), after which the run goes on.
+void check_transformed_graph(main_window& mw, const adequation_graph& g);
+// "Checking Cycles Start" ... "Checking Cycles End"; a cycle fails with
+// "Cycle detected:" and the cycle.
+void check_for_cycles(const std::string& text_widget, adequation_graph& g);
+// "Adequation Start", the driver on a copy of a pristine copy of the graph,
+// again on a fresh copy after each confirmed missing-duration dialog, then
+// "Adequation End". A cancelled dialog fails with the text of what was
+// missing.
+stored_result launch_adequation(main_window& mw, const std::string& top, main_session& session,
+                                const adequation_graph& g, const adeq_function& driver);
+// Deep copies of the application model's algorithm definitions and main
+// algorithm; putting them back (and, multi-period, the temporary groups
+// removed).
+saved_algorithms save_app_algo();
+void restore_app_algo(const saved_algorithms& saved);
+// The graph synchronised for the main architecture.
+adequation_graph synchronize(adequation_graph g);
+// The text of a failure of the driver that asks for durations.
+std::string missing_duration_text(const std::exception& e);
+
+// ---------------------------------------------------------------------------
+// Code generation (F7) and the generated-code viewers (F8)
+
+// Code > Generate Macros Executive(s) (F7).
+void generate_code(main_window& mw, const std::string& top, main_session& session);
+// The save question for an application without a file name: true without
+// asking when it is unchanged; else "Save as" (or closing the question)
+// runs Save as and answers its result, "Cancel" answers false.
+bool save_unamed_application(main_window& mw, const std::string& top, main_session& session);
+// Code > Display Macros Executive(s) (F8): the open viewers closed, then one
+// viewer per generated file. The files that cannot be read, and an
+// application without a file name, are reported as one error and get no
+// viewer.
+void view_code(main_window& mw, main_session& session);
+// Builds and registers the viewer of one file, with the global keys; its
+// destruction takes it off `code_viewers`. Sys_error, and nothing built,
+// when the file cannot be read.
+void view(main_window& mw, main_session& session, const std::string& file);
+// The viewer window of one file, child of the parent: "File <base name>",
+// its Window menu, the text; Sys_error when the file cannot be read (the
+// window destroyed).
+std::string code_view(main_window& mw, const std::string& parent, const std::string& file);
+void code_close(main_window& mw, const std::string& window);
+void code_close_others(main_window& mw, const std::string& window);
+void code_close_all(main_window& mw);
+
+// What the Graphviz exports take: (initial directory, information text,
+// adequation graph).
+using graph_display = std::function<void(const std::string&, const std::string&, const adequation_graph&)>;
+// The macro-executives of a result; "No adequation" without one (null).
+void generate_application_code(const std::string& file, const adequation_graph& g, bool opn_macro, bool chronos,
+                               const stored_result* result);
+// The flattened graph of the main reference, handed to the display.
+void flattened_graph(main_window& mw, const graph_display& display);
+// The stored graph (after an adequation when none is stored) handed to the
+// display; nothing when the adequation stores none.
+void adequation_graph_of(main_window& mw, const std::string& top, main_session& session,
+                         const graph_display& display);
+// The same, synchronised for the main architecture and cleaned of what a
+// result does not keep.
+void execution_graph(main_window& mw, const std::string& top, main_session& session, const graph_display& display);
+
+// ---------------------------------------------------------------------------
+// Display Schedule (F4)
+
+// Adequation > Display Schedule (F4): nothing without a stored graph and
+// state, or during a run; otherwise a new chart window of a copy of the
+// result, titled "Adequation <algorithm> onto <architecture> - Total
+// Execution time: <n> <hyper-period>". The stored result and the
+// application are left as they were.
+void display_latency_schedule(main_window& mw, main_session& session);
+// " - Hyper period: <h>" for a multi-period application, else "".
+std::string get_string_hyper_period(const Schedule::display& d);
+// The latest end of the display's operations, truncated.
+std::int64_t get_total_exec_time(const Schedule::display& d);
 
 // ---------------------------------------------------------------------------
 // Help menu

@@ -67,6 +67,7 @@ int question(const std::string& text, const std::vector<std::string>& buttons) {
 // Open
 
 void open_file(main_window& mw, const std::string& top, main_session& session) {
+  if (session.adequation_running) return;
   if (!close_file(mw, top, session)) return;
   const std::string answer = Tcltk::call("tk_getOpenFile", "-parent", top, "-filetypes",
                                          corvane_file_types("Corvane files"), "-initialdir", mw.current_dir);
@@ -222,6 +223,9 @@ bool save_changed_file(main_window& mw, const std::string& top, main_session& se
 // Close and Quit
 
 bool close_file(main_window& mw, const std::string& top, main_session& session) {
+  // A run puts the application's definitions and its result back when it
+  // ends: the application stays until then.
+  if (session.adequation_running) return false;
   Ihmcommon_ctk::text_clean(mw.info_text);
   if (!save_changed_file(mw, top, session)) return false;
   close_application(mw, session);
@@ -257,8 +261,7 @@ void close_application(main_window& mw, main_session& session) {
   mw.archi_windows.clear();
   for (const auto& win : std::vector(mw.schedule_windows)) close_sched(mw, win);
   mw.schedule_windows.clear();
-  for (const auto& viewer : mw.code_viewers) Tcltk::destroy(viewer);
-  mw.code_viewers.clear();
+  code_close_all(mw);
   const Ihmcommon_ctk::window_registry registered = mw.window_registry;
   for (const auto& entry : registered) close_win(mw, entry.first);
   mw.m4x_editors.clear();

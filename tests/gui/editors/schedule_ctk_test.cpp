@@ -266,6 +266,37 @@ TEST_F(Schedule_chart, vertical_lanes_share_the_width_and_bands_come_in_reverse_
   Gui_test::screenshot(top, "schedule_vertical_lanes");
 }
 
+TEST_F(Schedule_chart, alternatives_starting_together_take_two_lanes) {
+  // Exclusive alternatives start at the same time; the shorter one ends
+  // first. Each is drawn in a lane of its own.
+  auto a = op("a", 0, 10), b = op("b", 0, 4), e = op("e", 0, 0), c3 = op("c", 10, 12);
+  const auto l = S::compute_lanes({a, b, e, c3});
+  EXPECT_EQ(l, (S::lanes{{a->display_id, 1}, {b->display_id, 2}, {e->display_id, 3}, {c3->display_id, 1}}));
+  auto P1 = opr("P1");
+  draw(display_builder().resource(P1, {a, b}).build());
+  EXPECT_NE(vertex_of(a).position.x, vertex_of(b).position.x);
+}
+
+TEST_F(Schedule_chart, a_horizontal_chart_after_a_vertical_one_starts_at_the_origin) {
+  display_builder many;
+  for (int i = 0; i < 40; ++i) many.resource(opr("P" + std::to_string(i)), {op("o" + std::to_string(i), 0, 5)});
+  w.direction = S::display_direction::Horizontal;
+  draw(many.build());
+  // Scrolled down, then drawn vertically and horizontally again.
+  Tcltk::call(c, "yview", "moveto", 0.5);
+  Tcltk::call(h, "yview", "moveto", 0.5);
+  w.direction = S::display_direction::Vertical;
+  draw(many.build());
+  w.direction = S::display_direction::Horizontal;
+  Tcltk::call(c, "yview", "moveto", 0.5);
+  Tcltk::call(h, "yview", "moveto", 0.5);
+  draw(many.build());
+  // Both views at the top of their regions (the chart's region keeps a
+  // margin of a few pixels above its first band).
+  EXPECT_LT(Tcltk::to_double(Tcltk::call_list(c, "yview").front()), 0.01);
+  EXPECT_EQ(Tcltk::to_double(Tcltk::call_list(h, "yview").front()), 0.0);
+}
+
 TEST_F(Schedule_chart, horizontal_lanes_are_a_line_high_and_an_empty_band_too) {
   w.direction = S::display_direction::Horizontal;
   auto a = op("a", 0, 10), b = op("b", 5, 12);

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <random>
 
+#include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/definition.hpp"
 #include "application/basic.hpp"
 #include "files/read.hpp"
 #include "files/write.hpp"
@@ -17,6 +19,12 @@
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
 #include "main/model_text.hpp"
+#include "gencode/m4_check.hpp"
+#include "files/coord_mgr.hpp"
+#include "files/fromalgo.hpp"
+#include "graphs/toadeq.hpp"
+#include "graphs/transform.hpp"
+#include "adequations/latency_adequation.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -111,16 +119,12 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
   EXPECT_TRUE(p.wait_drawn(menu));
   EXPECT_FALSE(p.screenshot(w, "corvane_file_menu").empty());
   p.key(w, "Escape");
-  // Keys of commands that are not built yet say so; Ctrl-K says nothing,
-  // and so does Ctrl-Shift-A without an architecture to choose.
-  for (const std::string key : {"F3", "F4", "F7", "F8", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
+  // Ctrl-K says nothing, and so does Ctrl-Shift-A without an architecture
+  // to choose, and F4 without a result.
+  for (const std::string key : {"F4", "ctrl+k", "ctrl+shift+a"}) p.key(w, key);
   EXPECT_EQ(close_and_wait(p, w), 0);
   EXPECT_EQ(p.out(), "");
-  EXPECT_EQ(p.err(),
-            "Launch Adequation: not built yet\n"
-            "Display Schedule: not built yet\n"
-            "Generate Macros Executive(s): not built yet\n"
-            "Display Macros Executive(s): not built yet\n");
+  EXPECT_EQ(p.err(), "");
 }
 
 TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {
@@ -267,6 +271,57 @@ TEST(Corvane_program, ASyntaxErrorShowsTheBoxAndTheProgramStaysUp) {
   ASSERT_NE(w, 0u);
   p.key(w, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);
+}
+
+// The number of operations of the application's result, as the
+// mono-period driver schedules it in this process.
+std::size_t operations_scheduled(const std::string& file) {
+  Definition::init();
+  Algorithm::init();
+  Application::close();
+  Read::open_corvane_file(file);
+  Coord_mgr::coords_manager coords = Coord_mgr::create();
+  Application::application& app = Application::current();
+  app.napp_object = Fromalgo::convert_application(app, coords);
+  Latency_adequation::Make driver(Latency_adequation::silent_progress_box());
+  const auto [g, s] = driver.adequation(
+      Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*app.napp_object))));
+  Application::close();
+  return g.operations.size();
+}
+
+// The adequation and the code commands through the program: F3 names the
+// result's size in the title, F7 writes one macro file per operator, which
+// m4 expands, and F8 shows them. (The progress window closes by itself at
+// the end of so short a run: its picture is taken in-process.)
+TEST(Corvane_program, F3ThenF7ThenF8) {
+  const std::string dir = Test_support::scratch_dir("code");
+  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", dir + "/pipeline.cvn");
+  corvane_process p({"pipeline.cvn"}, dir);
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  ASSERT_NE(w, 0u);
+  p.key(w, "F3");
+  // The title names the size of the result, as the driver makes it here.
+  const unsigned long named = main_window(
+      p, Basic::banner() + " : pipeline.cvn (" + std::to_string(operations_scheduled(dir + "/pipeline.cvn")) +
+             " operations)");
+  EXPECT_EQ(named, w);
+  p.key(w, "F7");
+  EXPECT_TRUE(Gui_test::pump_until([&] { return std::filesystem::exists(dir + "/P2.m4"); }));
+  EXPECT_TRUE(Gui_test::pump_until([&] { return std::filesystem::exists(dir + "/pipeline.m4"); }));
+  for (const std::string f : {"P1.m4", "P2.m4"}) {
+    const auto r = M4_check::run(dir + "/" + f);
+    EXPECT_EQ(r.status, 0) << f << "\n" << r.err;
+  }
+  p.key(w, "F8");
+  const unsigned long viewer = p.window("File P1.m4");
+  ASSERT_NE(viewer, 0u);
+  EXPECT_NE(p.window("File P2.m4"), 0u);
+  EXPECT_FALSE(p.screenshot(viewer, "corvane_code_viewer").empty());
+  p.key(viewer, "ctrl+w");
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(p.err(), "");
 }
 
 }  // namespace

@@ -206,26 +206,16 @@ TEST_F(Main_window_test, CtrlKFlipsKeepInformation) {
   EXPECT_TRUE(Ihmcommon_ctk::settings().clear_info);
 }
 
-TEST_F(Main_window_test, KeysOfLaterCommandsSayTheyAreNotBuilt) {
-  const std::vector<std::pair<std::string, std::string>> keys{
-      {"<Key-F3>", "Launch Adequation"},
-      {"<Key-F4>", "Display Schedule"},
-      {"<Key-F7>", "Generate Macros Executive(s)"},
-      {"<Key-F8>", "Display Macros Executive(s)"},
-  };
-  for (const auto& [event, label] : keys)
-    EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, event); }),
-              label + ": not built yet\n")
-        << event;
-  // Edit Main Architecture is built: without an architecture to choose, it
-  // opens nothing and says nothing.
+TEST_F(Main_window_test, KeysWithNothingToActOnSayNothing) {
+  // Edit Main Architecture without an architecture to choose, and Display
+  // Schedule without a result, open nothing and say nothing.
   EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Control-Shift-Key-A>"); }), "");
   EXPECT_TRUE(w->mw.archi_windows.empty());
-  // The menu entries say the same.
+  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(w->mw.upper_text, "<Key-F4>"); }), "");
   const std::string adequation = menu("Adequation");
   EXPECT_EQ(
-      Gui_test::capture_stderr([&] { Tcltk::call(adequation, "invoke", entry(adequation, "Launch Adequation")); }),
-      "Launch Adequation: not built yet\n");
+      Gui_test::capture_stderr([&] { Tcltk::call(adequation, "invoke", entry(adequation, "Display Schedule")); }), "");
+  EXPECT_TRUE(w->mw.schedule_windows.empty());
   EXPECT_TRUE(Tcltk::exists(top));
 }
 
@@ -257,8 +247,6 @@ TEST_F(Main_window_test, GlobalKeysReachAnotherWindow) {
   Tcltk::call("pack", text);
   Ihm_ctk::set_global_bindings(w->session, other);
   Gui_test::wait_shown(other);
-  EXPECT_EQ(Gui_test::capture_stderr([&] { Gui_test::press_key(text, "<Key-F3>"); }),
-            "Launch Adequation: not built yet\n");
   Gui_test::press_key(text, "<Control-Key-k>");
   EXPECT_FALSE(Ihmcommon_ctk::settings().clear_info);
 }

@@ -1,0 +1,45 @@
+// What the benchmarks of the interactive program share: the model's hooks
+// filled as the program's start-up fills them, and a private virtual
+// display with Tk and a main window, made at the first GUI run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "application/algorithm.hpp"
+#include "common/definition.hpp"
+#include "gui/common/tcltk.hpp"
+#include "gui/main/ihm_ctk.hpp"
+#include "tests/support/virtual_display.hpp"
+
+namespace Gui_bench {
+
+inline void init_units() {
+  static const bool done = [] {
+    Definition::init();
+    Algorithm::init();
+    return true;
+  }();
+  (void)done;
+}
+
+// No main window (`records` empty) when no display could be started.
+struct gui_session {
+  Test_support::virtual_display display;
+  std::unique_ptr<Ihm_ctk::main_records> records;
+  explicit gui_session(const std::string& name) : display(name) {
+    init_units();
+    if (display.name().empty()) return;
+    Tcltk::open("corvane");
+    Tcltk::call("wm", "withdraw", ".");
+    Tcltk::call("toplevel", ".bench");
+    Ihm_ctk::make_drivers();
+    records = Ihm_ctk::top_win_create_with_args(".bench", {std::nullopt, "", std::nullopt});
+  }
+  ~gui_session() {
+    records.reset();
+    Tcltk::close();
+  }
+};
+
+}  // namespace Gui_bench
