@@ -672,22 +672,29 @@ void periodic_index::add(const periodic_entry& e) {
     return;
   }
   by_period& p = periods_[e.period];
-  p.phases.emplace(phase(e.start, e.period), i);
+  const double at = phase(e.start, e.period);
+  p.phases.emplace(at, i);
+  // `exists_gap` gives the same answer for entries of the same start,
+  // period and duration: the gap test reads one of them (zero-length copies
+  // such as implodes pile up at one time).
+  if (!std::isfinite(e.start) || !std::isfinite(e.duration) || p.seen.insert({e.start, e.duration}).second)
+    p.distinct.emplace(at, i);
   p.longest = std::max(p.longest, e.duration);
 }
 
 template <class F>
-void periodic_index::candidates(double x, double y, F&& f) const {
+void periodic_index::candidates(double x, double y, bool later_starts, F&& f) const {
   // Far beyond the rounding of the times compared (the tests themselves
   // allow a thousandth of it).
   const auto margin = [&](double more) { return 1e-6 * std::max({std::fabs(x), std::fabs(y), more}); };
   for (const std::size_t i : once_)
     if (f(i)) return;
   // `conflicts` counts as met an entry that starts after r (its repetitions
-  // are not taken back before its start): those entries are visited
-  // whatever their phase.
-  for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
-    if (f(it->second)) return;
+  // are not taken back before its start): for it, those entries are visited
+  // whatever their phase. `exists_gap` depends on the phase of x alone.
+  if (later_starts)
+    for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
+      if (f(it->second)) return;
   for (const auto& entry : periods_) {
     // Named apart: a lambda below uses it, and structured bindings cannot be
     // captured in C++17 compilers' eyes (clang refuses it).
@@ -699,8 +706,9 @@ void periodic_index::candidates(double x, double y, F&& f) const {
     const double m = margin(std::max(period, p.longest));
     const double at = phase(x, period);
     const double lo = at - p.longest - m, hi = at + y + m;
+      const std::multimap<double, std::size_t>& phases = later_starts ? p.phases : p.distinct;
     const auto visit = [&](double from, double to) {
-      for (auto it = p.phases.lower_bound(from); it != p.phases.end() && it->first <= to; ++it)
+      for (auto it = phases.lower_bound(from); it != phases.end() && it->first <= to; ++it)
         if (f(it->second)) return true;
       return false;
     };
@@ -719,7 +727,7 @@ void periodic_index::candidates(double x, double y, F&& f) const {
 
 bool periodic_index::gap(double x, double y, const Types::operator_reference& opr) const {
   bool found = true;
-  candidates(x, y, [&](std::size_t i) {
+  candidates(x, y, false, [&](std::size_t i) {
     found = exists_gap(entries_[i], x, y, opr);
     return !found;
   });
@@ -735,7 +743,7 @@ double periodic_index::move_past(double d, double r, double h) const {
   std::size_t next = 0;
   for (;;) {
     std::size_t met = entries_.size();
-    candidates(r, d, [&](std::size_t i) {
+    candidates(r, d, true, [&](std::size_t i) {
       if (i >= next && i < met && conflicts(entries_[i], r, d)) met = i;
       return false;
     });
@@ -744,7 +752,7 @@ double periodic_index::move_past(double d, double r, double h) const {
     next = met + 1;
   }
   bool met = false;
-  candidates(r, d, [&](std::size_t i) { return met = conflicts(entries_[i], r, d); });
+  candidates(r, d, true, [&](std::size_t i) { return met = conflicts(entries_[i], r, d); });
   if (met) throw Failure(Assignment::msg_no_schedule());
   return r;
 }

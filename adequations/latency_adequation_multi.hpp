@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -121,12 +122,18 @@ class periodic_index {
  private:
   struct by_period {
     std::multimap<double, std::size_t> phases;  // start modulo the period -> entry
+    // The same for the first entry of each (start, duration) only.
+    std::multimap<double, std::size_t> distinct;
+    std::set<std::pair<double, double>> seen;  // (start, duration) in `distinct`
     double longest = 0.0;
   };
   // The entries, by index, whose repetitions may meet [x - margin, x + y +
-  // margin], or that start after x (`conflicts` counts those as met).
+  // margin], and with `later_starts` those that start after x and every
+  // entry of the same start, period and duration as another (`conflicts`
+  // counts entries that start after r as met and the oldest entry met
+  // matters; `exists_gap` repeats an entry before its start as well).
   template <class F>
-  void candidates(double x, double y, F&& f) const;
+  void candidates(double x, double y, bool later_starts, F&& f) const;
 
   std::vector<periodic_entry> entries_;
   std::map<double, by_period> periods_;

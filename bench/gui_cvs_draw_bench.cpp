@@ -2,111 +2,31 @@
 // virtual display:
 //
 //  - BM_redraw: a full redraw (every item deleted and drawn again, every
-//    object registered, the scroll region reset) of a main definition of
-//    1,000 or 10,000 references with twice as many dependences (each
-//    reference feeds the next one and the one after), one reference and one
-//    dependence selected so that their markers are drawn again.
+//    object registered) of a main definition of 1,000 or 10,000 references
+//    with twice as many dependences (each reference feeds the next one and
+//    the one after), one reference selected so that its marker is drawn
+//    again.
 //
 //     bench_gui_cvs_draw_bench --benchmark_repetitions=3
 //
 // Growth: compare the 10,000 figure with ten times the 1,000 one.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "common/definition.hpp"
-#include "common/dependency.hpp"
-#include "common/napp_v.hpp"
-#include "common/nport.hpp"
-#include "common/reference.hpp"
-#include "common/symbolic.hpp"
+#include "definition_window_bench.hpp"
 #include "gui/browser/cvs_draw.hpp"
-#include "gui/browser/view.hpp"
-#include "gui/common/cor_event.hpp"
-#include "gui/common/tcltk.hpp"
-#include "tests/support/virtual_display.hpp"
 
 namespace {
 
-using Basictypes::vertex;
-using Nport::nport;
-using Nport::nport_dir;
-
-struct gui_session {
-  Test_support::virtual_display display{"bench_gui_cvs_draw_bench"};
-  bool open = false;
-  gui_session() {
-    if (display.name().empty()) return;
-    Tcltk::open("corvane");
-    Tcltk::call("wm", "withdraw", ".");
-    Cor_event::install_hooks([] {}, [] {});
-    open = true;
-  }
-  ~gui_session() {
-    if (open) Tcltk::close();
-  }
-};
-
-gui_session& session() {
-  static gui_session s;
-  return s;
-}
-
-nport port(const std::string& name, nport_dir dir) {
-  return Nport::create(name, dir, Nport::nport_class::Data, "int", Symbolic::Float{1}, 0);
-}
-
-constexpr std::int64_t columns = 40;
-
-// A window showing a main definition of n references to f (inputs a, b,
-// output o), reference k feeding a of k + 1 and b of k + 2.
-struct window {
-  std::shared_ptr<Napp_v::t> app = Napp_v::create();
-  std::shared_ptr<Graphic_tools::graphic_context> ctx = Graphic_tools::create();
-  Ihm_ctk::main_window mw;
-  std::shared_ptr<Cvs_info::cvs_info> info;
-  std::string top;
-
-  explicit window(std::int64_t n) {
-    Definition::init();
-    auto f = Definition::create("", "f", Definition::Function{}, {});
-    const nport a = port("a", nport_dir::In), b = port("b", nport_dir::In), o = port("o", nport_dir::Out);
-    for (const nport& p : {a, b, o}) Definition::add_port(p, *f);
-    auto main = Definition::create("", "main", Definition::Function{}, {});
-    Napp_v::add_def(f, *app);
-    Napp_v::add_def(main, *app);
-    Napp_v::set_as_main(*main, {}, *app);
-    std::vector<std::pair<Definition::opt_cond, vertex>> refs;
-    std::vector<std::pair<Definition::opt_cond, Basictypes::dependence>> deps;
-    for (std::int64_t k = 0; k < n; ++k) {
-      const vertex r = Reference::create("r" + std::to_string(k), *f, {});
-      Coord_mgr::set_ref_coords(ctx->coords, r, {20 + 120 * (k % columns), 20 + 90 * (k / columns)});
-      refs.emplace_back(std::nullopt, r);
-    }
-    for (std::int64_t k = 0; k + 1 < n; ++k) {
-      deps.emplace_back(std::nullopt, Dependency::create({refs[k].second, o}, Nport::nport_class::Data,
-                                                         {refs[k + 1].second, a}));
-      if (k + 2 < n)
-        deps.emplace_back(std::nullopt, Dependency::create({refs[k].second, o}, Nport::nport_class::Data,
-                                                           {refs[k + 2].second, b}));
-    }
-    Definition::add_all(std::move(refs), std::move(deps), *main);
-    mw.frame = ".";
-    top = View::top_draw(mw, ".", app, nullptr, ctx);
-    info = View::find_window(top);
-    info->selection.insert(Cvs_info::ref_id_str(Definition::get_references(std::nullopt, *main).front()));
-  }
-  ~window() { Tcltk::destroy(top); }
-};
+using namespace Definition_window_bench;
 
 void BM_redraw(benchmark::State& state) {
-  if (!session().open) {
+  if (!session("bench_gui_cvs_draw_bench").open) {
     state.SkipWithError("no X display");
     return;
   }
   window w(state.range(0));
+  w.info->selection.insert(
+      Cvs_info::ref_id_str(Definition::get_references(std::nullopt, Napp_v::get_main_def_or_fail(*w.app)).front()));
   for (auto _ : state) Cvs_draw::redraw(*w.info, false);
   state.counters["references"] = static_cast<double>(state.range(0));
   state.counters["items"] = static_cast<double>(Tcltk::call_list(w.info->canvas, "find", "all").size());

@@ -1,9 +1,10 @@
 #include "files/cvn_lexer.hpp"
 
+#include <array>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
-#include "common/flat_map.hpp"
 #include "files/lexerexpression.hpp"
 #include "files/parserexpression.hpp"
 
@@ -175,34 +176,76 @@ const std::vector<std::pair<std::string, token_kind>>& keywords() {
   return table;
 }
 
-std::optional<token_kind> keyword(std::string_view word) {
-  // Looked up for every name of a file.
-  static const Flat_map::flat_map<std::string_view, token_kind> index = [] {
-    Flat_map::flat_map<std::string_view, token_kind> out;
-    out.reserve(std::size(keyword_entries));
-    for (const keyword_entry& e : keyword_entries) out.try_emplace(e.word, e.kind);
-    return out;
-  }();
-  const token_kind* k = index.find(word);
-  if (k == nullptr) return std::nullopt;
-  return *k;
+namespace {
+
+// The keyword table: open addressing over a cheap hash of the length and
+// three letters, so that a name, which is most often no keyword, is settled
+// in a probe or two.
+constexpr std::size_t keyword_slots = 512;
+
+std::size_t keyword_hash(std::string_view w) {
+  const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(w[i])); };
+  return (w.size() * 37 + at(0) * 7 + at(w.size() - 1) * 3 + at(w.size() / 2)) & (keyword_slots - 1);
 }
 
-token lexer(Parsing::lexbuf& b) {
-  for (;;) {
-    const int c = b.peek();
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      b.advance();
-      continue;
+struct keyword_slot {
+  std::string_view word;  // empty for a free slot
+  token_kind kind = token_kind::NAME;
+};
+
+}  // namespace
+
+std::optional<token_kind> keyword(std::string_view word) {
+  // Looked up for every name of a file.
+  static const std::vector<keyword_slot> table = [] {
+    std::vector<keyword_slot> out(keyword_slots);
+    for (const keyword_entry& e : keyword_entries) {
+      std::size_t h = keyword_hash(e.word);
+      while (!out[h].word.empty()) h = (h + 1) & (keyword_slots - 1);
+      out[h] = {e.word, e.kind};
     }
+    return out;
+  }();
+  if (word.empty()) return std::nullopt;
+  for (std::size_t h = keyword_hash(word);; h = (h + 1) & (keyword_slots - 1)) {
+    const keyword_slot& s = table[h];
+    if (s.word.empty()) return std::nullopt;
+    if (s.word == word) return s.kind;
+  }
+}
+
+namespace {
+
+// The bytes that continue a name.
+const std::array<bool, 256>& name_bytes() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = is_letter(c) || is_digit(c) || c == '_' || c == '-';
+    return t;
+  }();
+  return table;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+token lexer(Parsing::lexbuf& b) {
+  const std::string_view text = b.text();
+  for (;;) {
+    // The blanks before the token, in one step.
+    std::size_t at = b.pos();
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at > b.pos()) b.advance(at - b.pos());
+    const int c = b.peek();
     if (c < 0) return token{K::EOF_TOKEN, {}, 0.0};
     if (is_letter(c) || c == '_') {
       const std::size_t start = b.pos();
-      std::size_t n = 1;
-      for (int d = b.peek(n); is_letter(d) || is_digit(d) || d == '_' || d == '-'; d = b.peek(++n)) {
-      }
-      b.advance(n);
-      const std::string_view word = b.since(start);
+      const std::array<bool, 256>& continues = name_bytes();
+      std::size_t end = start + 1;
+      while (end < text.size() && continues[static_cast<unsigned char>(text[end])]) ++end;
+      b.advance(end - start);
+      const std::string_view word = text.substr(start, end - start);
       if (const std::optional<token_kind> k = keyword(word)) return token{*k, {}, 0.0};
       return token{K::NAME, std::string(word), 0.0};
     }
@@ -256,19 +299,35 @@ token lexer(Parsing::lexbuf& b) {
 }
 
 const token& stream::peek() {
-  if (!ahead_) ahead_ = lexer_(buf_);
-  return *ahead_;
+  if (!has_ahead_) {
+    ahead_ = lexer_(buf_);
+    has_ahead_ = true;
+  }
+  return ahead_;
+}
+
+void stream::skip() {
+  if (!has_ahead_) {
+    lexer_(buf_);
+    return;
+  }
+  has_ahead_ = false;
+}
+
+std::string stream::next_text() {
+  if (!has_ahead_) return lexer_(buf_).text;
+  has_ahead_ = false;
+  return std::move(ahead_.text);
 }
 
 token stream::next() {
-  if (!ahead_) return lexer_(buf_);
-  token t = std::move(*ahead_);
-  ahead_.reset();
-  return t;
+  if (!has_ahead_) return lexer_(buf_);
+  has_ahead_ = false;
+  return std::move(ahead_);
 }
 
 Symbolic::expression stream::embedded_expression() {
-  if (ahead_) throw Invalid_argument("Cvn_lexer.stream.embedded_expression: a token was read ahead");
+  if (has_ahead_) throw Invalid_argument("Cvn_lexer.stream.embedded_expression: a token was read ahead");
   return Parserexpression::expression(&Lexerexpression::lexer, buf_);
 }
 

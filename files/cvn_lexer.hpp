@@ -124,8 +124,12 @@ class stream {
   const token& peek();
   // The next token, consumed.
   token next();
+  // The next token consumed, when only its kind (`skip`) or its text
+  // (`next_text`) is wanted.
+  void skip();
+  std::string next_text();
   // Whether a token has been read ahead and not consumed.
-  bool pending() const { return ahead_.has_value(); }
+  bool pending() const { return has_ahead_; }
 
   // The expression that starts at the buffer's read position, read by the
   // expression grammar; the character that ends it stays unread, for the
@@ -141,7 +145,10 @@ class stream {
  private:
   Parsing::lexbuf& buf_;
   lexer_function lexer_;
-  std::optional<token> ahead_;
+  // The token read ahead, when `has_ahead_`; kept in place between tokens so
+  // that reading the next one only assigns its fields.
+  token ahead_;
+  bool has_ahead_ = false;
 };
 
 }  // namespace Cvn_lexer

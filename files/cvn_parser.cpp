@@ -27,7 +27,7 @@ namespace detail {
 
 bool rules::accept(K k) {
   if (peek() != k) return false;
-  in_.next();
+  in_.skip();
   return true;
 }
 
@@ -37,12 +37,12 @@ void rules::expect(K k) {
 
 std::string rules::name() {
   if (peek() != K::NAME) syntax_error();
-  return in_.next().text;
+  return in_.next_text();
 }
 
 std::string rules::string() {
   if (peek() != K::STRING) syntax_error();
-  return in_.next().text;
+  return in_.next_text();
 }
 
 double rules::number() {

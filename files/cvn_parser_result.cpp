@@ -82,7 +82,7 @@ const AT::adeq_operation& rules::read_operation(adeq_id id) {
 std::string rules::path_name() {
   if (peek() == K::NAME) return name();
   if (const char* word = word_of_keyword(peek())) {
-    in_.next();
+    in_.skip();
     return word;
   }
   syntax_error();

@@ -66,8 +66,13 @@ class lexbuf {
   }
   bool at_end() const { return pos_ >= text_.size(); }
   // Consumes n bytes, counting the newlines among them. Moving past the end
-  // is a misuse: Invalid_argument.
-  void advance(std::size_t n = 1);
+  // is a misuse: Invalid_argument. Tokens are short: a few bytes are
+  // counted here, a longer run by `advance_long`.
+  void advance(std::size_t n = 1) {
+    if (n > 8 || n > text_.size() - pos_) return advance_long(n);
+    for (const std::size_t end = pos_ + n; pos_ < end; ++pos_)
+      if (text_[pos_] == '\n') ++line_;
+  }
   // Gives back the last n bytes consumed, uncounting their newlines (a
   // token that must be read again in two parts). Moving before the start
   // is a misuse: Invalid_argument.
@@ -87,6 +92,8 @@ class lexbuf {
   std::size_t count_term() { return ++terms_; }
 
  private:
+  void advance_long(std::size_t n);
+
   std::string text_;
   std::size_t pos_ = 0;
   std::int64_t line_;

@@ -37,20 +37,44 @@ std::string free_copy_name(name_set& taken, const std::string& name) {
 
 // Puts the copies into D: the references, the ports, then one dependence
 // per given dependence, joining the copies of its ends (D's own boundary
-// vertices standing for the copied ports). Every step is a checked edit.
+// vertices standing for the copied ports). Every step is checked. The
+// references, and then the dependences, go in together, with one build of
+// the body's graph and of its automatic precedences each: one at a time,
+// each would rebuild them over the whole body, and a large paste would take
+// time quadratic in its size.
+// `check_each` checks the dependences one at a time, each with its cycle
+// search reported as a rule, for dependences that may not come from one
+// body.
 void add_subgraph_to_def(const copy_maps& maps, const std::vector<dependence>& deps, const opt_cond& c,
-                         definition& d, bool search_cycles = true) {
+                         definition& d, bool check_each = false) {
   // The copies' names were chosen free in D.
-  maps.refs.iter([&](const vertex&, const vertex& copy) { detail::add_reference(copy, c, d, true); });
+  std::vector<std::pair<opt_cond, vertex>> refs;
+  Error::check([&] {
+    maps.refs.iter([&](const vertex&, const vertex& copy) {
+      Definition_chk::Pre::add_reference(copy, c, d, true);
+      refs.emplace_back(c, copy);
+    });
+  });
+  if (!refs.empty()) Definition::add_all(std::move(refs), {}, d);
   maps.ports.iter([&](const nport&, const nport& copy) { Syscalls::add_port(copy, d); });
   Definition::def_body& b = Definition::select_body(c, d);
+  std::vector<dependence> copies;
+  copies.reserve(deps.size());
   for (const dependence& e : deps) {
     const end src = Reference::is_datap(e.src) ? end{Reference::datap(b), maps.ports.find(e.label.src)}
                                                : end{maps.refs.find(e.src), e.label.src};
     const end dst = Reference::is_datac(e.dst) ? end{Reference::datac(b), maps.ports.find(e.label.dst)}
                                                : end{maps.refs.find(e.dst), e.label.dst};
-    detail::add_dependence(Dependency::create(src, e.label.cls, dst), c, d, search_cycles);
+    copies.push_back(Dependency::create(src, e.label.cls, dst));
   }
+  if (check_each) {
+    for (const dependence& e : copies) detail::add_dependence(e, c, d, true);
+    return;
+  }
+  // Copies of dependences of one body between copies close no cycle that
+  // the copied ones did not; the list's one cycle search stands for the
+  // searches of each.
+  if (!copies.empty()) Syscalls::add_dependence_list(copies, c, d);
 }
 
 // The references made for a copy that did not go in: out of the callers of

@@ -1,5 +1,7 @@
 // Semaphore-call pruning of the output model.
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <unordered_map>
 
 #include "gencode/gen_common.hpp"
@@ -109,18 +111,27 @@ namespace detail {
 
 out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs, const sem_index& sems,
                      const out_opns_table& opns, const threads_table& thrs) {
-  return Tmap::fold(
-      [&](key, const thread& t, out_opns_table acc) {
-        // The records of the thread's operations, read once from the
-        // accumulator as it stands at the start of the thread.
+  // The threads in fold order, each reading its operations' records as the
+  // threads before it left them. The pruned records are kept aside and the
+  // table changed once at the end: changing it thread by thread copied the
+  // tree's nodes once per thread.
+  std::deque<std::pair<key, out_opn>> pruned;
+  std::unordered_map<key, std::size_t> latest;  // key -> its last record in `pruned`
+  const auto current = [&](key x) -> const out_opn& {
+    const auto it = latest.find(x);
+    return it == latest.end() ? get_out_opn(opns, x) : pruned[it->second].second;
+  };
+  Tmap::fold(
+      [&](key, const thread& t, bool) {
         std::vector<const out_opn*> records;
         records.reserve(t.opns.size());
-        for (const key x : t.opns) records.push_back(&get_out_opn(acc, x));
+        for (const key x : t.opns) records.push_back(&current(x));
         const auto loop_locks = calls_by_opn(decisions_of(phase_kind::Loop, false, t.opns, records));
         const auto loop_unlocks = calls_by_opn(decisions_of(phase_kind::Loop, true, t.opns, records));
         const auto trans_locks = calls_by_opn(decisions_of(phase_kind::Trans, false, t.opns, records));
         const auto trans_unlocks = calls_by_opn(decisions_of(phase_kind::Trans, true, t.opns, records));
-        std::vector<std::pair<key, out_opn>> pruned;
+        std::vector<std::pair<key, out_opn>> here;
+        here.reserve(t.opns.size());
         for (std::size_t i = 0; i < t.opns.size(); ++i) {
           const key x = t.opns[i];
           out_opn o = *records[i];
@@ -132,11 +143,20 @@ out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_i
           o.unlock.insert(o.unlock.end(), released.begin(), released.end());
           for (const sem_call& c : o.lock)
             for (sem_call& init : init_calls_of(a, m, bufs, sems, c)) o.unlock.push_back(std::move(init));
+          here.emplace_back(x, std::move(o));
+        }
+        // Stored once the thread is done: its records were all read from
+        // the state before it.
+        for (auto& [x, o] : here) {
+          latest[x] = pruned.size();
           pruned.emplace_back(x, std::move(o));
         }
-        return Tmap::modify_all(acc, std::move(pruned));
+        return true;
       },
-      thrs, opns);
+      thrs, true);
+  // A later record of a key wins in `modify_all`.
+  return Tmap::modify_all(opns, std::vector<std::pair<key, out_opn>>(std::make_move_iterator(pruned.begin()),
+                                                                    std::make_move_iterator(pruned.end())));
 }
 
 }  // namespace detail

@@ -241,6 +241,20 @@ std::string archi_new_win(Ihm_ctk::main_window& main, const std::optional<bindin
       if (auto win = weak.lock()) archi_close(*m, win->library, win->name);
     });
   }
+  // A double click on a box opens the window of its definition: one
+  // command per window, given the kind, library and name by each box's
+  // binding.
+  {
+    std::weak_ptr<archi_window> weak = w;
+    w->open_command = Tcltk::command(g->canvas, [weak](const Tcltk::words& args) {
+      auto win = weak.lock();
+      if (!win || args.size() != 3) return;
+      if (args[0] == "operator")
+        operator_definition_edit_libname(*win->main, win->installer, args[1], args[2]);
+      else
+        media_definition_edit_libname(*win->main, win->installer, args[1], args[2]);
+    });
+  }
   // How the main window closes one of these windows.
   if (!main.close_archi_window)
     main.close_archi_window = [m](const Ihm_ctk::editor_window<archi_window>& e) {
@@ -359,17 +373,6 @@ void archi_close_others(Ihm_ctk::main_window& main, const std::string& library, 
 
 void archi_close_all(Ihm_ctk::main_window& main) {
   close_where(main, [](const archi_window&) { return true; });
-}
-
-// ---------------------------------------------------------------------------
-// Architecture definitions
-
-void architecture_definition_edit(Ihm_ctk::main_window& main, const std::optional<bindings_installer>& installer) {
-  Ihm_ctk::main_window* m = &main;
-  Ihmcommon_ctk::choose_libs_defs(
-      [m, installer](const std::string& library, const std::string& name) { archi_open(*m, installer, library, name); },
-      Architecture::architectures_list(), I18n::transl("Choose architecture to edit") + I18n::transl(":"), ".", main,
-      window_type(window_kind::WAsk_edit_architecture));
 }
 
 }  // namespace Architecture_ctk

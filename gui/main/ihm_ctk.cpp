@@ -18,6 +18,7 @@
 #include "gui/common/progress_box.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
+#include "gui/editors/architecture_ctk.hpp"
 #include "gui/editors/xsc_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 
@@ -239,16 +240,35 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
                                        update_og_delete_menu(w.mw, w.session);
                                      }},
                         cascade_item{"Delete Operation Group", session.og_delete_menu}});
-  fill_menu(archi_menu, {command_item{"Define Operator", "", pending("Define Operator")},
-                         command_item{"Edit Operator Definition", "", pending("Edit Operator Definition")},
+  fill_menu(archi_menu, {command_item{"Define Operator", "",
+                                      [&w] {
+                                        Architecture_ctk::operator_definition_new(w.mw, global_installer(w.session));
+                                        update_operator_delete_menu(w.mw, w.session);
+                                      }},
+                         command_item{"Edit Operator Definition", "",
+                                      [&w] { Architecture_ctk::operator_definition_edit(w.mw, global_installer(w.session)); }},
                          cascade_item{"Delete Operator", session.operator_delete_menu},
                          separator{},
-                         command_item{"Define Medium", "", pending("Define Medium")},
-                         command_item{"Edit Medium Definition", "", pending("Edit Medium Definition")},
+                         command_item{"Define Medium", "",
+                                      [&w] {
+                                        Architecture_ctk::media_definition_new(w.mw, global_installer(w.session));
+                                        update_media_delete_menu(w.mw, w.session);
+                                      }},
+                         command_item{"Edit Medium Definition", "",
+                                      [&w] { Architecture_ctk::media_definition_edit(w.mw, global_installer(w.session)); }},
                          cascade_item{"Delete Medium", session.media_delete_menu},
                          separator{},
-                         command_item{"Define Architecture", "", pending("Define Architecture")},
-                         command_item{"Edit Architecture Definition", "", pending("Edit Architecture Definition")},
+                         command_item{"Define Architecture", "",
+                                      [&w] {
+                                        Architecture_ctk::architecture_definition_create(w.mw,
+                                                                                         global_installer(w.session));
+                                        update_architecture_delete_menu(w.mw, w.session);
+                                      }},
+                         command_item{"Edit Architecture Definition", "",
+                                      [&w] {
+                                        Architecture_ctk::architecture_definition_edit(w.mw,
+                                                                                       global_installer(w.session));
+                                      }},
                          command_item{"Edit Main Architecture", "Ctrl-Shift-A", [&w] { archi_main_open(w.mw, w.session); }},
                          cascade_item{"Delete Architecture", session.archi_delete_menu}});
   fill_menu(constraints_menu,
@@ -370,6 +390,11 @@ void set_global_bindings(const main_session& session, const std::string& window)
   for (const auto& b : session.global_bindings) Tcltk::bind(window, event_of(b), b.action);
 }
 
+std::function<void(const std::string&)> global_installer(main_session& session) {
+  main_session* s = &session;
+  return [s](const std::string& window) { set_global_bindings(*s, window); };
+}
+
 // ---------------------------------------------------------------------------
 // Check entries
 
@@ -446,19 +471,25 @@ void update_og_delete_menu(main_window& mw, main_session& session) {
                  [&mw](const std::string& name) { Algorithm_ctk::delete_operation_group(mw, name); });
 }
 
-void update_operator_delete_menu(main_window&, main_session& session) {
+void update_operator_delete_menu(main_window& mw, main_session& session) {
+  main_window* m = &mw;
   update_submenu(session.operator_delete_menu, I18n::transl("Delete Operator"), session.archi_menu,
-                 Architecture::operatortypes_list, [](const std::string&) { not_built("Delete Operator"); });
+                 Architecture::operatortypes_list,
+                 [m](const std::string& name) { Architecture_ctk::operator_definition_delete(*m, name); });
 }
 
-void update_media_delete_menu(main_window&, main_session& session) {
+void update_media_delete_menu(main_window& mw, main_session& session) {
+  main_window* m = &mw;
   update_submenu(session.media_delete_menu, I18n::transl("Delete Medium"), session.archi_menu,
-                 Architecture::mediatypes_list, [](const std::string&) { not_built("Delete Medium"); });
+                 Architecture::mediatypes_list,
+                 [m](const std::string& name) { Architecture_ctk::media_definition_delete(*m, name); });
 }
 
-void update_architecture_delete_menu(main_window&, main_session& session) {
+void update_architecture_delete_menu(main_window& mw, main_session& session) {
+  main_window* m = &mw;
   update_submenu(session.archi_delete_menu, I18n::transl("Delete Architecture"), session.archi_menu,
-                 Architecture::architectures_list, [](const std::string&) { not_built("Delete Architecture"); });
+                 Architecture::architectures_list,
+                 [m](const std::string& name) { Architecture_ctk::architecture_definition_delete(*m, name); });
 }
 
 // ---------------------------------------------------------------------------

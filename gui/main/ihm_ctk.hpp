@@ -10,11 +10,10 @@
 // information text. Its records (gui/common/main_window.hpp) are kept in a
 // `main_records` for the life of the program; the menus, the global keys,
 // the title, the check entries of the Options, Adequation and Code menus and
-// the Delete submenus, the File, Constraints and Help commands, New
-// Algorithm Window and Edit Main Architecture work on them. The other
-// commands of the Architecture menu, the operation-group commands and the
-// adequation, schedule and code
-// commands are not in this program yet: their entries and keys write their
+// the Delete submenus, and the commands of the File, Algorithm,
+// Architecture, Constraints and Help menus work on them. The adequation,
+// schedule and code commands are not in this program yet: their entries
+// and keys write their
 // label followed by ": not built yet" on the standard error and do nothing
 // else.
 #pragma once
@@ -162,6 +161,8 @@ void changed(main_records& w);
 std::vector<global_binding> make_global_bindings(main_records& w);
 // Binds each global key of the session on the window, with its modifiers.
 void set_global_bindings(const main_session& session, const std::string& window);
+// The installer of the global keys that the editors' windows receive.
+std::function<void(const std::string&)> global_installer(main_session& session);
 // The Tk event pattern of a key: "<Control-Key-n>", "<Key-F3>".
 std::string event_of(const global_binding& b);
 

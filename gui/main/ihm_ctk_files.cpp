@@ -285,10 +285,7 @@ void open_new_edition_window(main_session& session, main_window& mw, const std::
 }
 
 void archi_main_open(main_window& mw, main_session& session) {
-  main_session* s = &session;
-  const Architecture_ctk::bindings_installer installer = [s](const std::string& window) {
-    set_global_bindings(*s, window);
-  };
+  const Architecture_ctk::bindings_installer installer = global_installer(session);
   const auto [library, name] = Application::get_main_archi();
   if (name.empty())
     Architecture_ctk::architecture_definition_edit(mw, installer);

@@ -132,6 +132,22 @@ TEST(Cvn_lexer, Keywords) {
             "NAME:delay NAME:iterate NAME:transseq NAME:delay_buffer NAME:wait NAME:Def NAME:def-x NAME:defs "
             "NAME:condi");
   EXPECT_FALSE(Cvn_lexer::keyword("delay"));
+
+  // Every word one letter away from a reserved word (changed, added or
+  // dropped) is a keyword only when it is itself a reserved word.
+  for (const auto& [word, kind] : table) {
+    std::vector<std::string> near;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+      if (i < word.size()) {
+        near.push_back(word.substr(0, i) + word.substr(i + 1));
+        for (const char c : std::string("aeiosz_-9X")) near.push_back(word.substr(0, i) + c + word.substr(i + 1));
+      }
+      near.push_back(word.substr(0, i) + 'n' + word.substr(i));
+    }
+    for (const std::string& w : near)
+      if (words.count(w) == 0) EXPECT_FALSE(Cvn_lexer::keyword(w)) << w;
+  }
+  EXPECT_FALSE(Cvn_lexer::keyword(""));
 }
 
 TEST(Cvn_lexer, LexicalErrors) {
@@ -170,6 +186,14 @@ TEST(Cvn_lexer, CountsLines) {
   const std::vector<std::pair<std::string, std::int64_t>> expected = {
       {"NAME:a", 1}, {"NAME:b", 2}, {"STRING:x\ny\nz", 6}, {"COMMENT", 6}, {"NAME:d", 7}, {"EOF", 7}};
   EXPECT_EQ(got, expected);
+
+  // Runs of blanks, short and long, with their newlines.
+  Parsing::lexbuf runs("x" + std::string(5, ' ') + "\n" + std::string(20, ' ') + "\n\n  \t\r\n y \n;" +
+                       std::string(30, '\n') + "z");
+  std::vector<std::pair<std::string, std::int64_t>> lines;
+  for (Cvn_lexer::token t = Cvn_lexer::lexer(runs); t.kind != token_kind::EOF_TOKEN; t = Cvn_lexer::lexer(runs))
+    lines.emplace_back(show(t), runs.line());
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::int64_t>>{{"NAME:x", 1}, {"NAME:y", 5}, {"SCOL", 6}, {"NAME:z", 36}}));
 }
 
 std::string rest(const Parsing::lexbuf& b) { return std::string(b.text().substr(b.pos())); }

@@ -1,10 +1,14 @@
 #include "files/parsing.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <clocale>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,32 @@ TEST(Parsing, FloatOfLexeme) {
   EXPECT_EQ(Parsing::float_of_lexeme("1e-999"), 0.0);
   EXPECT_EQ(Parsing::float_of_lexeme(std::string(400, '9')), HUGE_VAL);
   EXPECT_THROW(Parsing::float_of_lexeme("2,5"), Invalid_argument);
+}
+
+// Short decimals are read without strtod: their values must be strtod's to
+// the bit, sign of zero included, on every form the lexers give (sign,
+// digits, point, fraction) and around the 15-digit bound.
+TEST(Parsing, FloatOfLexemeShortDecimalsAreStrtods) {
+  std::mt19937_64 random(7);
+  std::vector<std::string> lexemes = {"0", "-0", "+0", "0.", "-0.0", "12.", "007", "0.1", "0.3", "-2.675",
+                                      "999999999999999", "9999999999999999", "0.000000000000001",
+                                      "123456789.012345", "1234567890.123456", "9007199254740993"};
+  const auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+    return d;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string l = random() % 3 == 0 ? (random() % 2 == 0 ? "-" : "+") : "";
+    l += digits(1 + random() % 12);
+    if (random() % 2 == 0) l += "." + digits(random() % 9);
+    lexemes.push_back(l);
+  }
+  for (const std::string& l : lexemes) {
+    const double expected = std::strtod(l.c_str(), nullptr);
+    const double got = Parsing::float_of_lexeme(l);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << l;
+  }
 }
 
 // Under a locale whose decimal point is a comma (the test setup installs

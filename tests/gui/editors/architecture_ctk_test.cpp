@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "application/application.hpp"
 #include "application/basic.hpp"
@@ -41,31 +42,6 @@ class Architecture_window_test : public Gui_test::Architecture_fixture {
  protected:
   Architecture_window_test() : Architecture_fixture(application_text) {}
 
-  static std::vector<std::int64_t> coords(const std::string& canvas, const std::string& item) {
-    std::vector<std::int64_t> out;
-    for (const auto& v : Tcltk::call_obj(canvas, "coords", item).elements())
-      out.push_back(static_cast<std::int64_t>(v.to_double()));
-    return out;
-  }
-  // The bounding box as Tk gives it (the outline included).
-  static std::vector<std::int64_t> bbox(const std::string& canvas, const std::string& tag) {
-    std::vector<std::int64_t> out;
-    for (const auto& v : Tcltk::call_obj(canvas, "bbox", tag).elements()) out.push_back(v.to_int());
-    return out;
-  }
-  static std::int64_t width(const std::string& text) {
-    return Tcltk::call_int("font", "measure", Ihmcommon_ctk::settings().font, text);
-  }
-  static std::int64_t lsp() {
-    return Tcltk::call_int("font", "metrics", Ihmcommon_ctk::settings().font, "-linespace");
-  }
-  static std::string vtag(const Graph_ctk::canvas_graph& g, const std::string& n, vertex_kind k) {
-    return Graph_ctk::tag_of_vertex(g, {n, k});
-  }
-  static std::string ptag(const Graph_ctk::canvas_graph& g, const std::string& n, vertex_kind k,
-                          const std::string& port) {
-    return Graph_ctk::tag_of_port(g, {n, k}, port, Graph_ctk::port_direction::InOut);
-  }
   static bool has_edge(const Graph_ctk::canvas_graph& g, const std::string& o, const std::string& gate,
                        const std::string& m) {
     return g.edges_by_ends.contains({o, gate, m, "p"}) && !g.edges_by_ends.at({o, gate, m, "p"}).empty();
@@ -497,6 +473,100 @@ TEST_F(Architecture_window_test, ALibraryArchitectureIsReadOnly) {
   EXPECT_EQ(g->vertices.size(), 2u);
   EXPECT_FALSE(Graph_ctk::exists_vertex(*gb, {"P1", vertex_kind::Operator}));
   EXPECT_TRUE(Graph_ctk::exists_vertex(*gb, {"L", vertex_kind::Media}));
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random architectures: every reference and connection of the model
+// is drawn, each line ends on the rim of its port, and random moves,
+// deletions and a redisplay keep the canvas and the model in step.
+class Architecture_random_test : public Gui_test::Architecture_fixture {
+ protected:
+  Architecture_random_test()
+      : Architecture_fixture("corvane_version : \"7.0.8\"\n"
+                             "def operator cpu :\ngate link l0;\ngate link l1;\ngate bus b0;\n\n"
+                             "def operator dsp :\ngate mem m0;\ngate bus b0;\n\n"
+                             "def media link :\nsampp;\n\ndef media bus :\nsammp;\n\ndef media mem :\nram;\n\n"
+                             "def architecture net:\noperators:\nmedias:\nconnections:\n\n") {}
+};
+
+TEST_F(Architecture_random_test, DrawnAsTheModelSaysAndKeptInStep) {
+  std::mt19937 random(52);
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    const std::string arch = "a" + std::to_string(run);
+    Architecture::architecture_create("", arch, {}, "", {}, {}, Types::No_coord{}, "");
+    const int n_op = 2 + static_cast<int>(random() % 6), n_med = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < n_op; ++i)
+      Architecture::operator_reference_add(
+          "", arch,
+          {"P" + std::to_string(i), {"", random() % 2 ? "cpu" : "dsp"},
+           Types::Coord2d{static_cast<std::int64_t>(random() % 500), static_cast<std::int64_t>(random() % 400)}});
+    const char* kinds[] = {"link", "bus", "mem"};
+    for (int i = 0; i < n_med; ++i)
+      Architecture::medium_reference_add(
+          "", arch,
+          {"M" + std::to_string(i), {"", kinds[random() % 3]}, random() % 2 == 0,
+           Types::Coord2d{static_cast<std::int64_t>(random() % 500), static_cast<std::int64_t>(random() % 400)}});
+    // Connections the model accepts, tried in a random order.
+    for (int k = 0; k < 3 * n_op; ++k) {
+      const std::string o = "P" + std::to_string(random() % n_op), m = "M" + std::to_string(random() % n_med);
+      const auto& gates = Application::operatordef("", Architecture::operator_reference_name_content("", arch, o)
+                                                           .definition.second)
+                              ->gates;
+      const std::string gate = gates[random() % gates.size()].gate_name;
+      if (Architecture::connectable("", arch, {o, gate}, m).first)
+        Architecture::connection_add("", arch, {o, gate, m});
+    }
+    auto [w, g] = open("", arch);
+    auto check = [&, w = w, g = g] {
+      const auto content = Architecture::architecturename_content("", arch);
+      EXPECT_EQ(g->vertices.size(), content.operators.size() + content.media.size());
+      EXPECT_EQ(g->edges.size(), content.connections.size());
+      const std::int64_t h = lsp() / 2;
+      for (const auto& c : content.connections) {
+        const auto& e = Graph_ctk::find_edge(*g, c.operator_name, c.gate_name, c.medium_name, "p");
+        const auto line = coords(g->canvas, e.tag);
+        const auto port = bbox(g->canvas, ptag(*g, c.medium_name, vertex_kind::Media, "p") + "Cnx");
+        const auto bar = bbox(g->canvas, ptag(*g, c.operator_name, vertex_kind::Operator, c.gate_name) + "Cnx");
+        ASSERT_EQ(line.size(), 4u);
+        EXPECT_TRUE(line[0] == bar[0] || line[0] == bar[2]);
+        const double cx = static_cast<double>(port[0] + port[2]) / 2, cy = static_cast<double>(port[1] + port[3]) / 2;
+        const double d = std::hypot(line[2] - cx, line[3] - cy);
+        const double L = std::hypot(line[0] - cx, line[1] - cy);
+        if (L > h + 1) EXPECT_NEAR(d, static_cast<double>(h), 1.5) << c.operator_name << "." << c.gate_name;
+      }
+    };
+    check();
+    // Random moves go into the model.
+    for (int k = 0; k < 5; ++k) {
+      const bool op = random() % 2 == 0;
+      const std::string name = op ? "P" + std::to_string(random() % n_op) : "M" + std::to_string(random() % n_med);
+      const vertex_kind kind = op ? vertex_kind::Operator : vertex_kind::Media;
+      if (!Graph_ctk::exists_vertex(*g, {name, kind})) continue;
+      const Graph_ctk::point delta{static_cast<std::int64_t>(random() % 41) - 20,
+                                   static_cast<std::int64_t>(random() % 41) - 20};
+      const auto before = op ? Architecture::operator_reference_name_content("", arch, name).position
+                             : Architecture::medium_reference_name_content("", arch, name).position;
+      Graph_ctk::vertex_move(*g, name, delta);
+      const auto after = op ? Architecture::operator_reference_name_content("", arch, name).position
+                            : Architecture::medium_reference_name_content("", arch, name).position;
+      const auto b = std::get<Types::Coord2d>(before), a = std::get<Types::Coord2d>(after);
+      EXPECT_EQ(a.x - b.x, delta.x);
+      EXPECT_EQ(a.y - b.y, delta.y);
+    }
+    // A random deletion on the canvas, then a redisplay from the model.
+    const std::string victim = random() % 2 ? "P0" : "M0";
+    Graph_ctk::unselect_all_graph(*g);
+    Graph_ctk::select_vertex(*g, {victim, victim[0] == 'P' ? vertex_kind::Operator : vertex_kind::Media});
+    Graph_ctk::selection_delete(*g);
+    check();
+    Architecture_ctk::archi_display(w, *g);
+    check();
+    Architecture_ctk::archi_close_all(mw);
+  }
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ class Architecture_fixture : public Application_fixture {
     EXPECT_TRUE(mw.windows.empty());
     Tcltk::destroy(mw.message_text);
     Tcltk::destroy(mw.upper_text);
-    EXPECT_EQ(Tcltk::callback_count(), callbacks_);
+    // Nothing of ours is left; the timers other tests left behind may have
+    // run (and gone) meanwhile, so the count may be lower than at the start.
+    EXPECT_LE(Tcltk::callback_count(), callbacks_);
     Application::close();
     Application_fixture::TearDown();
   }
@@ -66,6 +68,31 @@ class Architecture_fixture : public Application_fixture {
     });
   }
 
+  static std::vector<std::int64_t> coords(const std::string& canvas, const std::string& item) {
+    std::vector<std::int64_t> out;
+    for (const auto& v : Tcltk::call_obj(canvas, "coords", item).elements())
+      out.push_back(static_cast<std::int64_t>(v.to_double()));
+    return out;
+  }
+  // The bounding box as Tk gives it (the outline included).
+  static std::vector<std::int64_t> bbox(const std::string& canvas, const std::string& tag) {
+    std::vector<std::int64_t> out;
+    for (const auto& v : Tcltk::call_obj(canvas, "bbox", tag).elements()) out.push_back(v.to_int());
+    return out;
+  }
+  static std::int64_t width(const std::string& text) {
+    return Tcltk::call_int("font", "measure", Ihmcommon_ctk::settings().font, text);
+  }
+  static std::int64_t lsp() {
+    return Tcltk::call_int("font", "metrics", Ihmcommon_ctk::settings().font, "-linespace");
+  }
+  static std::string vtag(const Graph_ctk::canvas_graph& g, const std::string& n, Architecture_ctk::vertex_kind k) {
+    return Graph_ctk::tag_of_vertex(g, {n, k});
+  }
+  static std::string ptag(const Graph_ctk::canvas_graph& g, const std::string& n, Architecture_ctk::vertex_kind k,
+                          const std::string& port) {
+    return Graph_ctk::tag_of_port(g, {n, k}, port, Graph_ctk::port_direction::InOut);
+  }
   // The connections of a local architecture as "operator.gate medium".
   static std::vector<std::string> connections(const std::string& arch) {
     std::vector<std::string> out;

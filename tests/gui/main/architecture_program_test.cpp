@@ -4,11 +4,14 @@
 // mouse from a free gate to a medium is saved by Ctrl-S.
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "application/basic.hpp"
+#include "common/i18n.hpp"
 #include "files/read.hpp"
+#include "files/write.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
@@ -119,6 +122,238 @@ TEST(Architecture_program, AConnectionDrawnFromAFreeGateIsSaved) {
     saved.push_back(c.operator_name + "." + c.gate_name + " " + c.medium_name);
   Application::close();
   EXPECT_EQ(saved, (std::vector<std::string>{"P1.l0 L", "P2.l0 L"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Where a widget of the test's own Tk lies in its toplevel: the same widgets
+// built here, with the same fonts on the same display, give the places to
+// click in the program's windows.
+struct spot {
+  int x = 0, y = 0;
+};
+spot centre_in_toplevel(const std::string& widget) {
+  Tcltk::update_idletasks();
+  const std::string top = Tcltk::toplevel_of(widget);
+  const auto rx = Tcltk::call_int("winfo", "rootx", widget) - Tcltk::call_int("winfo", "rootx", top);
+  const auto ry = Tcltk::call_int("winfo", "rooty", widget) - Tcltk::call_int("winfo", "rooty", top);
+  return {static_cast<int>(rx + Tcltk::call_int("winfo", "width", widget) / 2),
+          static_cast<int>(ry + Tcltk::call_int("winfo", "height", widget) / 2)};
+}
+
+// The middle of entry i of a menu holding entries of these types.
+int entry_middle(const std::vector<std::string>& types, int i) {
+  const std::string m = Tcltk::new_child(".", "replica_menu");
+  Tcltk::call("menu", m, "-tearoff", 0);
+  for (const auto& t : types)
+    if (t == "separator")
+      Tcltk::call(m, "add", "separator");
+    else
+      Tcltk::call(m, "add", t, "-label", "Define Operator");
+  Tcltk::call(m, "add", "command", "-label", "end");
+  const auto y0 = Tcltk::call_int(m, "yposition", i), y1 = Tcltk::call_int(m, "yposition", i + 1);
+  Tcltk::destroy(m);
+  return static_cast<int>((y0 + y1) / 2);
+}
+
+// Raises the window above the program's others (there is no window
+// manager to do it) and waits until the server has it on top.
+void raise(corvane_process& p, unsigned long window) {
+  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(window)}));
+  EXPECT_TRUE(Gui_test::pump_until([&] {
+    const auto shown = p.shown();
+    return !shown.empty() && shown.back() == window;
+  }));
+}
+
+// Types the text into the window after a click at the spot.
+void type_at(corvane_process& p, unsigned long window, spot s, const std::string& text) {
+  p.click(window, s.x, s.y);
+  EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", text}));
+}
+
+// The places of the text and of OK in a text dialog with these labels.
+std::pair<spot, spot> edit_dialog_spots(const std::string& bottom, const std::string& top_label) {
+  const std::string parent = Tcltk::new_child(".", "replica_parent");
+  Tcltk::call("toplevel", parent);
+  Ihmcommon_ctk::edit([](const std::string&) {}, parent, "", bottom, top_label);
+  const auto box = Gui_test::newest_toplevel(parent);
+  std::pair<spot, spot> out;
+  if (box) {
+    if (auto t = Gui_test::find_widget(*box, "Text")) out.first = centre_in_toplevel(*t);
+    if (auto b = Gui_test::find_widget(*box, "Button", "-text", "OK")) out.second = centre_in_toplevel(*b);
+  }
+  Tcltk::destroy(parent);
+  return out;
+}
+
+TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
+  const std::string dir = Test_support::scratch_dir("archi_define");
+  const std::string file = dir + "/pipeline.cvn";
+  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", file);
+  corvane_process p({"pipeline.cvn"}, dir);
+  const std::string title = Basic::banner() + " : pipeline.cvn";
+  const unsigned long w = p.window(title);
+  ASSERT_NE(w, 0u);
+  ASSERT_NE(p.window("Architecture board (main)"), 0u);
+  ASSERT_TRUE(p.wait_drawn(w));
+  // The places of the Architecture menu button and of its entries.
+  spot button;
+  {
+    const std::string top = Tcltk::new_child(".", "replica_bar");
+    Tcltk::call("toplevel", top);
+    const std::string bar = Ihmcommon_ctk::frame_create(top);
+    std::string arch;
+    for (const std::string t : {"File", "Options", "Algorithm", "Architecture"}) {
+      const std::string b = Ihmcommon_ctk::menubutton_create(bar, I18n::transl(t));
+      Tcltk::call("pack", b, "-side", "left", "-fill", "y");
+      arch = b;
+    }
+    Tcltk::call("pack", bar, "-side", "top", "-fill", "x");
+    button = centre_in_toplevel(arch);
+    Tcltk::destroy(top);
+  }
+  const std::vector<std::string> archi_types{"command", "command", "cascade", "separator"};
+  auto post_architecture_menu = [&] {
+    const std::size_t before = p.shown().size();
+    raise(p, w);
+    p.click(w, button.x, button.y);
+    return p.newest_shown(before);
+  };
+  // Architecture > Define Operator, the name typed: its window opens.
+  unsigned long menu = post_architecture_menu();
+  ASSERT_NE(menu, 0u);
+  EXPECT_TRUE(p.wait_drawn(menu));
+  EXPECT_FALSE(p.screenshot(w, "corvane_architecture_menu").empty());
+  p.click(menu, 30, entry_middle(archi_types, 0));
+  const unsigned long ask = p.window("Define Operator");
+  ASSERT_NE(ask, 0u);
+  p.key(ask, "d");
+  p.key(ask, "s");
+  p.key(ask, "p");
+  p.key(ask, "Return");
+  const unsigned long def = p.window("Operator dsp");
+  ASSERT_NE(def, 0u);
+  raise(p, def);
+  ASSERT_TRUE(p.wait_drawn(def));
+  // The buttons of the definition window.
+  std::vector<spot> buttons;
+  {
+    const std::string top = Tcltk::new_child(".", "replica_def");
+    Tcltk::call("toplevel", top);
+    const std::string bar = Ihmcommon_ctk::frame_create(top);
+    Tcltk::call("pack", bar, "-fill", "x");
+    for (const std::string t : {"Modify gates", "Modify durations", "Modify code generation phases"}) {
+      const std::string b = Ihmcommon_ctk::button_create(bar, I18n::transl(t), "raised");
+      Tcltk::call("pack", b, "-side", "left");
+      buttons.push_back(centre_in_toplevel(b));
+    }
+    Tcltk::destroy(top);
+  }
+  // A button of the definition window, then the text typed into its
+  // dialog and OK.
+  auto fill_dialog = [&](const spot& button, const std::string& bottom, const std::string& top_label,
+                         const std::string& typed, const std::string& picture) {
+    const auto [text, ok] = edit_dialog_spots(bottom, top_label);
+    raise(p, def);
+    const std::size_t before = p.shown().size();
+    p.click(def, button.x, button.y);
+    const unsigned long box = p.newest_shown(before);
+    ASSERT_NE(box, 0u);
+    ASSERT_TRUE(p.wait_drawn(box));
+    type_at(p, box, text, typed);
+    if (!picture.empty()) EXPECT_FALSE(p.screenshot(box, picture).empty());
+    p.click(box, ok.x, ok.y);
+  };
+  // Modify gates: one gate; Modify durations: one duration.
+  fill_dialog(buttons[0], "syntax: medium_definition_name gate_name\n example: SamPointToPoint comm1\n TCP x",
+              "Gates of dsp:", "link g0", "corvane_operator_gates_dialog");
+  fill_dialog(buttons[1], "syntax: operation_definition_name = duration\n example: calcul = 5\n int/Arit_add = 3\n",
+              "Timings of dsp:", "gain = 7", "");
+  EXPECT_FALSE(p.screenshot(def, "corvane_operator_definition_window").empty());
+  // Ctrl-S, from the definition window (the global keys).
+  p.key(def, "ctrl+s");
+  EXPECT_NE(p.window(title), 0u);
+  {
+    Application::close();
+    Read::open_corvane_file(file);
+    const auto d = Architecture::operator_definition_name_content("", "dsp");
+    Application::close();
+    EXPECT_EQ(d.gates, (std::vector<Types::gate_spec>{{"link", "g0"}}));
+    ASSERT_EQ(d.durations.size(), 1u);
+    EXPECT_EQ(d.durations.front().first.second, "gain");
+    EXPECT_EQ(d.durations.front().second, 7.0);
+  }
+  // Delete Operator lists the local definitions, sorted: cpu, dsp.
+  menu = post_architecture_menu();
+  ASSERT_NE(menu, 0u);
+  const std::size_t before = p.shown().size();
+  p.click(menu, 30, entry_middle(archi_types, 2));
+  const unsigned long sub = p.newest_shown(before);
+  ASSERT_NE(sub, 0u);
+  EXPECT_TRUE(p.wait_drawn(sub));
+  EXPECT_FALSE(p.screenshot(sub, "corvane_delete_operator_menu").empty());
+  p.click(sub, 20, entry_middle({"command", "command"}, 1));
+  p.key(w, "ctrl+s");
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(p.err(), "");
+  // Deleted and saved again: the file has no dsp any more.
+  Application::close();
+  Read::open_corvane_file(file);
+  std::vector<Types::name_pair> operators = Architecture::operatortypes_list();
+  Application::close();
+  EXPECT_EQ(operators, (std::vector<Types::name_pair>{{"", "cpu"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random architectures written as files: the program opens each,
+// shows its main architecture, and a close without an edit leaves the
+// application unchanged (Ctrl-Q asks nothing).
+TEST(Architecture_program, RandomArchitecturesOpenAndCloseUnchanged) {
+  std::mt19937 random(53);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const std::string dir = Test_support::scratch_dir("archi_random_" + std::to_string(run));
+    Application::close();
+    Architecture::medium_definition_create("", "link", Types::bustype::SamPP, {}, "");
+    Architecture::medium_definition_create("", "bus", Types::bustype::SamMP, {}, "");
+    Architecture::operator_definition_create("", "cpu", {{"link", "l0"}, {"bus", "b0"}}, {}, "",
+                                             {Types::code_generation_phase::Loop});
+    const int n_op = 1 + static_cast<int>(random() % 8), n_med = 1 + static_cast<int>(random() % 3);
+    std::vector<Architecture::operator_reference_spec> ops;
+    std::vector<Architecture::medium_reference_spec> media;
+    for (int i = 0; i < n_op; ++i)
+      ops.push_back({"P" + std::to_string(i), {"", "cpu"},
+                     Types::Coord2d{static_cast<std::int64_t>(random() % 500), static_cast<std::int64_t>(random() % 300)}});
+    for (int i = 0; i < n_med; ++i)
+      media.push_back({"M" + std::to_string(i), {"", i % 2 ? "bus" : "link"}, random() % 2 == 0,
+                       Types::Coord2d{static_cast<std::int64_t>(random() % 500), static_cast<std::int64_t>(random() % 300)}});
+    Architecture::architecture_create("", "rnd", ops, "P0", media, {}, Types::Coord2d{300 + 50 * run, 250}, "");
+    for (int k = 0; k < 2 * n_op; ++k) {
+      const std::string o = "P" + std::to_string(random() % n_op), m = "M" + std::to_string(random() % n_med);
+      const std::string gate = random() % 2 ? "l0" : "b0";
+      if (Architecture::connectable("", "rnd", {o, gate}, m).first) Architecture::connection_add("", "rnd", {o, gate, m});
+    }
+    Application::set_main_archi(Application::get_architecture("", "rnd"));
+    const std::string file = dir + "/rnd.cvn";
+    std::ofstream(file) << Write::application_string();
+    Application::close();
+    corvane_process p({"rnd.cvn"}, dir);
+    const unsigned long w = p.window(Basic::banner() + " : rnd.cvn");
+    ASSERT_NE(w, 0u);
+    const unsigned long a = p.window("Architecture rnd (main)");
+    ASSERT_NE(a, 0u);
+    p.close(a);
+    p.key(w, "ctrl+q");
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(p.err(), "");
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The definition-editor windows of corvane, run as a process and driven
 // with xdotool: an open shows the main definition in " Algorithm
 // window<0>", Ctrl-N opens the next window, Refresh redraws, File > Close
-// closes them all.
+// closes them all; a reference is entered and left, a definition dropped
+// from the list becomes a reference, undo and redo, the context menu.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "application/basic.hpp"
@@ -48,6 +51,92 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
   EXPECT_TRUE(Gui_test::pump_until([&] { return p.shown().size() == 1; })) << p.shown().size() << " windows";
   p.key(main, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(p.err(), "");
+}
+
+std::string read(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The layout of the editor's window on the example, as the program draws it
+// on the test display: the list's line of /gain, the header of the
+// reference "acc", an empty place of the canvas.
+constexpr int gain_line_x = 40, gain_line_y = 152;
+constexpr int acc_x = 660, acc_y = 170;
+constexpr int empty_x = 820, empty_y = 330;
+
+TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
+  const std::string dir = Test_support::scratch_dir("definition_editing");
+  for (const char* f : {"pipeline.cvn", "pipeline.cvc"})
+    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  const std::string file = dir + "/pipeline.cvn";
+  corvane_process p({"pipeline.cvn"}, dir);
+  ASSERT_NE(p.window(Basic::banner() + " : pipeline.cvn"), 0u);
+  const unsigned long editor = p.window(" Algorithm window<0>");
+  ASSERT_NE(editor, 0u);
+  const std::string id = std::to_string(editor);
+  EXPECT_TRUE(Gui_test::xdotool({"windowraise", id}));
+  // The pictures are compared after "Main" (third button from the right
+  // of the bar) with the pointer on an empty place.
+  const corvane_process::geometry g = p.geometry_of(editor);
+  const auto home = [&] {
+    p.click(editor, g.width - 290, 14);
+    EXPECT_TRUE(Gui_test::xdotool(
+        {"mousemove", "--sync", "--window", id, std::to_string(empty_x), std::to_string(empty_y)}));
+  };
+  home();
+  const std::string main_view = read(p.screenshot(editor, "corvane_editor_main_view"));
+
+  // A double click on a reference enters it; "Main" comes back.
+  EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(acc_x), std::to_string(acc_y),
+                                 "click", "--repeat", "2", "--delay", "60", "1"}));
+  EXPECT_TRUE(Gui_test::pump_until([&] { return read(p.screenshot(editor, "corvane_editor_entered")) != main_view; }));
+  home();
+  EXPECT_TRUE(Gui_test::pump_until([&] { return read(p.screenshot(editor, "corvane_editor_home")) == main_view; }));
+
+  // A definition dragged from the list onto the canvas asks for the new
+  // reference's name; Return adds it.
+  const std::size_t before = p.shown().size();
+  EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(gain_line_x),
+                                 std::to_string(gain_line_y), "mousedown", "1"}));
+  for (int x = 80; x <= empty_x; x += 60)
+    EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(empty_y)}));
+  EXPECT_TRUE(Gui_test::xdotool({"mouseup", "1"}));
+  const unsigned long dialog = p.newest_shown(before);
+  ASSERT_NE(dialog, 0u) << "no Create Reference dialog";
+  EXPECT_FALSE(p.screenshot(dialog, "corvane_create_reference").empty());
+  EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", "newref"}));
+  EXPECT_TRUE(Gui_test::xdotool({"key", "Return"}));
+  EXPECT_TRUE(Gui_test::pump_until([&] { return p.shown().size() == before; }));
+
+  // Saved with it, without it after Ctrl-Z, with it again after Ctrl-Shift-Z.
+  const auto save_has_newref = [&](bool expected) {
+    const std::string old = read(file);
+    p.key(editor, "ctrl+s");
+    EXPECT_TRUE(Gui_test::pump_until([&] {
+      const std::string now = read(file);
+      return (now.find("newref") != std::string::npos) == expected && now != old;
+    })) << "newref " << (expected ? "missing" : "still there");
+  };
+  p.click(editor, empty_x, empty_y);  // the canvas takes the keyboard focus
+  save_has_newref(true);
+  p.key(editor, "ctrl+z");
+  save_has_newref(false);
+  p.key(editor, "ctrl+shift+z");
+  save_has_newref(true);
+
+  // The context menu, for review.
+  const std::size_t shown = p.shown().size();
+  EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(empty_x),
+                                 std::to_string(empty_y), "click", "3"}));
+  const unsigned long menu = p.newest_shown(shown);
+  ASSERT_NE(menu, 0u) << "no context menu";
+  EXPECT_FALSE(p.screenshot(editor, "corvane_editor_context_menu").empty());
+  EXPECT_TRUE(Gui_test::xdotool({"key", "Escape"}));
+  p.kill();
   EXPECT_EQ(p.err(), "");
 }
 

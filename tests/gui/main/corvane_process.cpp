@@ -60,26 +60,45 @@ int run_program(const std::vector<std::string>& args, char** env) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-// Ignores the X errors of our own requests: a window of the program may go
-// between the listing of the windows and the questions about one of them,
-// and Xlib's default handler would end the test program.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// A connection of ours, with the ignoring handler while it lives (the
-// handler is the process's: Tk's is put back afterwards, our requests all
-// answered first).
+// A connection of our own to the display, for looking at the program's
+// windows. A window of the program may go between the listing and the
+// question about it (a dialog closing): the error that the server then
+// sends on this connection is ignored, instead of ending the test program
+// as Xlib's default handler does. Errors of other connections (Tk's) go to
+// the handler that was in place.
 struct x_connection {
   Display* d = XOpenDisplay(nullptr);
-  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-  x_connection() = default;
+  x_connection() {
+    if (d == nullptr || ours() != nullptr) return;
+    owner_ = true;
+    ours() = d;
+    previous() = XSetErrorHandler(on_error);
+  }
   x_connection(const x_connection&) = delete;
   x_connection& operator=(const x_connection&) = delete;
   ~x_connection() {
-    if (d != nullptr) {
-      XSync(d, False);
-      XCloseDisplay(d);
+    if (d == nullptr) return;
+    XSync(d, False);
+    if (owner_) {
+      XSetErrorHandler(previous());
+      ours() = nullptr;
     }
-    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+  }
+
+ private:
+  bool owner_ = false;
+  static Display*& ours() {
+    static Display* display = nullptr;
+    return display;
+  }
+  static XErrorHandler& previous() {
+    static XErrorHandler handler = nullptr;
+    return handler;
+  }
+  static int on_error(Display* display, XErrorEvent* e) {
+    if (display == ours() || previous() == nullptr) return 0;
+    return previous()(display, e);
   }
 };
 
