@@ -21,6 +21,7 @@
 #include "files/nparse_cvn.hpp"
 #include "files/syscalls.hpp"
 #include "gui/common/prompt.hpp"
+#include "gui/browser/code_editor_v7.hpp"
 #include "gui/browser/cvs_draw.hpp"
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_event.hpp"
@@ -825,7 +826,7 @@ std::vector<Cor_menu::menu_item> contextual_menu_items(cvs_info& info, Cvs_info:
       {text("Edit code phases"), always,
        [] { not_built("Edit code phases"); }, std::nullopt},
       {text("Edition of the associated source code"), always,
-       [] { not_built("Edition of the associated source code"); },
+       [&info] { Code_editor_v7::win_m4xeditor_ask(info.canvas, visible(info).def, info.application); },
        std::nullopt},
   };
   items.insert(items.end(), definition_items.begin(), definition_items.end());
