@@ -5,6 +5,10 @@
 #include "gui_fixture.hpp"
 #include "tests/support/virtual_display.hpp"
 
+#include "adequations/assignment.hpp"
+#include "application/algorithm.hpp"
+#include "common/definition.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +30,12 @@ class Display_environment : public ::testing::Environment {
   void SetUp() override {
     display_ = std::make_unique<Test_support::virtual_display>("test_gui");
     ASSERT_FALSE(display_->name().empty()) << "no X display for the GUI tests";
+    // The hooks of the model's units, filled as the program's start-up
+    // fills them: tests that open an application need them whatever ran
+    // before.
+    Definition::init();
+    Algorithm::init();
+    Assignment::init();
     Tcltk::open("corvane");
     // The main window stays out of the way; each test has its own toplevel.
     Tcltk::call("wm", "withdraw", ".");
@@ -125,15 +135,19 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
 
 namespace {
 
-// `act`, then 10 s for the dialog to close.
+// `act`, then 10 s for the dialog to close. The watch goes with the
+// dialog: a timer left behind would fire in a later test, whose count of
+// callbacks would then change under it.
 std::function<void(const std::string&)> answer_and_watch(std::function<void(const std::string&)> act) {
   return [act = std::move(act)](const std::string& dialog) {
     act(dialog);
-    Tcltk::after(10000, [dialog] {
+    if (!Tcltk::exists(dialog)) return;
+    const std::string timer = Tcltk::after(10000, [dialog] {
       if (!Tcltk::exists(dialog)) return;
       ADD_FAILURE() << "the dialog " << dialog << " stayed open after its answer";
       Tcltk::destroy(dialog);
     });
+    Tcltk::on_destroy(dialog, [timer] { Tcltk::after_cancel(timer); });
   };
 }
 

@@ -2,6 +2,7 @@
 // a recording browser stub, the copyright file in the viewer and the About
 // window; and the Constraints menu's entries opening the constraints
 // window.
+#include <algorithm>
 #include <unistd.h>
 
 #include <filesystem>
@@ -224,8 +225,12 @@ TEST_F(Help_test, ConstraintsEntriesOpenTheWindowOfTheArchitecture) {
   Tcltk::call(state->ok, "invoke");
   EXPECT_TRUE(Tcltk::call("wm", "title", top).ends_with(" **"));
   invoke("Constraints", "Absolute Constraints");
-  ASSERT_EQ(w->mw.windows.size(), 1u);
-  EXPECT_EQ(w->mw.windows.front().first, Ihmcommon_ctk::window_type(Ihmcommon_ctk::window_kind::WAsk_constraints));
+  // The chooser of the architectures is registered beside the windows the
+  // open showed.
+  const auto chooser = Ihmcommon_ctk::window_type(Ihmcommon_ctk::window_kind::WAsk_constraints);
+  EXPECT_EQ(std::count_if(w->mw.windows.begin(), w->mw.windows.end(),
+                          [&](const auto& e) { return e.first == chooser; }),
+            1);
 }
 
 }  // namespace
