@@ -22,7 +22,9 @@
 #include "files/syscalls.hpp"
 #include "gui/common/prompt.hpp"
 #include "gui/browser/code_editor_v7.hpp"
+#include "gui/browser/code_phase_win.hpp"
 #include "gui/browser/cvs_draw.hpp"
+#include "gui/browser/port_order_win.hpp"
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
@@ -819,12 +821,10 @@ std::vector<Cor_menu::menu_item> contextual_menu_items(cvs_info& info, Cvs_info:
       Cor_menu::separator(),
       {text("Set As Main Definition"), always, [&info] { set_as_main(info); }, std::nullopt},
       Cor_menu::separator(),
-      {text("Ports Order"), always, [] { not_built("Ports Order"); },
-       std::nullopt},
+      {text("Ports Order"), always, [&info] { Port_order_win::create(info); }, std::nullopt},
       {text("Description"), always, [&info] { edit_def_description(info); }, std::nullopt},
       {text("Durations"), always, [&info] { edit_durations(info); }, std::nullopt},
-      {text("Edit code phases"), always,
-       [] { not_built("Edit code phases"); }, std::nullopt},
+      {text("Edit code phases"), always, [&info] { Code_phase_win::create(info); }, std::nullopt},
       {text("Edition of the associated source code"), always,
        [&info] { Code_editor_v7::win_m4xeditor_ask(info.canvas, visible(info).def, info.application); },
        std::nullopt},

@@ -9,6 +9,7 @@
 #include "gui/browser/cvs_callbacks.hpp"
 #include "gui/browser/cvs_draw.hpp"
 #include "gui/browser/def_picker.hpp"
+#include "gui/browser/selection_properties.hpp"
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_entry.hpp"
 #include "gui/common/cor_event.hpp"
@@ -259,9 +260,13 @@ std::string top_draw(Ihm_ctk::main_window& mw, std::string_view parent, std::sha
     windows().erase(top);
   });
   set_canvas_bindings(mw, info);
-  // 9. The properties panel refreshes itself from the selection; the
-  // drawing's call leaves it to that.
-  info->refresh_properties = [](Browser::browse_kind) {};
+  // 9. The properties panel, refreshed by the selection changes and by
+  // every redraw.
+  const std::shared_ptr<Selection_properties::selection_properties> properties =
+      Selection_properties::create(left, info);
+  info->refresh_properties = [properties](Browser::browse_kind kind) {
+    Selection_properties::update(*properties, kind);
+  };
   // 10. The list, bar and tab actions.
   const std::weak_ptr<cvs_info> weak = info;
   Def_picker::set_def_browse_callback(*picker, [weak](const Def_picker::event_info&) {
@@ -310,6 +315,7 @@ std::string top_draw(Ihm_ctk::main_window& mw, std::string_view parent, std::sha
   Tcltk::call("grid", "rowconfigure", editing, 1, "-weight", 1);
   Tcltk::call("pack", Browser_view::as_container(bar), "-side", "top", "-anchor", "n", "-fill", "x");
   Tcltk::call("grid", Def_picker::as_container(*picker), "-column", 0, "-row", 0, "-sticky", "ewns");
+  Tcltk::call("grid", Selection_properties::as_container(*properties), "-column", 0, "-row", 1, "-sticky", "ewns");
   Tcltk::call("grid", "rowconfigure", left, 0, "-weight", 1);
   Tcltk::call("grid", "rowconfigure", left, 1, "-weight", 1);
   Tcltk::call("grid", "columnconfigure", left, 0, "-weight", 1);

@@ -2,7 +2,8 @@
 // with xdotool: an open shows the main definition in " Algorithm
 // window<0>", Ctrl-N opens the next window, Refresh redraws, File > Close
 // closes them all; a reference is entered and left, a definition dropped
-// from the list becomes a reference, undo and redo, the context menu.
+// from the list becomes a reference, undo and redo, the context menu; a
+// reference renamed in the properties panel.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,8 @@ std::string read(const std::string& file) {
 constexpr int gain_line_x = 40, gain_line_y = 152;
 constexpr int acc_x = 660, acc_y = 170;
 constexpr int empty_x = 820, empty_y = 330;
+// The Name field of the properties panel, under the list.
+constexpr int name_x = 135, name_y = 441;
 
 TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   const std::string dir = Test_support::scratch_dir("definition_editing");
@@ -136,6 +139,49 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   ASSERT_NE(menu, 0u) << "no context menu";
   EXPECT_FALSE(p.screenshot(editor, "corvane_editor_context_menu").empty());
   EXPECT_TRUE(Gui_test::xdotool({"key", "Escape"}));
+  p.kill();
+  EXPECT_EQ(p.err(), "");
+}
+
+// A click on a reference shows its editor in the properties panel; a new
+// name typed there with Return renames it, Ctrl-Z gives the old one back.
+TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
+  const std::string dir = Test_support::scratch_dir("properties_panel");
+  for (const char* f : {"pipeline.cvn", "pipeline.cvc"})
+    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  const std::string file = dir + "/pipeline.cvn";
+  corvane_process p({"pipeline.cvn"}, dir);
+  ASSERT_NE(p.window(Basic::banner() + " : pipeline.cvn"), 0u);
+  const unsigned long editor = p.window(" Algorithm window<0>");
+  ASSERT_NE(editor, 0u);
+  const std::string id = std::to_string(editor);
+  EXPECT_TRUE(Gui_test::xdotool({"windowraise", id}));
+  EXPECT_FALSE(p.screenshot(editor, "corvane_properties_definition").empty());
+  const std::string before_click = read(p.screenshot(editor, "corvane_properties_definition"));
+  // A click on the reference selects it: the panel shows its editor.
+  p.click(editor, acc_x, acc_y);
+  EXPECT_TRUE(Gui_test::pump_until(
+      [&] { return read(p.screenshot(editor, "corvane_properties_reference")) != before_click; }));
+
+  // A new name, typed over the old one, and Return.
+  p.click(editor, name_x, name_y);
+  EXPECT_TRUE(Gui_test::xdotool({"key", "End"}));
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(Gui_test::xdotool({"key", "BackSpace"}));
+  EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", "total"}));
+  EXPECT_TRUE(Gui_test::xdotool({"key", "Return"}));
+
+  const auto saved_with = [&](const std::string& text, bool expected) {
+    const std::string old = read(file);
+    p.key(editor, "ctrl+s");
+    EXPECT_TRUE(Gui_test::pump_until([&] {
+      const std::string now = read(file);
+      return (now.find(text) != std::string::npos) == expected && now != old;
+    })) << text << (expected ? " missing" : " still there");
+  };
+  p.click(editor, empty_x, empty_y);  // the canvas takes the keyboard focus
+  saved_with("accumulate total @", true);
+  p.key(editor, "ctrl+z");
+  saved_with("accumulate acc @", true);
   p.kill();
   EXPECT_EQ(p.err(), "");
 }

@@ -1,0 +1,158 @@
+#include "gui/browser/ref_properties.hpp"
+
+#include "application/application.hpp"
+#include "application/og.hpp"
+#include "common/reference.hpp"
+#include "files/nparse_cvn.hpp"
+#include "files/syscalls.hpp"
+#include "graphs/env.hpp"
+#include "gui/browser/property_editing.hpp"
+#include "gui/common/cor_event.hpp"
+#include "gui/common/tcltk.hpp"
+
+namespace Ref_properties {
+
+std::vector<std::string> ref_properties::get_path() const {
+  std::vector<std::string> out{""};
+  out.insert(out.end(), path.begin(), path.end());
+  out.push_back(Reference::get_name(reference));
+  return out;
+}
+
+void ref_properties::set_parameters(const std::vector<Symbolic::expression>& shown, const std::string& text) {
+  Property_editing::validate(*err_printer, [&] {
+    const std::vector<Symbolic::expression> args = Nparse_cvn::parsers().expression_list(text);
+    if (args == shown) return;
+    const std::vector<Symbolic::expression> old = Reference::get_args(reference);
+    Property_editing::apply(
+        *application, Change::change::edit_reference_arguments,
+        [&] { Syscalls::set_reference_args(args, reference); }, [&] { return Reference::get_args(reference) != old; });
+  });
+}
+
+void ref_properties::set_abstract() {
+  const bool abstract = Tcltk::get_var(abstract_text).value_or("0") == "1";
+  const bool old = Reference::is_abstract(reference);
+  try {
+    Property_editing::apply(
+        *application, Change::change::toggle_reference_abstract,
+        [&] {
+          if (abstract)
+            Syscalls::set_reference_abstract(reference);
+          else
+            Reference::unset_abstract(reference);
+        },
+        [&] { return Reference::is_abstract(reference) != old; });
+  } catch (const Error::Corvane_error& e) {
+    Property_editing::show_error(*err_printer, e);
+  }
+}
+
+void ref_properties::set_name(const std::string& shown, const std::string& text) {
+  Property_editing::validate(*err_printer, [&] {
+    const std::string name = Nparse_cvn::parsers().identifier(text);
+    if (name == shown) return;
+    const std::string old = Reference::get_name(reference);
+    Property_editing::apply(
+        *application, Change::change::edit_reference_name, [&] { Syscalls::set_reference_name(name, reference); },
+        [&] { return Reference::get_name(reference) != old; });
+  });
+}
+
+void ref_properties::set_repetition(const Symbolic::expression& shown, const std::string& text) {
+  Property_editing::validate(*err_printer, [&] {
+    const Symbolic::expression factor = Nparse_cvn::parsers().repetition(text);
+    if (factor == shown) return;
+    Reference::set_rep_fact(factor, reference);
+    Cor_event::change_done(*application, Change::change::edit_reference_repetition_factor);
+  });
+}
+
+void ref_properties::set_period(std::int64_t shown, const std::string& text) {
+  Property_editing::validate(*err_printer, [&] {
+    const std::int64_t period = Nparse_cvn::parsers().integer(text);
+    if (period == shown) return;
+    // The period rules of the model (and the search of the common period
+    // of the schedule) know non-negative periods only.
+    if (period < 0)
+      Error::check([] { Error::register_(Error::create_error_ctx(Error::Legacy_action{}), negative_period_message); });
+    Reference::set_period(reference, period);
+    // No change kind names the period: it is undone as a repetition edit.
+    Cor_event::change_done(*application, Change::change::edit_reference_repetition_factor);
+  });
+}
+
+void ref_properties::set_operation_group(const std::optional<std::string>& group) {
+  const std::vector<std::string> p = get_path();
+  Og::ref_remove_og(p);
+  if (group) Application::og_attach_reference(p, Types::attachtype::All, *group);
+  Cor_event::change_done(*application, Change::change::none);
+}
+
+void select_og(const std::shared_ptr<ref_properties>& editor, std::string_view menubutton, const std::string& group) {
+  editor->set_operation_group(group);
+  if (Tcltk::exists(menubutton)) Tcltk::call(menubutton, "configure", "-text", group);
+}
+
+void select_None(const std::shared_ptr<ref_properties>& editor, std::string_view menubutton) {
+  editor->set_operation_group(std::nullopt);
+  if (Tcltk::exists(menubutton)) Tcltk::call(menubutton, "configure", "-text", "None");
+}
+
+void add_in_menu(const std::shared_ptr<ref_properties>& editor, std::string_view menu, std::string_view menubutton,
+                 const std::string& group) {
+  Tcltk::call(menu, "add", "command", "-label", group, "-command",
+              Tcltk::command(menu, [editor, b = std::string(menubutton), group] { select_og(editor, b, group); }));
+}
+
+std::string create_og_menu(std::string_view frame, const std::shared_ptr<ref_properties>& editor) {
+  const std::string current = Og::get_name_if_user(editor->get_path());
+  const std::string button = Tcltk::new_child(frame, "group");
+  const std::string menu = Tcltk::child(button, "menu");
+  Tcltk::call("menubutton", button, "-relief", "groove", "-text", current.empty() ? "None" : current, "-menu", menu);
+  Tcltk::call("menu", menu, "-tearoff", 0);
+  Tcltk::call(menu, "add", "command", "-label", "None", "-command",
+              Tcltk::command(menu, [editor, button] { select_None(editor, button); }));
+  const std::vector<std::string> groups = Application::og_get_user_names();
+  if (!groups.empty()) Tcltk::call(menu, "add", "separator");
+  for (const std::string& g : groups) add_in_menu(editor, menu, button, g);
+  return button;
+}
+
+std::string create(std::string_view parent, Cvs_info::cvs_info& info, const Basictypes::vertex& reference) {
+  const std::string frame = Tcltk::new_child(parent, "reference");
+  Tcltk::call("frame", frame);
+  Property_editing::label(frame, 0, "Reference Properties:", 2);
+  auto editor = std::make_shared<ref_properties>(ref_properties{
+      info.application, reference, info.err_printer, Env::get_path(Browser::get_env(*info.browser)),
+      Tcltk::new_variable(frame, Reference::is_abstract(reference) ? "1" : "0")});
+  const std::string name = Reference::get_name(reference);
+  const std::vector<Symbolic::expression> args = Reference::get_args(reference);
+  const Symbolic::expression factor = Reference::get_rep_fact(reference);
+  const std::int64_t period = Reference::get_period(reference);
+  Property_editing::field(frame, 1, "Name", name,
+                          [editor, name](const std::string& text) { editor->set_name(name, text); });
+  Property_editing::field(frame, 2, "Parameters", Symbolic::string_of_expression_list(args),
+                          [editor, args](const std::string& text) { editor->set_parameters(args, text); });
+  Property_editing::field(frame, 3, "Repeat", Symbolic::string_of_expression(factor),
+                          [editor, factor](const std::string& text) { editor->set_repetition(factor, text); });
+  Property_editing::field(frame, 4, "Period", std::to_string(period),
+                          [editor, period](const std::string& text) { editor->set_period(period, text); });
+  int row = 5;
+  if (!Reference::is_atomic(reference)) {
+    Property_editing::label(frame, row, "Abstract");
+    const std::string check = Tcltk::new_child(frame, "abstract");
+    Tcltk::call("checkbutton", check, "-variable", editor->abstract_text, "-onvalue", "1", "-offvalue", "0",
+                "-highlightthickness", 0, "-padx", 0, "-pady", 0, "-command",
+                Tcltk::command(check, [editor] { editor->set_abstract(); }));
+    Tcltk::call("grid", check, "-row", row, "-column", 1, "-sticky", "w");
+    ++row;
+  }
+  if (Browser::get_browse_mode(*info.browser) == Browser::browse_kind::Path) {
+    Property_editing::label(frame, row, "Group");
+    Tcltk::call("grid", create_og_menu(frame, editor), "-row", row, "-column", 1, "-sticky", "w");
+  }
+  return frame;
+}
+
+}  // namespace Ref_properties
