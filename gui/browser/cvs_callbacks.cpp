@@ -753,12 +753,6 @@ void autopos(cvs_info& info) {
                    {sx, sy}, *info.browser);
 }
 
-namespace {
-
-// The items of commands whose windows are not in this program yet.
-void not_built(const char* label) { std::fprintf(stderr, "%s: not built yet\n", label); }
-
-}  // namespace
 
 std::string popup_history(const std::string& menubutton, cvs_info& info) {
   std::vector<Cor_menu::menu_item> items;
