@@ -753,7 +753,6 @@ void autopos(cvs_info& info) {
                    {sx, sy}, *info.browser);
 }
 
-
 std::string popup_history(const std::string& menubutton, cvs_info& info) {
   std::vector<Cor_menu::menu_item> items;
   for (const Browser::browse_point& p : info.history)
