@@ -217,7 +217,6 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
               }));
 
   // 10. The menus, and the watchers of the check entries.
-  auto pending = [](std::string label) { return [label] { not_built(label); }; };
   fill_menu(file_menu, {command_item{"Open", "Ctrl-O", [&w] { open_file(w.mw, w.top, w.session); }},
                         command_item{"Save", "Ctrl-S", [&w] { save_file(w.mw, w.top, w.session); }},
                         command_item{"Save as", "", [&w] { save_as_file(w.mw, w.top, w.session); }},
@@ -364,7 +363,6 @@ void changed(main_records& w) {
 // Global keys
 
 std::vector<global_binding> make_global_bindings(main_records& w) {
-  auto pending = [](std::string label) { return [label] { not_built(label); }; };
   const std::vector<std::string> control{"Control"};
   return {
       {control, "n", [&w] { open_new_edition_window(w.session, w.mw, w.top); }},
@@ -509,15 +507,6 @@ void print_error(main_window& mw, const std::string& message) { Ihmcommon_ctk::e
 
 void print_ok_box(const std::string& parent, const std::string& message) {
   Ihmcommon_ctk::ok_message_box(parent, std::nullopt, message);
-}
-
-// ---------------------------------------------------------------------------
-// Commands not in this program yet
-
-void not_built(std::string_view label) {
-  const std::string line = std::string(label) + ": not built yet\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace Ihm_ctk

@@ -210,12 +210,6 @@ void print_error(main_window& mw, const std::string& message);
 void print_ok_box(const std::string& parent, const std::string& message);
 
 // ---------------------------------------------------------------------------
-// Commands not in this program yet
-
-// Writes "<label>: not built yet" on the standard error.
-void not_built(std::string_view label);
-
-// ---------------------------------------------------------------------------
 // File commands
 
 // File > Open (Ctrl-O): closes the application (which may ask the save
