@@ -387,10 +387,7 @@ void redraw(cvs_info& info, bool reset) {
   Browser::update_all();
   const Browser::browse_kind kind = Browser::get_browse_mode(*info.browser);
   Def_picker::update(kind, std::nullopt, *info.def_picker);
-  if (reset)
-    Cvs_info::unselect_all(info);
-  else
-    info.refresh_properties(kind);
+  if (reset) Cvs_info::unselect_all(info);
   draw_state s{info, Graphic_tools::get_font(*info.graphic_context),
                Graphic_tools::get_text_height(*info.graphic_context), {}, {}, {}, {}};
   draw_definition(s, kind);
@@ -401,6 +398,10 @@ void redraw(cvs_info& info, bool reset) {
   // The items of the selected objects carry "__move" again, and the lines
   // that follow them are the new ones.
   Cvs_info::update_items_to_move(info);
+  // The properties are refreshed once the selected objects are registered
+  // again: before, they are those of the model the drawing replaced (an
+  // undo frees its definitions).
+  if (!reset) info.refresh_properties(kind);
   if (info.selection.size() != before) Cor_event::selectionchange_done();
   if (reset) init_scrollregion(info);
   if (kind == Browser::browse_kind::Scratch)

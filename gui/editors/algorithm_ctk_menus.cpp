@@ -10,6 +10,7 @@
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
+#include "gui/editors/code_editor_ctk.hpp"
 
 namespace Algorithm_ctk {
 
@@ -125,7 +126,6 @@ void algo_menu_items(const window_ptr& w, canvas_graph& g) {
   const bool function = std::holds_alternative<Types::Operation>(D->algo_class);
   const bool read_only = !w->library.empty() || std::holds_alternative<Types::Internal>(D->algo_class);
   const bool conditioned = !w->condition_port.empty();
-  (void)elementary;
   std::weak_ptr<canvas_graph> weak = g.shared_from_this();
   // The commands hold the window and reach the graph while it lives.
   auto on_graph = [w, weak](std::function<void(const window_ptr&, canvas_graph&)> f) {
@@ -175,6 +175,12 @@ void algo_menu_items(const window_ptr& w, canvas_graph& g) {
       {"Durations", "", true, [w] { algo_durations_edit(w); }},
       {"Ports Order", "", !read_only, on_graph(algo_ports_order_edit)},
       {"Description", "", !read_only, [w] { algo_description_edit(w); }},
+      // The editor is a child of the window's toplevel, so that it goes with
+      // the window, whichever of the Edit menu or the popup asked for it.
+      {"Edition of the associated source code", "", !main && !read_only,
+       [w, main_window, D, elementary] {
+         Code_editor_ctk::win_m4xeditor_ask(*main_window, w->library, w->toplevel, D, elementary);
+       }},
   };
   const std::string edit_menu = menu_labelled(*w, "Edit");
   if (!edit_menu.empty()) add_items(edit_menu, edit_items);

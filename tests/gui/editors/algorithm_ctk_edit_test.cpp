@@ -5,6 +5,8 @@
 // callbacks left flat by menu rebuilds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "algorithm_window_fixture.hpp"
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
@@ -12,6 +14,7 @@
 #include "common/i18n.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
+#include "gui/editors/code_editor_ctk.hpp"
 
 namespace {
 
@@ -243,15 +246,17 @@ TEST_F(Algorithm_window_test, EnablingRulesOfTheEditMenu) {
   const std::vector<rule_case> cases = {
       {"smooth",
        {{"Create Condition", "normal"}, {"Delete Condition", "normal"}, {"Create Port", "normal"},
-        {"Create Reference", "normal"}, {"Change name", "normal"}, {"Parameters Names", "normal"}}},
+        {"Create Reference", "normal"}, {"Change name", "normal"}, {"Parameters Names", "normal"},
+        {"Edition of the associated source code", "normal"}}},
       {"vision",
        {{"Create Condition", "disabled"}, {"Delete Condition", "disabled"}, {"Create Port", "disabled"},
-        {"Parameters Values", "normal"}, {"Set As Main Definition", "normal"}}},
+        {"Parameters Values", "normal"}, {"Set As Main Definition", "normal"},
+        {"Edition of the associated source code", "disabled"}}},
       {"inner",
        {{"Create Condition", "disabled"}, {"Create Port", "disabled"}, {"Create Reference", "disabled"},
         {"Change name", "disabled"}, {"Ports Order", "disabled"}, {"Description", "disabled"},
         {"Create Dependence", "normal"}, {"Find Port", "normal"}, {"Set As Main Definition", "normal"},
-        {"Durations", "normal"}}},
+        {"Durations", "normal"}, {"Edition of the associated source code", "disabled"}}},
       {"camera", {{"Create Condition", "disabled"}, {"Create Reference", "disabled"}, {"Create Port", "normal"}}},
   };
   for (const auto& k : cases) {
@@ -281,6 +286,24 @@ TEST_F(Algorithm_window_test, EnablingRulesOfTheEditMenu) {
   Gui_test::wait_shown(menu);
   EXPECT_FALSE(Gui_test::screenshot(menu, "algorithm_window_edit_menu").empty());
   Tcltk::call(menu, "unpost");
+}
+
+// The Edit menu's user-code entry opens the definition's code editor once,
+// registered under the definition's name; it goes with the window.
+TEST_F(Algorithm_window_test, SourceCodeEntryOpensTheCodeEditorOfTheDefinition) {
+  load(true);
+  auto [w, g] = open("smooth");
+  const std::string menu = edit_menu(*w);
+  const auto key = Code_editor_ctk::editor_key("smooth");
+  auto editors = [&] {
+    return std::count_if(mw.windows.begin(), mw.windows.end(), [&](const auto& e) { return e.first == key; });
+  };
+  for (int k = 0; k < 2; ++k) {
+    Tcltk::call(menu, "invoke", I18n::transl("Edition of the associated source code"));
+    EXPECT_EQ(editors(), 1) << k;
+  }
+  Algorithm_ctk::algo_close_all(mw);
+  EXPECT_EQ(editors(), 0);
 }
 
 TEST_F(Algorithm_window_test, MenuRebuildsKeepTheCallbackCountFlat) {
