@@ -192,10 +192,10 @@ TEST(Schedule_lanes, smallest_lane_free_of_earlier_simultaneous_operations) {
       {{{0, 10}, {10, 20}, {20, 30}}, {1, 1, 1}},
       // Touching the first at 10 only, but overlapping the second.
       {{{0, 10}, {5, 12}, {10, 20}}, {1, 2, 1}},
-      // Intervals of one start are not simultaneous (unless one lasts
-      // nothing), so they share a lane.
-      {{{0, 10}, {0, 10}, {0, 10}}, {1, 1, 1}},
-      {{{0, 30}, {0, 5}, {2, 30}, {10, 20}}, {1, 1, 2, 3}},
+      // Alternatives starting together stand side by side, never on one
+      // another.
+      {{{0, 10}, {0, 10}, {0, 10}}, {1, 2, 3}},
+      {{{0, 30}, {0, 5}, {2, 30}, {10, 20}}, {1, 2, 3, 2}},
       // Lanes 2 and 3 taken, lane 1 free again: the walk stops at once.
       {{{0, 4}, {2, 30}, {3, 30}, {5, 6}}, {1, 2, 3, 1}},
       // A zero-length operation overlaps one containing it, bounds included.
