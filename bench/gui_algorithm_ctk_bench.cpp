@@ -72,12 +72,18 @@ void generate(std::int64_t n) {
   Algorithm::definition_create("", "big", Types::Operation{}, {}, {}, refs, deps, Types::No_coord{}, "", {});
 }
 
-void BM_algo_display(benchmark::State& state) {
+// The session, or nullptr (the run marked skipped) without a display.
+gui_session* ready_session(benchmark::State& state) {
   auto& s = session();
-  if (s.display.name().empty()) {
-    state.SkipWithError("no virtual display");
-    return;
-  }
+  if (!s.display.name().empty()) return &s;
+  state.SkipWithError("no virtual display");
+  return nullptr;
+}
+
+void BM_algo_display(benchmark::State& state) {
+  gui_session* session_ptr = ready_session(state);
+  if (session_ptr == nullptr) return;
+  auto& s = *session_ptr;
   generate(state.range(0));
   Algorithm_ctk::algo_open(s.mw, std::nullopt, "", "big", {});
   auto [w, g] = s.mw.algo_windows.front();
@@ -90,11 +96,9 @@ void BM_algo_display(benchmark::State& state) {
 BENCHMARK(BM_algo_display)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_mirrored_addition(benchmark::State& state) {
-  auto& s = session();
-  if (s.display.name().empty()) {
-    state.SkipWithError("no virtual display");
-    return;
-  }
+  gui_session* session_ptr = ready_session(state);
+  if (session_ptr == nullptr) return;
+  auto& s = *session_ptr;
   generate(state.range(0));
   Algorithm_ctk::algo_open(s.mw, std::nullopt, "", "big", {});
   Algorithm_ctk::algo_open(s.mw, std::nullopt, "", "big", {"", "big", "second"});
