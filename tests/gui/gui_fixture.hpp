@@ -55,6 +55,10 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
 // destroyed, so that a dialog that ignores its answer never leaves the test
 // waiting for ever.
 void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
+// `when_dialog` for the newest toplevel child of the parent whose title
+// starts with `title`, whatever other windows are open beside it.
+void when_dialog_titled(const std::string& parent, const std::string& title,
+                        std::function<void(const std::string&)> act);
 // `when_dialog` for a modal dialog: `act` runs once the newest toplevel of
 // the parent holds the grab, and so has the keyboard focus it asked for
 // (the modal run takes the grab and gives the focus at once).

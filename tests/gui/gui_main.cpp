@@ -157,6 +157,20 @@ void when_dialog(const std::string& parent, std::function<void(const std::string
   when_toplevel(parent, answer_and_watch(std::move(act)));
 }
 
+void when_dialog_titled(const std::string& parent, const std::string& title,
+                        std::function<void(const std::string&)> act) {
+  when_found(
+      [parent, title]() -> std::optional<std::string> {
+        if (!Tcltk::exists(parent)) return std::nullopt;
+        auto kids = Tcltk::children(parent);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+          if (Tcltk::call("winfo", "toplevel", *it) == *it && Tcltk::call("wm", "title", *it).starts_with(title))
+            return *it;
+        return std::nullopt;
+      },
+      answer_and_watch(std::move(act)));
+}
+
 void when_modal(const std::string& parent, std::function<void(const std::string&)> act) {
   when_found(
       [parent]() -> std::optional<std::string> {

@@ -57,11 +57,14 @@ TEST(Architecture_program, OpeningShowsTheMainArchitectureAndClosingItChangesNot
   corvane_process p({"pipeline.cvn"}, dir);
   const unsigned long w = p.window(Basic::banner() + " : pipeline.cvn");
   ASSERT_NE(w, 0u);
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   const unsigned long a = p.window("Architecture board (main)");
   ASSERT_NE(a, 0u);
   // Opened before the main window was shown, it is under it: without a
   // window manager, nothing raises it.
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(a)}));
+  EXPECT_TRUE(p.raise(a));
   EXPECT_FALSE(p.screenshot(a, "corvane_architecture_window").empty());
   p.close(a);
   // No change: the title has no " **" and Ctrl-Q ends without a question.
@@ -83,7 +86,10 @@ TEST(Architecture_program, AConnectionDrawnFromAFreeGateIsSaved) {
   corvane_process p({"free.cvn"}, dir);
   const unsigned long a = p.window("Architecture board (main)");
   ASSERT_NE(a, 0u);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(a)}));
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
+  EXPECT_TRUE(p.raise(a));
   ASSERT_TRUE(p.wait_drawn(a));
   // The medium's box, found by its colour, places the drawing in the
   // window; the rest follows from the font's metrics (the same display,
@@ -158,16 +164,6 @@ int entry_middle(const std::vector<std::string>& types, int i) {
   return static_cast<int>((y0 + y1) / 2);
 }
 
-// Raises the window above the program's others (there is no window
-// manager to do it) and waits until the server has it on top.
-void raise(corvane_process& p, unsigned long window) {
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(window)}));
-  EXPECT_TRUE(Gui_test::pump_until([&] {
-    const auto shown = p.shown();
-    return !shown.empty() && shown.back() == window;
-  }));
-}
-
 // Types the text into the window after a click at the spot.
 void type_at(corvane_process& p, unsigned long window, spot s, const std::string& text) {
   p.click(window, s.x, s.y);
@@ -197,6 +193,9 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   const std::string title = Basic::banner() + " : pipeline.cvn";
   const unsigned long w = p.window(title);
   ASSERT_NE(w, 0u);
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   ASSERT_NE(p.window("Architecture board (main)"), 0u);
   ASSERT_TRUE(p.wait_drawn(w));
   // The places of the Architecture menu button and of its entries.
@@ -218,7 +217,7 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   const std::vector<std::string> archi_types{"command", "command", "cascade", "separator"};
   auto post_architecture_menu = [&] {
     const std::size_t before = p.shown().size();
-    raise(p, w);
+    EXPECT_TRUE(p.raise(w));
     p.click(w, button.x, button.y);
     return p.newest_shown(before);
   };
@@ -236,7 +235,7 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   p.key(ask, "Return");
   const unsigned long def = p.window("Operator dsp");
   ASSERT_NE(def, 0u);
-  raise(p, def);
+  EXPECT_TRUE(p.raise(def));
   ASSERT_TRUE(p.wait_drawn(def));
   // The buttons of the definition window.
   std::vector<spot> buttons;
@@ -257,7 +256,7 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   auto fill_dialog = [&](const spot& button, const std::string& bottom, const std::string& top_label,
                          const std::string& typed, const std::string& picture) {
     const auto [text, ok] = edit_dialog_spots(bottom, top_label);
-    raise(p, def);
+    EXPECT_TRUE(p.raise(def));
     const std::size_t before = p.shown().size();
     p.click(def, button.x, button.y);
     const unsigned long box = p.newest_shown(before);
@@ -347,6 +346,9 @@ TEST(Architecture_program, RandomArchitecturesOpenAndCloseUnchanged) {
     corvane_process p({"rnd.cvn"}, dir);
     const unsigned long w = p.window(Basic::banner() + " : rnd.cvn");
     ASSERT_NE(w, 0u);
+    // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+    p.settle(3);
     const unsigned long a = p.window("Architecture rnd (main)");
     ASSERT_NE(a, 0u);
     p.close(a);

@@ -22,9 +22,12 @@ TEST(Corvane_code_editor, ContextMenuOpensTheEditorAndSaveWritesTheCode) {
   corvane_process p({"pipeline.cvn"}, dir);
   const unsigned long main = p.window(Basic::banner() + " : pipeline.cvn");
   ASSERT_NE(main, 0u);
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   const unsigned long def = p.window(" Algorithm window<0>");
   ASSERT_NE(def, 0u);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(def)}));
+  EXPECT_TRUE(p.raise(def));
   ASSERT_TRUE(p.wait_drawn(def));
 
   // The context menu on an empty place of the canvas (its lower right part,

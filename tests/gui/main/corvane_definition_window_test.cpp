@@ -25,9 +25,12 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
   corvane_process p({"pipeline.cvn"}, dir);
   const unsigned long main = p.window(Basic::banner() + " : pipeline.cvn");
   ASSERT_NE(main, 0u);
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   const unsigned long first = p.window(" Algorithm window<0>");
   ASSERT_NE(first, 0u);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(first)}));
+  EXPECT_TRUE(p.raise(first));
   EXPECT_FALSE(p.screenshot(first, "corvane_definition_window").empty());
 
   p.key(main, "ctrl+n");
@@ -43,12 +46,15 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
 
   // File > Close: the File menu, then its entry. The main window
   // comes above the editors first.
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(main)}));
+  EXPECT_TRUE(p.raise(main));
   const std::size_t before = p.shown().size();
   p.click(main, 15, 12);
-  ASSERT_NE(p.newest_shown(before), 0u);
-  // The entry "Close", fourth of the menu posted under the button.
-  p.click(main, 30, 108);
+  const unsigned long menu = p.newest_shown(before);
+  ASSERT_NE(menu, 0u);
+  // The entry "Close", fourth of the menu posted under the button: at
+  // (30, 108) of the main window.
+  const corvane_process::geometry m = p.geometry_of(main), f = p.geometry_of(menu);
+  p.click(menu, m.x + 30 - f.x, m.y + 108 - f.y);
   EXPECT_TRUE(Gui_test::pump_until([&] { return p.shown().size() == 1; })) << p.shown().size() << " windows";
   p.key(main, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);
@@ -78,10 +84,13 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   const std::string file = dir + "/pipeline.cvn";
   corvane_process p({"pipeline.cvn"}, dir);
   ASSERT_NE(p.window(Basic::banner() + " : pipeline.cvn"), 0u);
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   const unsigned long editor = p.window(" Algorithm window<0>");
   ASSERT_NE(editor, 0u);
   const std::string id = std::to_string(editor);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", id}));
+  EXPECT_TRUE(p.raise(editor));
   // The pictures are compared after "Main" (third button from the right
   // of the bar) with the pointer on an empty place.
   const corvane_process::geometry g = p.geometry_of(editor);
@@ -152,10 +161,13 @@ TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
   const std::string file = dir + "/pipeline.cvn";
   corvane_process p({"pipeline.cvn"}, dir);
   ASSERT_NE(p.window(Basic::banner() + " : pipeline.cvn"), 0u);
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   const unsigned long editor = p.window(" Algorithm window<0>");
   ASSERT_NE(editor, 0u);
   const std::string id = std::to_string(editor);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", id}));
+  EXPECT_TRUE(p.raise(editor));
   EXPECT_FALSE(p.screenshot(editor, "corvane_properties_definition").empty());
   const std::string before_click = read(p.screenshot(editor, "corvane_properties_definition"));
   // A click on the reference selects it: the panel shows its editor.

@@ -45,10 +45,13 @@ TEST(Corvane_program, OperationGroupsAreDefinedDeletedAndSaved) {
   corvane_process p({"pipeline.cvn"}, dir);
   const unsigned long w = p.window(Basic::banner() + " : pipeline.cvn");
   ASSERT_NE(w, 0u) << p.first_title();
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   // Every open also shows the definition window, above the main window
   // (there is no window manager): the main window comes back on top.
   ASSERT_NE(p.window(" Algorithm window<0>"), 0u);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(w)}));
+  EXPECT_TRUE(p.raise(w));
 
   // Define Operation Group: the third entry (after the separator).
   unsigned long menu = post_algorithm_menu(p, w);

@@ -83,10 +83,13 @@ TEST(Corvane_help_constraints, F1AboutAndAConstraintSavedByCtrlS) {
   corvane_process p({"-html", browser + " %s", "-instdir", "..", "conditioned.cvn"}, dir);
   const unsigned long w = p.window(Basic::banner() + " : conditioned.cvn");
   ASSERT_NE(w, 0u) << p.first_title();
+  // The open shows the main window and the editors of the main algorithm
+  // and architecture, one after the other.
+  p.settle(3);
   // Every open also shows the definition window, above the main window
   // (there is no window manager): the main window comes back on top.
   ASSERT_NE(p.window(" Algorithm window<0>"), 0u);
-  EXPECT_TRUE(Gui_test::xdotool({"windowraise", std::to_string(w)}));
+  EXPECT_TRUE(p.raise(w));
 
   // F1: the manual of the install directory, from the working directory.
   p.key(w, "F1");

@@ -261,6 +261,28 @@ bool corvane_process::wait_drawn(unsigned long window) {
   return x.d != nullptr && poll_until([&] { return drawn(x.d, window); });
 }
 
+void corvane_process::settle(std::size_t at_least) {
+  const auto quiet = std::chrono::milliseconds(500);
+  std::vector<unsigned long> last = shown();
+  auto since = clock::now();
+  poll_until([&] {
+    const auto now = shown();
+    if (now != last) {
+      last = now;
+      since = clock::now();
+    }
+    return now.size() >= at_least && clock::now() - since >= quiet;
+  });
+}
+
+bool corvane_process::raise(unsigned long window) {
+  if (!xdotool({"windowraise", std::to_string(window)})) return false;
+  return poll_until([&] {
+    const auto windows = shown();
+    return !windows.empty() && windows.back() == window;
+  });
+}
+
 void corvane_process::key(unsigned long window, const std::string& keys) {
   const std::string id = std::to_string(window);
   EXPECT_TRUE(xdotool({"windowfocus", "--sync", id})) << "xdotool windowfocus " << id;
@@ -269,6 +291,7 @@ void corvane_process::key(unsigned long window, const std::string& keys) {
 
 void corvane_process::click(unsigned long window, int x, int y) {
   const std::string id = std::to_string(window);
+  EXPECT_TRUE(raise(window)) << "the window " << id << " could not be raised";
   EXPECT_TRUE(xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click", "1"}))
       << "xdotool click in " << id;
 }

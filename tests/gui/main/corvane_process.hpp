@@ -51,11 +51,21 @@ class corvane_process {
   // Waits up to 20 s for the window to be drawn (its picture holds more than
   // one colour); false when it was not.
   bool wait_drawn(unsigned long window);
+  // Waits until the program shows at least `at_least` windows and they have
+  // stayed the same for half a second (up to 20 s): an open shows the main
+  // window and the editors of the main definitions one after the other, each
+  // above the last.
+  void settle(std::size_t at_least = 1);
+  // Raises the window above the program's others (there is no window
+  // manager to do it) and waits up to 20 s until the server has it on top;
+  // false when it never was.
+  bool raise(unsigned long window);
 
   // xdotool key on the window (key names as xdotool reads them: "ctrl+k",
   // "F3", "Return"). The window takes the keyboard focus first.
   void key(unsigned long window, const std::string& keys);
-  // xdotool: moves the pointer to (x, y) of the window and clicks button 1.
+  // xdotool: raises the window, moves the pointer to (x, y) of it and
+  // clicks button 1.
   void click(unsigned long window, int x, int y);
   // The window manager's "delete window" request, sent to the window.
   void close(unsigned long window);

@@ -44,10 +44,15 @@ const std::string program = CORVANE_PROGRAM;
 
 std::string usage() { return Cmdline::usage(Ihm_ctk::option_table(), Ihm_ctk::usage_message()); }
 
-// The main window of a run shown: its X window, after checking its title.
-unsigned long main_window(corvane_process& p, const std::string& title) {
+// The main window of a run shown: its X window, after checking its title;
+// on top once the program shows at least `windows` windows (an open shows
+// the editors of the main algorithm and architecture with it).
+unsigned long main_window(corvane_process& p, const std::string& title, std::size_t windows = 1) {
   const unsigned long w = p.window(title);
   EXPECT_NE(w, 0u) << "no window titled " << title << "; the first one is titled " << p.first_title();
+  if (w == 0) return w;
+  p.settle(windows);
+  EXPECT_TRUE(p.raise(w));
   return w;
 }
 
@@ -131,7 +136,7 @@ TEST(Corvane_program, TheFileOfTheCommandLineNamesTheTitle) {
   const std::string dir = Test_support::scratch_dir("app");
   std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", dir + "/pipeline.cvn");
   corvane_process p({"ignored.cvn", "pipeline.cvn"}, dir);
-  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn", 3);
   ASSERT_NE(w, 0u);
   EXPECT_EQ(close_and_wait(p, w), 0);
   // Only the last file is opened.
@@ -244,7 +249,7 @@ TEST(Corvane_program, CtrlSRewritesTheFileToTheSameModelAndCtrlQEnds) {
   struct stat before {};
   ASSERT_EQ(stat(copy.c_str(), &before), 0);
   corvane_process p({"pipeline.cvn"}, dir);
-  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn", 3);
   ASSERT_NE(w, 0u);
   EXPECT_FALSE(p.screenshot(w, "corvane_file_opened").empty());
   p.key(w, "ctrl+s");
@@ -298,7 +303,7 @@ TEST(Corvane_program, F3ThenF7ThenF8) {
   const std::string dir = Test_support::scratch_dir("code");
   std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", dir + "/pipeline.cvn");
   corvane_process p({"pipeline.cvn"}, dir);
-  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn");
+  const unsigned long w = main_window(p, Basic::banner() + " : pipeline.cvn", 3);
   ASSERT_NE(w, 0u);
   p.key(w, "F3");
   // The title names the size of the result, as the driver makes it here.

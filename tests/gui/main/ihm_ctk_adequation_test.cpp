@@ -105,7 +105,7 @@ class Adequation_command_test : public Gui_test::Application_fixture {
   // The missing-duration dialog: every row unchecked, then OK (`confirm`)
   // or Cancel; its title kept.
   void answer_durations(std::vector<std::string>* titles, bool confirm, bool fill = false) {
-    Gui_test::when_dialog(top, [=](const std::string& d) {
+    Gui_test::when_dialog_titled(top, "Unable to execute", [=](const std::string& d) {
       titles->push_back(Tcltk::call("wm", "title", d));
       if (!fill) Tcltk::call(*Gui_test::find_widget(d, "Button", "-text", "Unselect all"), "invoke");
       Tcltk::call(*Gui_test::find_widget(d, "Button", "-text", confirm ? "OK" : "Cancel"), "invoke");
@@ -257,10 +257,7 @@ TEST_F(Adequation_command_test, RunsThatEndEarly) {
   }
 }
 
-// Disabled: since every open also shows the definition and architecture
-// windows, the duration dialog is not found by its answerer and the run waits
-// for it; to be mended.
-TEST_F(Adequation_command_test, DISABLED_AMissingDurationIsAskedForUntilTheDialogIsCancelled) {
+TEST_F(Adequation_command_test, AMissingDurationIsAskedForUntilTheDialogIsCancelled) {
   open_text("app.cvn", example("pipeline.cvn", " emit = 2;\n"));
   // The duration given in the dialog: the run goes on and stores a result.
   std::vector<std::string> titles;
