@@ -214,8 +214,9 @@ struct info_operator {
 };
 using info_subject = std::variant<info_canvas, info_operation, info_operator>;
 
-// The application's hyper-period when it is not 0; otherwise the latest end
-// of the operations (from 0.0), truncated.
+// The application's hyper-period when it is not 0 (none without a main
+// algorithm); otherwise the latest end of the operations (from 0.0),
+// truncated.
 std::int64_t cycle_time(const Schedule::by_operator& operations);
 // The text of the subject: "Cycle time: <n>" and the operation's path,
 // times, condition, predecessors and successors; or the operator's

@@ -46,7 +46,9 @@ std::string cycle_line(const Schedule::by_operator& operations) {
 }  // namespace
 
 std::int64_t cycle_time(const Schedule::by_operator& operations) {
-  const std::int64_t h = Application::get_hyper_period();
+  // A chart outlives the edits of the application: once it has no main
+  // algorithm, it has no hyper-period either.
+  const std::int64_t h = Application::algo_main_is_set() ? Application::get_hyper_period() : 0;
   if (h != 0) return h;
   return truncated_end(std::max(0.0, Schedule::get_max_end_time(operations)));
 }
@@ -533,8 +535,11 @@ void operation_found(const schedule_window& w, const std::string& resource, cons
 
 void operation_find(const schedule_window& w) {
   chart& c = chart_of(w);
+  // Copies of an operation on one resource share its name: one entry each.
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const auto& [pair, id] : find_table(c.d)) pairs.push_back(pair);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   if (pairs.empty() || w.main == nullptr) return;
   const schedule_window* key = &w;
   Ihmcommon_ctk::ask_for_libsdef(

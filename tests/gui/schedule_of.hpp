@@ -1,8 +1,10 @@
 // The adequation of an application file as the batch program runs it, for
-// GUI tests that show or export real schedules.
+// GUI tests that show or export real schedules; the resources of the
+// schedules the tests build.
 #pragma once
 
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "adequations/assignment.hpp"
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "application/types.hpp"
 #include "common/codemanager.hpp"
 #include "common/definition.hpp"
 #include "files/read.hpp"
@@ -18,6 +21,13 @@
 #include "tui/tui.hpp"
 
 namespace Gui_test {
+
+// An operator of the given name, as a chart's resource.
+inline Types::operator_class schedule_operator(const std::string& name) {
+  auto r = std::make_shared<Types::operator_reference>();
+  r->name = name;
+  return Types::Operator{r};
+}
 
 // The adequation of the file, read into a fresh application: the scheduled
 // graph and the state of the run.

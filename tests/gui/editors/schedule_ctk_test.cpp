@@ -39,11 +39,7 @@ namespace S = Schedule_ctk;
 using Schedule::display_operation_ptr;
 using strings = std::vector<std::string>;
 
-Types::operator_class opr(const std::string& name) {
-  auto r = std::make_shared<Types::operator_reference>();
-  r->name = name;
-  return Types::Operator{r};
-}
+Types::operator_class opr(const std::string& name) { return Gui_test::schedule_operator(name); }
 Types::operator_class medium(const std::string& name) {
   auto r = std::make_shared<Types::medium_reference>();
   r->name = name;
