@@ -132,27 +132,6 @@ void BM_full_redraw(benchmark::State& state) {
 }
 BENCHMARK(BM_full_redraw)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Destroys every box titled "Error" under the window: the warnings of the
-// checks of a run (outputs nobody reads) come in one, which waits.
-void close_error_boxes(const std::string& window) {
-  for (const auto& child : Tcltk::call_list("winfo", "children", window)) {
-    if (Tcltk::call("winfo", "class", child) == "Toplevel" && Tcltk::call("wm", "title", child) == "Error") {
-      Tcltk::destroy(child);
-      continue;
-    }
-    close_error_boxes(child);
-  }
-}
-
-// Answers the error boxes every 50 ms until `running` is false.
-void answer_error_boxes(const std::shared_ptr<bool>& running) {
-  Tcltk::after(50, [running] {
-    if (!*running) return;
-    close_error_boxes(".");
-    answer_error_boxes(running);
-  });
-}
-
 // The main window holding the adequation result of the planted
 // application of about n operations; false when there is no display or no
 // result.
@@ -172,10 +151,11 @@ bool adequation_of(std::int64_t n) {
   // at exit.
   static const bool closed_at_exit = [] { return std::atexit([] { session().close(); }) == 0; }();
   (void)closed_at_exit;
-  auto running = std::make_shared<bool>(true);
-  answer_error_boxes(running);
+  // The warnings of the checks of the run come in a box, answered.
+  auto stop = std::make_shared<bool>(false);
+  Gui_bench::answer_message_boxes(r.mw.frame, stop);
   Ihm_ctk::adequation(r.mw, r.top, r.session);
-  *running = false;
+  *stop = true;
   done = n;
   return r.session.adequation_result.second.has_value();
 }
