@@ -127,6 +127,11 @@ class Schedule_window_test : public Gui_test::Gui_fixture {
     main.upper_text = Tcltk::child(top, "upper");
     Tcltk::call("text", main.upper_text);
     Tcltk::call("pack", main.upper_text);
+    // The pointer to the far corner of the screen, away from where the
+    // chart opens: an operation under it would be entered as it shows.
+    Tcltk::update();
+    Tcltk::call("event", "generate", top, "<Motion>", "-warp", 1, "-x", 5000, "-y", 5000);
+    Tcltk::update();
   }
   void TearDown() override {
     for (const auto& w : std::vector(main.schedule_windows)) S::close_schedule(*w.first);
@@ -260,10 +265,19 @@ TEST_F(Schedule_window_test, TheOptionsBoxAppliesWhatChangedAndRedrawsOncePerCha
 // text follows the pointer and the colours stay; lifting it clears them.
 TEST_F(Schedule_window_test, BothBindingsToggleTheColourFreeze) {
   open();
+  // The clicks land on c, the operation entered, as a user's would: the
+  // canvas takes the item under a click as the one entered.
+  const auto& vc = Graph_ctk::find_vertex(graph(), S::vertex_name_of_operation(f.c->display_id));
+  const auto box = Tcltk::call_list(canvas(), "bbox", vc.tag + "RectangleBackground");
+  ASSERT_EQ(box.size(), 4u);
+  const auto at = [&](std::size_t a, std::size_t b) {
+    return (Tcltk::to_int(box[a]) + Tcltk::to_int(box[b])) / 2;
+  };
+  const std::int64_t x = at(0, 2), y = at(1, 3);
   for (const std::string event : {"<ButtonPress-2>", "<Control-ButtonPress-1>"}) {
     SCOPED_TRACE(event);
     enter(f.c);
-    Tcltk::call("event", "generate", canvas(), event, "-x", 2, "-y", 2);
+    Tcltk::call("event", "generate", canvas(), event, "-x", x, "-y", y);
     EXPECT_TRUE(window().colours_frozen);
     leave(f.c);
     enter(f.x);
@@ -271,7 +285,7 @@ TEST_F(Schedule_window_test, BothBindingsToggleTheColourFreeze) {
     EXPECT_NE(upper().find(" /main/x : 12.5 -> 14\n"), std::string::npos) << upper();
     EXPECT_EQ(fills({f.a, f.c, f.y, f.x}),
               (strings{S::predecessor_color, S::hovered_color, S::successor_color, S::box_color}));
-    Tcltk::call("event", "generate", canvas(), event, "-x", 2, "-y", 2);
+    Tcltk::call("event", "generate", canvas(), event, "-x", x, "-y", y);
     EXPECT_FALSE(window().colours_frozen);
     EXPECT_EQ(fills({f.a, f.c, f.y, f.x}), (strings{S::box_color, S::box_color, S::box_color, S::box_color}));
   }

@@ -197,13 +197,19 @@ TEST(Corvane_schedule, F4TwiceOpensTwoChartsAndSaveAndF7WriteTheSameFilesAfter) 
 
     // The pointer over an operation (a box of the chart's grey) gives it
     // the hover colour.
+    // (The chart is drawn after the rest of its window: its boxes are
+    // waited for.)
     ASSERT_TRUE(p.wait_drawn(second));
-    const auto box = block_of(second, 0xCDC9C9, 8);
-    ASSERT_TRUE(box) << "no operation box in the chart";
+    std::optional<std::pair<int, int>> box;
+    ASSERT_TRUE(Gui_test::poll_until([&] { return (box = block_of(second, 0xCDC9C9, 8)).has_value(); }))
+        << "no operation box in the chart";
     EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", std::to_string(second),
                                    std::to_string(box->first), std::to_string(box->second)}));
     EXPECT_TRUE(Gui_test::poll_until([&] { return block_of(second, 0xCD8500, 4).has_value(); }));
     EXPECT_FALSE(p.screenshot(second, "corvane_gantt_chart_" + e.name).empty());
+    // The pointer goes to the far corner of the screen, away from where the
+    // next windows open.
+    EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "1279", "1023"}));
 
     // Save and F7 again: the same files.
     ASSERT_TRUE(p.raise(w));
