@@ -464,11 +464,25 @@ std::string string_sem_name(const gencode_out& o, key sem, Gen_out::buf_flag fla
 std::string string_thread_sem_name(const std::string& gate) { return "Semaphore_Thread_" + gate; }
 
 std::string gen_call_macro(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::sem_call& c) {
-  const std::string n = string_sem_name(o, c.sem_id, c.flag);
-  const std::string w = c.wait ? "1" : "0";
+  // Made in one string: this runs for every call of every thread.
+  const std::string& name = Gen_out::get_gcout_sem_name(o, c.sem_id);
   const bool shared = Gen_archi::is_shared_archi_mem(a, Gen_out::get_gcout_sem_mem(o, c.sem_id));
-  if (c.opn == Gen_out::sem_opn::Suc) return (shared ? "SucR" : "Suc") + w + "_(" + n + ")";
-  return shared ? "PreR1_(" + n + ")" : "Pre" + w + "_(" + n + ")";
+  const char w = c.wait ? '1' : '0';
+  std::string out;
+  out.reserve(name.size() + 16);
+  if (c.opn == Gen_out::sem_opn::Suc) {
+    out += shared ? "SucR" : "Suc";
+    out += w;
+  } else if (shared) {
+    out += "PreR1";
+  } else {
+    out += "Pre";
+    out += w;
+  }
+  out += "_(";
+  out += name;
+  out += c.flag == Gen_out::buf_flag::full ? "_full)" : "_empty)";
+  return out;
 }
 
 std::vector<std::string> wrap_conditions(const gencode_out& o, const std::vector<Gen_out::out_cond>& conds,
