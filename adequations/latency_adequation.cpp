@@ -195,11 +195,6 @@ class run {
     std::optional<double> ready;
     std::optional<double> lefe;
   };
-  struct bound_entry {
-    bool known = false;
-    std::uint64_t version = 0;
-    double bound = 0.0;
-  };
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
   candidate compute_optimal_data(adeq_id x);
   trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
@@ -223,9 +218,7 @@ class run {
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
-  std::vector<std::vector<bound_entry>> bounds_;    // per operator identifier and condition class
-  std::unordered_map<adeq_conditions, std::size_t, Schedule::conditions_hash, Schedule::conditions_equal>
-      condition_classes_;
+  detail::bound_cache bounds_;
   // What the trials with transfers read, checked against the placements.
   detail::transfer_memo transfers_;
 };
@@ -331,7 +324,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
   if (allowed.empty()) no_operator(g_, x);
   w.conditions = op.t_opn_conditions;
-  w.condition_class = condition_classes_.try_emplace(w.conditions, condition_classes_.size()).first->second;
+  w.condition_class = bounds_.condition_class(w.conditions);
   // Where x's producers are: a trial on another operator needs transfers.
   const detail::producers_place producers = detail::producers_of(
       op, [&](adeq_id id) -> const adeq_operation& {
@@ -352,16 +345,8 @@ run::waiting_operation& run::waiting(adeq_id x) {
 }
 
 double run::bound(const operator_trial& t, const waiting_operation& w) {
-  std::vector<bound_entry>& row = bounds_[static_cast<std::size_t>(t.identifier)];
-  if (row.size() <= w.condition_class) row.resize(w.condition_class + 1);
-  bound_entry& b = row[w.condition_class];
-  const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
-  if (!b.known || b.version != version) {
-    b.bound = Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules);
-    b.known = true;
-    b.version = version;
-  }
-  return b.bound;
+  return bounds_.bound(g_, s_.schedules, t.opr, t.identifier, w.conditions, w.condition_class,
+                       versions_[static_cast<std::size_t>(t.identifier)]);
 }
 
 candidate run::evaluate_remembering(adeq_id x) {
@@ -607,6 +592,24 @@ void transfer_memo::note_busy_intervals() {
       }
     }
   }
+}
+
+std::size_t bound_cache::condition_class(const Adequationtypes::adeq_conditions& conditions) {
+  return classes_.try_emplace(conditions, classes_.size()).first->second;
+}
+
+double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Types::operator_class& opr,
+                          std::int64_t identifier, const Adequationtypes::adeq_conditions& conditions,
+                          std::size_t condition_class, std::uint64_t version) {
+  std::vector<entry>& row = rows_[static_cast<std::size_t>(identifier)];
+  if (row.size() <= condition_class) row.resize(condition_class + 1);
+  entry& b = row[condition_class];
+  if (!b.known || b.version != version) {
+    b.bound = Schedule::last_end_bound(g, opr, conditions, s);
+    b.known = true;
+    b.version = version;
+  }
+  return b.bound;
 }
 
 bool producers_place::without_transfer(const Types::operator_class& opr) const {

@@ -131,6 +131,30 @@ struct producers_place {
 producers_place producers_of(const Adequationtypes::adeq_operation& op,
                              const std::function<const Adequationtypes::adeq_operation&(adeq_id)>& read);
 
+// The bound of an operator's time lines for a condition list
+// (`Schedule::last_end_bound`), which both drivers' memos keep per operator
+// (by its identifier), condition list and version of the operator: only a
+// final placement on the operator changes it, and the drivers count those.
+class bound_cache {
+ public:
+  explicit bound_cache(std::size_t operators) : rows_(operators) {}
+  // Equal condition lists share one class (0, 1, 2, ... as they come).
+  std::size_t condition_class(const Adequationtypes::adeq_conditions& conditions);
+  double bound(adequation_graph& g, Schedule::scheduler& s, const Types::operator_class& opr, std::int64_t identifier,
+               const Adequationtypes::adeq_conditions& conditions, std::size_t condition_class, std::uint64_t version);
+
+ private:
+  struct entry {
+    bool known = false;
+    std::uint64_t version = 0;
+    double bound = 0.0;
+  };
+  std::vector<std::vector<entry>> rows_;  // per operator identifier and condition class
+  std::unordered_map<Adequationtypes::adeq_conditions, std::size_t, Schedule::conditions_hash,
+                     Schedule::conditions_equal>
+      classes_;
+};
+
 // The memo of trials with transfers that both drivers keep: what a trial
 // read besides its operator, checked against what the final placements
 // since have added. Only final placements change what it read, and only by

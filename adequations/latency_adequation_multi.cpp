@@ -41,8 +41,11 @@
 // evaluation of (x, Q), where the plain algorithm creates it.
 //
 // The conflict flag of a copy 0 (the gap test) reads the first copies on Q
-// and Q's last start, which change only with placements on Q: it is kept
-// with Q's version and the interval tested.
+// and Q's last start, which change only with the placement of a first copy
+// on Q: it is kept with their number, Q's last start and the interval
+// tested. Each trial sets the flag afresh, so only the test of the last
+// trial is made. The bound of Q's time lines for x's conditions is kept per
+// version of Q (`Latency_adequation::detail::bound_cache`).
 //
 // `Make_multi::set_fast_path(false)` makes every trial and every gap test
 // the plain way; the tests run both and compare the results.
@@ -128,6 +131,7 @@ class run {
         fast_(fast),
         estimate_(estimate),
         transfers_(s),
+        bounds_(s.identifiers.size()),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
         versions_(s.identifiers.size(), 0) {
     // Every operator reference of every architecture starts with no entry.
@@ -171,7 +175,8 @@ class run {
   struct flag_entry {
     bool known = false;
     std::int64_t opr = 0;
-    std::uint64_t version = 0;
+    std::size_t entries = 0;  // first copies on the operator
+    double last_start = 0.0;  // of the operator
     double x = 0.0;
     double y = 0.0;
     bool gap = true;
@@ -180,6 +185,7 @@ class run {
   struct waiting_operation {
     std::string library, name;
     AT::adeq_conditions conditions;
+    std::size_t condition_class = 0;
     std::int64_t copy_index = 0;
     std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
     std::int64_t shift = 0;           // k periods
@@ -210,6 +216,11 @@ class run {
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
   double start_of_copy(const waiting_operation& w) const;
+  // The bound of the trial's operator for the operation's conditions.
+  double bound(const waiting_operation& w, const operator_trial& t) {
+    return bounds_.bound(g_, s_.schedules, t.opr, t.identifier, w.conditions, w.condition_class,
+                         versions_[static_cast<std::size_t>(t.identifier)]);
+  }
   bool gap(waiting_operation& w, std::int64_t opr, double x, double y);
   double schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                               const std::vector<periodic_entry>& entries);
@@ -222,6 +233,7 @@ class run {
   bool estimate_;
   AC::estimate_cache estimates_;
   Latency_adequation::detail::transfer_memo transfers_;
+  Latency_adequation::detail::bound_cache bounds_;
   operations_by_processor table_;
   std::unordered_map<const Types::operator_reference*, periodic_index> index_;
   bool transient_ = false;
@@ -317,6 +329,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
                                   Basic::string_of_ref_type(alib, aname), AT::get_opn_fullname(g_, x)));
   }
   w->conditions = op.t_opn_conditions;
+  w->condition_class = bounds_.condition_class(w->conditions);
   w->copy_index = op.t_opn_copy_index;
   if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
     try {
@@ -364,8 +377,7 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
         if (w.original)
           esfs = start_of_copy(w);
         else
-          esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules),
-                                             t.transfers.ready);
+          esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
       } catch (const Not_found& err) {
         Utils::internal_error(std::to_string(x), location, err);
       }
@@ -426,7 +438,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       if (w.original) return start_of_copy(w);
       if (!t.known || t.version != version) {
         if (!w.ready) w.ready = AC::ready_time(g_, x);
-        t.esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), *w.ready);
+        t.esfs = Schedule::start_on_operator(bound(w, t), *w.ready);
         t.known = true;
         t.version = version;
       }
@@ -439,8 +451,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       AD::debug_status(false, AD::threshold);
       if (w.original) return start_of_copy(w);
       if (t.version != version) {
-        t.esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules),
-                                             t.transfers.ready);
+        t.esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
         t.version = version;
       }
       return t.esfs;
@@ -455,12 +466,14 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
 }
 
 bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
+  // The test reads the first copies on the operator and its last start,
+  // which only the placement of a first copy there changes.
   flag_entry& f = w.flag;
-  const std::uint64_t version = versions_[static_cast<std::size_t>(opr)];
-  if (!f.known || f.opr != opr || f.version != version || f.x != x || f.y != y) {
-    const Types::operator_reference& r = processor(s_.identifiers.at(opr));
-    f = {true, opr, version, x, y, index_of(r).gap(x, y, r)};
-  }
+  const Types::operator_reference& r = processor(s_.identifiers.at(opr));
+  const periodic_index& index = index_of(r);
+  if (!f.known || f.opr != opr || f.entries != index.entries().size() || f.last_start != r.last_start || f.x != x ||
+      f.y != y)
+    f = {true, opr, index.entries().size(), r.last_start, x, y, index.gap(x, y, r)};
   return f.gap;
 }
 
@@ -468,10 +481,19 @@ candidate run::compute_remembering(adeq_id x) {
   waiting_operation& w = waiting(x);
   accumulator acc{w.trials.front().identifier};
   double duration = 0.0;  // on the operator kept
+  // Every trial sets the conflict flag afresh, and the gap test reads
+  // nothing a trial changes: only the test of the last trial counts, and
+  // only it is made, after the loop.
+  struct gap_test {
+    bool made = false;
+    std::int64_t opr = 0;
+    double x = 0.0;
+    double y = 0.0;
+  } last;
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
-      acc.conflict = false;
+      last.made = false;
       continue;
     }
     if (!t.context_made) {
@@ -482,18 +504,12 @@ candidate run::compute_remembering(adeq_id x) {
     const double eefs = esfs + t.duration;
     const double d = t.duration;
     if (eefs < acc.eefs) duration = d;
-    if (w.copy_index != 0) {
-      if (eefs < acc.eefs)
-        acc = {t.identifier, esfs, eefs, false};
-      else
-        acc.conflict = false;
-    } else if (eefs < acc.eefs) {
-      acc = {t.identifier, esfs, eefs, !gap(w, t.identifier, esfs, d)};
-    } else {
-      // The test runs on the operator kept, with this trial's start.
-      acc.conflict = !gap(w, acc.opr, esfs, d);
-    }
+    if (eefs < acc.eefs) acc = {t.identifier, esfs, eefs, false};
+    // A copy k > 0 has no conflict; a copy 0 is tested on the operator
+    // kept, with this trial's start.
+    last = {w.copy_index == 0, acc.opr, esfs, d};
   }
+  acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
