@@ -298,13 +298,20 @@ void BM_undoable_dependence_step(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// A field of /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
+std::int64_t status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::string(field).size();
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(n));
+  return -1;
+}
+
 // The peak resident memory (KiB) since the last reset of the high-water
 // mark, or the process's peak when it cannot be reset.
 std::int64_t peak_rss_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  if (const std::int64_t k = status_kib("VmHWM:"); k >= 0) return k;
   struct rusage u {};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
@@ -312,8 +319,10 @@ std::int64_t peak_rss_kib() {
 bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 // The whole road once per iteration, each stage's time a counter (seconds),
-// and the peak memory of the road per task. The peak is the process's
-// resident high-water mark, reset when the road starts: run this benchmark
+// the peak memory of the road per task, and the memory once the adequation
+// graph is made (the resident set then, and the peak up to then, per task).
+// The peak is the process's resident high-water mark, reset when the road
+// starts: run this benchmark
 // alone (--benchmark_filter=BM_whole_pipeline/100000), as memory freed by
 // earlier benchmarks stays resident.
 void BM_whole_pipeline(benchmark::State& state) {
@@ -325,7 +334,7 @@ void BM_whole_pipeline(benchmark::State& state) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
   double generate = 0, read_s = 0, convert_s = 0, flatten = 0, adequation = 0, write = 0;
-  std::int64_t peak = 0;
+  std::int64_t peak = 0, peak_to_adequation_graph = 0, resident_after_adequation_graph = 0;
   for (auto _ : state) {
     reset();
     const bool resettable = reset_peak_rss();
@@ -343,6 +352,10 @@ void BM_whole_pipeline(benchmark::State& state) {
     flatten += seconds([&] { flat = Transform::transform(Napp_v::get_entry_point_or_fail(*napp)); });
     std::optional<Toadeq::adequation_graph> g;
     adequation += seconds([&] { g = Toadeq::convert_graph(*flat); });
+    // What a run holds once the adequation graph is made: the application
+    // read, its definition model, the flat graph and the adequation graph.
+    resident_after_adequation_graph = std::max(resident_after_adequation_graph, status_kib("VmRSS:"));
+    if (resettable) peak_to_adequation_graph = std::max(peak_to_adequation_graph, peak_rss_kib());
     write += seconds([&] { benchmark::DoNotOptimize(Write::application_string().size()); });
     if (resettable) peak = std::max(peak, peak_rss_kib());
   }
@@ -355,6 +368,10 @@ void BM_whole_pipeline(benchmark::State& state) {
   state.counters["adequation_graph_s"] = adequation / k;
   state.counters["write_s"] = write / k;
   state.counters["peak_KiB_per_task"] = static_cast<double>(peak) / static_cast<double>(n);
+  state.counters["peak_to_adequation_graph_KiB_per_task"] =
+      static_cast<double>(peak_to_adequation_graph) / static_cast<double>(n);
+  state.counters["resident_after_adequation_graph_KiB_per_task"] =
+      static_cast<double>(resident_after_adequation_graph) / static_cast<double>(n);
   state.SetComplexityN(n);
 }
 

@@ -13,7 +13,7 @@
 //
 // Reported per run: the wall-clock time of the program (the benchmark's
 // time), its processor time (cpu_s), its peak resident memory (peak_MB, from
-// the rusage of the child), the number of tasks, and the latency of the
+// the rusage of the child, and peak_KiB_per_task), the number of tasks, and the latency of the
 // saved schedule over L (latency/L).
 //
 // BM_tui_genexec runs the same program with -genexec -time on the RAM
@@ -159,6 +159,7 @@ void BM_tui(benchmark::State& state) {
   }
   state.counters["cpu_s"] = r.cpu;
   state.counters["peak_MB"] = r.peak_mb;
+  state.counters["peak_KiB_per_task"] = r.peak_mb * 1024.0 / static_cast<double>(tiling.tasks.size());
   state.counters["operations"] = static_cast<double>(tiling.tasks.size());
   state.counters["latency/L"] = latency(read_file(dir.path() + "/planted_adeq.cvn")) / tiling.length;
   state.SetLabel(kind == network::ram ? "RAM, cost 0" : "bus");
