@@ -2,6 +2,7 @@
 // definition instances.
 #include "graphs/transform.hpp"
 
+#include <string_view>
 #include <variant>
 
 #include "common/reference.hpp"
@@ -24,7 +25,8 @@ int compare(const flat_label& a, const flat_label& b) {
 }
 
 flat_label create(std::int64_t cls, const condition_set& cdt, const nport& src, const nport& dst) {
-  return flat_label{src, dst, src->name == Nport::precedence_out_name ? 2 : cls, cdt};
+  static constexpr std::string_view precedence_out = Nport::precedence_out_name;
+  return flat_label{src, dst, src->name == precedence_out ? 2 : cls, cdt};
 }
 flat_label create_data(const condition_set& cdt, const nport& src, const nport& dst) {
   return create(1, cdt, src, dst);
