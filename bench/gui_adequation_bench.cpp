@@ -8,17 +8,12 @@
 // conversion, driver). Planted applications (planted_app.hpp) of about
 // 2,700 and 10,000 operations on 16 operators and a bus. The processor time
 // is the benchmark's CPU column; the difference is what the main window
-// adds to a run. Both should grow as the driver does. The check of the
-// converted graph warns about these applications in a box, which the
-// benchmark answers (boxes_answered; the label is the warning's first
-// line).
+// adds to a run. Both should grow as the driver does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <string>
-#include <utility>
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
@@ -50,52 +45,6 @@ std::string planted_file(std::int64_t n) {
   return file.string();
 }
 
-// Presses OK in the message boxes the launch raises, as a user would: the
-// check of the converted graph of a planted application warns (in a box
-// that waits) before the driver runs. Looks for them every 100 ms from the
-// event loop while it runs; counts them and keeps the first line of the
-// first one after its heading.
-class box_answerer {
- public:
-  explicit box_answerer(std::string root) : root_(std::move(root)) { schedule(); }
-  ~box_answerer() {
-    if (!timer_.empty()) Tcltk::after_cancel(timer_);
-  }
-  box_answerer(const box_answerer&) = delete;
-  box_answerer& operator=(const box_answerer&) = delete;
-  int answered() const { return answered_; }
-  const std::string& first_line() const { return first_line_; }
-
- private:
-  void schedule() {
-    timer_ = Tcltk::after(100, [this] {
-      timer_.clear();
-      scan(root_);
-      schedule();
-    });
-  }
-  void scan(const std::string& w) {
-    for (const std::string& c : Tcltk::call_list("winfo", "children", w)) {
-      const std::string leaf = c.substr(c.rfind('.') + 1);
-      const std::string ok = c + ".b.ok";
-      if (leaf.rfind("message", 0) == 0 && Tcltk::exists(ok)) {
-        if (answered_++ == 0) {
-          // The line after the heading ("WARNING:").
-          const std::string text = Tcltk::call(c + ".a.text", "get", "2.0", "2.end");
-          first_line_ = text.substr(0, 120);
-        }
-        Tcltk::call(ok, "invoke");
-      } else {
-        scan(c);
-      }
-    }
-  }
-  std::string root_;
-  std::string timer_;
-  int answered_ = 0;
-  std::string first_line_;
-};
-
 void BM_launch_adequation(benchmark::State& state) {
   Gui_bench::gui_session& s = session();
   if (!s.records) {
@@ -105,10 +54,10 @@ void BM_launch_adequation(benchmark::State& state) {
   const std::string file = planted_file(state.range(0));
   Ihm_ctk::close_application(s.records->mw, s.records->session);
   Ihm_ctk::open_file_name(s.records->mw, s.records->top, s.records->session, file);
-  const box_answerer boxes(".");
+  auto stop = std::make_shared<bool>(false);
+  Gui_bench::answer_message_boxes(s.records->mw.frame, stop);
   for (auto _ : state) Ihm_ctk::adequation(s.records->mw, s.records->top, s.records->session);
-  state.counters["boxes_answered"] = boxes.answered();
-  if (!boxes.first_line().empty()) state.SetLabel(boxes.first_line());
+  *stop = true;
   if (!s.records->session.adequation_result.second) state.SkipWithError("the adequation stored no result");
   state.counters["operations"] =
       static_cast<double>(s.records->session.adequation_result.first->operations.size());
