@@ -274,6 +274,11 @@ std::string save_picture(unsigned long xwindow, int x0, int y0, int w, int h, co
 }
 
 std::string screenshot(const std::string& window, const std::string& name) {
+  // Without a window manager a window opened later covers this one, and the
+  // server keeps no picture of what is covered: the window's toplevel comes
+  // on top and redraws first.
+  const std::string top = Tcltk::call("winfo", "toplevel", window);
+  if (Tcltk::call_bool("winfo", "ismapped", top)) Tcltk::call("raise", top);
   Tcltk::update();
   int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
   int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));

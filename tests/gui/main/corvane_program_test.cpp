@@ -311,6 +311,8 @@ TEST(Corvane_program, F3ThenF7ThenF8) {
       p, Basic::banner() + " : pipeline.cvn (" + std::to_string(operations_scheduled(dir + "/pipeline.cvn")) +
              " operations)");
   EXPECT_EQ(named, w);
+  EXPECT_TRUE(p.raise(w));
+  EXPECT_FALSE(p.screenshot(w, "corvane_main_window_scheduled").empty());
   p.key(w, "F7");
   EXPECT_TRUE(Gui_test::pump_until([&] { return std::filesystem::exists(dir + "/P2.m4"); }));
   EXPECT_TRUE(Gui_test::pump_until([&] { return std::filesystem::exists(dir + "/pipeline.m4"); }));
