@@ -54,7 +54,10 @@ void BM_launch_adequation(benchmark::State& state) {
   const std::string file = planted_file(state.range(0));
   Ihm_ctk::close_application(s.records->mw, s.records->session);
   Ihm_ctk::open_file_name(s.records->mw, s.records->top, s.records->session, file);
+  auto stop = std::make_shared<bool>(false);
+  Gui_bench::answer_message_boxes(s.records->mw.frame, stop);
   for (auto _ : state) Ihm_ctk::adequation(s.records->mw, s.records->top, s.records->session);
+  *stop = true;
   if (!s.records->session.adequation_result.second) state.SkipWithError("the adequation stored no result");
   state.counters["operations"] =
       static_cast<double>(s.records->session.adequation_result.first->operations.size());

@@ -3,6 +3,7 @@
 // display with Tk and a main window, made at the first GUI run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,5 +42,24 @@ struct gui_session {
     Tcltk::close();
   }
 };
+
+// Answers OK, every 50 ms, the message boxes shown under `parent` (the
+// main window's frame) until `stop` is set: a run that reports something in
+// a box waits for its answer, as a user would answer it. The planted
+// applications leave the outputs of their sinks unconnected, which the
+// adequation reports in such a box before it goes on.
+inline void answer_message_boxes(const std::string& parent, std::shared_ptr<bool> stop) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [parent, stop, weak = std::weak_ptr(poll)] {
+    if (*stop || !Tcltk::exists(parent)) return;
+    for (const auto& w : Tcltk::children(parent)) {
+      const std::string ok = w + ".b.ok";
+      if (Tcltk::exists(ok) && Tcltk::call("winfo", "toplevel", w) == w) Tcltk::call(ok, "invoke");
+    }
+    if (auto self = weak.lock()) Tcltk::after(50, [self] { (*self)(); });
+  };
+  auto holder = poll;
+  Tcltk::after(50, [holder] { (*holder)(); });
+}
 
 }  // namespace Gui_bench
