@@ -21,10 +21,10 @@
 // processors through the shared memory) and reports besides the processor
 // time of the code generation alone (gen_cpu_s, as the program prints it)
 // and the size of the generated macro files (m4_MB).
-// Measured on a loaded machine: the generation takes 2.8 s of processor
-// time at 10^4 tasks and 45 s at 10^5, for 50 and 529 MB of files; the
-// peak resident memory of the whole run is 341 MB and 3.26 GB, of which
-// about 1.3 GB is held before the generation starts at 10^5.
+// Measured on a loaded machine: the generation takes 2.1 s of processor
+// time at 10^4 tasks and 32 s at 10^5, for 50 and 529 MB of files; the
+// peak resident memory of the whole run is 285 MB and 2.76 GB, of which
+// about 1.06 GB is in use before the generation starts at 10^5.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>

@@ -640,10 +640,10 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   // whose initialisation this file calls for the copy of its value. The file
   // declares it too, so that every name it uses is declared.
   {
-    std::unordered_set<key> declared(p.private_buf.begin(), p.private_buf.end());
-    declared.insert(p.shared_buf.begin(), p.shared_buf.end());
     std::unordered_set<std::string> names;
-    for (const key b : declared) names.insert(buf_name(o, b));
+    names.reserve(p.private_buf.size() + p.shared_buf.size() + in_place.size());
+    for (const std::vector<key>* declared : {&p.private_buf, &p.shared_buf})
+      for (const key b : *declared) names.insert(buf_name(o, b));
     for (const auto& [b, source] : in_place) names.insert(buf_name(o, b));
     std::vector<key> threads = p.thr_comm;
     threads.push_back(p.thr_main);
