@@ -159,7 +159,8 @@ class run {
         counts_(counts),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
         versions_(s.identifiers.size(), 0),
-        bounds_(s.identifiers.size()) {}
+        bounds_(s.identifiers.size()),
+        transfers_(s) {}
 
   // `compute_optimal_data`: the candidate of one schedulable operation.
   candidate evaluate(adeq_id x) { return memo_ ? evaluate_remembering(x) : compute_optimal_data(x); }
@@ -169,33 +170,9 @@ class run {
   void place(const placement& p);
 
  private:
-  // What a trial with transfers read besides its operator: the gap searches
-  // on media (by their resource in the schedule) and the data items whose
-  // copies it looked up, with how many copies the main layer held.
-  struct gap_read {
-    const Schedule::resource* medium = nullptr;
-    double from = 0.0;
-    double to = 0.0;
-  };
-  // A data item whose copies a trial looked up (and its id in the data
-  // table, which the checks of the entry read by), with the number of
-  // copies the main layer held then; for a route, its destination and the
-  // distance of the copy it started from.
-  struct data_read {
-    adeq_data key;
-    Data_mgr::key_id id = 0;
-    std::size_t count = 0;
-    Types::operator_reference_ptr to;
-    std::int64_t distance = -1;
-  };
-  struct transfer_trial {
-    double ready = 0.0;  // x's ready time once its transfers are placed
-    std::int64_t orders = 0;  // scheduling numbers its transfers took
-    std::vector<gap_read> searches;
-    std::vector<data_read> data;
-    std::vector<Schedule::cond_schedule*> timelines;
-    std::size_t checked = 0;  // busy intervals of the log checked against it
-  };
+  using transfer_trial = detail::transfer_memo::record;
+  using gap_read = detail::transfer_memo::gap_read;
+  using data_read = detail::transfer_memo::data_read;
   // One allowed operator of a waiting operation, and its trial.
   struct operator_trial {
     Types::operator_class opr;
@@ -218,31 +195,16 @@ class run {
     std::optional<double> ready;
     std::optional<double> lefe;
   };
-  struct bound_entry {
-    bool known = false;
-    std::uint64_t version = 0;
-    double bound = 0.0;
-  };
-  // A busy interval a final placement put on a medium.
-  struct busy_interval {
-    const Schedule::resource* medium = nullptr;
-    double start = 0.0;
-    double end = 0.0;
-  };
-
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
   candidate compute_optimal_data(adeq_id x);
   trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
-  void keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads);
   trial_outcome transfer_trial_outcome(adeq_id x, operator_trial& t, const waiting_operation& w);
   static void check_same(adeq_id x, const transfer_trial& made, const transfer_trial& estimated, double made_esfs,
                          double estimated_esfs);
   candidate evaluate_remembering(adeq_id x);
   waiting_operation& waiting(adeq_id x);
   double bound(const operator_trial& t, const waiting_operation& w);
-  bool still_holds(transfer_trial& t) const;
   void replay(const transfer_trial& t);
-  void note_busy_intervals();
   void schedule_operation(adeq_id x, const Types::operator_class& opr, double esfs);
 
   adequation_graph& g_;
@@ -256,13 +218,9 @@ class run {
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
-  std::vector<std::vector<bound_entry>> bounds_;    // per operator identifier and condition class
-  std::unordered_map<adeq_conditions, std::size_t, Schedule::conditions_hash, Schedule::conditions_equal>
-      condition_classes_;
-  // The busy intervals final placements put on media, in order, and how
-  // many entries of each time line of a medium are in the log already.
-  std::vector<busy_interval> busy_;
-  std::unordered_map<const Schedule::cond_schedule*, std::size_t> logged_;
+  detail::bound_cache bounds_;
+  // What the trials with transfers read, checked against the placements.
+  detail::transfer_memo transfers_;
 };
 
 // ---------------------------------------------------------------------------
@@ -291,7 +249,7 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
     } else {
       // The transfers do not depend on the time line of the operator: keep
       // their outcome apart from it.
-      keep(*record, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
+      transfers_.keep(*record, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
       esfs = Schedule::start_on_operator(
           Schedule::last_end_bound(copy, opr, operation_at(copy, x, "Latency_Adequation.compute_optimal_data").t_opn_conditions,
                                    s_.schedules),
@@ -332,23 +290,6 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
   }
 }
 
-void run::keep(transfer_trial& record, double ready, std::int64_t orders, AC::trial_reads reads) {
-  record.ready = ready;
-  record.orders = orders;
-  record.searches.clear();
-  for (const AC::trial_reads::gap_search& r : reads.searches)
-    record.searches.push_back(
-        {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
-  record.data.clear();
-  for (const AC::trial_reads::data_read& d : reads.data) {
-    const Data_mgr::key_id id = Data_mgr::id_of(s_.manager, d.key);
-    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(id);
-    record.data.push_back({d.key, id, records == nullptr ? 0 : records->size(), d.to, d.distance});
-  }
-  record.timelines = std::move(reads.timelines);
-  record.checked = busy_.size();
-}
-
 candidate run::compute_optimal_data(adeq_id x) {
   operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
   const auto [library, name] = AT::deflibname(g_, x);
@@ -383,7 +324,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
   if (allowed.empty()) no_operator(g_, x);
   w.conditions = op.t_opn_conditions;
-  w.condition_class = condition_classes_.try_emplace(w.conditions, condition_classes_.size()).first->second;
+  w.condition_class = bounds_.condition_class(w.conditions);
   // Where x's producers are: a trial on another operator needs transfers.
   const detail::producers_place producers = detail::producers_of(
       op, [&](adeq_id id) -> const adeq_operation& {
@@ -404,16 +345,8 @@ run::waiting_operation& run::waiting(adeq_id x) {
 }
 
 double run::bound(const operator_trial& t, const waiting_operation& w) {
-  std::vector<bound_entry>& row = bounds_[static_cast<std::size_t>(t.identifier)];
-  if (row.size() <= w.condition_class) row.resize(w.condition_class + 1);
-  bound_entry& b = row[w.condition_class];
-  const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
-  if (!b.known || b.version != version) {
-    b.bound = Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules);
-    b.known = true;
-    b.version = version;
-  }
-  return b.bound;
+  return bounds_.bound(g_, s_.schedules, t.opr, t.identifier, w.conditions, w.condition_class,
+                       versions_[static_cast<std::size_t>(t.identifier)]);
 }
 
 candidate run::evaluate_remembering(adeq_id x) {
@@ -441,7 +374,7 @@ candidate run::evaluate_remembering(adeq_id x) {
         AD::debug_status(false, AD::threshold);
         AD::debug_sched_data(t.outcome.esfs, t.outcome.eefs, AD::threshold);
       }
-    } else if (t.known && still_holds(t.transfers)) {
+    } else if (t.known && transfers_.still_holds(t.transfers)) {
       // The transfers would be placed as before: take what they left
       // behind, and only the operator's time line may have changed.
       ++counts_.remembered;
@@ -475,7 +408,7 @@ trial_outcome run::transfer_trial_outcome(adeq_id x, operator_trial& t, const wa
   }
   if (!e) return plain_trial(x, t.opr, &t.transfers);
   ++counts_.estimated;
-  keep(t.transfers, e->ready, e->orders, std::move(e->reads));
+  transfers_.keep(t.transfers, e->ready, e->orders, std::move(e->reads));
   trial_outcome outcome;
   try {
     outcome.esfs = Schedule::start_on_operator(bound(t, w), t.transfers.ready);
@@ -524,51 +457,7 @@ void run::check_same(adeq_id x, const transfer_trial& made, const transfer_trial
   if (made.timelines != estimated.timelines) differs("time lines");
 }
 
-bool run::still_holds(transfer_trial& t) const {
-  // Copies are only added. A route starts from the nearest copy, the
-  // earliest recorded among equals: a new copy changes it only when it is
-  // strictly nearer. Any new copy of a condition value may change what a
-  // condition check finds (the newest copy on an operator).
-  for (data_read& d : t.data) {
-    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
-    const std::size_t now = records == nullptr ? 0 : records->size();
-    if (now == d.count) continue;
-    if (!d.to) return false;
-    for (std::size_t i = d.count; i < now; ++i) {
-      const std::int64_t distance = AC::distance((*records)[i].resource, d.to);
-      if (distance >= 0 && distance < d.distance) return false;
-    }
-    d.count = now;
-  }
-  // A transfer placed since on a medium the trial searched changes what it
-  // finds only if its busy interval meets the window the search looked at
-  // (from the ready time to the end it found); an interval that is not a
-  // plain [start, end] may change anything.
-  for (std::size_t i = t.checked; i < busy_.size(); ++i) {
-    const busy_interval& b = busy_[i];
-    const bool odd = !(b.start <= b.end);
-    for (const gap_read& r : t.searches)
-      if (r.medium == b.medium && (odd || !(b.start > r.to || b.end < r.from))) return false;
-  }
-  t.checked = busy_.size();
-  return true;
-}
-
 void run::replay(const transfer_trial& t) { AC::replay_trial(t.orders, t.timelines, s_); }
-
-void run::note_busy_intervals() {
-  for (const auto& res : s_.schedules.resources()) {
-    if (!std::holds_alternative<Types::Medium>(res->opr)) continue;
-    for (const auto& [key, c] : res->contexts.contexts()) {
-      std::size_t& seen = logged_[c.get()];
-      for (; seen < c->entries.size(); ++seen) {
-        const Schedule::entry& e = c->entries[seen].e;
-        // A transfer that takes no time leaves every free gap as it was.
-        if (e.start != e.end) busy_.push_back({res.get(), e.start, e.end});
-      }
-    }
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Final placement
@@ -597,7 +486,7 @@ void run::place(const placement& p) {
   // What the trials on this operator read has changed, and the media its
   // transfers went over; x waits no more.
   ++versions_[static_cast<std::size_t>(p.opr)];
-  if (memo_) note_busy_intervals();
+  if (memo_) transfers_.note_busy_intervals();
   if (static_cast<std::size_t>(x) < waiting_.size()) waiting_[static_cast<std::size_t>(x)].reset();
 }
 
@@ -640,6 +529,89 @@ progress_box silent_progress_box() {
 }
 
 namespace detail {
+
+// ---------------------------------------------------------------------------
+// The memo of trials with transfers
+
+void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequation_core::trial_reads reads) const {
+  kept.ready = ready;
+  kept.orders = orders;
+  kept.searches.clear();
+  for (const Adequation_core::trial_reads::gap_search& r : reads.searches)
+    kept.searches.push_back(
+        {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
+  kept.data.clear();
+  for (const Adequation_core::trial_reads::data_read& d : reads.data) {
+    const Data_mgr::key_id id = Data_mgr::id_of(s_.manager, d.key);
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(id);
+    kept.data.push_back({d.key, id, records == nullptr ? 0 : records->size(), d.to, d.distance});
+  }
+  kept.timelines = std::move(reads.timelines);
+  kept.checked = busy_.size();
+}
+
+bool transfer_memo::still_holds(record& t) const {
+  // Copies are only added. A route starts from the nearest copy, the
+  // earliest recorded among equals: a new copy changes it only when it is
+  // strictly nearer. Any new copy of a condition value may change what a
+  // condition check finds (the newest copy on an operator).
+  for (data_read& d : t.data) {
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
+    const std::size_t now = records == nullptr ? 0 : records->size();
+    if (now == d.count) continue;
+    if (!d.to) return false;
+    for (std::size_t i = d.count; i < now; ++i) {
+      const std::int64_t distance = Adequation_core::distance((*records)[i].resource, d.to);
+      if (distance >= 0 && distance < d.distance) return false;
+    }
+    d.count = now;
+  }
+  // A transfer placed since on a medium the trial searched changes what it
+  // finds only if its busy interval meets the window the search looked at
+  // (from the ready time to the end it found); an interval that is not a
+  // plain [start, end] may change anything.
+  for (std::size_t i = t.checked; i < busy_.size(); ++i) {
+    const busy_interval& b = busy_[i];
+    const bool odd = !(b.start <= b.end);
+    for (const gap_read& r : t.searches)
+      if (r.medium == b.medium && (odd || !(b.start > r.to || b.end < r.from))) return false;
+  }
+  t.checked = busy_.size();
+  return true;
+}
+
+void transfer_memo::note_busy_intervals() {
+  for (const auto& res : s_.schedules.resources()) {
+    if (!std::holds_alternative<Types::Medium>(res->opr)) continue;
+    for (const auto& [key, c] : res->contexts.contexts()) {
+      std::size_t& seen = logged_[c.get()];
+      for (; seen < c->entries.size(); ++seen) {
+        const Schedule::entry& e = c->entries[seen].e;
+        // A transfer that takes no time leaves every free gap as it was.
+        if (e.start != e.end) busy_.push_back({res.get(), e.start, e.end});
+      }
+    }
+  }
+}
+
+std::size_t bound_cache::condition_class(const Adequationtypes::adeq_conditions& conditions) {
+  return classes_.try_emplace(conditions, classes_.size()).first->second;
+}
+
+double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Types::operator_class& opr,
+                          std::int64_t identifier, const Adequationtypes::adeq_conditions& conditions,
+                          std::size_t condition_class, std::uint64_t version) {
+  std::vector<entry>& row = rows_[static_cast<std::size_t>(identifier)];
+  if (row.size() <= condition_class) row.resize(condition_class + 1);
+  entry& b = row[condition_class];
+  if (!b.known || b.version != version) {
+    b.bound = Schedule::last_end_bound(g, opr, conditions, s);
+    b.known = true;
+    b.version = version;
+  }
+  return b.bound;
+}
+
 bool producers_place::without_transfer(const Types::operator_class& opr) const {
   return !spread && (!on || Architecture::operator_equal(*on, opr));
 }

@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,93 @@ struct producers_place {
 };
 producers_place producers_of(const Adequationtypes::adeq_operation& op,
                              const std::function<const Adequationtypes::adeq_operation&(adeq_id)>& read);
+
+// The bound of an operator's time lines for a condition list
+// (`Schedule::last_end_bound`), which both drivers' memos keep per operator
+// (by its identifier), condition list and version of the operator: only a
+// final placement on the operator changes it, and the drivers count those.
+class bound_cache {
+ public:
+  explicit bound_cache(std::size_t operators) : rows_(operators) {}
+  // Equal condition lists share one class (0, 1, 2, ... as they come).
+  std::size_t condition_class(const Adequationtypes::adeq_conditions& conditions);
+  double bound(adequation_graph& g, Schedule::scheduler& s, const Types::operator_class& opr, std::int64_t identifier,
+               const Adequationtypes::adeq_conditions& conditions, std::size_t condition_class, std::uint64_t version);
+
+ private:
+  struct entry {
+    bool known = false;
+    std::uint64_t version = 0;
+    double bound = 0.0;
+  };
+  std::vector<std::vector<entry>> rows_;  // per operator identifier and condition class
+  std::unordered_map<Adequationtypes::adeq_conditions, std::size_t, Schedule::conditions_hash,
+                     Schedule::conditions_equal>
+      classes_;
+};
+
+// The memo of trials with transfers that both drivers keep: what a trial
+// read besides its operator, checked against what the final placements
+// since have added. Only final placements change what it read, and only by
+// adding: busy intervals on media (logged in order) and copies in the main
+// layer of the data table. A record holds while
+//  - no busy interval placed since on a medium it searched meets a window
+//    it searched (an interval outside the window leaves the earliest
+//    fitting gap where it was);
+//  - no copy of a routed data item appeared strictly nearer its
+//    destination (a route starts from the nearest copy, the earliest
+//    recorded among equals, so a new copy at the same distance or farther
+//    changes nothing), and no copy of a condition value it checked
+//    appeared at all.
+class transfer_memo {
+ public:
+  // A gap search on a medium (by its resource in the schedule), from the
+  // time searched to the end found.
+  struct gap_read {
+    const Schedule::resource* medium = nullptr;
+    double from = 0.0;
+    double to = 0.0;
+  };
+  // A data item whose copies a trial looked up (and its id in the data
+  // table, which the checks read by), with the number of copies the main
+  // layer held then; for a route, its destination and the distance of the
+  // copy it started from.
+  struct data_read {
+    Adequationtypes::adeq_data key;
+    Data_mgr::key_id id = 0;
+    std::size_t count = 0;
+    Types::operator_reference_ptr to;
+    std::int64_t distance = -1;
+  };
+  struct record {
+    double ready = 0.0;       // the operation's ready time once its transfers are placed
+    std::int64_t orders = 0;  // scheduling numbers its transfers took
+    std::vector<gap_read> searches;
+    std::vector<data_read> data;
+    std::vector<Schedule::cond_schedule*> timelines;  // the time lines it scheduled on
+    std::size_t checked = 0;  // busy intervals of the log checked against it
+  };
+
+  explicit transfer_memo(adequation_state& s) : s_(s) {}
+  // Fills the record from what a trial (or its estimate) gave.
+  void keep(record& r, double ready, std::int64_t orders, Adequation_core::trial_reads reads) const;
+  // Whether the trial would find the same again; brings the record's
+  // checks up to date when it does.
+  bool still_holds(record& r) const;
+  // After each final placement: logs the busy intervals it put on media.
+  void note_busy_intervals();
+
+ private:
+  struct busy_interval {
+    const Schedule::resource* medium = nullptr;
+    double start = 0.0;
+    double end = 0.0;
+  };
+  adequation_state& s_;
+  std::vector<busy_interval> busy_;
+  // How many entries of each time line of a medium are in the log already.
+  std::unordered_map<const Schedule::cond_schedule*, std::size_t> logged_;
+};
 }  // namespace detail
 
 class Make {

@@ -17,17 +17,20 @@
 //    producers are placed and keep their times); the bound changes only
 //    with a final placement on Q, which increases Q's version;
 //  - a trial with transfers is made the plain way once, and keeps the ready
-//    time its transfers give, the scheduling numbers they took and the time
-//    lines they scheduled on. What the transfers read (the gaps of media,
-//    the copies of data and condition values, the communications a
-//    broadcast may join) changes only by final placements that place
-//    communications; every such placement (it takes more than one
-//    scheduling number, adds operations to the graph or changes how many
-//    busy intervals the media hold) increases the transfer epoch, and the
-//    entry holds while the epoch is the one it was made at. A hit replays
-//    what the trial leaves behind: the scheduling numbers
-//    (`scheduler::order`) and the last operation of the time lines it
-//    scheduled on.
+//    time its transfers give, the scheduling numbers they took, the time
+//    lines they scheduled on, and what they read: the gap searches on media
+//    and the copies of data and condition values they looked up. The
+//    transfers are built as in the mono-period driver, and the final
+//    placements add to the media and the data table as there (the move of
+//    a copy 0 past the repetitions on its operator comes after its
+//    communications, and touches only its operator): the entry holds as
+//    long as the mono-period driver's would
+//    (`Latency_adequation::detail::transfer_memo`), that is until a busy
+//    interval lands in a window it searched or a nearer copy of a datum it
+//    routed appears. For a copy k > 0 the entry only serves to replay what
+//    the trial leaves behind, its start being that of its copy 0. A hit
+//    replays the scheduling numbers (`scheduler::order`) and the last
+//    operation of the time lines it scheduled on.
 // A trial with transfers that the estimate covers
 // (`Adequation_core::estimate_pred_communications`, as in the mono-period
 // driver) is not made either: the estimate follows the routes, links, dry
@@ -38,8 +41,11 @@
 // evaluation of (x, Q), where the plain algorithm creates it.
 //
 // The conflict flag of a copy 0 (the gap test) reads the first copies on Q
-// and Q's last start, which change only with placements on Q: it is kept
-// with Q's version and the interval tested.
+// and Q's last start, which change only with the placement of a first copy
+// on Q: it is kept with their number, Q's last start and the interval
+// tested. Each trial sets the flag afresh, so only the test of the last
+// trial is made. The bound of Q's time lines for x's conditions is kept per
+// version of Q (`Latency_adequation::detail::bound_cache`).
 //
 // `Make_multi::set_fast_path(false)` makes every trial and every gap test
 // the plain way; the tests run both and compare the results.
@@ -124,6 +130,8 @@ class run {
         s_(s),
         fast_(fast),
         estimate_(estimate),
+        transfers_(s),
+        bounds_(s.identifiers.size()),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
         versions_(s.identifiers.size(), 0) {
     // Every operator reference of every architecture starts with no entry.
@@ -136,10 +144,8 @@ class run {
   double schedule_operation(const placement& p);
   void update_(adeq_id x, const Types::operator_class& opr, double start, double duration);
   // After the final placement of the choice and its outputs: what the
-  // memo keeps may have changed. `order`, `length` and `media` are the
-  // scheduling number, the graph's length and `media_entries()` before it.
-  void placed(const placement& p, std::int64_t order, std::int64_t length, std::size_t media);
-  std::size_t media_entries() const;
+  // memo keeps may have changed.
+  void placed(const placement& p);
   bool transient() const { return transient_; }
 
  private:
@@ -158,22 +164,19 @@ class run {
     bool context_made = false;  // the time line of (opr, conditions) exists
     bool without_transfer = false;
     // The start of a copy 0 on opr, for `version` of opr (and, with
-    // transfers, for `epoch`).
+    // transfers, while `transfers` holds).
     bool known = false;
     std::uint64_t version = 0;
-    std::uint64_t epoch = 0;
     double esfs = 0.0;
-    // With transfers: the ready time they give, the scheduling numbers they
-    // took, the time lines they scheduled on.
-    double ready = 0.0;
-    std::int64_t orders = 0;
-    std::vector<Schedule::cond_schedule*> timelines;
+    // With transfers: what they read and left behind.
+    Latency_adequation::detail::transfer_memo::record transfers;
   };
   // The last conflict flag computed against one operator's first copies.
   struct flag_entry {
     bool known = false;
     std::int64_t opr = 0;
-    std::uint64_t version = 0;
+    std::size_t entries = 0;  // first copies on the operator
+    double last_start = 0.0;  // of the operator
     double x = 0.0;
     double y = 0.0;
     bool gap = true;
@@ -182,6 +185,7 @@ class run {
   struct waiting_operation {
     std::string library, name;
     AT::adeq_conditions conditions;
+    std::size_t condition_class = 0;
     std::int64_t copy_index = 0;
     std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
     std::int64_t shift = 0;           // k periods
@@ -212,6 +216,11 @@ class run {
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
   double start_of_copy(const waiting_operation& w) const;
+  // The bound of the trial's operator for the operation's conditions.
+  double bound(const waiting_operation& w, const operator_trial& t) {
+    return bounds_.bound(g_, s_.schedules, t.opr, t.identifier, w.conditions, w.condition_class,
+                         versions_[static_cast<std::size_t>(t.identifier)]);
+  }
   bool gap(waiting_operation& w, std::int64_t opr, double x, double y);
   double schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                               const std::vector<periodic_entry>& entries);
@@ -223,6 +232,8 @@ class run {
   bool fast_;
   bool estimate_;
   AC::estimate_cache estimates_;
+  Latency_adequation::detail::transfer_memo transfers_;
+  Latency_adequation::detail::bound_cache bounds_;
   operations_by_processor table_;
   std::unordered_map<const Types::operator_reference*, periodic_index> index_;
   bool transient_ = false;
@@ -230,7 +241,6 @@ class run {
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;  // per operator identifier
-  std::uint64_t epoch_ = 0;              // placements that placed communications
 };
 
 // ---------------------------------------------------------------------------
@@ -319,6 +329,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
                                   Basic::string_of_ref_type(alib, aname), AT::get_opn_fullname(g_, x)));
   }
   w->conditions = op.t_opn_conditions;
+  w->condition_class = bounds_.condition_class(w->conditions);
   w->copy_index = op.t_opn_copy_index;
   if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
     try {
@@ -359,17 +370,14 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
       Utils::internal_error(std::to_string(x), location, err);
     }
     if (e) {
-      t.orders = e->orders;
-      t.timelines = std::move(e->reads.timelines);
-      AC::replay_trial(t.orders, t.timelines, s_);
+      transfers_.keep(t.transfers, e->ready, e->orders, std::move(e->reads));
+      AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       double esfs = 0.0;
       try {
-        if (w.original) {
+        if (w.original)
           esfs = start_of_copy(w);
-        } else {
-          t.ready = e->ready;
-          esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), t.ready);
-        }
+        else
+          esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
       } catch (const Not_found& err) {
         Utils::internal_error(std::to_string(x), location, err);
       }
@@ -395,15 +403,16 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
     s_.schedules.held = &held;
     Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
     s_.reads = nullptr;
-    t.orders = s_.schedules.order - order;
-    t.timelines = std::move(reads.timelines);
+    // A copy k > 0 starts k periods after its copy 0: its ready time is
+    // not read.
+    transfers_.keep(t.transfers, w.original ? 0.0 : AC::ready_time(copy, x), s_.schedules.order - order,
+                    std::move(reads));
     double esfs = 0.0;
-    if (w.original) {
+    if (w.original)
       esfs = start_of_copy(w);
-    } else {
-      t.ready = AC::ready_time(copy, x);
-      esfs = Schedule::start_on_operator(Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules), t.ready);
-    }
+    else
+      esfs = Schedule::start_on_operator(Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules),
+                                         t.transfers.ready);
     AD::debug_sched_data(esfs, esfs + t.duration, AD::threshold);
     s_.schedules.held = nullptr;
     for (auto it = held.rbegin(); it != held.rend(); ++it) Schedule::deschedule(copy, it->first, it->second, s_.schedules);
@@ -429,21 +438,20 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       if (w.original) return start_of_copy(w);
       if (!t.known || t.version != version) {
         if (!w.ready) w.ready = AC::ready_time(g_, x);
-        t.esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), *w.ready);
+        t.esfs = Schedule::start_on_operator(bound(w, t), *w.ready);
         t.known = true;
         t.version = version;
       }
       return t.esfs;
     }
-    if (t.known && t.epoch == epoch_) {
+    if (t.known && transfers_.still_holds(t.transfers)) {
       // The transfers would be placed as before: take what they left
       // behind; only the operator's time lines may have changed.
-      s_.schedules.order += t.orders;
-      for (Schedule::cond_schedule* c : t.timelines) Schedule::compute_and_set_last_scheduled_operation(*c);
+      AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       AD::debug_status(false, AD::threshold);
       if (w.original) return start_of_copy(w);
       if (t.version != version) {
-        t.esfs = Schedule::start_on_operator(Schedule::last_end_bound(g_, t.opr, w.conditions, s_.schedules), t.ready);
+        t.esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
         t.version = version;
       }
       return t.esfs;
@@ -454,17 +462,18 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
   t.esfs = recorded_trial(x, w, t);
   t.known = true;
   t.version = version;
-  t.epoch = epoch_;
   return t.esfs;
 }
 
 bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
+  // The test reads the first copies on the operator and its last start,
+  // which only the placement of a first copy there changes.
   flag_entry& f = w.flag;
-  const std::uint64_t version = versions_[static_cast<std::size_t>(opr)];
-  if (!f.known || f.opr != opr || f.version != version || f.x != x || f.y != y) {
-    const Types::operator_reference& r = processor(s_.identifiers.at(opr));
-    f = {true, opr, version, x, y, index_of(r).gap(x, y, r)};
-  }
+  const Types::operator_reference& r = processor(s_.identifiers.at(opr));
+  const periodic_index& index = index_of(r);
+  if (!f.known || f.opr != opr || f.entries != index.entries().size() || f.last_start != r.last_start || f.x != x ||
+      f.y != y)
+    f = {true, opr, index.entries().size(), r.last_start, x, y, index.gap(x, y, r)};
   return f.gap;
 }
 
@@ -472,10 +481,19 @@ candidate run::compute_remembering(adeq_id x) {
   waiting_operation& w = waiting(x);
   accumulator acc{w.trials.front().identifier};
   double duration = 0.0;  // on the operator kept
+  // Every trial sets the conflict flag afresh, and the gap test reads
+  // nothing a trial changes: only the test of the last trial counts, and
+  // only it is made, after the loop.
+  struct gap_test {
+    bool made = false;
+    std::int64_t opr = 0;
+    double x = 0.0;
+    double y = 0.0;
+  } last;
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
-      acc.conflict = false;
+      last.made = false;
       continue;
     }
     if (!t.context_made) {
@@ -486,39 +504,21 @@ candidate run::compute_remembering(adeq_id x) {
     const double eefs = esfs + t.duration;
     const double d = t.duration;
     if (eefs < acc.eefs) duration = d;
-    if (w.copy_index != 0) {
-      if (eefs < acc.eefs)
-        acc = {t.identifier, esfs, eefs, false};
-      else
-        acc.conflict = false;
-    } else if (eefs < acc.eefs) {
-      acc = {t.identifier, esfs, eefs, !gap(w, t.identifier, esfs, d)};
-    } else {
-      // The test runs on the operator kept, with this trial's start.
-      acc.conflict = !gap(w, acc.opr, esfs, d);
-    }
+    if (eefs < acc.eefs) acc = {t.identifier, esfs, eefs, false};
+    // A copy k > 0 has no conflict; a copy 0 is tested on the operator
+    // kept, with this trial's start.
+    last = {w.copy_index == 0, acc.opr, esfs, d};
   }
+  acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
 }
 
-std::size_t run::media_entries() const {
-  std::size_t n = 0;
-  for (const auto& res : s_.schedules.resources()) {
-    if (!std::holds_alternative<Types::Medium>(res->opr)) continue;
-    for (const auto& [key, c] : res->contexts.contexts()) n += c->entries.size();
-  }
-  return n;
-}
-
-void run::placed(const placement& p, std::int64_t order, std::int64_t length, std::size_t media) {
+void run::placed(const placement& p) {
   ++versions_[static_cast<std::size_t>(p.opr)];
   if (!fast_) return;
-  // One scheduling number is the operation's own: more, a new operation or
-  // a changed medium means communications were placed.
-  if (s_.schedules.order - order != 1 || Adequation_spec::graph_length(g_) != length || media_entries() != media)
-    ++epoch_;
+  transfers_.note_busy_intervals();
   if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
 }
 
@@ -822,16 +822,13 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
       const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
       const adeq_id x = chosen.operation;
       const Types::operator_class opr = s.identifiers.at(chosen.opr);
-      const std::int64_t order = s.schedules.order;
-      const std::int64_t length = Adequation_spec::graph_length(g);
-      const std::size_t media = fast_ ? r.media_entries() : 0;
       const double start = r.schedule_operation(chosen);
       const adeq_operation* op = g.operations.find(x);
       if (op == nullptr) throw Failure(Printf::sprintf(t.internal_error_id, "Latency_adequation_multi.adequation", x));
       r.update_(x, opr, start, AT::delta(op->t_opn_class, opr));
       Latency_adequation::detail::record_outputs(g, s, x, opr);
       AD::debug_place(g, x, opr, start, AD::threshold);
-      r.placed(chosen, order, length, media);
+      r.placed(chosen);
       AC::update_schedulables(g, x, schedulables, &cache);
       box_.tick(handle);
     }

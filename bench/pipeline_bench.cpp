@@ -213,6 +213,12 @@ void BM_flatten(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The heap in use (bytes): small and mapped blocks.
+double heap_in_use() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
 // Also reports the heap the first adequation graph of each size holds per
 // operation (the later ones reuse what the earlier ones released; Google
 // Benchmark may call this function more than once per size).
@@ -221,14 +227,10 @@ void BM_to_adequation_graph(benchmark::State& state) {
   const Transform::flat_graph flat = Transform::transform(c.main());
   static std::map<std::int64_t, double> bytes_per_operation;
   if (!bytes_per_operation.count(state.range(0))) {
-    // Heap in use, small and mapped blocks.
-    const auto in_use = [] {
-      const struct mallinfo2 m = ::mallinfo2();
-      return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
-    };
-    const double before = in_use();
+    const double before = heap_in_use();
     const Toadeq::adequation_graph g = Toadeq::convert_graph(flat);
-    bytes_per_operation[state.range(0)] = (in_use() - before) / static_cast<double>(Adequation_spec::graph_length(g));
+    bytes_per_operation[state.range(0)] =
+        (heap_in_use() - before) / static_cast<double>(Adequation_spec::graph_length(g));
   }
   state.counters["bytes_per_operation"] = bytes_per_operation[state.range(0)];
   for (auto _ : state) {
@@ -298,13 +300,20 @@ void BM_undoable_dependence_step(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// A field of /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
+std::int64_t status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::string(field).size();
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(n));
+  return -1;
+}
+
 // The peak resident memory (KiB) since the last reset of the high-water
 // mark, or the process's peak when it cannot be reset.
 std::int64_t peak_rss_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  if (const std::int64_t k = status_kib("VmHWM:"); k >= 0) return k;
   struct rusage u {};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
@@ -312,8 +321,11 @@ std::int64_t peak_rss_kib() {
 bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 // The whole road once per iteration, each stage's time a counter (seconds),
-// and the peak memory of the road per task. The peak is the process's
-// resident high-water mark, reset when the road starts: run this benchmark
+// the peak memory of the road per task, the memory once the adequation
+// graph is made (the resident set then, and the peak up to then, per task)
+// and the heap each stage adds and keeps, per task.
+// The peak is the process's resident high-water mark, reset when the road
+// starts: run this benchmark
 // alone (--benchmark_filter=BM_whole_pipeline/100000), as memory freed by
 // earlier benchmarks stays resident.
 void BM_whole_pipeline(benchmark::State& state) {
@@ -325,7 +337,9 @@ void BM_whole_pipeline(benchmark::State& state) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
   double generate = 0, read_s = 0, convert_s = 0, flatten = 0, adequation = 0, write = 0;
-  std::int64_t peak = 0;
+  std::int64_t peak = 0, peak_to_adequation_graph = 0, resident_after_adequation_graph = 0;
+  // The heap each stage adds and keeps (bytes, summed over the iterations).
+  double heap_read = 0, heap_convert = 0, heap_flat = 0, heap_adequation_graph = 0;
   for (auto _ : state) {
     reset();
     const bool resettable = reset_peak_rss();
@@ -334,15 +348,30 @@ void BM_whole_pipeline(benchmark::State& state) {
     const std::string path = std::filesystem::temp_directory_path().string() + "/pipeline_bench." +
                              std::to_string(::getpid()) + ".whole.cvn";
     std::ofstream(path, std::ios::binary) << text;
+    text = std::string();  // the batch program does not hold the text it read
+    double heap = heap_in_use();
+    const auto heap_step = [&](double& total) {
+      const double now = heap_in_use();
+      total += now - heap;
+      heap = now;
+    };
     read_s += seconds([&] { Read::open_corvane_file(path); });
+    heap_step(heap_read);
     std::remove(path.c_str());
     Coord_mgr::coords_manager coords = Coord_mgr::create();
     std::shared_ptr<Napp_v::t> napp;
     convert_s += seconds([&] { napp = convert(coords); });
+    heap_step(heap_convert);
     std::optional<Transform::flat_graph> flat;
     flatten += seconds([&] { flat = Transform::transform(Napp_v::get_entry_point_or_fail(*napp)); });
+    heap_step(heap_flat);
     std::optional<Toadeq::adequation_graph> g;
     adequation += seconds([&] { g = Toadeq::convert_graph(*flat); });
+    heap_step(heap_adequation_graph);
+    // What a run holds once the adequation graph is made: the application
+    // read, its definition model, the flat graph and the adequation graph.
+    resident_after_adequation_graph = std::max(resident_after_adequation_graph, status_kib("VmRSS:"));
+    if (resettable) peak_to_adequation_graph = std::max(peak_to_adequation_graph, peak_rss_kib());
     write += seconds([&] { benchmark::DoNotOptimize(Write::application_string().size()); });
     if (resettable) peak = std::max(peak, peak_rss_kib());
   }
@@ -355,6 +384,15 @@ void BM_whole_pipeline(benchmark::State& state) {
   state.counters["adequation_graph_s"] = adequation / k;
   state.counters["write_s"] = write / k;
   state.counters["peak_KiB_per_task"] = static_cast<double>(peak) / static_cast<double>(n);
+  state.counters["peak_to_adequation_graph_KiB_per_task"] =
+      static_cast<double>(peak_to_adequation_graph) / static_cast<double>(n);
+  state.counters["resident_after_adequation_graph_KiB_per_task"] =
+      static_cast<double>(resident_after_adequation_graph) / static_cast<double>(n);
+  const auto per_task = [&](double bytes) { return bytes / 1024.0 / k / static_cast<double>(n); };
+  state.counters["heap_read_KiB_per_task"] = per_task(heap_read);
+  state.counters["heap_definition_model_KiB_per_task"] = per_task(heap_convert);
+  state.counters["heap_flat_graph_KiB_per_task"] = per_task(heap_flat);
+  state.counters["heap_adequation_graph_KiB_per_task"] = per_task(heap_adequation_graph);
   state.SetComplexityN(n);
 }
 

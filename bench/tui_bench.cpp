@@ -13,7 +13,7 @@
 //
 // Reported per run: the wall-clock time of the program (the benchmark's
 // time), its processor time (cpu_s), its peak resident memory (peak_MB, from
-// the rusage of the child), the number of tasks, and the latency of the
+// the rusage of the child, and peak_KiB_per_task), the number of tasks, and the latency of the
 // saved schedule over L (latency/L).
 //
 // BM_tui_genexec runs the same program with -genexec -time on the RAM
@@ -21,10 +21,10 @@
 // processors through the shared memory) and reports besides the processor
 // time of the code generation alone (gen_cpu_s, as the program prints it)
 // and the size of the generated macro files (m4_MB).
-// Measured on a loaded machine: the generation takes 2.8 s of processor
-// time at 10^4 tasks and 45 s at 10^5, for 50 and 529 MB of files; the
-// peak resident memory of the whole run is 341 MB and 3.26 GB, of which
-// about 1.3 GB is held before the generation starts at 10^5.
+// Measured on a loaded machine: the generation takes 2.1 s of processor
+// time at 10^4 tasks and 32 s at 10^5, for 50 and 529 MB of files; the
+// peak resident memory of the whole run is 285 MB and 2.76 GB, of which
+// about 1.06 GB is in use before the generation starts at 10^5.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -102,8 +102,19 @@ struct child_run {
 
 // Runs the program with the arguments in the directory, its standard output
 // and error to files there.
+//
+// The peak resident memory of the program is read from GNU time, which runs
+// it, when /usr/bin/time is there. The rusage of a spawned child alone is
+// not its own: posix_spawn starts the child in the benchmark's memory, and
+// the kernel counts that memory's high-water mark (the benchmark's, often
+// higher after a large run) as the child's when it starts the program.
 child_run run(const std::string& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv_s{CORVANE_TUI_PROGRAM};
+  const std::string time_program = "/usr/bin/time";
+  const bool timed = std::filesystem::exists(time_program);
+  const std::string maxrss_file = dir + "/maxrss";
+  std::vector<std::string> argv_s;
+  if (timed) argv_s = {time_program, "-f", "%M", "-o", maxrss_file};
+  argv_s.push_back(CORVANE_TUI_PROGRAM);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -129,7 +140,12 @@ child_run run(const std::string& dir, const std::vector<std::string>& args) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
   r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  long kib = usage.ru_maxrss;  // kilobytes on Linux
+  if (timed) {
+    std::ifstream in(maxrss_file);
+    if (!(in >> kib)) r.status = -1;  // the program did not end normally
+  }
+  r.peak_mb = static_cast<double>(kib) / 1024.0;
   return r;
 }
 
@@ -159,6 +175,7 @@ void BM_tui(benchmark::State& state) {
   }
   state.counters["cpu_s"] = r.cpu;
   state.counters["peak_MB"] = r.peak_mb;
+  state.counters["peak_KiB_per_task"] = r.peak_mb * 1024.0 / static_cast<double>(tiling.tasks.size());
   state.counters["operations"] = static_cast<double>(tiling.tasks.size());
   state.counters["latency/L"] = latency(read_file(dir.path() + "/planted_adeq.cvn")) / tiling.length;
   state.SetLabel(kind == network::ram ? "RAM, cost 0" : "bus");

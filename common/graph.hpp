@@ -256,6 +256,16 @@ class G {
     return acc;
   }
 
+  // f(v, e) for every vertex v in increasing order and every edge e
+  // entering v, by source then label: the edges of `pred_e` for every
+  // vertex, read in one walk without a look-up per vertex.
+  template <class F>
+  void iter_vertex_pred_e(F f) const {
+    for (const auto& [v, a] : vertex_map_)
+      for (const auto& [w, labels] : a.pred)
+        for (const Lt& l : labels) f(v, edge{w, l, v});
+  }
+
   // The successors (predecessors) of v in increasing order, each once
   // however many edges join them.
   template <class F>

@@ -1,5 +1,7 @@
 #include "common/nport.hpp"
 
+#include <string_view>
+
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 
@@ -148,8 +150,13 @@ bool same_content(const nport& p1, const nport& p2) {
 }
 
 bool is_precedence(const nport& p) {
-  return (p->name == precedence_in_name && p->dir == nport_dir::In) ||
-         (p->name == precedence_out_name && p->dir == nport_dir::Out);
+  // By direction first, then the name (whose length differs from most).
+  static constexpr std::string_view in = precedence_in_name, out = precedence_out_name;
+  switch (p->dir) {
+    case nport_dir::In: return p->name == in;
+    case nport_dir::Out: return p->name == out;
+    default: return false;
+  }
 }
 
 bool is_condition_inp(const nport& p) { return p->name.starts_with(condition_in_prefix); }

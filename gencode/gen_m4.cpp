@@ -262,30 +262,29 @@ struct visit {
   std::int64_t closing = 0;  // > 0: that many "endif_" lines at `indent`
 };
 
-// The lines of the tree. The walk keeps its own stack: the tree of k
-// consecutive items under one condition is about k deep.
-std::vector<std::string> walk_tree(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::optim_tree& tree) {
-  std::vector<std::string> lines;
+// The lines of the tree, each given to emit(indentation, line). The walk
+// keeps its own stack: the tree of k consecutive items under one condition
+// is about k deep.
+template <class Emit>
+void walk_tree(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::optim_tree& tree, Emit& emit) {
   std::vector<visit> stack;
   for (auto it = tree.root.rbegin(); it != tree.root.rend(); ++it) stack.push_back({{}, *it, 0, 0});
   while (!stack.empty()) {
     visit v = std::move(stack.back());
     stack.pop_back();
     if (v.closing > 0) {
-      for (std::int64_t i = 0; i < v.closing; ++i) lines.push_back(Gen_common::margin(v.indent) + "endif_");
+      for (std::int64_t i = 0; i < v.closing; ++i) emit(v.indent, "endif_");
       continue;
     }
     const Gen_out::optim_node& n = Gen_out::get_optim_tree_node(tree, v.node);
     const std::vector<Gen_out::out_cond> fresh = Gen_common::remove_list(v.opened, n.conds, Gen_out::equal_out_cond);
-    const std::string margin = Gen_common::margin(v.indent);
-    for (const Gen_out::out_cond& c : fresh) lines.push_back(margin + cond_line(o, c));
+    for (const Gen_out::out_cond& c : fresh) emit(v.indent, cond_line(o, c));
     const std::int64_t inner = fresh.empty() ? v.indent : v.indent + 2;
-    const std::string inner_margin = Gen_common::margin(inner);
     if (n.opn) {
       if (const auto* x = std::get_if<Gen_out::Opn>(&*n.opn)) {
-        for (const std::string& l : gen_operation_macro(a, o, x->id, tree.phase)) lines.push_back(inner_margin + l);
+        for (const std::string& l : gen_operation_macro(a, o, x->id, tree.phase)) emit(inner, l);
       } else {
-        lines.push_back(inner_margin + gen_call_macro(a, o, std::get<Gen_out::Call>(*n.opn).call));
+        emit(inner, gen_call_macro(a, o, std::get<Gen_out::Call>(*n.opn).call));
       }
       if (!fresh.empty()) stack.push_back({{}, -1, v.indent, static_cast<std::int64_t>(fresh.size())});
       continue;
@@ -299,7 +298,23 @@ std::vector<std::string> walk_tree(const Gen_archi::archi& a, const gencode_out&
     if (n.right != -1) stack.push_back({opened, n.right, inner, 0});
     stack.push_back({std::move(opened), n.left, inner, 0});
   }
-  return lines;
+}
+
+// The lines of `gen_sequence`, each given to emit(indentation, line).
+template <class Emit>
+void sequence_lines(const Gen_archi::archi& a, const gencode_out& o, key thr, phase_kind p, Emit& emit) {
+  if (option_on(o, Gen_options::option_kind::Optim_seq))
+    return walk_tree(a, o, Gen_out::get_gcout_thr_kind_optim_seq(p, o, thr), emit);
+  const auto all = [&emit](const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) emit(0, l);
+  };
+  for (const key x : Gen_out::get_gcout_thr_opns_phase(o, p, thr)) {
+    for (const Gen_out::sem_call& c : Gen_out::get_gcout_opn_lock(o, x))
+      if (Gen_out::is_active_sem_call(p, c)) all(gen_cond_call_macro(a, o, c));
+    all(wrap_conditions(o, Gen_out::get_gcout_opn_conds(o, x), gen_operation_macro(a, o, x, phase_kind::Loop)));
+    for (const Gen_out::sem_call& c : Gen_out::get_gcout_opn_unlock(o, x))
+      if (Gen_out::is_active_sem_call(p, c)) all(gen_cond_call_macro(a, o, c));
+  }
 }
 
 // Section 3 and the semaphore part of a shared block: "head(" then each
@@ -347,11 +362,18 @@ std::string init_part(const Gen_archi::archi& a, const gencode_out& o, key thr) 
 
 // The trans part (nothing for no line) or the loop part (always written).
 std::string sequence_part(const Gen_archi::archi& a, const gencode_out& o, key thr, phase_kind p) {
-  const std::vector<std::string> lines = gen_sequence(a, o, thr, p);
   const bool trans = p == phase_kind::Trans;
-  if (trans && lines.empty()) return "";
+  // The lines of `gen_sequence` written straight into the text, under the
+  // part's margin.
   std::string text = trans ? "  trans_\n" : "  loop_\n";
-  add_lines(text, lines, "    ");
+  const std::size_t head = text.size();
+  const auto emit = [&text](std::int64_t indent, const std::string& line) {
+    text.append(static_cast<std::size_t>(4 + std::max<std::int64_t>(indent, 0)), ' ');
+    text += line;
+    text += '\n';
+  };
+  sequence_lines(a, o, thr, p, emit);
+  if (trans && text.size() == head) return "";
   text += trans ? "  endtrans_\n" : "  endloop_\n";
   return text;
 }
@@ -464,11 +486,25 @@ std::string string_sem_name(const gencode_out& o, key sem, Gen_out::buf_flag fla
 std::string string_thread_sem_name(const std::string& gate) { return "Semaphore_Thread_" + gate; }
 
 std::string gen_call_macro(const Gen_archi::archi& a, const gencode_out& o, const Gen_out::sem_call& c) {
-  const std::string n = string_sem_name(o, c.sem_id, c.flag);
-  const std::string w = c.wait ? "1" : "0";
+  // Made in one string: this runs for every call of every thread.
+  const std::string& name = Gen_out::get_gcout_sem_name(o, c.sem_id);
   const bool shared = Gen_archi::is_shared_archi_mem(a, Gen_out::get_gcout_sem_mem(o, c.sem_id));
-  if (c.opn == Gen_out::sem_opn::Suc) return (shared ? "SucR" : "Suc") + w + "_(" + n + ")";
-  return shared ? "PreR1_(" + n + ")" : "Pre" + w + "_(" + n + ")";
+  const char w = c.wait ? '1' : '0';
+  std::string out;
+  out.reserve(name.size() + 16);
+  if (c.opn == Gen_out::sem_opn::Suc) {
+    out += shared ? "SucR" : "Suc";
+    out += w;
+  } else if (shared) {
+    out += "PreR1";
+  } else {
+    out += "Pre";
+    out += w;
+  }
+  out += "_(";
+  out += name;
+  out += c.flag == Gen_out::buf_flag::full ? "_full)" : "_empty)";
+  return out;
 }
 
 std::vector<std::string> wrap_conditions(const gencode_out& o, const std::vector<Gen_out::out_cond>& conds,
@@ -548,16 +584,11 @@ std::vector<std::string> gen_operation_macro(const Gen_archi::archi& a, const ge
 }
 
 std::vector<std::string> gen_sequence(const Gen_archi::archi& a, const gencode_out& o, key thr, phase_kind p) {
-  if (option_on(o, Gen_options::option_kind::Optim_seq))
-    return walk_tree(a, o, Gen_out::get_gcout_thr_kind_optim_seq(p, o, thr));
   std::vector<std::string> lines;
-  for (const key x : Gen_out::get_gcout_thr_opns_phase(o, p, thr)) {
-    for (const Gen_out::sem_call& c : Gen_out::get_gcout_opn_lock(o, x))
-      if (Gen_out::is_active_sem_call(p, c)) append(lines, gen_cond_call_macro(a, o, c));
-    append(lines, wrap_conditions(o, Gen_out::get_gcout_opn_conds(o, x), gen_operation_macro(a, o, x, phase_kind::Loop)));
-    for (const Gen_out::sem_call& c : Gen_out::get_gcout_opn_unlock(o, x))
-      if (Gen_out::is_active_sem_call(p, c)) append(lines, gen_cond_call_macro(a, o, c));
-  }
+  const auto emit = [&lines](std::int64_t indent, const std::string& line) {
+    lines.push_back(Gen_common::margin(indent) + line);
+  };
+  sequence_lines(a, o, thr, p, emit);
   return lines;
 }
 
@@ -609,19 +640,28 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   // whose initialisation this file calls for the copy of its value. The file
   // declares it too, so that every name it uses is declared.
   {
-    std::unordered_set<key> declared(p.private_buf.begin(), p.private_buf.end());
-    declared.insert(p.shared_buf.begin(), p.shared_buf.end());
     std::unordered_set<std::string> names;
-    for (const key b : declared) names.insert(buf_name(o, b));
+    names.reserve(p.private_buf.size() + p.shared_buf.size() + in_place.size());
+    for (const std::vector<key>* declared : {&p.private_buf, &p.shared_buf})
+      for (const key b : *declared) names.insert(buf_name(o, b));
     for (const auto& [b, source] : in_place) names.insert(buf_name(o, b));
     std::vector<key> threads = p.thr_comm;
     threads.push_back(p.thr_main);
+    // A buffer met again has its name in `names` since it was first met:
+    // only the first meeting looks its name up.
+    std::vector<bool> met(static_cast<std::size_t>(Gen_out::get_gcout_bufs(o).last_id()) + 1, false);
+    const auto first_meeting = [&met](key b) {
+      if (b < 0 || static_cast<std::size_t>(b) >= met.size()) return true;
+      const bool first = !met[static_cast<std::size_t>(b)];
+      met[static_cast<std::size_t>(b)] = true;
+      return first;
+    };
     for (const key t : threads)
       for (const phase_kind ph : {phase_kind::Init, phase_kind::Trans, phase_kind::Loop, phase_kind::End})
         for (const key x : Gen_out::get_gcout_thr_opns_phase(o, ph, t))
           for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, x), &Gen_out::get_gcout_opn_buf_out(o, x)})
             for (const key b : *l)
-              if (!is_synchro(o, b) && names.insert(buf_name(o, b)).second)
+              if (first_meeting(b) && !is_synchro(o, b) && names.insert(buf_name(o, b)).second)
                 text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
                         std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
   }

@@ -1,5 +1,6 @@
 // Out-operations of the output model.
 #include <algorithm>
+#include <iterator>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
@@ -214,8 +215,8 @@ out_opn out_opn_of(const tables& t, key i) {
     group g;
     for (const key b : buffers) {
       auto [l, u] = lock_unlock_of(t, i, conds, flag, b);
-      g.locks.insert(g.locks.end(), l.begin(), l.end());
-      g.unlocks.insert(g.unlocks.end(), u.begin(), u.end());
+      g.locks.insert(g.locks.end(), std::make_move_iterator(l.begin()), std::make_move_iterator(l.end()));
+      g.unlocks.insert(g.unlocks.end(), std::make_move_iterator(u.begin()), std::make_move_iterator(u.end()));
     }
     return g;
   };
@@ -224,14 +225,17 @@ out_opn out_opn_of(const tables& t, key i) {
     for (const out_cond& c : l) out.push_back(c.first);
     return out;
   };
-  const group by_conds = calls(buffers_of(o.conds), {}, buf_flag::full);
-  const group by_cond_cons = calls(buffers_of(cond_cons), {}, buf_flag::full);
-  const group by_inputs = calls(o.buf_in, o.conds, buf_flag::full);
-  const group by_outputs = calls(o.buf_out, o.conds, buf_flag::empty);
-  for (const group* g : {&by_conds, &by_cond_cons, &by_inputs, &by_outputs})
-    o.lock.insert(o.lock.end(), g->locks.begin(), g->locks.end());
-  for (const group* g : {&by_inputs, &by_outputs, &by_cond_cons, &by_conds})
-    o.unlock.insert(o.unlock.end(), g->unlocks.begin(), g->unlocks.end());
+  group by_conds = calls(buffers_of(o.conds), {}, buf_flag::full);
+  group by_cond_cons = calls(buffers_of(cond_cons), {}, buf_flag::full);
+  group by_inputs = calls(o.buf_in, o.conds, buf_flag::full);
+  group by_outputs = calls(o.buf_out, o.conds, buf_flag::empty);
+  // Each group's calls are moved once into the lock list and once into the
+  // unlock list.
+  for (group* g : {&by_conds, &by_cond_cons, &by_inputs, &by_outputs})
+    o.lock.insert(o.lock.end(), std::make_move_iterator(g->locks.begin()), std::make_move_iterator(g->locks.end()));
+  for (group* g : {&by_inputs, &by_outputs, &by_cond_cons, &by_conds})
+    o.unlock.insert(o.unlock.end(), std::make_move_iterator(g->unlocks.begin()),
+                    std::make_move_iterator(g->unlocks.end()));
   return o;
 }
 

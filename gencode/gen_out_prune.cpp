@@ -51,9 +51,9 @@ class decider {
 };
 
 // The calls of each out-operation in a decision list, in list order.
-std::unordered_map<key, std::vector<sem_call>> calls_by_opn(const decisions& r) {
+std::unordered_map<key, std::vector<sem_call>> calls_by_opn(decisions&& r) {
   std::unordered_map<key, std::vector<sem_call>> out;
-  for (const auto& [c, x] : r) out[x].push_back(c);
+  for (auto& [c, x] : r) out[x].push_back(std::move(c));
   return out;
 }
 
@@ -67,16 +67,19 @@ const std::vector<sem_call>& calls_of(const std::unordered_map<key, std::vector<
 // are given beside it.
 decisions decisions_of(phase_kind p, bool unlocks, const std::vector<key>& seq,
                        const std::vector<const out_opn*>& records) {
+  // The calls of the phase (`get_sem_calls_phase`), read in place.
   decider d;
   if (!unlocks) {
     for (std::size_t i = 0; i < seq.size(); ++i)
-      for (const sem_call& c : get_sem_calls_phase(p, records[i]->lock)) d.decide(c, seq[i]);
+      for (const sem_call& c : records[i]->lock)
+        if (c.phase == p) d.decide(c, seq[i]);
     return std::move(d).result();
   }
   // From the end: the last release of a semaphore stays.
   for (std::size_t i = seq.size(); i-- > 0;) {
-    const std::vector<sem_call> calls = get_sem_calls_phase(p, records[i]->unlock);
-    for (auto c = calls.rbegin(); c != calls.rend(); ++c) d.decide(*c, seq[i]);
+    const std::vector<sem_call>& calls = records[i]->unlock;
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c)
+      if (c->phase == p) d.decide(*c, seq[i]);
   }
   decisions r = std::move(d).result();
   std::reverse(r.begin(), r.end());
@@ -134,7 +137,9 @@ out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_i
         here.reserve(t.opns.size());
         for (std::size_t i = 0; i < t.opns.size(); ++i) {
           const key x = t.opns[i];
-          out_opn o = *records[i];
+          const out_opn& r = *records[i];
+          // Every field but the calls, which are replaced.
+          out_opn o{r.in_opn, r.buf_in, r.buf_out, r.conds, {}, {}, r.chrono};
           o.lock = calls_of(loop_locks, x);
           const std::vector<sem_call>& trans = calls_of(trans_locks, x);
           o.lock.insert(o.lock.end(), trans.begin(), trans.end());

@@ -1,10 +1,10 @@
 // Semaphores and semaphore calls of the output model.
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/failure.hpp"
-#include "common/printf.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_out.hpp"
 #include "gencode/gen_out_index.hpp"
@@ -59,7 +59,7 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) 
 
 sem create_sem_name(const sem& s, key id) {
   sem named = s;
-  named.name = Printf::sprintf("%s_%d", s.name, Tmap::int_(id));
+  named.name = s.name + "_" + std::to_string(Tmap::int_(id));  // "%s_%d", made for every semaphore
   return named;
 }
 

@@ -26,6 +26,12 @@
 // the table's size. Both forms keep their number of keys, so `card` costs
 // nothing.
 //
+// A table made at once from its records (`of_list`) holds them in one array
+// by key, with their iteration order computed once, until it is changed: a
+// look-up costs one step and a walk reads the records in place, whatever the
+// form. `modify_all` of such a table gives another array; `add`, `remove`
+// and `modify` first copy the records into the tree of the table's form.
+//
 // A table remembers the implementation it was created with; `select` changes
 // the one that new tables get (start-up, tests).
 //
@@ -296,6 +302,34 @@ bool aiter(const anode<V>* t, int level, std::uint64_t base, F& f) {
   return false;
 }
 
+// The records of the keys 1 .. n (key k at index k - 1) and their indexes
+// in the table's iteration order, which is that of a tree holding the same
+// keys; versions of one table share the order.
+template <class V>
+struct flat {
+  std::vector<V> values;
+  std::shared_ptr<const std::vector<std::uint32_t>> order;
+};
+
+inline std::uint64_t bit_reversed(std::uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  x = ((x >> 8) & 0x00FF00FF00FF00FFULL) | ((x & 0x00FF00FF00FF00FFULL) << 8);
+  x = ((x >> 16) & 0x0000FFFF0000FFFFULL) | ((x & 0x0000FFFF0000FFFFULL) << 16);
+  return (x >> 32) | (x << 32);
+}
+
+// The iteration order of the keys 1 .. n, as indexes: ascending for the
+// array form, ascending bit-reversed keys for the Patricia tree.
+std::shared_ptr<const std::vector<std::uint32_t>> flat_order(implementation impl, std::size_t n);
+
+template <class V>
+std::shared_ptr<const flat<V>> make_flat(implementation impl, std::vector<V> values) {
+  auto order = flat_order(impl, values.size());
+  return std::make_shared<const flat<V>>(flat<V>{std::move(values), std::move(order)});
+}
+
 }  // namespace detail
 
 // A persistent table of V records keyed by the ids it allocates.
@@ -314,6 +348,7 @@ class table {
   const V* find_ptr(key k) const {
     if (k < 0) return nullptr;
     const auto u = static_cast<std::uint64_t>(k);
+    if (flat_) return u >= 1 && u <= flat_->values.size() ? &flat_->values[u - 1] : nullptr;
     if (by_id_) return u < by_id_->size() ? (*by_id_)[u] : nullptr;
     return impl_ == implementation::patricia ? detail::pfind<V>(proot_.get(), u)
                                              : detail::afind<V>(aroot_.get(), levels_, u);
@@ -321,12 +356,14 @@ class table {
 
   std::pair<key, table> add(V v) const {
     if (*counter_ >= Utils::max_int) throw Failure("Tmap.add: no id left");
+    if (flat_) return thawed().add(std::move(v));
     const key id = ++*counter_;
     return {id, store(id, std::move(v))};
   }
 
   table remove(key k) const {
     if (find_ptr(k) == nullptr) return *this;
+    if (flat_) return thawed().remove(k);
     table t = *this;
     t.by_id_.reset();
     const auto u = static_cast<std::uint64_t>(k);
@@ -350,12 +387,9 @@ class table {
   static table of_values(std::vector<V> values) {
     table t;
     if (values.size() >= static_cast<std::size_t>(Utils::max_int)) throw Failure("Tmap.add: no id left");
-    std::vector<detail::entry<V>> entries;
-    entries.reserve(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) entries.emplace_back(i + 1, std::move(values[i]));
-    *t.counter_ = static_cast<std::int64_t>(entries.size());
-    t.count_ = static_cast<std::int64_t>(entries.size());
-    t.place(std::move(entries), false);
+    *t.counter_ = static_cast<std::int64_t>(values.size());
+    t.count_ = static_cast<std::int64_t>(values.size());
+    if (!values.empty()) t.flat_ = detail::make_flat(t.impl_, std::move(values));
     return t;
   }
 
@@ -379,8 +413,23 @@ class table {
       all_present = all_present && find_ptr(k) != nullptr;
       entries.emplace_back(static_cast<std::uint64_t>(k), std::move(changes[order[j]].second));
     }
-    if (!all_present) {
+    if (flat_ && all_present) {
+      // Every record not changed is copied once into the new array.
+      std::vector<V> values;
+      values.reserve(flat_->values.size());
+      std::size_t next = 0;
+      for (std::size_t i = 0; i < flat_->values.size(); ++i) {
+        if (next < entries.size() && entries[next].first == i + 1)
+          values.push_back(std::move(entries[next++].second));
+        else
+          values.push_back(flat_->values[i]);
+      }
       table t = *this;
+      t.flat_ = std::make_shared<const detail::flat<V>>(detail::flat<V>{std::move(values), flat_->order});
+      return t;
+    }
+    if (!all_present) {
+      table t = flat_ ? thawed() : *this;
       for (auto& [k, v] : entries) t = t.store(static_cast<key>(k), std::move(v));
       return t;
     }
@@ -395,6 +444,7 @@ class table {
   // costs one pointer per allocated key; a table derived from this one by
   // `add`, `remove` or `modify` has none.
   table indexed() const {
+    if (flat_) return *this;
     table t = *this;
     auto by_id = std::make_shared<std::vector<const V*>>(static_cast<std::size_t>(*counter_) + 1, nullptr);
     iter_until([&](key k, const V& v) {
@@ -408,12 +458,26 @@ class table {
   // f(k, v) in iteration order; f returns true to stop. True when stopped.
   template <class F>
   bool iter_until(F f) const {
+    if (flat_) {
+      for (const std::uint32_t i : *flat_->order)
+        if (f(static_cast<key>(i) + 1, flat_->values[i])) return true;
+      return false;
+    }
     if (impl_ == implementation::patricia) return detail::piter<V>(proot_.get(), f);
     return detail::aiter<V>(aroot_.get(), levels_, 0, f);
   }
   // f(k, v) in fold order.
   template <class F>
   void fold_visit(F f) const {
+    if (flat_ && impl_ == implementation::patricia) {
+      for (auto i = flat_->order->rbegin(); i != flat_->order->rend(); ++i)
+        f(static_cast<key>(*i) + 1, flat_->values[*i]);
+      return;
+    }
+    if (flat_) {
+      for (std::size_t i = 0; i < flat_->values.size(); ++i) f(static_cast<key>(i) + 1, flat_->values[i]);
+      return;
+    }
     if (impl_ == implementation::patricia) {
       detail::pfold<V>(proot_.get(), f);
     } else {
@@ -426,6 +490,18 @@ class table {
   }
 
  private:
+  // The same table held as a tree, for a change: each record copied into a
+  // node of its own.
+  table thawed() const {
+    table t = *this;
+    t.flat_.reset();
+    std::vector<detail::entry<V>> entries;
+    entries.reserve(flat_->values.size());
+    for (std::size_t i = 0; i < flat_->values.size(); ++i) entries.emplace_back(i + 1, flat_->values[i]);
+    t.place(std::move(entries), false);
+    return t;
+  }
+
   // Stores the entries (ascending keys, none absent when `present`) into this
   // table's tree; the count is the caller's.
   void place(std::vector<detail::entry<V>> entries, bool present) {
@@ -449,6 +525,7 @@ class table {
   }
 
   table store(key k, V v) const {
+    if (flat_) return thawed().store(k, std::move(v));
     table t = *this;
     t.by_id_.reset();
     const auto u = static_cast<std::uint64_t>(k);
@@ -477,6 +554,9 @@ class table {
   // The records by key (`indexed`), pointing into the tree above; none for a
   // table changed since.
   std::shared_ptr<const std::vector<const V*>> by_id_;
+  // A table made at once from its records (`of_values`) and not changed
+  // since keeps them in one array, in place of the tree above (empty then).
+  std::shared_ptr<const detail::flat<V>> flat_;
 };
 
 // ---------------------------------------------------------------------------

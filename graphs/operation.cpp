@@ -153,6 +153,14 @@ std::vector<std::string> get_path_of_origin(const operation& o) {
   return std::vector<std::string>(out.rbegin(), out.rend());
 }
 
+bool path_of_origin_is_path(const operation& o) {
+  const flat_operation& r = real(o, "path_of_origin_is_path");
+  if (is_added_kind(r.cls.kind)) return r.where.size() == 0;
+  for (const path_element& e : r.where)
+    if (e.copy) return false;
+  return true;
+}
+
 const flat_class& get_class(const operation& o) { return real(o, "get_class").cls; }
 const condition_set& get_condition(const operation& o) { return real(o, "get_condition").condition; }
 const Env::env& get_env(const operation& o) { return real(o, "get_env").env; }

@@ -85,6 +85,9 @@ std::vector<std::string> get_path(const operation& o);
 // (real) The names without copy indexes, outermost first; for the four added
 // kinds without the operation's own name (the path of its instance).
 std::vector<std::string> get_path_of_origin(const operation& o);
+// True when `get_path_of_origin` equals `get_path` (an operation of a
+// definition whose path has no copy index), told without building either.
+bool path_of_origin_is_path(const operation& o);
 // (real) The fields.
 const flat_class& get_class(const operation& o);
 const condition_set& get_condition(const operation& o);

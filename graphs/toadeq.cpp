@@ -193,9 +193,9 @@ std::optional<AT::adeq_condition> condition_of_term(const conversion_table& tabl
 bool add_operation(adequation_graph& g, conversion_table& table, const operation& o, pending_records* pending) {
   std::vector<std::string> path = Operation::get_path(o);
   // The origin's path is usually the operation's own: one list for both.
-  std::vector<std::string> origin_path = Operation::get_path_of_origin(o);
-  const bool same_path = origin_path == path;
-  if (same_path) origin_path.clear();
+  const bool same_path = Operation::path_of_origin_is_path(o);
+  std::vector<std::string> origin_path;
+  if (!same_path) origin_path = Operation::get_path_of_origin(o);
   AT::operation_class cls = convert_op_class(o);
   std::vector<Symbolic::expression> arguments = get_arguments(o);
   const bool on_delay = Operation::is_delay(o);

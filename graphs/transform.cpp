@@ -2,6 +2,7 @@
 // definition instances.
 #include "graphs/transform.hpp"
 
+#include <string_view>
 #include <variant>
 
 #include "common/reference.hpp"
@@ -24,7 +25,8 @@ int compare(const flat_label& a, const flat_label& b) {
 }
 
 flat_label create(std::int64_t cls, const condition_set& cdt, const nport& src, const nport& dst) {
-  return flat_label{src, dst, src->name == Nport::precedence_out_name ? 2 : cls, cdt};
+  static constexpr std::string_view precedence_out = Nport::precedence_out_name;
+  return flat_label{src, dst, src->name == precedence_out ? 2 : cls, cdt};
 }
 flat_label create_data(const condition_set& cdt, const nport& src, const nport& dst) {
   return create(1, cdt, src, dst);
@@ -248,11 +250,19 @@ struct impl_frame : frame {
   void receive(result r) override { entries[next++].copies = std::get<copies_map>(std::move(r)); }
 
   void connect() {
-    for (const entry& e : entries)
-      for (const Basictypes::dependence& dep : graph.pred_e(e.v)) {
-        const entry& u = entries[index.at(dep.src)];
-        detail::connect_subgraphs(env, ctx, xy, c, u.copies, u.factor, e.copies, e.factor, dep, g);
+    // The entries are the vertices in the graph's order: one walk reads
+    // the edges entering each.
+    std::size_t k = 0;
+    const vertex* at = nullptr;
+    graph.iter_vertex_pred_e([&](const vertex& v, const Basictypes::dependence& dep) {
+      if (at != &v) {
+        while (!(entries[k].v == v)) ++k;
+        at = &v;
       }
+      const entry& e = entries[k];
+      const entry& u = entries[index.at(dep.src)];
+      detail::connect_subgraphs(env, ctx, xy, c, u.copies, u.factor, e.copies, e.factor, dep, g);
+    });
     // The boundaries of the nested instances are connected now; the body's
     // own boundary vertices carry ctx.run and stay for the enclosing level.
     for (const entry& e : entries)

@@ -58,6 +58,12 @@ void work_graph::remove_vertex(const operation& v) {
 
 std::vector<work_graph::edge_id> work_graph::live(edge_id first, bool outgoing) const {
   std::vector<edge_id> out;
+  live(first, outgoing, out);
+  return out;
+}
+
+void work_graph::live(edge_id first, bool outgoing, std::vector<edge_id>& out) const {
+  out.clear();
   for (edge_id e = first; e != none; e = outgoing ? edges_[e].next_out : edges_[e].next_in)
     if (edges_[e].alive) out.push_back(e);
   std::sort(out.begin(), out.end(), [&](edge_id a, edge_id b) {
@@ -65,7 +71,6 @@ std::vector<work_graph::edge_id> work_graph::live(edge_id first, bool outgoing) 
     const int c = outgoing ? compare_operation(x.dst, y.dst) : compare_operation(x.src, y.src);
     return c != 0 ? c < 0 : compare(x.label, y.label) < 0;
   });
-  return out;
 }
 
 std::vector<work_graph::edge_id> work_graph::out_edges(const operation& v) const {
@@ -92,16 +97,33 @@ flat_graph work_graph::to_flat_graph() && {
   // is built: its build reuses their memory.
   by_ends_ = {};
   added_ = {};
-  std::vector<operation> vertices;
-  vertices.reserve(nodes_.size());
-  for (auto& [v, i] : numbers_)
-    if (nodes_[i].alive) vertices.push_back(std::move(v));
+  // The vertices by number, and the live ones in the flat graph's order.
+  std::vector<operation> by_number;
+  by_number.reserve(nodes_.size());
+  for (auto& [v, i] : numbers_) by_number.push_back(std::move(v));
   numbers_ = {};
-  nodes_ = {};
+  std::vector<node_id> sorted;
+  sorted.reserve(nodes_.size());
+  for (node_id i = 0; i < nodes_.size(); ++i)
+    if (nodes_[i].alive) sorted.push_back(i);
+  // Numbers are mostly given in the order already.
+  const auto before = [&](node_id a, node_id b) { return compare_operation(by_number[a], by_number[b]) < 0; };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), before)) std::sort(sorted.begin(), sorted.end(), before);
+  // The edges in the flat graph's order (by source, then destination, then
+  // label): the live edges of each source in turn. Given in order, the
+  // build below sorts nothing. Every live edge has a live source.
   std::vector<flat_edge> edges;
   edges.reserve(edges_.size());
-  for (edge_rec& r : edges_)
-    if (r.alive) edges.push_back(std::move(r.e));
+  std::vector<edge_id> out;
+  for (node_id s : sorted) {
+    live(nodes_[s].out, true, out);
+    for (edge_id e : out) edges.push_back(std::move(edges_[e].e));
+  }
+  std::vector<operation> vertices;
+  vertices.reserve(sorted.size());
+  for (node_id i : sorted) vertices.push_back(std::move(by_number[i]));
+  by_number = {};
+  nodes_ = {};
   edges_ = {};
   return flat_graph::of_parts(std::move(vertices), edges);
 }

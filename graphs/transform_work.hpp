@@ -79,7 +79,9 @@ class work_graph {
   // Node i, which is v, made alive (and v noted as added) when it was not.
   void make_alive(node_id i, const operation& v);
   const node* find(const operation& v) const;
+  // The live edges of a chain, by the other end then label (into `out`).
   std::vector<edge_id> live(edge_id first, bool outgoing) const;
+  void live(edge_id first, bool outgoing, std::vector<edge_id>& out) const;
 
   // The vertices in order of their numbers are the keys of `numbers_`.
   Flat_map::flat_map<operation, node_id, Adeqtypes::Operation_hash, Adeqtypes::Operation_equal> numbers_;

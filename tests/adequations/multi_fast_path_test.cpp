@@ -155,8 +155,13 @@ struct outcome {
 
 // Random applications: chains of a sensor (period p), maybe a step (p),
 // and a sink of m values every m.p; some sinks also read a second chain of
-// the same period through a join. Hyper-period 12 or 60.
-std::string random_application(std::mt19937& rng, int chains, int operators, bool decimal, int hyper) {
+// the same period through a join. Hyper-period 12 or 60. The operators
+// share one bus (`network` 0), sit in a line of point-to-point links (1), or
+// on two buses that meet at one operator (2): there routes take several
+// hops, and a copy of a datum may appear nearer an operator than the one a
+// route started from.
+std::string random_application(std::mt19937& rng, int chains, int operators, bool decimal, int hyper,
+                               int network = 0) {
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   // Periods that divide one another (the pre-assignment refuses others).
   const std::vector<std::vector<int>> ladders =
@@ -210,9 +215,18 @@ def algorithm join :
       into_sink = j + ".y";
     }
     last_of_period[p] = s + ".o";
+    // Over links or two buses, a second reader of some sensors: the copies
+    // the first reader's transfers leave on the way may be nearer the
+    // second's operator than the sensor.
+    if (network != 0 && pick(2) == 0) {
+      const std::string t = "g" + std::to_string(c);
+      text += Printf::sprintf(" step %s %d;\n", t, p);
+      deps += Printf::sprintf(" strong_precedence_data %s.o -> %s.x;\n", s, t);
+    }
     deps += Printf::sprintf(" strong_precedence_data %s -> %s.v;\n", into_sink, a);
   }
-  text += "dependences:\n" + deps + "\ndef operator cpu :\ngate bus b0;\n";
+  text += "dependences:\n" + deps + "\ndef operator cpu :\n";
+  text += network == 1 ? "gate link l0;\ngate link l1;\n" : network == 2 ? "gate bus b0;\ngate bus b1;\n" : "gate bus b0;\n";
   // Durations: decimals (0.1, 0.3, ...) or binary fractions, scaled so that
   // the operators are loaded about half.
   const double scale = std::min(1.0, static_cast<double>(operators) / (chains * 0.8)) * hyper / 12.0;
@@ -222,11 +236,24 @@ def algorithm join :
   text += Printf::sprintf(" src = %s;\n step = %s;\n join = %s;\n", Printf::sprintf("%g", duration()),
                           Printf::sprintf("%g", duration()), Printf::sprintf("%g", duration()));
   for (const int m : sizes) text += Printf::sprintf(" sink%d = %g;\n", m, duration());
-  text += Printf::sprintf(" Implode_int = 0;\n\ndef media bus :\nsammp;\n int = %g;\n\ndef architecture board :\noperators:\n",
-                          decimal ? 0.1 : 0.0625);
+  text += Printf::sprintf(" Implode_int = 0;\n\ndef media bus :\nsammp;\n int = %g;\n\n", decimal ? 0.1 : 0.0625);
+  if (network == 1) text += Printf::sprintf("def media link :\nsampp;\n int = %g;\n\n", decimal ? 0.3 : 0.125);
+  text += "def architecture board :\noperators:\n";
   for (int p = 1; p <= operators; ++p) text += Printf::sprintf(" cpu P%d;\n", p);
-  text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
-  for (int p = 1; p <= operators; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
+  text += " main operator P1;\nmedias:\n";
+  const int middle = (operators + 1) / 2;
+  if (network == 0) {
+    text += " bus B broadcast;\nconnections:\n";
+    for (int p = 1; p <= operators; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
+  } else if (network == 1) {
+    for (int p = 1; p < operators; ++p) text += Printf::sprintf(" link L%d no_broadcast;\n", p);
+    text += "connections:\n";
+    for (int p = 1; p < operators; ++p) text += Printf::sprintf(" P%d.l1 L%d;\n P%d.l0 L%d;\n", p, p, p + 1, p);
+  } else {
+    text += " bus B broadcast;\n bus C broadcast;\nconnections:\n";
+    for (int p = 1; p <= middle; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
+    for (int p = middle; p <= operators; ++p) text += Printf::sprintf(" P%d.b1 C;\n", p);
+  }
   return text + "\nmain algorithm app;\nmain architecture board;\n";
 }
 
@@ -270,22 +297,27 @@ class Multi_fast : public Multi_fixture::Test {
 
 TEST_F(Multi_fast, SameRunsBothWays) {
   std::mt19937 rng(2026);
-  int scheduled = 0, transfers = 0, transient = 0, failed = 0;
+  int scheduled = 0, transfers = 0, transient = 0, failed = 0, routed = 0;
   struct size {
     int chains, operators, hyper;
+    int network = 0;
   };
-  const std::vector<size> sizes{{3, 2, 12}, {8, 2, 12}, {8, 3, 60}, {20, 4, 12}, {30, 6, 60}, {40, 4, 12}};
+  const std::vector<size> sizes{{3, 2, 12},       {8, 2, 12},       {8, 3, 60},       {20, 4, 12},
+                                {30, 6, 60},      {40, 4, 12},      {12, 3, 12, 1},   {30, 5, 60, 1},
+                                {20, 4, 12, 2},   {40, 5, 60, 2}};
   int round = 0;
   for (const size& z : sizes) {
     for (int i = 0; i < 8; ++i, ++round) {
       SetUp();
       const bool decimal = i % 2 == 0;
-      const std::string text = random_application(rng, z.chains, z.operators, decimal, z.hyper);
-      // The pre-assignment refuses an application it cannot share out.
+      const std::string text = random_application(rng, z.chains, z.operators, decimal, z.hyper, z.network);
+      // The pre-assignment refuses an application it cannot share out, or
+      // whose first copies fit between no repetitions.
       std::optional<adequation_graph> unrolled;
       const std::string refused = failure_text([&] { unrolled = load(text); });
       if (!unrolled) {
-        EXPECT_NE(refused.find("The system is not schedulable."), std::string::npos) << round << refused;
+        EXPECT_TRUE(refused.find("The system is not schedulable.") != std::string::npos || refused == no_schedule)
+            << round << refused;
         ++failed;
         TearDown();
         continue;
@@ -308,6 +340,7 @@ TEST_F(Multi_fast, SameRunsBothWays) {
         ++scheduled;
         transient += fast.transient ? 1 : 0;
         transfers += fast.result.find("Send") != std::string::npos ? 1 : 0;
+        routed += z.network != 0 && fast.result.find("Send") != std::string::npos ? 1 : 0;
       } else {
         ++failed;
       }
@@ -317,8 +350,9 @@ TEST_F(Multi_fast, SameRunsBothWays) {
   // Most runs schedule, with transfers between operators.
   EXPECT_GE(scheduled, 30);
   EXPECT_GE(transfers, 20);
+  EXPECT_GE(routed, 12);
   std::cout << "scheduled " << scheduled << " with transfers " << transfers << " transient " << transient
-            << " failed " << failed << "\n";
+            << " failed " << failed << " over links or two buses " << routed << "\n";
 }
 
 TEST_F(Multi_fast, ExamplesSameBothWays) {

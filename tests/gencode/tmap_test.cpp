@@ -214,6 +214,61 @@ TEST_P(Both, TablesMadeInOnePass) {
   EXPECT_EQ(Tmap::add(changed, std::string("v41")).first, 41);
 }
 
+// A table made in one pass holds its records in one array until it changes:
+// it answers every look-up and visits in the orders of the table the same
+// adds make, at sizes on either side of powers of two; each change of it
+// gives the table the same change of the added one gives, and leaves the
+// table it was made from as it was.
+TEST_P(Both, TablesMadeInOnePassChangeAsTheAddedOnes) {
+  const auto contents = [](const table& x) {
+    std::vector<std::string> out;
+    Tmap::iter([&](key k, const std::string& v) { out.push_back(std::to_string(k) + "=" + v); }, x);
+    out.push_back("fold");
+    x.fold_visit([&](key k, const std::string& v) { out.push_back(std::to_string(k) + "=" + v); });
+    out.push_back("card " + std::to_string(Tmap::card(x)));
+    for (key k = -1; k <= Tmap::card(x) + 3; ++k) {
+      const std::string* v = x.find_ptr(k);
+      out.push_back(v ? *v : "-");
+    }
+    return out;
+  };
+  struct change {
+    const char* what;
+    table (*apply)(const table&);
+  };
+  const std::vector<change> changes{
+      {"none", [](const table& t) { return t; }},
+      {"indexed", [](const table& t) { return t.indexed(); }},
+      {"add", [](const table& t) { return Tmap::add(t, std::string("new")).second; }},
+      {"remove", [](const table& t) { return Tmap::remove(t, 2); }},
+      {"remove an absent key", [](const table& t) { return Tmap::remove(t, 5000); }},
+      {"modify", [](const table& t) { return Tmap::modify(t, 1, std::string("one")); }},
+      {"modify_all", [](const table& t) { return Tmap::modify_all(t, {{3, "a"}, {1, "b"}, {3, "c"}}); }},
+      {"modify_all of every key",
+       [](const table& t) {
+         std::vector<std::pair<key, std::string>> all;
+         for (key k = Tmap::card(t); k >= 1; --k) all.emplace_back(k, "w" + std::to_string(k));
+         return Tmap::modify_all(t, std::move(all));
+       }},
+      {"remove then modify_all back",
+       [](const table& t) { return Tmap::modify_all(Tmap::remove(t, 3), {{3, "back"}, {1, "b"}}); }},
+      {"add then find", [](const table& t) { return Tmap::add(Tmap::modify_all(t, {{2, "x"}}), std::string("y")).second; }},
+  };
+  for (const std::int64_t n : {3, 4, 5, 8, 9, 31, 33, 1200}) {
+    std::vector<std::string> values;
+    for (std::int64_t i = 1; i <= n; ++i) values.push_back("v" + std::to_string(i));
+    const table made = Tmap::of_list(values);
+    const table added = filled(n);
+    const std::vector<std::string> before = contents(made);
+    for (const change& c : changes) {
+      EXPECT_EQ(contents(c.apply(made)), contents(c.apply(added))) << c.what << " " << n;
+      EXPECT_EQ(contents(made), before) << c.what << " " << n;
+    }
+    EXPECT_THROW(Tmap::modify_all(made, {{n + 10, "x"}}), Invalid_argument);  // past the ids the adds took
+    EXPECT_THROW(Tmap::modify(made, 0, std::string("x")), Invalid_argument);
+  }
+}
+
 // A table with its array by id answers every look-up as the tree does, and
 // visits in the same orders; the tables derived from it by each change see
 // the change (their look-ups do not read the array of the version they came

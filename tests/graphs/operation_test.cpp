@@ -85,6 +85,27 @@ TEST_F(OperationTest, TemporaryVertices) {
   EXPECT_EQ(failure_text([&] { Operation::Explode::get_input_port(o); }).substr(0, 24), "Failure: Internal error ");
 }
 
+// The shortcut tells what comparing the two built paths tells: for
+// operations of definitions with and without copy indexes, and for the
+// added kinds.
+TEST_F(OperationTest, PathOfOriginIsPathAsTheBuiltPaths) {
+  Operation::condi_condo_factory condi = Operation::condi_condo_factory_create(flat_kind::CondI, 1, where, Env::empty());
+  const std::vector<operation> ops = {
+      Operation::from_reference(rf, where.cons({"rf", std::nullopt}), -1, Conditions::empty(), Env::empty()),
+      Operation::from_reference(rf, where.cons({"rf", 2}), -1, Conditions::empty(), Env::empty()),
+      Operation::from_reference(rk, where.cons({"c", 1}).cons({"rk", std::nullopt}), -1, Conditions::empty(),
+                                Env::empty()),
+      Operation::from_reference(rk, base({}), -1, Conditions::empty(), Env::empty()),
+      condi(app::port(f, "x"), Conditions::empty()),
+  };
+  std::vector<bool> same;
+  for (const operation& o : ops) {
+    same.push_back(Operation::path_of_origin_is_path(o));
+    EXPECT_EQ(same.back(), Operation::get_path_of_origin(o) == Operation::get_path(o)) << Operation::get_name(o);
+  }
+  EXPECT_EQ(same, (std::vector<bool>{true, false, false, true, false}));
+}
+
 TEST_F(OperationTest, ConditionFactory) {
   const Nport::nport x = app::port(f, "x"), y = app::port(f, "y");
   Operation::condi_condo_factory condi = Operation::condi_condo_factory_create(flat_kind::CondI, 1, where, Env::empty());
