@@ -194,6 +194,16 @@ const char* link_color(Types::dependence_class c, bool predecessor) {
   return plain ? successor_color : data_successor_color;
 }
 
+// The boxes coloured on each chart canvas, by item id, besides their
+// "Colored" tag: putting the colours back then touches those few items,
+// where a search by tag would walk every item of the chart at each move of
+// the pointer. Ids are never reused by a canvas, so an id whose item a
+// redraw deleted only costs a call that changes nothing.
+std::unordered_map<std::string, std::vector<std::int64_t>>& coloured_boxes() {
+  static std::unordered_map<std::string, std::vector<std::int64_t>> boxes;
+  return boxes;
+}
+
 }  // namespace
 
 void color_put(Graph_ctk::canvas_graph& g, std::int64_t display_id, const std::string& colour) {
@@ -203,6 +213,7 @@ void color_put(Graph_ctk::canvas_graph& g, std::int64_t display_id, const std::s
     const std::int64_t b = v->items[box_item];
     Tcltk::call(g.canvas, "itemconfigure", b, "-fill", colour);
     Tcltk::call(g.canvas, "addtag", "Colored", "withtag", b);
+    coloured_boxes()[g.canvas].push_back(b);
   } catch (const std::exception&) {
     // Colouring is feedback only: an operation that cannot be coloured is
     // left as it is.
@@ -220,8 +231,14 @@ void operation_color_update(Graph_ctk::canvas_graph& g, const Schedule::link_tab
 
 void operation_color_remove(const schedule_window& w, Graph_ctk::canvas_graph& g) {
   if (w.colours_frozen) return;
-  Tcltk::call(g.canvas, "itemconfigure", "Colored", "-fill", box_color);
-  Tcltk::call(g.canvas, "dtag", "Colored", "Colored");
+  const auto it = coloured_boxes().find(g.canvas);
+  if (it == coloured_boxes().end()) return;
+  const std::vector<std::int64_t> boxes = std::move(it->second);
+  coloured_boxes().erase(it);
+  for (const std::int64_t b : boxes) {
+    Tcltk::call(g.canvas, "itemconfigure", b, "-fill", box_color);
+    Tcltk::call(g.canvas, "dtag", b, "Colored");
+  }
 }
 
 }  // namespace Schedule_ctk
