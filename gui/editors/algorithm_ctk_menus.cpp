@@ -75,8 +75,7 @@ bool all_selected(const algo_window& w, const canvas_graph& g,
 }
 
 // The six operation-group cascades of the "Reference" popup.
-void group_cascades(const window_ptr& w, canvas_graph& g, const std::string& menu, bool read_only) {
-  (void)read_only;
+void group_cascades(const window_ptr& w, canvas_graph& g, const std::string& menu) {
   const bool cond = all_selected(*w, g, [](const Types::reference_ptr& r) {
     return Algorithm::conditioned(r->definition->library, r->definition->name);
   });
@@ -197,7 +196,7 @@ void algo_menu_items(const window_ptr& w, canvas_graph& g) {
   add_items(ref_menu, {modify});
   add_items(port_menu, {modify});
   add_items(ref_menu, {{"Description", "", !read_only, on_graph(reference_description_edit)}, {"", "", true, {}}});
-  group_cascades(w, g, ref_menu, read_only);
+  group_cascades(w, g, ref_menu);
 }
 
 // ---------------------------------------------------------------------------

@@ -396,12 +396,10 @@ window_pair display_schedule(Ihm_ctk::main_window& main, const std::string& titl
     defer_redraw(c);
   });
   Graph_ctk::configure_scale(*c->g, 1.0, 100.0, 0.1);
-  schedule_window* wp = c->w.get();
   for (const char* event : {"<ButtonPress-2>", "<Control-ButtonPress-1>"})
     Tcltk::call("bind", c->g->canvas, event, Tcltk::binding(c->g->canvas, [weak](const Tcltk::words&) {
                   if (const auto c = weak.lock()) fixed_colors(*c->w, *c->g);
                 }) + "\n");
-  (void)wp;
 
   // 6. Drawn, keys, closing by destruction, listed.
   full_redraw(*c);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "application/basic.hpp"
+#include "support/read_file.hpp"
 
 extern char** environ;
 
@@ -26,12 +27,7 @@ struct result {
   std::string err;
 };
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Test_support::read_file;
 
 // The stub macro libraries.
 inline std::string stubs() { return std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/m4"; }

@@ -106,12 +106,22 @@ void when_found(std::function<std::optional<std::string>()> find, std::function<
   Tcltk::after(0, [holder] { (*holder)(); });
 }
 
-std::optional<std::string> newest_toplevel(const std::string& parent, const std::string& cls) {
+namespace {
+
+// The newest toplevel child of the parent that `wanted` accepts.
+std::optional<std::string> newest_toplevel_where(const std::string& parent,
+                                                 const std::function<bool(const std::string&)>& wanted) {
   if (!Tcltk::exists(parent)) return std::nullopt;
   auto kids = Tcltk::children(parent);
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Tcltk::widget_class(*it) == cls && Tcltk::call("winfo", "toplevel", *it) == *it) return *it;
+    if (Tcltk::call("winfo", "toplevel", *it) == *it && wanted(*it)) return *it;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> newest_toplevel(const std::string& parent, const std::string& cls) {
+  return newest_toplevel_where(parent, [&](const std::string& w) { return Tcltk::widget_class(w) == cls; });
 }
 
 std::optional<std::string> find_widget(const std::string& window, const std::string& cls, const std::string& option,
@@ -160,13 +170,9 @@ void when_dialog(const std::string& parent, std::function<void(const std::string
 void when_dialog_titled(const std::string& parent, const std::string& title,
                         std::function<void(const std::string&)> act) {
   when_found(
-      [parent, title]() -> std::optional<std::string> {
-        if (!Tcltk::exists(parent)) return std::nullopt;
-        auto kids = Tcltk::children(parent);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-          if (Tcltk::call("winfo", "toplevel", *it) == *it && Tcltk::call("wm", "title", *it).starts_with(title))
-            return *it;
-        return std::nullopt;
+      [parent, title] {
+        return newest_toplevel_where(
+            parent, [&](const std::string& w) { return Tcltk::call("wm", "title", w).starts_with(title); });
       },
       answer_and_watch(std::move(act)));
 }

@@ -21,6 +21,7 @@
 #include "schedule_of.hpp"
 #include "support/golden.hpp"
 #include "support/random_app.hpp"
+#include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -31,15 +32,9 @@ using Adeq_fixture::in;
 using Adeq_fixture::out;
 using Adequation_spec::adequation_graph;
 using Types::dependence_class;
+using Test_support::read_file;
 
 const std::string golden_dir = std::string(CORVANE_SOURCE_DIR) + "/tests/gui/editors/golden/";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A dependence of the kind between two ports found by name.
 void link(builder& b, const std::string& src, const std::string& sp, const std::string& dst, const std::string& dp,

@@ -52,14 +52,10 @@ std::optional<std::pair<int, int>> find_colour(unsigned long window, unsigned lo
 }
 
 TEST(Architecture_program, OpeningShowsTheMainArchitectureAndClosingItChangesNothing) {
-  const std::string dir = Test_support::scratch_dir("archi_open");
-  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", dir + "/pipeline.cvn");
+  const std::string dir = Gui_test::example_copies("archi_open", {"pipeline.cvn"});
   corvane_process p({"pipeline.cvn"}, dir);
-  const unsigned long w = p.window(Basic::banner() + " : pipeline.cvn");
+  const unsigned long w = p.opened("pipeline.cvn");
   ASSERT_NE(w, 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
   const unsigned long a = p.window("Architecture board (main)");
   ASSERT_NE(a, 0u);
   // Opened before the main window was shown, it is under it: without a
@@ -84,11 +80,9 @@ TEST(Architecture_program, AConnectionDrawnFromAFreeGateIsSaved) {
                       << " main operator P1;\nmedias:\n link L no_broadcast @150,30;\nconnections:\n P1.l0 L;\n\n"
                       << "main architecture board;\n";
   corvane_process p({"free.cvn"}, dir);
+  ASSERT_NE(p.opened("free.cvn"), 0u);
   const unsigned long a = p.window("Architecture board (main)");
   ASSERT_NE(a, 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
   EXPECT_TRUE(p.raise(a));
   ASSERT_TRUE(p.wait_drawn(a));
   // The medium's box, found by its colour, places the drawing in the
@@ -186,16 +180,12 @@ std::pair<spot, spot> edit_dialog_spots(const std::string& bottom, const std::st
 }
 
 TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
-  const std::string dir = Test_support::scratch_dir("archi_define");
+  const std::string dir = Gui_test::example_copies("archi_define", {"pipeline.cvn"});
   const std::string file = dir + "/pipeline.cvn";
-  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline.cvn", file);
   corvane_process p({"pipeline.cvn"}, dir);
   const std::string title = Basic::banner() + " : pipeline.cvn";
-  const unsigned long w = p.window(title);
+  const unsigned long w = p.opened("pipeline.cvn");
   ASSERT_NE(w, 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
   ASSERT_NE(p.window("Architecture board (main)"), 0u);
   ASSERT_TRUE(p.wait_drawn(w));
   // The places of the Architecture menu button and of its entries.
@@ -344,11 +334,8 @@ TEST(Architecture_program, RandomArchitecturesOpenAndCloseUnchanged) {
     std::ofstream(file) << Write::application_string();
     Application::close();
     corvane_process p({"rnd.cvn"}, dir);
-    const unsigned long w = p.window(Basic::banner() + " : rnd.cvn");
+    const unsigned long w = p.opened("rnd.cvn");
     ASSERT_NE(w, 0u);
-    // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-    p.settle(3);
     const unsigned long a = p.window("Architecture rnd (main)");
     ASSERT_NE(a, 0u);
     p.close(a);

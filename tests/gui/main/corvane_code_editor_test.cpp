@@ -2,29 +2,22 @@
 // process and driven with xdotool: the context menu's last entry opens it,
 // typed code goes in with OK, and Ctrl-S writes it to the .cvc beside the
 // application.
-#include <filesystem>
 #include <string>
 
 #include "application/basic.hpp"
 #include "files/cvn_fixture.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
-#include "support/scratch.hpp"
 
 namespace {
 
 using Gui_test::corvane_process;
 
 TEST(Corvane_code_editor, ContextMenuOpensTheEditorAndSaveWritesTheCode) {
-  const std::string dir = Test_support::scratch_dir("code_editor_program");
-  for (const char* f : {"pipeline.cvn", "pipeline.cvc"})
-    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  const std::string dir = Gui_test::example_copies("code_editor_program", {"pipeline.cvn", "pipeline.cvc"});
   corvane_process p({"pipeline.cvn"}, dir);
-  const unsigned long main = p.window(Basic::banner() + " : pipeline.cvn");
+  const unsigned long main = p.opened("pipeline.cvn");
   ASSERT_NE(main, 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
   const unsigned long def = p.window(" Algorithm window<0>");
   ASSERT_NE(def, 0u);
   EXPECT_TRUE(p.raise(def));

@@ -4,7 +4,6 @@
 // closes them all; a reference is entered and left, a definition dropped
 // from the list becomes a reference, undo and redo, the context menu; a
 // reference renamed in the properties panel.
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,22 +11,17 @@
 #include "application/basic.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
-#include "support/scratch.hpp"
+#include "support/read_file.hpp"
 
 namespace {
 
 using Gui_test::corvane_process;
 
 TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
-  const std::string dir = Test_support::scratch_dir("definition_window");
-  for (const char* f : {"pipeline.cvn", "pipeline.cvc"})
-    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  const std::string dir = Gui_test::example_copies("definition_window", {"pipeline.cvn", "pipeline.cvc"});
   corvane_process p({"pipeline.cvn"}, dir);
-  const unsigned long main = p.window(Basic::banner() + " : pipeline.cvn");
+  const unsigned long main = p.opened("pipeline.cvn");
   ASSERT_NE(main, 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
   const unsigned long first = p.window(" Algorithm window<0>");
   ASSERT_NE(first, 0u);
   EXPECT_TRUE(p.raise(first));
@@ -61,13 +55,6 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
   EXPECT_EQ(p.err(), "");
 }
 
-std::string read(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The layout of the editor's window on the example, as the program draws it
 // on the test display: the list's line of /gain, the header of the
 // reference "acc", an empty place of the canvas.
@@ -78,15 +65,10 @@ constexpr int empty_x = 820, empty_y = 330;
 constexpr int name_x = 135, name_y = 441;
 
 TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
-  const std::string dir = Test_support::scratch_dir("definition_editing");
-  for (const char* f : {"pipeline.cvn", "pipeline.cvc"})
-    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  const std::string dir = Gui_test::example_copies("definition_editing", {"pipeline.cvn", "pipeline.cvc"});
   const std::string file = dir + "/pipeline.cvn";
   corvane_process p({"pipeline.cvn"}, dir);
-  ASSERT_NE(p.window(Basic::banner() + " : pipeline.cvn"), 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
+  ASSERT_NE(p.opened("pipeline.cvn"), 0u);
   const unsigned long editor = p.window(" Algorithm window<0>");
   ASSERT_NE(editor, 0u);
   const std::string id = std::to_string(editor);
@@ -100,14 +82,14 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
         {"mousemove", "--sync", "--window", id, std::to_string(empty_x), std::to_string(empty_y)}));
   };
   home();
-  const std::string main_view = read(p.screenshot(editor, "corvane_editor_main_view"));
+  const std::string main_view = Test_support::read_file(p.screenshot(editor, "corvane_editor_main_view"));
 
   // A double click on a reference enters it; "Main" comes back.
   EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(acc_x), std::to_string(acc_y),
                                  "click", "--repeat", "2", "--delay", "60", "1"}));
-  EXPECT_TRUE(Gui_test::pump_until([&] { return read(p.screenshot(editor, "corvane_editor_entered")) != main_view; }));
+  EXPECT_TRUE(Gui_test::pump_until([&] { return Test_support::read_file(p.screenshot(editor, "corvane_editor_entered")) != main_view; }));
   home();
-  EXPECT_TRUE(Gui_test::pump_until([&] { return read(p.screenshot(editor, "corvane_editor_home")) == main_view; }));
+  EXPECT_TRUE(Gui_test::pump_until([&] { return Test_support::read_file(p.screenshot(editor, "corvane_editor_home")) == main_view; }));
 
   // A definition dragged from the list onto the canvas asks for the new
   // reference's name; Return adds it.
@@ -126,10 +108,10 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
 
   // Saved with it, without it after Ctrl-Z, with it again after Ctrl-Shift-Z.
   const auto save_has_newref = [&](bool expected) {
-    const std::string old = read(file);
+    const std::string old = Test_support::read_file(file);
     p.key(editor, "ctrl+s");
     EXPECT_TRUE(Gui_test::pump_until([&] {
-      const std::string now = read(file);
+      const std::string now = Test_support::read_file(file);
       return (now.find("newref") != std::string::npos) == expected && now != old;
     })) << "newref " << (expected ? "missing" : "still there");
   };
@@ -155,25 +137,20 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
 // A click on a reference shows its editor in the properties panel; a new
 // name typed there with Return renames it, Ctrl-Z gives the old one back.
 TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
-  const std::string dir = Test_support::scratch_dir("properties_panel");
-  for (const char* f : {"pipeline.cvn", "pipeline.cvc"})
-    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  const std::string dir = Gui_test::example_copies("properties_panel", {"pipeline.cvn", "pipeline.cvc"});
   const std::string file = dir + "/pipeline.cvn";
   corvane_process p({"pipeline.cvn"}, dir);
-  ASSERT_NE(p.window(Basic::banner() + " : pipeline.cvn"), 0u);
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
+  ASSERT_NE(p.opened("pipeline.cvn"), 0u);
   const unsigned long editor = p.window(" Algorithm window<0>");
   ASSERT_NE(editor, 0u);
   const std::string id = std::to_string(editor);
   EXPECT_TRUE(p.raise(editor));
   EXPECT_FALSE(p.screenshot(editor, "corvane_properties_definition").empty());
-  const std::string before_click = read(p.screenshot(editor, "corvane_properties_definition"));
+  const std::string before_click = Test_support::read_file(p.screenshot(editor, "corvane_properties_definition"));
   // A click on the reference selects it: the panel shows its editor.
   p.click(editor, acc_x, acc_y);
   EXPECT_TRUE(Gui_test::pump_until(
-      [&] { return read(p.screenshot(editor, "corvane_properties_reference")) != before_click; }));
+      [&] { return Test_support::read_file(p.screenshot(editor, "corvane_properties_reference")) != before_click; }));
 
   // A new name, typed over the old one, and Return.
   p.click(editor, name_x, name_y);
@@ -183,10 +160,10 @@ TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
   EXPECT_TRUE(Gui_test::xdotool({"key", "Return"}));
 
   const auto saved_with = [&](const std::string& text, bool expected) {
-    const std::string old = read(file);
+    const std::string old = Test_support::read_file(file);
     p.key(editor, "ctrl+s");
     EXPECT_TRUE(Gui_test::pump_until([&] {
-      const std::string now = read(file);
+      const std::string now = Test_support::read_file(file);
       return (now.find(text) != std::string::npos) == expected && now != old;
     })) << text << (expected ? " missing" : " still there");
   };

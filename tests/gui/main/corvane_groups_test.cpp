@@ -2,14 +2,12 @@
 // Define Operation Group with three names typed, the Delete Operation Group
 // cascade listing them and removing one, Ctrl-S saving the two others.
 #include <algorithm>
-#include <filesystem>
 
 #include "application/application.hpp"
 #include "application/basic.hpp"
 #include "files/read.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
-#include "support/scratch.hpp"
 
 namespace {
 
@@ -36,21 +34,14 @@ unsigned long post(corvane_process& p, unsigned long window, int x, int y) {
 unsigned long post_algorithm_menu(corvane_process& p, unsigned long w) { return post(p, w, 150, 12); }
 
 TEST(Corvane_program, OperationGroupsAreDefinedDeletedAndSaved) {
-  const std::string dir = Test_support::scratch_dir("groups");
-  for (const std::string extension : {".cvn", ".cvc"})
-    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/pipeline" + extension,
-                               dir + "/pipeline" + extension);
+  const std::string dir = Gui_test::example_copies("groups", {"pipeline.cvn", "pipeline.cvc"});
   const std::string copy = dir + "/pipeline.cvn";
   const auto initial = groups_of(copy);
   corvane_process p({"pipeline.cvn"}, dir);
-  const unsigned long w = p.window(Basic::banner() + " : pipeline.cvn");
+  const unsigned long w = p.opened("pipeline.cvn");
   ASSERT_NE(w, 0u) << p.first_title();
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
-  // Every open also shows the definition window, above the main window
-  // (there is no window manager): the main window comes back on top.
-  ASSERT_NE(p.window(" Algorithm window<0>"), 0u);
+  // The editors the open showed cover the main window (there is no window
+  // manager): it comes back on top.
   EXPECT_TRUE(p.raise(w));
 
   // Define Operation Group: the third entry (after the separator).

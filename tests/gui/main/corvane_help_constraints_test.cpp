@@ -14,21 +14,16 @@
 #include "files/read.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
+#include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Gui_test::corvane_process;
+using Test_support::read_file;
 
 const std::string program = CORVANE_PROGRAM;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The absolute constraints a file reads into, as "group: lib/arch.op ...".
 std::vector<std::string> constraints_of(const std::string& file) {
@@ -81,14 +76,10 @@ TEST(Corvane_help_constraints, F1AboutAndAConstraintSavedByCtrlS) {
   ASSERT_EQ(constraints_of(file), (std::vector<std::string>{"io: board.host"}));
 
   corvane_process p({"-html", browser + " %s", "-instdir", "..", "conditioned.cvn"}, dir);
-  const unsigned long w = p.window(Basic::banner() + " : conditioned.cvn");
+  const unsigned long w = p.opened("conditioned.cvn");
   ASSERT_NE(w, 0u) << p.first_title();
-  // The open shows the main window and the editors of the main algorithm
-  // and architecture, one after the other.
-  p.settle(3);
-  // Every open also shows the definition window, above the main window
-  // (there is no window manager): the main window comes back on top.
-  ASSERT_NE(p.window(" Algorithm window<0>"), 0u);
+  // The editors the open showed cover the main window (there is no window
+  // manager): it comes back on top.
   EXPECT_TRUE(p.raise(w));
 
   // F1: the manual of the install directory, from the working directory.

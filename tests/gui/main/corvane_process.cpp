@@ -16,11 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
+#include "application/basic.hpp"
+#include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
 extern char** environ;
@@ -40,13 +43,6 @@ bool poll_until(const std::function<bool()>& found) {
 namespace {
 
 using clock = std::chrono::steady_clock;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs the program (searched in PATH) with the arguments and waits for it.
 int run_program(const std::vector<std::string>& args, char** env) {
@@ -165,6 +161,13 @@ int next_run() {
 
 }  // namespace
 
+std::string example_copies(const std::string& name, const std::vector<std::string>& files) {
+  const std::string dir = Test_support::scratch_dir(name);
+  for (const auto& f : files)
+    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + f, dir + "/" + f);
+  return dir;
+}
+
 bool xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -224,6 +227,12 @@ unsigned long corvane_process::window(const std::string& title) {
     return found != 0;
   });
   return found;
+}
+
+unsigned long corvane_process::opened(const std::string& file) {
+  const unsigned long w = window(Basic::banner() + " : " + file);
+  if (w != 0) settle(3);
+  return w;
 }
 
 std::string corvane_process::first_title() {
@@ -337,7 +346,7 @@ void corvane_process::kill() {
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string corvane_process::out() const { return read_file(dir_ + "/out"); }
-std::string corvane_process::err() const { return read_file(dir_ + "/err"); }
+std::string corvane_process::out() const { return Test_support::read_file(dir_ + "/out"); }
+std::string corvane_process::err() const { return Test_support::read_file(dir_ + "/err"); }
 
 }  // namespace Gui_test

@@ -39,6 +39,11 @@ class corvane_process {
   // The X window of the program whose title is exactly `title`, waiting up
   // to 20 s for it to be shown; 0 when none is.
   unsigned long window(const std::string& title);
+  // The main window of an open of `file` (named as the title shows it),
+  // once the open has also shown the editors of the main algorithm and
+  // architecture (each new window covers the last, so a test waits for all
+  // of them before it raises the one it drives); 0 when it never appears.
+  unsigned long opened(const std::string& file);
   // The title of the program's first shown window, waiting up to 20 s for
   // one; empty when none is.
   std::string first_title();
@@ -95,6 +100,10 @@ class corvane_process {
   std::optional<int> status_;
   std::string dir_;
 };
+
+// A fresh scratch directory of that name holding copies of these files of
+// the examples directory; its path.
+std::string example_copies(const std::string& name, const std::vector<std::string>& files);
 
 // Looks again every 20 ms until `found` gives true or 20 s have passed;
 // for what the program does outside this process's event loop (a file it

@@ -26,21 +26,16 @@
 #include "gui/main/ihm_ctk.hpp"
 #include "main/corvane_process.hpp"
 #include "schedule_of.hpp"
+#include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Gui_test::corvane_process;
+using Test_support::read_file;
 
 const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 ino_t inode(const std::string& path) {
   struct stat st {};
@@ -143,11 +138,8 @@ TEST(Corvane_schedule, F4TwiceOpensTwoChartsAndSaveAndF7WriteTheSameFilesAfter) 
 
     corvane_process p({"-libs", examples + "/libs", e.name + ".cvn"}, dir);
     const std::string banner = Basic::banner() + " : " + e.name + ".cvn";
-    const unsigned long w = p.window(banner);
+    const unsigned long w = p.opened(e.name + ".cvn");
     ASSERT_NE(w, 0u) << p.first_title();
-    // The open shows the main window and the editors of the main algorithm
-    // and architecture, one after the other, each above the last.
-    p.settle(3);
     ASSERT_TRUE(p.raise(w));
 
     // Options > Save Adequation with Application, its second entry (the

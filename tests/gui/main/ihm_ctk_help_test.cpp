@@ -18,18 +18,14 @@
 #include "gui/editors/xsc_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 #include "gui_fixture.hpp"
+#include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Test_support::read_file;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace fs = std::filesystem;
 
 // A browser that writes its arguments, one a line, into a file.
 struct recording_browser {
