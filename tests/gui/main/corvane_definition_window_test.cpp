@@ -99,7 +99,7 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   for (int x = 80; x <= empty_x; x += 60)
     EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(empty_y)}));
   EXPECT_TRUE(Gui_test::xdotool({"mouseup", "1"}));
-  const unsigned long dialog = p.newest_shown(before);
+  const unsigned long dialog = p.newest_drawn(before);
   ASSERT_NE(dialog, 0u) << "no Create Reference dialog";
   EXPECT_FALSE(p.screenshot(dialog, "corvane_create_reference").empty());
   EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", "newref"}));

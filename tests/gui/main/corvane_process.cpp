@@ -265,6 +265,18 @@ unsigned long corvane_process::newest_shown(std::size_t count) {
   return found;
 }
 
+unsigned long corvane_process::newest_drawn(std::size_t count) {
+  x_connection x;
+  if (x.d == nullptr || pid_ <= 0) return 0;
+  unsigned long found = 0;
+  poll_until([&] {
+    const auto windows = shown_windows(x.d, pid_);
+    if (windows.size() > count && drawn(x.d, windows.back().first)) found = windows.back().first;
+    return found != 0;
+  });
+  return found;
+}
+
 bool corvane_process::wait_drawn(unsigned long window) {
   x_connection x;
   return x.d != nullptr && poll_until([&] { return drawn(x.d, window); });

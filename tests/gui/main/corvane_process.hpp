@@ -53,6 +53,9 @@ class corvane_process {
   // The newest of them once more than `count` are shown, waiting up to 20 s;
   // 0 when no more are.
   unsigned long newest_shown(std::size_t count);
+  // `newest_shown` for a window that is drawn: one that goes before it is
+  // drawn (the picture a drag shows under the pointer) is passed over.
+  unsigned long newest_drawn(std::size_t count);
   // Waits up to 20 s for the window to be drawn (its picture holds more than
   // one colour); false when it was not.
   bool wait_drawn(unsigned long window);
