@@ -9,7 +9,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,10 +36,16 @@ class Gui_fixture : public ::testing::Test {
   std::string top;
 };
 
+// How long a test waits for what it expects (a window, a dialog closing, a
+// file another program writes) before it fails. The waits look again every
+// few milliseconds and end as soon as the condition holds: this is a bound
+// for a loaded machine, not a delay.
+inline constexpr std::chrono::seconds patience{20};
+
 // Runs `act` from the event loop with the first window that `find` gives,
 // looking again every few milliseconds until one appears. When none appears
-// within 10 s, the test fails and every toplevel is destroyed, which ends
-// any wait.
+// within `patience`, the test fails and every toplevel is destroyed, which
+// ends any wait.
 void when_found(std::function<std::optional<std::string>()> find, std::function<void(const std::string&)> act);
 
 // The newest toplevel child of the parent whose class is `cls`.
@@ -51,7 +61,7 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
                    const std::string& cls = "Toplevel");
 
 // `when_toplevel` for a dialog that `act` answers: once `act` has run, the
-// dialog has 10 s to close; one still open then fails the test and is
+// dialog has `patience` to close; one still open then fails the test and is
 // destroyed, so that a dialog that ignores its answer never leaves the test
 // waiting for ever.
 void when_dialog(const std::string& parent, std::function<void(const std::string&)> act);
@@ -80,6 +90,41 @@ void answer_file_dialog(const std::string& dialog, const std::optional<std::stri
 void wm_close(const std::string& toplevel);
 // The same request sent to an X window of any program.
 void send_delete_request(unsigned long xwindow);
+
+// A picture of a window as the screen shows it: its pixels row by row, each
+// 0xRRGGBB. Tests look at it for what only the screen shows (a colour, a
+// window drawn at all) and compare pictures taken at different times.
+struct picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  bool empty() const { return pixels.empty(); }
+  std::uint32_t at(int x, int y) const {
+    return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+  }
+  // The number of pixels of that colour.
+  std::size_t count(std::uint32_t rgb) const;
+  // The rectangle (x, y, w, h) of the picture, cut to what the picture has.
+  picture part(int x, int y, int w, int h) const;
+  // True when the picture holds more than one colour: the window is drawn.
+  bool drawn() const;
+  bool operator==(const picture&) const = default;
+};
+
+// The colour Tk gives the name ("red", "#ff8000", "SystemButtonFace") as
+// 0xRRGGBB.
+std::uint32_t rgb(const std::string& colour);
+
+// The picture of the window of this process, its toplevel raised first (a
+// window opened later covers it otherwise).
+picture picture_of(const std::string& window);
+// The rectangle (x, y, w, h) of an X window (any program's, or the root
+// window); empty when it cannot be read.
+picture grab(unsigned long xwindow, int x, int y, int w, int h);
+// Saves the picture as <name>.png in the screenshots directory, for a person
+// to look at; returns its path ("" for an empty picture). The file is
+// replaced at once, never seen half written.
+std::string save(const picture& p, const std::string& name);
 
 // Saves a picture of the window in the screenshots directory as
 // <name>.png; returns its path.
@@ -114,7 +159,38 @@ class canary {
 // Everything written on standard error while `fn` runs.
 std::string capture_stderr(const std::function<void()>& fn);
 
-// Runs the event loop until `done` or 10 s have passed; false on time-out.
+// Runs the event loop until `done`, or `patience` has passed; false on
+// time-out. `done` is looked at after every event and every 10 ms, so it may
+// wait for what happens outside this process (a file or a window of another
+// program) as well as for the events of this one.
 bool pump_until(const std::function<bool()>& done);
+
+// Runs the program (searched in PATH; args[0] is its name) with the
+// arguments and waits for it, `limit` at most: one still running then is
+// killed. Its standard output and error go to the file `output` when one is
+// named (to /dev/null otherwise); `environment` holds "NAME=value" texts
+// changing ours for it (an empty value removes the variable). Its exit
+// status, 127 when it could not start, 128 + the signal when a signal ended
+// it; none when it was killed for running too long.
+std::optional<int> run_program(const std::vector<std::string>& args, const std::string& output = "",
+                               const std::vector<std::string>& environment = {},
+                               std::chrono::seconds limit = patience);
+// Our environment changed as `run_program` changes it: the texts to give to
+// a program started here.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+// Starts the program as `run_program` does, without waiting for it: its
+// standard output and error into the files `out` and `err` ("" for
+// /dev/null, one file when both are the same name), in the working
+// directory when one is named. Its process id; -1 when it could not start.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            const std::string& out, const std::string& err, const std::string& directory = "");
+
+// Runs the test of this program named "Suite.Name" in a fresh run of the test
+// program on the same display, for a test that needs the state the
+// program's libraries have at its start (what earlier tests may have
+// changed for good). Name it "Suite.DISABLED_Name": the ordinary run passes
+// it over. Succeeds when it ran and passed; its output is the failure
+// message otherwise.
+::testing::AssertionResult passes_in_fresh_program(const std::string& test);
 
 }  // namespace Gui_test

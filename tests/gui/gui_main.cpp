@@ -12,14 +12,24 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
+
+#include "support/read_file.hpp"
+
+extern char** environ;
 
 namespace Gui_test {
 
@@ -86,8 +96,7 @@ void Gui_fixture::TearDown() {
 // Scheduled actions
 
 void when_found(std::function<std::optional<std::string>()> find, std::function<void(const std::string&)> act) {
-  auto deadline = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() +
-                                                                          std::chrono::seconds(10));
+  auto deadline = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() + patience);
   auto poll = std::make_shared<std::function<void()>>();
   *poll = [find = std::move(find), act = std::move(act), deadline, weak = std::weak_ptr(poll)] {
     if (auto w = find()) {
@@ -145,14 +154,14 @@ void when_toplevel(const std::string& parent, std::function<void(const std::stri
 
 namespace {
 
-// `act`, then 10 s for the dialog to close. The watch goes with the
+// `act`, then `patience` for the dialog to close. The watch goes with the
 // dialog: a timer left behind would fire in a later test, whose count of
 // callbacks would then change under it.
 std::function<void(const std::string&)> answer_and_watch(std::function<void(const std::string&)> act) {
   return [act = std::move(act)](const std::string& dialog) {
     act(dialog);
     if (!Tcltk::exists(dialog)) return;
-    const std::string timer = Tcltk::after(10000, [dialog] {
+    const std::string timer = Tcltk::after(static_cast<int>(patience.count() * 1000), [dialog] {
       if (!Tcltk::exists(dialog)) return;
       ADD_FAILURE() << "the dialog " << dialog << " stayed open after its answer";
       Tcltk::destroy(dialog);
@@ -188,12 +197,17 @@ void when_modal(const std::string& parent, std::function<void(const std::string&
 }
 
 bool pump_until(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  bool timed_out = false;
-  std::string timer = Tcltk::after(10000, [&] { timed_out = true; });
-  Tcltk::wait_until([&] { return done() || timed_out || std::chrono::steady_clock::now() > deadline; });
-  if (!timed_out) Tcltk::after_cancel(timer);
-  return done();
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!done()) {
+    if (!Tcltk::is_open() || std::chrono::steady_clock::now() >= deadline) return done();
+    // Tk sleeps until an event of this process comes: a timer wakes it to
+    // look again, for what another program does meanwhile.
+    bool woken = false;
+    const std::string timer = Tcltk::after(10, [&woken] { woken = true; });
+    Tcltk::wait_until([&] { return woken || done(); });
+    if (!woken && Tcltk::is_open()) Tcltk::after_cancel(timer);
+  }
+  return true;
 }
 
 void wait_shown(const std::string& window) {
@@ -240,13 +254,42 @@ void wm_close(const std::string& toplevel) {
   send_delete_request(std::stoul(Tcltk::call("wm", "frame", toplevel), nullptr, 0));
 }
 
-std::string save_picture(unsigned long xwindow, int x0, int y0, int w, int h, const std::string& name) {
+std::size_t picture::count(std::uint32_t rgb) const {
+  return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), rgb));
+}
+
+picture picture::part(int x, int y, int w, int h) const {
+  const int x0 = std::clamp(x, 0, width), y0 = std::clamp(y, 0, height);
+  const int x1 = std::clamp(x + std::max(w, 0), x0, width), y1 = std::clamp(y + std::max(h, 0), y0, height);
+  picture out;
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  for (int row = y0; row < y1; ++row)
+    for (int col = x0; col < x1; ++col) out.pixels.push_back(at(col, row));
+  return out;
+}
+
+bool picture::drawn() const {
+  return !pixels.empty() &&
+         std::any_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != pixels.front(); });
+}
+
+std::uint32_t rgb(const std::string& colour) {
+  // Tk gives each component on 16 bits.
+  const auto c = Tcltk::call_list("winfo", "rgb", ".", colour);
+  std::uint32_t out = 0;
+  for (const auto& v : c) out = (out << 8) | static_cast<std::uint32_t>(std::stoul(v) >> 8);
+  return out;
+}
+
+picture grab(unsigned long xwindow, int x0, int y0, int w, int h) {
   Tcltk::update();
   x_connection x;
-  if (x.d == nullptr || w <= 0 || h <= 0) return "";
+  picture pic;
+  if (x.d == nullptr || w <= 0 || h <= 0) return pic;
   XImage* img = XGetImage(x.d, static_cast<Window>(xwindow), x0, y0, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  if (img == nullptr) return "";
+  if (img == nullptr) return pic;
   auto shift_of = [](unsigned long mask) {
     int s = 0;
     while (mask != 0 && (mask & 1) == 0) {
@@ -255,40 +298,150 @@ std::string save_picture(unsigned long xwindow, int x0, int y0, int w, int h, co
     }
     return s;
   };
-  int rs = shift_of(img->red_mask), gs = shift_of(img->green_mask), bs = shift_of(img->blue_mask);
-  std::vector<std::string> rows;
-  rows.reserve(static_cast<std::size_t>(h));
-  char buf[8];
-  for (int y = 0; y < h; ++y) {
-    std::vector<std::string> row;
-    row.reserve(static_cast<std::size_t>(w));
+  const int rs = shift_of(img->red_mask), gs = shift_of(img->green_mask), bs = shift_of(img->blue_mask);
+  pic.width = w;
+  pic.height = h;
+  pic.pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
     for (int px = 0; px < w; ++px) {
-      unsigned long p = XGetPixel(img, px, y);
-      std::snprintf(buf, sizeof buf, "#%02lx%02lx%02lx", (p & img->red_mask) >> rs, (p & img->green_mask) >> gs,
-                    (p & img->blue_mask) >> bs);
-      row.emplace_back(buf);
+      const unsigned long p = XGetPixel(img, px, y);
+      pic.pixels.push_back(static_cast<std::uint32_t>(((p & img->red_mask) >> rs) << 16 |
+                                                      ((p & img->green_mask) >> gs) << 8 |
+                                                      ((p & img->blue_mask) >> bs)));
     }
-    rows.push_back(Tcltk::merge(row));
-  }
   XDestroyImage(img);
-  std::string photo = Tcltk::call("image", "create", "photo", "-width", w, "-height", h);
-  Tcltk::call(photo, "put", Tcltk::merge(rows), "-to", 0, 0);
-  std::string path = std::string(CORVANE_SCREENSHOTS) + "/" + name + ".png";
-  Tcltk::call(photo, "write", path, "-format", "png");
-  Tcltk::call("image", "delete", photo);
-  return path;
+  return pic;
 }
 
-std::string screenshot(const std::string& window, const std::string& name) {
+picture picture_of(const std::string& window) {
   // Without a window manager a window opened later covers this one, and the
   // server keeps no picture of what is covered: the window's toplevel comes
   // on top and redraws first.
   const std::string top = Tcltk::call("winfo", "toplevel", window);
   if (Tcltk::call_bool("winfo", "ismapped", top)) Tcltk::call("raise", top);
   Tcltk::update();
-  int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
-  int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
-  return save_picture(window_id(window), 0, 0, w, h, name);
+  const int w = static_cast<int>(Tcltk::call_int("winfo", "width", window));
+  const int h = static_cast<int>(Tcltk::call_int("winfo", "height", window));
+  return grab(window_id(window), 0, 0, w, h);
+}
+
+std::string save(const picture& pic, const std::string& name) {
+  if (pic.empty()) return "";
+  std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(pic.height));
+  char buf[8];
+  for (int y = 0; y < pic.height; ++y) {
+    std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(pic.width));
+    for (int x = 0; x < pic.width; ++x) {
+      std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(pic.at(x, y)));
+      row.emplace_back(buf);
+    }
+    rows.push_back(Tcltk::merge(row));
+  }
+  const std::string photo = Tcltk::call("image", "create", "photo", "-width", pic.width, "-height", pic.height);
+  Tcltk::call(photo, "put", Tcltk::merge(rows), "-to", 0, 0);
+  // Written beside the target and renamed over it: another run of the tests
+  // in the same build directory may save or read the same name meanwhile.
+  const std::string path = std::string(CORVANE_SCREENSHOTS) + "/" + name + ".png";
+  const std::string part = path + "." + std::to_string(getpid()) + ".part";
+  Tcltk::call(photo, "write", part, "-format", "png");
+  Tcltk::call("image", "delete", photo);
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  if (ec) {
+    std::filesystem::remove(part, ec);
+    return "";
+  }
+  return path;
+}
+
+std::string save_picture(unsigned long xwindow, int x0, int y0, int w, int h, const std::string& name) {
+  return save(grab(xwindow, x0, y0, w, h), name);
+}
+
+std::string screenshot(const std::string& window, const std::string& name) {
+  return save(picture_of(window), name);
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool changed = std::any_of(changes.begin(), changes.end(),
+                                     [&](const std::string& c) { return c.substr(0, c.find('=')) == name; });
+    if (!changed) env.push_back(entry);
+  }
+  for (const auto& c : changes)
+    if (c.find('=') + 1 < c.size()) env.push_back(c);
+  return env;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            const std::string& out, const std::string& err, const std::string& directory) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::vector<std::string> env_text = environment_with(environment);
+  std::vector<char*> env;
+  for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  const auto file = [](const std::string& name) { return name.empty() ? "/dev/null" : name.c_str(); };
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, file(out), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err == out)
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, file(err), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::optional<int> run_program(const std::vector<std::string>& args, const std::string& output,
+                               const std::vector<std::string>& environment, std::chrono::seconds limit) {
+  const pid_t pid = spawn(args, environment, output, output);
+  if (pid < 0) return 127;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0) return 127;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+::testing::AssertionResult passes_in_fresh_program(const std::string& test) {
+  const std::string output = Test_support::scratch_dir("fresh_program") + "/output";
+  const char* display = std::getenv("DISPLAY");
+  // Starting the program (Tk, the sanitizers' runtime) takes a few seconds
+  // on a loaded machine, on top of the test.
+  const auto status = run_program({"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests",
+                                   "--gtest_color=no"},
+                                  output,
+                                  {"CORVANE_TEST_DISPLAY=" + std::string(display != nullptr ? display : ""),
+                                   // Its report and its share of the tests are not those of this run.
+                                   "GTEST_OUTPUT=", "GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=",
+                                   "GTEST_SHARD_STATUS_FILE="},
+                                  3 * patience);
+  const std::string text = Test_support::read_file(output);
+  if (!status) return ::testing::AssertionFailure() << test << " did not end\n" << text;
+  // A name that matches no test passes too, having run nothing.
+  if (*status != 0 || text.find("[  PASSED  ] 1 test.") == std::string::npos)
+    return ::testing::AssertionFailure() << test << " ended with status " << *status << "\n" << text;
+  return ::testing::AssertionSuccess();
 }
 
 std::string capture_stderr(const std::function<void()>& fn) {

@@ -49,7 +49,7 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
   // (30, 108) of the main window.
   const corvane_process::geometry m = p.geometry_of(main), f = p.geometry_of(menu);
   p.click(menu, m.x + 30 - f.x, m.y + 108 - f.y);
-  EXPECT_TRUE(Gui_test::pump_until([&] { return p.shown().size() == 1; })) << p.shown().size() << " windows";
+  EXPECT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == 1; })) << p.shown().size() << " windows";
   p.key(main, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);
   EXPECT_EQ(p.err(), "");
@@ -82,14 +82,17 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
         {"mousemove", "--sync", "--window", id, std::to_string(empty_x), std::to_string(empty_y)}));
   };
   home();
-  const std::string main_view = Test_support::read_file(p.screenshot(editor, "corvane_editor_main_view"));
+  const Gui_test::picture main_view = p.picture(editor);
+  Gui_test::save(main_view, "corvane_editor_main_view");
 
   // A double click on a reference enters it; "Main" comes back.
   EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(acc_x), std::to_string(acc_y),
                                  "click", "--repeat", "2", "--delay", "60", "1"}));
-  EXPECT_TRUE(Gui_test::pump_until([&] { return Test_support::read_file(p.screenshot(editor, "corvane_editor_entered")) != main_view; }));
+  Gui_test::picture view;
+  EXPECT_TRUE(Gui_test::poll_until([&] { return (view = p.picture(editor)) != main_view; }));
+  Gui_test::save(view, "corvane_editor_entered");
   home();
-  EXPECT_TRUE(Gui_test::pump_until([&] { return Test_support::read_file(p.screenshot(editor, "corvane_editor_home")) == main_view; }));
+  EXPECT_TRUE(Gui_test::poll_until([&] { return p.picture(editor) == main_view; }));
 
   // A definition dragged from the list onto the canvas asks for the new
   // reference's name; Return adds it.
@@ -104,13 +107,13 @@ TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   EXPECT_FALSE(p.screenshot(dialog, "corvane_create_reference").empty());
   EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", "newref"}));
   EXPECT_TRUE(Gui_test::xdotool({"key", "Return"}));
-  EXPECT_TRUE(Gui_test::pump_until([&] { return p.shown().size() == before; }));
+  EXPECT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == before; }));
 
   // Saved with it, without it after Ctrl-Z, with it again after Ctrl-Shift-Z.
   const auto save_has_newref = [&](bool expected) {
     const std::string old = Test_support::read_file(file);
     p.key(editor, "ctrl+s");
-    EXPECT_TRUE(Gui_test::pump_until([&] {
+    EXPECT_TRUE(Gui_test::poll_until([&] {
       const std::string now = Test_support::read_file(file);
       return (now.find("newref") != std::string::npos) == expected && now != old;
     })) << "newref " << (expected ? "missing" : "still there");
@@ -146,11 +149,12 @@ TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
   const std::string id = std::to_string(editor);
   EXPECT_TRUE(p.raise(editor));
   EXPECT_FALSE(p.screenshot(editor, "corvane_properties_definition").empty());
-  const std::string before_click = Test_support::read_file(p.screenshot(editor, "corvane_properties_definition"));
+  const Gui_test::picture before_click = p.picture(editor);
   // A click on the reference selects it: the panel shows its editor.
   p.click(editor, acc_x, acc_y);
-  EXPECT_TRUE(Gui_test::pump_until(
-      [&] { return Test_support::read_file(p.screenshot(editor, "corvane_properties_reference")) != before_click; }));
+  Gui_test::picture selected;
+  EXPECT_TRUE(Gui_test::poll_until([&] { return (selected = p.picture(editor)) != before_click; }));
+  Gui_test::save(selected, "corvane_properties_reference");
 
   // A new name, typed over the old one, and Return.
   p.click(editor, name_x, name_y);
@@ -162,7 +166,7 @@ TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
   const auto saved_with = [&](const std::string& text, bool expected) {
     const std::string old = Test_support::read_file(file);
     p.key(editor, "ctrl+s");
-    EXPECT_TRUE(Gui_test::pump_until([&] {
+    EXPECT_TRUE(Gui_test::poll_until([&] {
       const std::string now = Test_support::read_file(file);
       return (now.find(text) != std::string::npos) == expected && now != old;
     })) << text << (expected ? " missing" : " still there");

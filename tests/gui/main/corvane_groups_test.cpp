@@ -51,7 +51,7 @@ TEST(Corvane_program, OperationGroupsAreDefinedDeletedAndSaved) {
   // The entries' rows in the menu: "New Algorithm Window", a separator,
   // "Define Operation Group", the cascade.
   p.click(menu, 60, 49);
-  ASSERT_TRUE(Gui_test::pump_until([&] {
+  ASSERT_TRUE(Gui_test::poll_until([&] {
     const auto now = p.shown();
     return std::find(now.begin(), now.end(), menu) == now.end();
   }));
@@ -61,7 +61,7 @@ TEST(Corvane_program, OperationGroupsAreDefinedDeletedAndSaved) {
   p.key(dialog, "Return");
   // The cascade lists the groups; its first item (alpha, in text order)
   // is deleted.
-  ASSERT_TRUE(Gui_test::pump_until([&] { return p.shown().size() < shown; }));
+  ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() < shown; }));
   menu = post_algorithm_menu(p, w);
   ASSERT_NE(menu, 0u);
   const unsigned long cascade = post(p, menu, 60, 71);

@@ -7,9 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,13 +24,11 @@
 #include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
-extern char** environ;
-
 namespace Gui_test {
 
 bool poll_until(const std::function<bool()>& found) {
   using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::seconds(20);
+  const auto deadline = clock::now() + patience;
   while (clock::now() < deadline) {
     if (found()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -43,18 +39,6 @@ bool poll_until(const std::function<bool()>& found) {
 namespace {
 
 using clock = std::chrono::steady_clock;
-
-// Runs the program (searched in PATH) with the arguments and waits for it.
-int run_program(const std::vector<std::string>& args, char** env) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env) != 0) return 127;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return 127;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 // A connection of our own to the display, for looking at the program's
 // windows. A window of the program may go between the listing and the
@@ -153,6 +137,78 @@ bool drawn(Display* d, Window w) {
   return varied;
 }
 
+// The pointer's place on the screen; none when the server does not say.
+std::optional<std::pair<int, int>> pointer(Display* d) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask) == 0) return std::nullopt;
+  return std::pair{x, y};
+}
+
+// The integer the whole text writes; none for another text.
+std::optional<int> integer(const std::string& text) {
+  try {
+    std::size_t end = 0;
+    const int v = std::stoi(text, &end);
+    if (end == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// xdotool's "mousemove --sync" waits until the pointer has moved: when it is
+// at the target already, until xdotool gives up (15 s). That option is left
+// out of each move of the chain that finds the pointer where it goes. The moves are those
+// with a place (x, y) on the screen or in a window (--window), other
+// options keep theirs.
+std::vector<std::string> without_still_syncs(std::vector<std::string> args) {
+  x_connection x;
+  if (x.d == nullptr) return args;
+  std::optional<std::pair<int, int>> at = pointer(x.d);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "type") break;  // the rest is the text typed
+    if (args[i] == "mousemove_relative") at.reset();
+    if (args[i] != "mousemove") continue;
+    std::optional<std::size_t> sync;
+    std::optional<unsigned long> window;
+    bool known = true;
+    std::size_t j = i + 1;
+    for (; j < args.size() && args[j].starts_with("-") && !integer(args[j]); ++j) {
+      if (args[j] == "--sync") {
+        sync = j;
+      } else if ((args[j] == "--window" || args[j] == "-w") && j + 1 < args.size()) {
+        try {
+          window = std::stoul(args[++j], nullptr, 0);
+        } catch (const std::exception&) {
+          known = false;
+        }
+      } else if (args[j] == "--screen" && j + 1 < args.size()) {
+        ++j;
+      } else if (args[j] != "--clearmodifiers" && args[j] != "-c") {
+        known = false;  // --polar and the like: a place we do not work out
+      }
+    }
+    const auto tx = j < args.size() ? integer(args[j]) : std::nullopt;
+    const auto ty = j + 1 < args.size() ? integer(args[j + 1]) : std::nullopt;
+    std::optional<std::pair<int, int>> target;
+    if (known && tx && ty) {
+      target = std::pair{*tx, *ty};
+      Window child = 0;
+      if (window && XTranslateCoordinates(x.d, static_cast<Window>(*window), DefaultRootWindow(x.d), *tx, *ty,
+                                          &target->first, &target->second, &child) == 0)
+        target.reset();
+    }
+    if (sync && target && at && *target == *at) {
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(*sync));
+      --j;
+    }
+    at = target;
+    i = j;
+  }
+  return args;
+}
+
 // Numbers the runs of a test, each of which gets its own directory.
 int next_run() {
   static int n = 0;
@@ -170,48 +226,34 @@ std::string example_copies(const std::string& name, const std::vector<std::strin
 
 bool xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv, environ) == 0;
+  for (auto& a : without_still_syncs(args)) argv.push_back(std::move(a));
+  // A command takes milliseconds. xdotool gives up waiting for a --sync
+  // after 15 s and then reports success: one that takes this long waits
+  // for what will not come.
+  const std::chrono::seconds limit(10);
+  const auto status = run_program(argv, "", {}, limit);
+  if (!status) {
+    std::string line;
+    for (const auto& a : argv) line += " " + a;
+    ADD_FAILURE() << "stopped after " << limit.count() << " s:" << line;
+  }
+  return status == 0;
 }
 
 corvane_process::corvane_process(const std::vector<std::string>& args, const std::string& directory,
                                  const std::vector<std::string>& environment)
     : dir_(Test_support::scratch_dir("corvane_process" + std::to_string(next_run()))) {
-  std::vector<std::string> argv_text{CORVANE_PROGRAM};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> argv{CORVANE_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
 
   // The environment: ours, changed as asked. The font libraries under Tk
   // keep caches for the whole process, which the leak checker of sanitizer
   // builds would report at its end.
   const std::string suppressions = dir_ + "/lsan.supp";
   std::ofstream(suppressions) << "leak:libfontconfig.so\nleak:libXft.so\n";
-  std::vector<std::string> env_text;
   std::vector<std::string> changes = environment;
   changes.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions);
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    bool changed = false;
-    for (const auto& c : changes) changed = changed || c.substr(0, c.find('=')) == name;
-    if (!changed) env_text.push_back(entry);
-  }
-  for (const auto& c : changes)
-    if (c.find('=') + 1 < c.size()) env_text.push_back(c);
-  std::vector<char*> env;
-  for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  pid_ = spawn(argv, changes, dir_ + "/out", dir_ + "/err", directory);
   EXPECT_GT(pid_, 0) << "could not start " << CORVANE_PROGRAM;
 }
 
@@ -331,12 +373,16 @@ corvane_process::geometry corvane_process::geometry_of(unsigned long window) {
   return g;
 }
 
-std::string corvane_process::screenshot(unsigned long window, const std::string& name) {
+picture corvane_process::picture(unsigned long window) {
   EXPECT_TRUE(wait_drawn(window)) << "the window " << window << " was never drawn";
   const geometry g = geometry_of(window);
   x_connection x;
-  if (x.d == nullptr) return "";
-  return save_picture(DefaultRootWindow(x.d), g.x, g.y, g.width, g.height, name);
+  if (x.d == nullptr) return {};
+  return grab(DefaultRootWindow(x.d), g.x, g.y, g.width, g.height);
+}
+
+std::string corvane_process::screenshot(unsigned long window, const std::string& name) {
+  return save(picture(window), name);
 }
 
 std::optional<int> corvane_process::wait() {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "gui_fixture.hpp"
+
 namespace Gui_test {
 
 class corvane_process {
@@ -84,8 +86,9 @@ class corvane_process {
   };
   geometry geometry_of(unsigned long window);
   // A picture of the screen where the window is (with whatever is shown
-  // over it, such as a posted menu), once the window is drawn, saved as
-  // <name>.png in the screenshots directory; its path.
+  // over it, such as a posted menu), once the window is drawn.
+  Gui_test::picture picture(unsigned long window);
+  // That picture saved as <name>.png in the screenshots directory; its path.
   std::string screenshot(unsigned long window, const std::string& name);
 
   // Waits up to 20 s for the program to end: its exit status (128 + the
@@ -108,12 +111,15 @@ class corvane_process {
 // the examples directory; its path.
 std::string example_copies(const std::string& name, const std::vector<std::string>& files);
 
-// Looks again every 20 ms until `found` gives true or 20 s have passed;
-// for what the program does outside this process's event loop (a file it
-// writes, a window it closes).
+// Looks again every 20 ms until `found` gives true or `patience` has
+// passed; for what the program does outside this process's event loop (a
+// file it writes, a window it closes).
 bool poll_until(const std::function<bool()>& found);
 
-// Runs xdotool with the arguments and waits for it; true when it succeeded.
+// Runs xdotool with the arguments and waits for it, 10 s at most (one still
+// running then is stopped and the test fails); true when it succeeded. A
+// "mousemove --sync" to where the pointer is already does not wait (xdotool
+// would wait for a move that never comes).
 bool xdotool(const std::vector<std::string>& args);
 
 }  // namespace Gui_test

@@ -255,7 +255,7 @@ TEST(Corvane_program, CtrlSRewritesTheFileToTheSameModelAndCtrlQEnds) {
   p.key(w, "ctrl+s");
   // The save replaces the file by a new one.
   struct stat after {};
-  EXPECT_TRUE(Gui_test::pump_until([&] { return stat(copy.c_str(), &after) == 0 && after.st_ino != before.st_ino; }));
+  EXPECT_TRUE(Gui_test::poll_until([&] { return stat(copy.c_str(), &after) == 0 && after.st_ino != before.st_ino; }));
   p.key(w, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);
   EXPECT_EQ(p.err(), "");
@@ -314,8 +314,8 @@ TEST(Corvane_program, F3ThenF7ThenF8) {
   EXPECT_TRUE(p.raise(w));
   EXPECT_FALSE(p.screenshot(w, "corvane_main_window_scheduled").empty());
   p.key(w, "F7");
-  EXPECT_TRUE(Gui_test::pump_until([&] { return std::filesystem::exists(dir + "/P2.m4"); }));
-  EXPECT_TRUE(Gui_test::pump_until([&] { return std::filesystem::exists(dir + "/pipeline.m4"); }));
+  EXPECT_TRUE(Gui_test::poll_until([&] { return std::filesystem::exists(dir + "/P2.m4"); }));
+  EXPECT_TRUE(Gui_test::poll_until([&] { return std::filesystem::exists(dir + "/pipeline.m4"); }));
   for (const std::string f : {"P1.m4", "P2.m4"}) {
     const auto r = M4_check::run(dir + "/" + f);
     EXPECT_EQ(r.status, 0) << f << "\n" << r.err;
