@@ -49,15 +49,21 @@ class Editor_test : public Gui_fixture {
   int changes = 0;
 };
 
-// First in this file: the kill ring is the program's and never shortened,
-// so it is empty only until the first kill of the test program.
-TEST_F(Editor_test, YankFromAnEmptyRingInsertsNothingButTellsTheChange) {
-  if (!kill_ring().empty()) GTEST_SKIP() << "the program's kill ring already holds kills";
+// The kill ring is the program's and never shortened, so it is empty only
+// until the first kill of the test program: the test runs alone, in a
+// fresh run of the program.
+TEST_F(Editor_test, DISABLED_YankFromAnEmptyRingInsertsNothingButTellsTheChange) {
+  ASSERT_TRUE(kill_ring().empty());
   set("abc", "1.1");
   key("y", control);
   EXPECT_EQ(txt_get(ed.text), "abc");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Text_editor_ctk::newest_kill(), "");
+}
+
+TEST(Editor_alone, YankFromAnEmptyRingInsertsNothingButTellsTheChange) {
+  EXPECT_TRUE(
+      Gui_test::passes_in_fresh_program("Editor_test.DISABLED_YankFromAnEmptyRingInsertsNothingButTellsTheChange"));
 }
 
 TEST_F(Editor_test, WidgetsAndTextAccess) {
