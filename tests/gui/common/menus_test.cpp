@@ -80,6 +80,18 @@ TEST_F(Menu_test, ScreenshotOfAPostedMenu) {
   Tcltk::update();
   ASSERT_TRUE(Tcltk::call_bool("winfo", "ismapped", m));
   std::string path = Gui_test::screenshot(m, "context_menu");
+  // The disabled entry is written greyed, the others in the menu's colour:
+  // the rows of the entries "Create Reference" and "Delete".
+  const Gui_test::picture pic = Gui_test::picture_of(m);
+  const auto row = [&](int entry) {
+    const int y = static_cast<int>(Tcltk::call_int(m, "yposition", entry));
+    return pic.part(0, y, pic.width, static_cast<int>(Tcltk::call_int(m, "yposition", entry + 1)) - y);
+  };
+  const std::uint32_t normal = Gui_test::rgb(Tcltk::call(m, "cget", "-foreground"));
+  const std::uint32_t greyed = Gui_test::rgb(Tcltk::call(m, "cget", "-disabledforeground"));
+  EXPECT_GT(row(0).count(normal), 0u);
+  EXPECT_EQ(row(2).count(normal), 0u);
+  EXPECT_GT(row(2).count(greyed), 0u);
   Tcltk::call(m, "unpost");
   struct stat sb;
   EXPECT_EQ(::stat(path.c_str(), &sb), 0);

@@ -185,6 +185,15 @@ TEST_F(Message_test, ScreenshotOfAMessageBox) {
     EXPECT_FALSE(path.empty());
     struct stat sb;
     EXPECT_EQ(::stat(path.c_str(), &sb), 0);
+    // Both lines of the message are written in the box.
+    const std::string text = *Gui_test::find_widget(box, "Text");
+    const Gui_test::picture pic = Gui_test::picture_of(text);
+    const std::uint32_t ink = Gui_test::rgb(Tcltk::call(text, "cget", "-foreground"));
+    for (const std::string line : {"1.0", "2.0"}) {
+      const auto info = Tcltk::call_list(text, "dlineinfo", line);
+      ASSERT_EQ(info.size(), 5u) << line << " not shown";
+      EXPECT_GT(pic.part(0, std::stoi(info[1]), pic.width, std::stoi(info[3])).count(ink), 0u) << line;
+    }
     press_ok(box);
   });
   ok_message_box(top, "Error", "Could not open \"pipeline.cvn\":\nNo such file or directory");

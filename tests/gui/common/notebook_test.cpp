@@ -313,6 +313,19 @@ TEST_F(Cond_notebook_test, Screenshot) {
   Notebook::set_selected_condition(cn, cn->conditions[1]);
   Tcltk::update();
   EXPECT_FALSE(Gui_test::screenshot(top, "notebook_three_tabs").empty());
+  // On the screen, the selected tab stands out from the two others by its
+  // colour: the head of each tab, just left of its label.
+  const std::string& c = cn->nb->canvas;
+  const Gui_test::picture pic = Gui_test::picture_of(c);
+  const double x0 = Tcltk::call_obj(c, "canvasx", 0).to_double(), y0 = Tcltk::call_obj(c, "canvasy", 0).to_double();
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const auto box = Tcltk::call_obj(c, "bbox", "__tab_" + std::to_string(i) + "&&__txt_").elements();
+    ASSERT_EQ(box.size(), 4u);
+    const int x = static_cast<int>(box[0].to_double() - x0) - 1;
+    const int y = static_cast<int>((box[1].to_double() + box[3].to_double()) / 2 - y0);
+    EXPECT_EQ(pic.at(x, y), Gui_test::rgb(i == 1 ? Notebook::default_active_color : Notebook::default_passive_color))
+        << "tab " << i;
+  }
 }
 
 }  // namespace

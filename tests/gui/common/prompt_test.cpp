@@ -44,7 +44,7 @@ class Prompt_test : public Gui_test::Gui_fixture {
     EXPECT_EQ(held(), held_at_start) << "callbacks left by the dialogs";
   }
   // The callbacks registered, less those of the timers still pending (the
-  // watch that `when_modal` keeps on each answered dialog for 10 s).
+  // watch that `when_modal` keeps on each answered dialog for a while).
   static std::size_t held() { return Tcltk::callback_count() - Tcltk::call_list("after", "info").size(); }
 
   static std::string button(const std::string& d, const std::string& text) {
@@ -267,6 +267,10 @@ TEST_F(Prompt_test, ScreenshotOfARefusal) {
                 "<ButtonPress-1>", "-when", "now");
     Tcltk::update();
     path = Gui_test::screenshot(d, "prompt_text_dialog_refusal");
+    // The refusal is written in red; the help is open.
+    EXPECT_GT(Gui_test::picture_of(error_label(d)).count(Gui_test::rgb("red")), 0u);
+    const auto hide = Gui_test::find_widget(d, "Label", "-text", I18n::transl("hide help"));
+    EXPECT_TRUE(hide && Tcltk::call_bool("winfo", "ismapped", *hide));
     press(d, "Cancel");
   });
   small_dialog(false, "bad name", markup_help, "Rename definition", recorder().fn(), top);
@@ -476,6 +480,12 @@ TEST_F(Text_and_choices_test, Screenshot) {
     Tcltk::call(radios(d).at(1), "invoke");
     Tcltk::update();
     path = Gui_test::screenshot(d, "prompt_text_and_choices");
+    // The second choice, its help open and drawn.
+    EXPECT_EQ(Tcltk::call("wm", "title", d), titles("Delay").first);
+    const std::string help = current_help(d);
+    EXPECT_TRUE(is_open(help));
+    EXPECT_TRUE(Tcltk::call_bool("winfo", "ismapped", help));
+    EXPECT_TRUE(Gui_test::picture_of(help).drawn());
     press(d, "Cancel");
   });
   text_and_choices("new_definition", titles, {"Function", "Delay", "Sensor", "Actuator", "Constant"},

@@ -396,6 +396,20 @@ TEST_F(Completion_test, Screenshot) {
   select("3.15", "3.19");
   Tcltk::update();
   EXPECT_FALSE(Gui_test::screenshot(top, "text_editor").empty());
+  // The selected word stands on the selection's colour (the one for a text
+  // with or without the keyboard focus), the next character on the text's.
+  const Gui_test::picture pic = Gui_test::picture_of(ed.text);
+  const auto top_left = [&](const std::string& index) {
+    const auto box = Tcltk::call_list(ed.text, "bbox", index);
+    EXPECT_EQ(box.size(), 4u) << index;
+    return box.size() == 4 ? pic.at(std::stoi(box[0]), std::stoi(box[1])) : 0u;
+  };
+  const bool focused = Tcltk::call("focus") == ed.text;
+  const std::string selection =
+      Tcltk::call(ed.text, "cget", focused ? "-selectbackground" : "-inactiveselectbackground");
+  for (const std::string index : {"3.15", "3.16", "3.17", "3.18"})
+    EXPECT_EQ(top_left(index), Gui_test::rgb(selection)) << index;
+  EXPECT_EQ(top_left("3.19"), Gui_test::rgb(Tcltk::call(ed.text, "cget", "-background")));
 }
 
 }  // namespace

@@ -295,7 +295,12 @@ TEST_F(Algorithm_window_test, ScreenshotOfAConditionedDefinitionWithADelay) {
   auto [w, g] = open("smooth");
   Tcltk::call("wm", "geometry", w->toplevel, "520x340");
   Tcltk::update();
-  Gui_test::screenshot(w->toplevel, "algorithm_window_smooth");
+  EXPECT_FALSE(Gui_test::screenshot(w->toplevel, "algorithm_window_smooth").empty());
+  // The canvas shows the definition under mode = 0: its operations and its
+  // delay, each in its box colour.
+  const Gui_test::picture pic = Gui_test::picture_of(g->canvas);
+  EXPECT_GT(pic.count(Gui_test::rgb(Ihmcommon_ctk::operation_color)), 0u);
+  EXPECT_GT(pic.count(Gui_test::rgb(Ihmcommon_ctk::delay_color)), 0u);
 }
 
 // Seeded random definitions: every reference and every dependence drawn.

@@ -384,6 +384,12 @@ TEST_F(Duration_dialog_test, Screenshot) {
     d.type(1, "250");
     d.toggle(2);
     EXPECT_FALSE(Gui_test::screenshot(d.top, "duration_dialog").empty());
+    // The entry of a checked row is shown white, the others greyed.
+    ASSERT_EQ(d.entries.size(), 3u);
+    for (std::size_t row = 0; row < d.entries.size(); ++row) {
+      const Gui_test::picture pic = Gui_test::picture_of(d.entries[row]);
+      EXPECT_EQ(pic.count(Gui_test::rgb("white")) > pic.pixels.size() / 2, row != 2) << row;
+    }
     d.click(d.cancel);
   });
 }
