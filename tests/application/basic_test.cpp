@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app_fixture.hpp"
+#include "support/scratch.hpp"
 #include "support/unprivileged.hpp"
 
 namespace {
@@ -32,11 +33,8 @@ std::string read_file(const fs::path& p) {
 class BasicFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(CORVANE_TEST_TMP) / ("basic_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = Test_support::scratch_dir("basic");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   // The names in the directory: no temporary file may be left behind.
   std::vector<std::string> entries() const {
     std::vector<std::string> out;

@@ -15,6 +15,7 @@
 
 #include "common/printf.hpp"
 #include "support/guards.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 
@@ -22,9 +23,7 @@ namespace {
 // explicitly (no sleeping between versions).
 class Lexicon : public ::testing::Test {
  protected:
-  // One file per test: CTest runs the tests of this program in parallel.
-  const std::string path = std::string(CORVANE_TEST_TMP "/i18n_") +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".lexicon";
+  const std::string path = Test_support::scratch_dir("i18n") + "/corvane.lexicon";
 
   void SetUp() override {
     ::unlink(path.c_str());

@@ -7,7 +7,6 @@
 
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
-#include "tests/support/guards.hpp"
 
 namespace {
 
@@ -56,12 +55,12 @@ void answer(const std::string& parent, const std::string& text,
 }
 
 TEST_F(Ctkutils_test, ChooseDirectory) {
-  std::string dir = std::string(CORVANE_TEST_TMP) + "/chosen dir [x]";
+  const std::string parent = Test_support::scratch_dir("choose_directory");
+  const std::string dir = parent + "/chosen dir [x]";
   ::mkdir(dir.c_str(), 0755);
-  const Test_support::scope_exit remove([&] { std::filesystem::remove_all(dir); });
   std::string title;
   answer(top, "Cancel", [&](const std::string& d) { title = Tcltk::call("wm", "title", d); });
-  EXPECT_EQ(Ctkutils::chooseDirectory(top, std::nullopt, std::nullopt, CORVANE_TEST_TMP), std::nullopt);
+  EXPECT_EQ(Ctkutils::chooseDirectory(top, std::nullopt, std::nullopt, parent), std::nullopt);
   EXPECT_EQ(title, "Choose Directory");
 
   // OK on the directory the chooser opened in.

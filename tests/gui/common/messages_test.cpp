@@ -9,7 +9,6 @@
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
-#include "tests/support/guards.hpp"
 
 namespace {
 
@@ -370,17 +369,13 @@ class Html_view_test : public ::testing::Test {
  protected:
   std::string dir, saved_command, saved_path;
   void SetUp() override {
-    dir = std::string(CORVANE_TEST_TMP) + "/html_view_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    dir = Test_support::scratch_dir("html_view");
     saved_command = settings().browser_command;
     saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   }
   void TearDown() override {
     settings().browser_command = saved_command;
     setenv("PATH", saved_path.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   // A program that writes its arguments, one per line, to <dir>/<out>.
   std::string recorder(const std::string& name, const std::string& out) {
@@ -451,8 +446,7 @@ TEST_F(Html_view_test, Failures) {
 class File_view_test : public Gui_fixture {};
 
 TEST_F(File_view_test, ShowsTheFile) {
-  std::string path = std::string(CORVANE_TEST_TMP) + "/COPYRIGHT.txt";
-  const Test_support::scope_exit remove([&] { std::filesystem::remove(path); });
+  std::string path = Test_support::scratch_dir("file_view") + "/COPYRIGHT.txt";
   std::ofstream(path) << "line one\n" << hostile << "\nlast without newline";
   std::string w = file_view(top, path);
   EXPECT_EQ(Tcltk::call("wm", "title", w), "File COPYRIGHT.txt");
@@ -471,7 +465,7 @@ TEST_F(File_view_test, ShowsTheFile) {
 }
 
 TEST_F(File_view_test, UnreadableFileLeavesAnEmptyWindow) {
-  std::string path = std::string(CORVANE_TEST_TMP) + "/no such file";
+  std::string path = Test_support::scratch_dir("file_view") + "/no such file";
   EXPECT_THROW(file_view(top, path), Sys_error);
   auto w = Gui_test::newest_toplevel(top);
   ASSERT_TRUE(w.has_value());
