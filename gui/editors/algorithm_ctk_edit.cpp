@@ -72,12 +72,6 @@ bool blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
 }
 
-graph_ptr graph_of_window(const algo_window& w) {
-  for (const auto& [win, g] : w.main->algo_windows)
-    if (win.get() == &w) return g;
-  return nullptr;
-}
-
 // Runs the action, showing a failure that carries a message.
 void showing_failures(Ihm_ctk::main_window& main, const std::function<void()>& action) {
   try {

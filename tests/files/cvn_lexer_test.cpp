@@ -145,7 +145,7 @@ TEST(Cvn_lexer, Keywords) {
       near.push_back(word.substr(0, i) + 'n' + word.substr(i));
     }
     for (const std::string& w : near)
-      if (words.count(w) == 0) EXPECT_FALSE(Cvn_lexer::keyword(w)) << w;
+      if (words.count(w) == 0) { EXPECT_FALSE(Cvn_lexer::keyword(w)) << w; }
   }
   EXPECT_FALSE(Cvn_lexer::keyword(""));
 }

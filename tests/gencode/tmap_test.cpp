@@ -280,7 +280,7 @@ TEST_P(Both, IndexedTablesAnswerAsTheTreeDoes) {
     const std::string* a = t.find_ptr(k);
     const std::string* b = x.find_ptr(k);
     ASSERT_EQ(a == nullptr, b == nullptr) << k;
-    if (a != nullptr) ASSERT_EQ(*a, *b) << k;
+    if (a != nullptr) { ASSERT_EQ(*a, *b) << k; }
   }
   EXPECT_EQ(iter_order(Tmap::modify(x, 40, std::string("v40"))), iter_order(Tmap::modify(t, 40, std::string("v40"))));
   EXPECT_EQ(fold_order(x), fold_order(t));

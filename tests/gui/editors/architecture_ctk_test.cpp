@@ -536,7 +536,7 @@ TEST_F(Architecture_random_test, DrawnAsTheModelSaysAndKeptInStep) {
         const double cx = static_cast<double>(port[0] + port[2]) / 2, cy = static_cast<double>(port[1] + port[3]) / 2;
         const double d = std::hypot(line[2] - cx, line[3] - cy);
         const double L = std::hypot(line[0] - cx, line[1] - cy);
-        if (L > h + 1) EXPECT_NEAR(d, static_cast<double>(h), 1.5) << c.operator_name << "." << c.gate_name;
+        if (L > h + 1) { EXPECT_NEAR(d, static_cast<double>(h), 1.5) << c.operator_name << "." << c.gate_name; }
       }
     };
     check();

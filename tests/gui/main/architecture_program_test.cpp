@@ -253,7 +253,7 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
     ASSERT_NE(box, 0u);
     ASSERT_TRUE(p.wait_drawn(box));
     type_at(p, box, text, typed);
-    if (!picture.empty()) EXPECT_FALSE(p.screenshot(box, picture).empty());
+    if (!picture.empty()) { EXPECT_FALSE(p.screenshot(box, picture).empty()); }
     p.click(box, ok.x, ok.y);
   };
   // Modify gates: one gate; Modify durations: one duration.
