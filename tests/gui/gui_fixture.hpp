@@ -111,7 +111,7 @@ struct picture {
   bool operator==(const picture&) const = default;
 };
 
-// The colour Tk gives the name ("red", "#ff8000", "SystemButtonFace") as
+// The colour Tk gives the name ("red", "#ff8000", "grey86") as
 // 0xRRGGBB.
 std::uint32_t rgb(const std::string& colour);
 
