@@ -168,6 +168,16 @@ std::int64_t rules::signed_integer() {
   return checked_integer(-number());
 }
 
+std::int64_t rules::period(const std::string& owner, const std::string& item) {
+  const double x = number();
+  // -0 is the period 0.
+  if (x >= 0 && std::trunc(x) == x) return checked_integer(x);
+  semantic_errors().push_back(
+      {line(), Printf::sprintf("%s: the period of %s is %s; a period is a whole number of 0 or more.", owner, item,
+                               Utils::exact_file_string_of_float(x))});
+  return 0;
+}
+
 std::vector<std::string> rules::name_list() {
   std::vector<std::string> names;
   while (peek() == K::NAME) names.push_back(name());
