@@ -151,7 +151,8 @@ TEST_F(Cvn_parser_algorithm, BodiesReferencesAndDependences) {
       deps.push_back(Algorithm::string_of_port(d.source) + " -> " + Algorithm::string_of_port(d.destination));
   EXPECT_EQ(deps, (std::vector<std::string>{"i -> r1.i", "r1.o -> r2.i", "r2.o -> o",
                                             "r1.precedence_out -> r2.precedence_in"}));
-  EXPECT_EQ(Algorithm::get_conditions("", "G"), (std::pair<std::string, std::vector<std::int64_t>>{"", {}}));
+  // The body of c = -2 holds nothing, and is kept all the same.
+  EXPECT_EQ(Algorithm::get_conditions("", "G"), (std::pair<std::string, std::vector<std::int64_t>>{"c", {-2}}));
 }
 
 TEST_F(Cvn_parser_algorithm, ConditionsOfBodies) {

@@ -414,6 +414,36 @@ TEST_F(Write_v7_test, DefinitionsOrderAndMainLine) {
 // ---------------------------------------------------------------------------
 // The whole text and the file
 
+// A condition value whose body holds no reference and no dependence comes
+// into the definition model as an empty body after the others, is saved as
+// one and read back into the same bodies and the same text.
+TEST_F(Write_v7_test, AConditionWithAnEmptyBodyReadsBack) {
+  const std::string dir = Cvn_fixture::scratch("write_v7_empty_condition");
+  Cvn_fixture::write_file(
+      dir + "/app.cvn",
+      "def algorithm f :\n ? int i 1 ;\n ! int o 1 ;\n"
+      "def algorithm g :\n ? int c 1 ;\n ? int x 1 ;\n ! int y 1 ;\n"
+      "conditions: c = 1;\nreferences:\n f f1 0;\ndependences:\n strong_precedence_data x -> f1.i;\n"
+      "conditions: c = 2;\nreferences:\ndependences:\n"
+      "conditions: c = 3;\nreferences:\n f f3 0;\ndependences:\n strong_precedence_data f3.o -> y;\n");
+  const auto bodies = [] {
+    std::vector<std::int64_t> values;
+    Definition::iter_implc([&](const Definition::opt_cond& c, Definition::def_body&) { values.push_back(c->value); },
+                           Napp_v::find_def("", "g", *Application::current().napp_object));
+    return values;
+  };
+  load(dir + "/app.cvn", {});
+  convert();
+  EXPECT_EQ(bodies(), (std::vector<std::int64_t>{1, 3, 2}));
+  const std::string text = v7_text();
+  EXPECT_NE(text.find("conditions: c = 2;\nreferences:\ndependences:\n"), std::string::npos) << text;
+  Write_v7::application_save(dir + "/saved.cvn", coords, false, nullptr, nullptr);
+  load(dir + "/saved.cvn", {});
+  convert();
+  EXPECT_EQ(bodies(), (std::vector<std::int64_t>{1, 3, 2}));
+  EXPECT_EQ(v7_text(), text);
+}
+
 TEST_F(Write_v7_test, WithoutDefinitionModel) {
   load(data("write/v7.cvn"), {data("libs1")});
   ASSERT_FALSE(Application::current().napp_object);
