@@ -31,7 +31,7 @@ using K = Cvn_lexer::token_kind;
 
 class rules {
  public:
-  rules(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer) : in_(buf, lexer) {}
+  rules(Parsing::lexbuf& buf, file_state& state, Cvn_lexer::lexer_function lexer) : in_(buf, lexer), state_(state) {}
 
   // The grammar's entry: items up to the end or an include clause.
   file_step file();
@@ -135,6 +135,7 @@ class rules {
   std::vector<Adequationtypes::adeq_condition> conditions_spec();
 
   Cvn_lexer::stream in_;
+  file_state& state_;
 };
 
 }  // namespace Cvn_parser::detail
