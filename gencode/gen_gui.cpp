@@ -297,7 +297,8 @@ class generated_words {
   std::unordered_map<std::string, entry> words_;
 };
 
-// Two parts of an identity: names hold letters, digits and underscores only.
+// An identity made of parts, each ended by "/": names hold no "/", so two
+// lists of parts give two identities.
 std::string parts(std::initializer_list<std::string> l) {
   std::string out;
   for (const std::string& x : l) out += x + "/";
@@ -354,8 +355,7 @@ void check_generated_words(const std::string& app_name, const Types::architectur
           }
           if (state && Gen_adeq::is_delay(g, id)) {
             const AT::adeq_data d{id, op.t_opn_ports.front()};
-            words.add(kind::variable, Gen_adeq::get_alias_name(g, d),
-                      parts({"state", place(id)}),
+            words.add(kind::variable, Gen_adeq::get_alias_name(g, d), parts({"state", place(id)}),
                       [&g, id] { return "the state of the memory " + AT::get_opn_full_display_name(g, id); });
           }
         } else if (Gen_adeq::is_shared_prod(g, id)) {
@@ -477,9 +477,10 @@ bool is_executive_macro_name(const std::string& name) {
 }
 
 bool valid_name(const std::string& name) {
-  return !name.empty() && !is_m4_macro_name(name) && !is_executive_macro_name(name) && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return !name.empty() && !is_m4_macro_name(name) && !is_executive_macro_name(name) &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
 }
 
 std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x) {

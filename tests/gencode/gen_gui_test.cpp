@@ -349,8 +349,8 @@ TEST_F(Named, TwoThingsOfOneWordAreRefused) {
        edited(base(), {{"def algorithm compute", "def sensor other :\n ! int full 0 ;\ndef algorithm compute"},
                        {" act a 0;", " act a 0;\n other c_o_2 0;"},
                        {" act = 1;", " act = 1;\n other = 1;"}}),
-       head + "the data //chain/c_o_2.full is named _chain_c_o_2_full, which is also the form of the name of a semaphore "
-              "of the data //chain/c.o in the generated files. Rename one of them."},
+       head + "the data //chain/c_o_2.full is named _chain_c_o_2_full, which is also the form of the name of a "
+              "semaphore of the data //chain/c.o in the generated files. Rename one of them."},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
