@@ -3,6 +3,7 @@
 #include "application/algorithm.hpp"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "application/algorithm_detail.hpp"
@@ -99,7 +100,8 @@ void create(const std::string& library, const std::string& name, Types::algorith
             std::vector<std::string> arguments_names, const std::vector<port_ptr>& ports,
             std::size_t nb_references, const References& references, std::size_t nb_dependences,
             const Dependences& dependences, Types::coord2d dimension, std::string description,
-            std::vector<Types::code_generation_phase> code_phases) {
+            std::vector<Types::code_generation_phase> code_phases,
+            std::vector<Types::Port_condition> conditions = {}) {
   if (Application::algo_definition_exists(library, name))
     throw Failure(detail::defined_twice("Definition %s defined twice", name));
   auto d = std::make_shared<Types::algorithm_definition>();
@@ -110,6 +112,7 @@ void create(const std::string& library, const std::string& name, Types::algorith
   d->dimension = dimension;
   d->description = std::move(description);
   d->code_phases = std::move(code_phases);
+  d->conditions = std::move(conditions);
   Application::algo_definition_add(d);
 
   // Each item is tried on its own; the messages of the refused ones are
@@ -230,10 +233,14 @@ void operation_create(const std::string& library, const std::string& name, std::
   std::size_t nb_references = 0, nb_dependences = 0;
   std::vector<condition_type> conditions;
   conditions.reserve(bodies.size());
+  std::vector<Types::Port_condition> port_conditions;
+  std::set<Types::Port_condition> seen;
   for (const auto& body : bodies) {
     nb_references += body.references.size();
     nb_dependences += body.dependences.size();
     conditions.push_back(condition_create(body.condition));
+    if (const auto* c = std::get_if<Types::Port_condition>(&conditions.back()); c != nullptr && seen.insert(*c).second)
+      port_conditions.push_back(*c);
   }
   // The items are moved out of the bodies one by one as the definition takes
   // them, and each body's list is freed once taken: the bodies are not used
@@ -263,7 +270,8 @@ void operation_create(const std::string& library, const std::string& name, std::
     }
   };
   create(library, name, Types::Operation{}, std::move(arguments_names), ports, nb_references, references,
-         nb_dependences, dependences, dimension, std::move(description), std::move(code_phases));
+         nb_dependences, dependences, dimension, std::move(description), std::move(code_phases),
+         std::move(port_conditions));
 }
 
 namespace detail {
@@ -378,7 +386,8 @@ std::int64_t get_rfc_period(const reference_ptr& r) { return r->period; }
 
 definition_content get_def_content(const algorithm_definition_ptr& d) {
   definition_content c{d->library, d->name, d->algo_class, d->arguments_names, d->ports,
-                       {},         {},      d->dimension,  d->description,     d->code_phases};
+                       {},         {},      d->dimension,  d->description,     d->code_phases, {}};
+  for (const Types::Port_condition& k : d->conditions) c.conditions.push_back({k.port, k.value});
   c.references.reserve(d->references.size());
   for (const auto& r : d->references) c.references.push_back(get_rfc_content(r));
   c.dependences.reserve(d->dependences.size());

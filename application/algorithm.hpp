@@ -130,6 +130,9 @@ struct definition_content {
   Types::coord2d dimension = Types::No_coord{};
   std::string description;
   std::vector<Types::code_generation_phase> code_phases;
+  // The port conditions of its bodies, in their order, also those of bodies
+  // with no reference and no dependence (`algorithm_definition::conditions`).
+  std::vector<condition_content> conditions;
 };
 
 // The repetition of a reference as the file grammar reads it: a factor
@@ -199,7 +202,8 @@ void delay_create(const std::string& library, const std::string& name, std::vect
                   Types::delay_range range);
 // An `Operation` whose references and dependences come from its bodies, each
 // taking the condition of its body; repetitions follow `get_repetition`
-// against the given ports.
+// against the given ports. The port conditions of the bodies, an empty
+// body's included, are kept in `algorithm_definition::conditions`.
 void operation_create(const std::string& library, const std::string& name, std::vector<std::string> arguments_names,
                       const std::vector<port_ptr>& ports, std::vector<body_item> bodies,
                       Types::coord2d dimension, std::string description,
@@ -381,12 +385,15 @@ void dependence_delete(const std::string& library, const std::string& name, cons
                        const condition_content& c);
 
 // (conditioning port, the values of the definition's conditions in
-// increasing order); ("", []) when nothing is conditioned.
+// increasing order), those of empty bodies included; ("", []) when nothing
+// is conditioned.
 std::pair<std::string, std::vector<std::int64_t>> get_conditions(const std::string& library, const std::string& name);
 bool conditioned(const std::string& library, const std::string& name);
-// Puts every reference and dependence of the definition under the condition.
+// Puts every reference and dependence of the definition under the condition,
+// which becomes its one body.
 void condition(const std::string& library, const std::string& name, const condition_content& c);
-// Removes the references, then the dependences, of that condition.
+// Removes the references, then the dependences, of that condition, and the
+// condition itself.
 void condition_delete(const std::string& library, const std::string& name, const condition_content& c);
 // The definition has an In port of that name carrying "int".
 bool check_condition_port(const std::string& port, const algorithm_definition_ptr& d);

@@ -401,6 +401,7 @@ std::pair<std::string, std::vector<std::int64_t>> get_conditions(const std::stri
   };
   for (const auto& r : d->references) note(r->condition);
   for (const auto& dp : d->dependences) note(dp->condition);
+  for (const Types::Port_condition& c : d->conditions) note(c);
   std::sort(values.begin(), values.end());
   return {port, values};
 }
@@ -415,6 +416,9 @@ void condition(const std::string& library, const std::string& name, const condit
   const condition_type cond = condition_create(c);
   for (const auto& r : d->references) r->condition = cond;
   for (const auto& dp : d->dependences) dp->condition = cond;
+  // The definition has that one body now.
+  d->conditions.clear();
+  if (const auto* pc = std::get_if<Types::Port_condition>(&cond)) d->conditions.push_back(*pc);
 }
 
 void condition_delete(const std::string& library, const std::string& name, const condition_content& c) {
@@ -422,6 +426,7 @@ void condition_delete(const std::string& library, const std::string& name, const
   const condition_type cond = condition_create(c);
   std::erase_if(d->references, [&cond](const reference_ptr& r) { return r->condition == cond; });
   std::erase_if(d->dependences, [&cond](const dependence_ptr& dp) { return dp->condition == cond; });
+  std::erase_if(d->conditions, [&cond](const Types::Port_condition& k) { return condition_type(k) == cond; });
 }
 
 bool check_condition_port(const std::string& port, const algorithm_definition_ptr& d) {

@@ -225,7 +225,8 @@ double media_duration(const Types::medium_definition_ptr& d, const std::string& 
 double medium_reference_duration(const Types::medium_reference_ptr& r, const std::string& type_name);
 // Durations are numbers of 0 or more (an infinite one: the operation or
 // transfer cannot take place there). The creators and the functions below
-// that take durations refuse a negative one before they change anything,
+// that take durations refuse a negative one (-0 and NaN included) before
+// they change anything,
 // with `check_durations`: "<kind> <definition>: the duration of <item> is
 // <value>; a duration is a number of 0 or more." (kind "Operator" or
 // "Medium").

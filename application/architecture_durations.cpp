@@ -32,7 +32,8 @@ std::string shortest(double x) {
 
 void check_durations(const char* kind, const std::string& definition, const std::vector<duration_entry>& l) {
   for (const auto& [key, duration] : l) {
-    if (duration >= 0) continue;  // NaN fails too
+    // NaN fails too, and so does -0, which would be written "-0".
+    if (duration >= 0 && !std::signbit(duration)) continue;
     const std::string item = key.first.empty() ? key.second : key.first + "/" + key.second;
     throw Failure(Printf::sprintf("%s %s: the duration of %s is %s; a duration is a number of 0 or more.", kind,
                                   definition, item, shortest(duration)));

@@ -45,6 +45,7 @@ algorithm_definition_ptr copy_without_references(const algorithm_definition& d) 
   c->dimension = d.dimension;
   c->description = d.description;
   c->code_phases = d.code_phases;
+  c->conditions = d.conditions;
   c->processors.reserve(d.processors.size());
   for (const auto& p : d.processors) c->processors.push_back(copy_processor_type(p));
   return c;

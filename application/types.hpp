@@ -161,6 +161,10 @@ struct algorithm_definition {
   std::string description;
   std::vector<code_generation_phase> code_phases;
   std::vector<processor_type> processors;
+  // The port conditions of the bodies the definition was created with, each
+  // once, in their order: a body with no reference and no dependence has no
+  // item to carry its condition, and is kept by this list alone.
+  std::vector<Port_condition> conditions;
 
   algorithm_definition() = default;
   algorithm_definition(const algorithm_definition&) = default;

@@ -18,7 +18,14 @@ std::vector<sem_error>& semantic_errors() {
   return cell;
 }
 
-file_step file(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer) { return detail::rules(buf, lexer).file(); }
+file_step file(Parsing::lexbuf& buf, file_state& state, Cvn_lexer::lexer_function lexer) {
+  return detail::rules(buf, state, lexer).file();
+}
+
+file_step file(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer) {
+  file_state state;
+  return file(buf, state, lexer);
+}
 
 namespace detail {
 
@@ -119,10 +126,23 @@ void rules::item() {
 
 // "corvane_version" ":" STRING: files written before version 7 follow the
 // old rules for repetitions. The comparison is byte-wise, so "10" is older
-// than "7.".
+// than "7.". The first clause of a file gives its rules; a later one of the
+// other rules would convert the definitions read already by rules they were
+// not read with (and a save, which writes the current version, would not
+// mean what was read).
 void rules::version_clause() {
   expect(K::COL);
-  Version::old_file_format() = string() < "7.";
+  std::string version = string();
+  const bool old = version < "7.";
+  if (!state_.version) {
+    Version::old_file_format() = old;
+    state_.version = std::move(version);
+  } else if (old != (*state_.version < "7.")) {
+    semantic_errors().push_back(
+        {line(), Printf::sprintf("corvane_version \"%s\": the file gave the version \"%s\" before, by whose rules "
+                                 "it is read; this one is ignored.",
+                                 version, *state_.version)});
+  }
 }
 
 // "application" description_opt: the first description read wins, also
@@ -166,6 +186,16 @@ std::int64_t rules::integer() { return checked_integer(number()); }
 std::int64_t rules::signed_integer() {
   if (!accept(K::MINUS)) return integer();
   return checked_integer(-number());
+}
+
+std::int64_t rules::period(const std::string& owner, const std::string& item) {
+  const double x = number();
+  // -0 is the period 0.
+  if (x >= 0 && std::trunc(x) == x) return checked_integer(x);
+  semantic_errors().push_back(
+      {line(), Printf::sprintf("%s: the period of %s is %s; a period is a whole number of 0 or more.", owner, item,
+                               Utils::exact_file_string_of_float(x))});
+  return 0;
 }
 
 std::vector<std::string> rules::name_list() {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,10 +66,21 @@ struct Include {
 };
 using file_step = std::variant<Finished, Include>;
 
+// What the grammar keeps of one file from a run to the next (a run ends at
+// each include clause): the version its first version clause gave. The
+// rules of that version read the file's definitions, so a later clause
+// that would change the old-file-format flag is refused (a semantic error)
+// and changes nothing.
+struct file_state {
+  std::optional<std::string> version;
+};
+
 // Reads items from the buffer's read position up to the end of the input
 // or to the ";" of an include clause, whichever comes first (callers pass
 // Cvn_lexer::lexer). The definitions are created in the library
-// `Cvn_parser_data::current_library()`.
+// `Cvn_parser_data::current_library()`. Without a state, the run starts a
+// file of its own.
+file_step file(Parsing::lexbuf& buf, file_state& state, Cvn_lexer::lexer_function lexer = &Cvn_lexer::lexer);
 file_step file(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer = &Cvn_lexer::lexer);
 
 // (library, name) of the architecture whose operators and media the items

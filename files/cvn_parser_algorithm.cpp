@@ -24,7 +24,7 @@ Symbolic::expression one() { return Symbolic::expression(Symbolic::Float{1.0}); 
 // data type, the size ("[" expression "]", 1 when absent), the port's name,
 // its order, its position, ";" and its period. "? int[4] x 2 @10,20;" is
 // the input x of type int, size 4, order 2, at (10, 20).
-Types::port_ptr rules::port_line() {
+Types::port_ptr rules::port_line(const std::string& owner) {
   Types::direction dir;
   switch (in_.next().kind) {
     case K::IN: dir = Types::direction::In; break;
@@ -42,7 +42,7 @@ Types::port_ptr rules::port_line() {
   const std::int64_t order = peek() == K::FLOAT ? integer() : 0;
   const Types::coord2d position = at_position_opt();
   expect(K::SCOL);
-  const std::int64_t period = peek() == K::FLOAT ? integer() : 0;
+  const std::int64_t period = peek() == K::FLOAT ? rules::period(owner, "port " + port_name) : 0;
   return Port::create(std::move(port_name), dir, std::move(type_name), std::move(size), Types::port_class::Data_Port,
                       order, position, period);
 }
@@ -50,14 +50,14 @@ Types::port_ptr rules::port_line() {
 // Port lines whose direction is one of `allowed` (IN, OUT, AND), in file
 // order. A line of another direction ends the list: the definition ends
 // there, and the line is then no item.
-std::vector<Types::port_ptr> rules::port_lines(std::initializer_list<K> allowed) {
+std::vector<Types::port_ptr> rules::port_lines(const std::string& owner, std::initializer_list<K> allowed) {
   std::vector<Types::port_ptr> ports;
   for (;;) {
     const K k = peek();
     bool ok = false;
     for (K a : allowed) ok = ok || a == k;
     if (!ok) return ports;
-    ports.push_back(port_line());
+    ports.push_back(port_line(owner));
   }
 }
 
@@ -79,7 +79,7 @@ Types::delay_range rules::memory_size_opt() {
 //   period_opt abstract_opt ";"
 // "lib/F<2;n> [4:o<-i] r1 @10,20 \"doc\" 0 true;" is the reference r1 to F
 // of lib, with arguments 2 and n, repeated 4 times with the pair (o, i).
-std::vector<Algorithm::file_reference> rules::references_clause() {
+std::vector<Algorithm::file_reference> rules::references_clause(const std::string& owner) {
   expect(K::REFERENCES);
   expect(K::COL);
   std::vector<Algorithm::file_reference> refs;
@@ -105,7 +105,7 @@ std::vector<Algorithm::file_reference> rules::references_clause() {
     r.name = name();
     r.position = at_position_opt();
     r.description = string_opt();
-    if (peek() == K::FLOAT) r.period = integer();
+    if (peek() == K::FLOAT) r.period = period(owner, "reference " + r.name);
     if (peek() == K::TRUE || peek() == K::FALSE) r.abstract = boolean();
     expect(K::SCOL);
     refs.push_back(std::move(r));
@@ -154,7 +154,7 @@ std::vector<Algorithm::file_dependence> rules::dependences_clause() {
 // Bodies "conditions" ":" condition ";" references dependences, all three
 // clauses required. A condition is nothing or "true" (the constant true),
 // "false", or "port = value".
-std::vector<Algorithm::body_item> rules::bodies() {
+std::vector<Algorithm::body_item> rules::bodies(const std::string& owner) {
   std::vector<Algorithm::body_item> items;
   while (accept(K::CONDITIONS)) {
     expect(K::COL);
@@ -168,7 +168,7 @@ std::vector<Algorithm::body_item> rules::bodies() {
       b.condition.value = boolean() ? 1 : 0;
     }
     expect(K::SCOL);
-    b.references = references_clause();
+    b.references = references_clause(owner);
     b.dependences = dependences_clause();
     items.push_back(std::move(b));
   }
@@ -185,7 +185,7 @@ void rules::algorithm_definition(K kind) {
     case K::INTERNAL: {
       auto params = params_opt();
       expect(K::COL);
-      const auto ports = port_lines({K::IN, K::OUT, K::AND});
+      const auto ports = port_lines("internal " + n, {K::IN, K::OUT, K::AND});
       guarded("", [&] { Algorithm::internal_create("", n, std::move(params), ports, Types::No_coord{}, ""); });
       return;
     }
@@ -195,7 +195,8 @@ void rules::algorithm_definition(K kind) {
       auto params = params_opt();
       const Types::coord2d position = position_opt();
       expect(K::COL);
-      const auto ports = port_lines({kind == K::ACTUATOR ? K::IN : K::OUT});
+      const char* word = kind == K::CONSTANT ? "constant " : kind == K::SENSOR ? "sensor " : "actuator ";
+      const auto ports = port_lines(word + n, {kind == K::ACTUATOR ? K::IN : K::OUT});
       std::string description = description_opt();
       if (kind == K::CONSTANT) {
         guarded("constant " + n + ": ",
@@ -214,7 +215,7 @@ void rules::algorithm_definition(K kind) {
       auto params = params_opt();
       const Types::coord2d position = position_opt();
       expect(K::COL);
-      const auto ports = port_lines({K::IN, K::OUT, K::AND});
+      const auto ports = port_lines("delay " + n, {K::IN, K::OUT, K::AND});
       std::string description = description_opt();
       guarded("delay " + n + ": ", [&] {
         Algorithm::delay_create(library, n, std::move(params), ports, position, description, std::move(range));
@@ -225,8 +226,8 @@ void rules::algorithm_definition(K kind) {
       auto params = params_opt();
       const Types::coord2d position = position_opt();
       expect(K::COL);
-      const auto ports = port_lines({K::IN, K::OUT, K::AND});
-      auto items = bodies();
+      const auto ports = port_lines("algorithm " + n, {K::IN, K::OUT, K::AND});
+      auto items = bodies("algorithm " + n);
       auto phases = code_phases_opt();
       std::string description = description_opt();
       guarded("algorithm " + n + ": ", [&] {

@@ -31,7 +31,7 @@ using K = Cvn_lexer::token_kind;
 
 class rules {
  public:
-  rules(Parsing::lexbuf& buf, Cvn_lexer::lexer_function lexer) : in_(buf, lexer) {}
+  rules(Parsing::lexbuf& buf, file_state& state, Cvn_lexer::lexer_function lexer) : in_(buf, lexer), state_(state) {}
 
   // The grammar's entry: items up to the end or an include clause.
   file_step file();
@@ -54,6 +54,10 @@ class rules {
   bool boolean();
   std::int64_t integer();
   std::int64_t signed_integer();
+  // The period of a port or a reference: a whole number of 0 or more.
+  // Another number is a semantic error "<owner>: the period of <item> is
+  // <number>; a period is a whole number of 0 or more.", and the period 0.
+  std::int64_t period(const std::string& owner, const std::string& item);
   std::vector<std::string> name_list();
   Types::name_pair qualified_name();
   Types::Coord2d position();
@@ -85,11 +89,12 @@ class rules {
   // "algorithm".
   void algorithm_definition(K kind);
   void main_algorithm();
-  Types::port_ptr port_line();
-  std::vector<Types::port_ptr> port_lines(std::initializer_list<K> allowed);
+  // `owner` ("algorithm top") names the definition in semantic errors.
+  Types::port_ptr port_line(const std::string& owner);
+  std::vector<Types::port_ptr> port_lines(const std::string& owner, std::initializer_list<K> allowed);
   Types::delay_range memory_size_opt();
-  std::vector<Algorithm::body_item> bodies();
-  std::vector<Algorithm::file_reference> references_clause();
+  std::vector<Algorithm::body_item> bodies(const std::string& owner);
+  std::vector<Algorithm::file_reference> references_clause(const std::string& owner);
   std::vector<Algorithm::file_dependence> dependences_clause();
   Algorithm::endpoint port_end();
 
@@ -130,6 +135,7 @@ class rules {
   std::vector<Adequationtypes::adeq_condition> conditions_spec();
 
   Cvn_lexer::stream in_;
+  file_state& state_;
 };
 
 }  // namespace Cvn_parser::detail

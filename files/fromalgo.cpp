@@ -124,6 +124,10 @@ class def_converter {
         if (p->cls != Types::port_class::Precedence_Port) Definition::add_port(make_port(p, keys, coords_), d);
 
     own_ = &indexes_.of(d);
+    // Each condition added goes in front: the empty bodies first, so that
+    // they come after the others.
+    const std::vector<Types::Port_condition> empty = empty_bodies(conditions);
+    for (auto it = empty.rbegin(); it != empty.rend(); ++it) Definition::add_condition(cond_of(*it), d);
     for (const auto& c : conditions) Definition::add_condition(cond_of(c), d);
     if (!conditions.empty()) check_no_unconditioned_item(conditions.back());
 
@@ -169,6 +173,25 @@ class def_converter {
     for (const auto& r : old_->references) collect(r->condition);
     std::reverse(out.begin(), out.end());
     return out;
+  }
+
+  // The conditions of the definition's bodies that no item has, in their
+  // order. The definition model has no place for such a body beside an
+  // unconditioned item, nor on a port that is not an input of the
+  // definition: one that holds nothing is then left out.
+  std::vector<Types::Port_condition> empty_bodies(const std::vector<Types::Port_condition>& held) const {
+    if (old_->conditions.empty()) return {};
+    const auto unconditioned = [](const auto& item) {
+      return std::holds_alternative<Types::Constant_condition>(item->condition);
+    };
+    if (std::any_of(old_->references.begin(), old_->references.end(), unconditioned) ||
+        std::any_of(old_->dependences.begin(), old_->dependences.end(), unconditioned))
+      return {};
+    std::set<Types::Port_condition> seen(held.begin(), held.end());
+    std::vector<Types::Port_condition> empty;
+    for (const Types::Port_condition& c : old_->conditions)
+      if (own_->find_opt(c.port, nport_dir::In) != nullptr && seen.insert(c).second) empty.push_back(c);
+    return empty;
   }
 
   // The definition model has no body that never runs: an item under the

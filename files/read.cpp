@@ -52,6 +52,8 @@ struct open_file {
   std::string file;     // as reported in errors
   std::string library;  // the library of its definitions, "" for the application
   std::unique_ptr<Parsing::lexbuf> buffer;
+  // What the grammar keeps of the file between its runs.
+  Cvn_parser::file_state state;
   // For a library: its name and directory, to record it once read, and the
   // old-file-format flag of the file that included it.
   std::optional<std::pair<std::string, std::string>> included_as;
@@ -100,7 +102,7 @@ Cvn_parser::file_step loader::step(open_file& f) {
   Cvn_parser_data::current_library() = f.library;
   const result_scope scope(f.result);
   try {
-    return Cvn_parser::file(*f.buffer);
+    return Cvn_parser::file(*f.buffer, f.state);
   } catch (const Parsing::Parse_error& e) {
     // "Parse error", and the reason when the grammar knows one.
     throw Error(f.file, f.buffer->line(), e.message());

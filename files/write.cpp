@@ -166,9 +166,9 @@ void write_dependence(std::string& out, const Algorithm::dependence_content& d) 
 
 // One block per condition: the conditions in the order their first
 // reference comes, then those that only dependences have, in the order of
-// their first dependence; each block keeps the order of its items. The
-// Iterate dependences are not written: a reference's repetition pairs give
-// them back.
+// their first dependence, then those of the definition's empty bodies; each
+// block keeps the order of its items. The Iterate dependences are not
+// written: a reference's repetition pairs give them back.
 void write_bodies(std::string& out, const Algorithm::definition_content& c, const std::string& owner) {
   struct block {
     Algorithm::condition_content condition;
@@ -185,6 +185,7 @@ void write_bodies(std::string& out, const Algorithm::definition_content& c, cons
   for (const auto& r : c.references) block_of(r.condition).references.push_back(&r);
   for (const auto& d : c.dependences)
     if (d.dpd_class != Types::dependence_class::Iterate) block_of(d.condition).dependences.push_back(&d);
+  for (const auto& k : c.conditions) block_of(k);
 
   for (const block& b : blocks) {
     std::string references, dependences;

@@ -2,6 +2,7 @@
 #include "gencode/gen_gui.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -136,6 +137,11 @@ void check_name(const char* what, const std::string& name) {
         "Cannot generate the macro-executives: the %s name \"%s\" is a macro of m4, which would run it in the "
         "generated files. Rename it.",
         what, name));
+  if (is_executive_macro_name(name))
+    throw Failure(Printf::sprintf(
+        "Cannot generate the macro-executives: the %s name \"%s\" is a macro of the executive, which the "
+        "generated files call or define. Rename it.",
+        what, name));
   if (!valid_name(name))
     throw Failure(Printf::sprintf(
         "Cannot generate the macro-executives: the %s name \"%s\" is not allowed in generated files (use letters, "
@@ -173,6 +179,13 @@ void check_values(const adequation_graph& g, adeq_id id) {
           v, AT::get_opn_full_display_name(g, id)));
 }
 
+// The operations the flattening adds (explode, implode and the condition
+// operations): their calls are macros of the executive.
+bool added_by_flattening(const AT::Calcul& c) {
+  return std::holds_alternative<Types::Internal>(c.algo_class) && c.library.empty() &&
+         (c.name == "Explode" || c.name == "Implode" || c.name == "CondI" || c.name == "CondO");
+}
+
 // The names of the computations (their paths, definitions and ports), the
 // data types of every operation and the values of the computations.
 void check_graph(const adequation_graph& g) {
@@ -184,7 +197,7 @@ void check_graph(const adequation_graph& g) {
           // (the main definition's own place), which adds nothing to a text.
           for (const std::string& r : op.t_opn_path)
             if (!r.empty()) check_name("reference", r);
-          check_name("definition", calcul->name);
+          if (!added_by_flattening(*calcul)) check_name("definition", calcul->name);
           check_library(calcul->library);
           check_values(g, id);
         }
@@ -192,6 +205,190 @@ void check_graph(const adequation_graph& g) {
           if (calcul) check_name("port", p->name);
           check_name("data type", p->type_name);
         }
+      },
+      g);
+}
+
+// The words that the generation makes by joining names, and the names that
+// stand bare beside them, with what each one stands for. In the generated
+// files a word is one macro or one variable whatever made it: two things
+// given one word would share it (two data in one buffer, a buffer that m4
+// takes for a definition's code). Such a pair is refused, naming both.
+//
+// The words are of three kinds: the macros that the files call or define
+// (the calls of the computations, and the macros of the user-code macro
+// file: one per definition and its alias "<application>_<definition>"); the
+// variables (buffers, the state of each memory, the copies in a shared
+// memory, the semaphores); and the names written bare as arguments after
+// the processor's declaration, where the application's macros are defined
+// (operators, operator and medium definitions, gates, data types). Two
+// macros or two variables of one word must be the same thing; a macro
+// shares its word with nothing else. The macros go in first, then the
+// variables, then the arguments are looked up.
+class generated_words {
+ public:
+  enum class kind { macro, variable };
+
+  // `identity` tells two things apart (what the word is made of), `what`
+  // names the thing for the user.
+  void add(kind k, const std::string& word, std::string identity, const std::function<std::string()>& what) {
+    refuse_reserved(word, what);
+    const auto at = words_.find(word);
+    if (at == words_.end()) {
+      words_.emplace(word, entry{k, std::move(identity), what});
+      return;
+    }
+    if (at->second.k != k || at->second.identity != identity) conflict(at->second.what(), what(), word);
+  }
+
+  // A name written bare as an argument.
+  void argument(const std::string& word, const std::function<std::string()>& what) const {
+    const auto at = words_.find(word);
+    if (at != words_.end() && at->second.k == kind::macro) conflict(at->second.what(), what(), word);
+  }
+
+  // The semaphores of a buffer are named "<buffer>_<number>_empty" and
+  // "<buffer>_<number>_full", the number given when the semaphores are
+  // made: a variable of that form over another buffer may take a
+  // semaphore's name.
+  void check_semaphores(const std::unordered_set<std::string>& buffers) const {
+    for (const auto& [word, e] : words_) {
+      if (e.k != kind::variable) continue;
+      std::size_t end = word.size();
+      for (const char* flag : {"_empty", "_full"}) {
+        const std::string f(flag);
+        if (word.size() > f.size() && word.compare(word.size() - f.size(), f.size(), f) == 0) end -= f.size();
+      }
+      if (end == word.size()) continue;
+      std::size_t digits = end;
+      while (digits > 0 && word[digits - 1] >= '0' && word[digits - 1] <= '9') --digits;
+      if (digits == end || digits < 2 || word[digits - 1] != '_') continue;
+      const std::string buffer = word.substr(0, digits - 1);
+      if (!buffers.count(buffer)) continue;
+      throw Failure(Printf::sprintf(
+          "Cannot generate the macro-executives: %s is named %s, which is also the form of the name of a semaphore "
+          "of %s in the generated files. Rename one of them.",
+          e.what(), word, words_.at(buffer).what()));
+    }
+  }
+
+ private:
+  struct entry {
+    kind k;
+    std::string identity;
+    std::function<std::string()> what;
+  };
+
+  static void refuse_reserved(const std::string& word, const std::function<std::string()>& what) {
+    if (is_m4_macro_name(word) || is_executive_macro_name(word))
+      throw Failure(Printf::sprintf(
+          "Cannot generate the macro-executives: %s would be named %s in the generated files, which is the name "
+          "of a macro of %s. Rename it.",
+          what(), word, is_m4_macro_name(word) ? "m4" : "the executive"));
+  }
+
+  [[noreturn]] static void conflict(const std::string& first, const std::string& second, const std::string& word) {
+    throw Failure(Printf::sprintf(
+        "Cannot generate the macro-executives: %s and %s would both be named %s in the generated files. Rename "
+        "one of them.",
+        first, second, word));
+  }
+
+  std::unordered_map<std::string, entry> words_;
+};
+
+// An identity made of parts, each ended by "/": names hold no "/", so two
+// lists of parts give two identities.
+std::string parts(std::initializer_list<std::string> l) {
+  std::string out;
+  for (const std::string& x : l) out += x + "/";
+  return out;
+}
+
+std::string qualified(const std::string& library, const std::string& name) {
+  return library.empty() ? name : library + "/" + name;
+}
+
+// The words of the generation (see `generated_words`).
+void check_generated_words(const std::string& app_name, const Types::architecture& a, const adequation_graph& g) {
+  using kind = generated_words::kind;
+  generated_words words;
+  // Macros: the calls of the computations, the user-code macros and their
+  // aliases.
+  Adequation_spec::iteri_graph(
+      [&](adeq_id, const AT::adeq_operation& op) {
+        const auto* c = std::get_if<AT::Calcul>(&op.t_opn_class);
+        if (c == nullptr || added_by_flattening(*c)) return;
+        words.add(kind::macro, c->library.empty() ? c->name : c->library + "_" + c->name,
+                  parts({"definition", c->library, c->name}),
+                  [c] { return "the definition " + qualified(c->library, c->name); });
+      },
+      g);
+  for (const auto& d : Algorithm::get_user_algo_definitions_except_main()) {
+    const std::string name = d->name;
+    words.add(kind::macro, name, parts({"definition", "", name}), [name] { return "the definition " + name; });
+    words.add(kind::macro, app_name + "_" + name, parts({"alias", name}), [name, app_name] {
+      return "the macro " + app_name + "_" + name + " that names the definition " + name;
+    });
+  }
+  // Variables: the buffer of each data, its copy in a shared memory, the
+  // state of each memory, the semaphores of the threads.
+  std::unordered_set<std::string> buffers;
+  const auto place = [&g](adeq_id id) {
+    std::string path;
+    for (const std::string& r : Gen_adeq::get_path(g, id)) path += r + "/";
+    return parts({path, Gen_adeq::get_suffix(g, id)});
+  };
+  const auto data_identity = [&place](const AT::adeq_data& d) { return place(d.opn) + d.port->name; };
+  Adequation_spec::iteri_graph(
+      [&](adeq_id id, const AT::adeq_operation& op) {
+        if (std::holds_alternative<AT::Calcul>(op.t_opn_class)) {
+          bool state = false;
+          for (const Types::int_port_ptr& p : op.t_opn_ports) {
+            if (p->dir == Types::direction::In) continue;
+            const AT::adeq_data d{id, p};
+            const std::string word = Gen_adeq::get_data_name(g, d);
+            words.add(kind::variable, word, parts({"data", data_identity(d)}),
+                      [&g, d] { return "the data " + AT::string_of_data(g, d); });
+            buffers.insert(word);
+            state = state || Gen_adeq::is_data_port(p, Types::direction::Out);
+          }
+          if (state && Gen_adeq::is_delay(g, id)) {
+            const AT::adeq_data d{id, op.t_opn_ports.front()};
+            words.add(kind::variable, Gen_adeq::get_alias_name(g, d), parts({"state", place(id)}),
+                      [&g, id] { return "the state of the memory " + AT::get_opn_full_display_name(g, id); });
+          }
+        } else if (Gen_adeq::is_shared_prod(g, id)) {
+          const AT::adeq_data d = Gen_adeq::get_data_comm(g, id);
+          const std::string word = "_s" + Gen_adeq::get_data_name(g, d);
+          words.add(kind::variable, word, parts({"shared", data_identity(d)}),
+                    [&g, d] { return "the copy in a shared memory of the data " + AT::string_of_data(g, d); });
+          buffers.insert(word);
+        }
+      },
+      g);
+  for (const Types::connection& c : a.connections) {
+    const std::string gate = c.gate.gate_name;
+    words.add(kind::variable, Gen_m4::string_thread_sem_name(gate), parts({"gate", gate}),
+              [gate] { return "the semaphore of the thread of the gate " + gate; });
+  }
+  words.check_semaphores(buffers);
+  // The names written bare after the processor's declaration.
+  for (const Types::operator_reference_ptr& r : a.operators) {
+    words.argument(r->name, [r] { return "the operator " + r->name; });
+    words.argument(r->definition->name, [r] { return "the operator definition " + r->definition->name; });
+  }
+  for (const Types::medium_reference_ptr& r : a.media)
+    words.argument(r->definition->name, [r] { return "the medium definition " + r->definition->name; });
+  for (const Types::connection& c : a.connections) {
+    const std::string gate = c.gate.gate_name;
+    words.argument(gate, [gate] { return "the gate " + gate; });
+  }
+  Adequation_spec::iteri_graph(
+      [&](adeq_id, const AT::adeq_operation& op) {
+        for (const Types::int_port_ptr& p : op.t_opn_ports)
+          if (p->cls != Types::port_class::Precedence_Port)
+            words.argument(p->type_name, [p] { return "the data type " + p->type_name; });
       },
       g);
 }
@@ -252,10 +449,38 @@ bool is_m4_macro_name(const std::string& name) {
   return builtins.count(name) != 0 || name.rfind("m4_", 0) == 0;
 }
 
+bool is_executive_macro_name(const std::string& name) {
+  static const std::unordered_set<std::string> macros{
+      // The processor files.
+      "processor_", "semaphores_", "alloc_", "alias_", "shared_", "semaphoresR_", "allocR_", "endshared_",
+      "Chrono_alloc_", "Chrono_init_", "Chrono_start_", "Chrono_stop_", "Chrono_end_", "thread_", "endthread_",
+      "loadFrom_", "loadDnto_", "saveFrom_", "saveUpto_", "main_", "spawn_thread_", "trans_", "endtrans_", "loop_",
+      "endloop_", "wait_endthread_", "endmain_", "endprocessor_", "if_", "endif_", "operation_", "operation_init_",
+      "operation_end_",
+      // The operations the generation and the flattening add.
+      "send_", "recv_", "write_", "read_", "send_synchro_", "recv_synchro_", "sync_", "wait_", "Explode",
+      "Implode", "CondI", "CondO",
+      // The architecture file.
+      "architecture_", "connect_", "endarchitecture_",
+      // The application macro files: what they read (the processor type
+      // and the phase being expanded, and the phases' names) and define.
+      "processorType_", "MGC", "INIT", "TRANS", "LOOP", "END", "dnldnl", "NOTRACEDEF", "NBITERATIONS"};
+  if (macros.count(name) != 0) return true;
+  // The semaphore calls: Suc<n>_, SucR<n>_, Pre<n>_ and PreR<n>_.
+  for (const char* head : {"SucR", "PreR", "Suc", "Pre"}) {
+    const std::string h(head);
+    if (name.size() < h.size() + 2 || name.compare(0, h.size(), h) != 0 || name.back() != '_') continue;
+    const std::string digits = name.substr(h.size(), name.size() - h.size() - 1);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  return false;
+}
+
 bool valid_name(const std::string& name) {
-  return !name.empty() && !is_m4_macro_name(name) && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return !name.empty() && !is_m4_macro_name(name) && !is_executive_macro_name(name) &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
 }
 
 std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x) {
@@ -286,6 +511,17 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
           "its architecture file %s.m4 would replace that operator's file. Rename the application or the operator.",
           base, base));
   check_graph(graph);
+  // The application macro files, found beside the processor files, would
+  // hide a macro library of the same name from m4.
+  const auto shadows = [&base](const std::string& library_file) {
+    for (const char* suffix : {".m4x", "_cvc.m4x"})
+      if (base + suffix == library_file)
+        throw Failure(Printf::sprintf(
+            "Cannot generate the macro-executives: the application \"%s\" would write the file %s, which m4 would "
+            "read in place of the macro library %s. Rename the application.",
+            base, library_file, library_file));
+  };
+  shadows("corvane.m4x");
   // The macro files of the libraries that the processor files include: the
   // library's own and one per operator and medium definition of it, used by
   // the architecture or not.
@@ -298,10 +534,12 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
       const std::string suffix = ".m4x";
       const bool m4x = f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0;
       check_name("library macro file", m4x ? f.substr(0, f.size() - suffix.size()) : f);
+      shadows(f);
     }
   }
   // The definitions that the application macro files define.
   for (const auto& d : Algorithm::get_user_algo_definitions_except_main()) check_name("definition", d->name);
+  check_generated_words(base, *a, graph);
 }
 
 // ---------------------------------------------------------------------------

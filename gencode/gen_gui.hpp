@@ -28,10 +28,15 @@
 // library names and the application's name become m4 arguments, macro
 // names and file names; a name with another character than a letter, a
 // digit or an underscore could change what m4 does with the file or where
-// a file is written, and the name of an m4 builtin would be run by m4. Such
-// a name, and an application named like one of its operators (whose
-// architecture file would replace that operator's file), are refused before
-// anything is written (`check_generation`).
+// a file is written, and the name of an m4 builtin or of a macro of the
+// executive would be run by m4. Such a name, an application named like one
+// of its operators (whose architecture file would replace that operator's
+// file) or whose macro files would hide a macro library (an application
+// "corvane" writes "corvane.m4x"), and two things that the joins of names
+// would give one word in the files (a reference "s" with a port "x_o" and a
+// reference "s_x" with a port "o" both give the buffer "..._s_x_o"; a
+// buffer named like a definition's macro) are refused before anything is
+// written (`check_generation`).
 #pragma once
 
 #include <string>
@@ -55,6 +60,11 @@ bool valid_name(const std::string& name);
 // builtins under m4 -P): written bare into a generated file, m4 would run
 // it. Such a name is not valid.
 bool is_m4_macro_name(const std::string& name);
+// The name is that of a macro of the executive: one that the generated
+// files call or define ("processor_", "loop_", "send_", "Suc0_", "Pre1_",
+// "Explode", "processorType_", "MGC", ...), or a phase name that "MGC"
+// stands for. Such a name is not valid.
+bool is_executive_macro_name(const std::string& name);
 
 // The files a generation for this application writes, without writing
 // anything: "<dir>/<operator>.m4" for each operator of the main
@@ -64,10 +74,11 @@ bool is_m4_macro_name(const std::string& name);
 std::vector<std::string> generated_files(const std::string& app_file, bool with_m4x);
 
 // Refuses (Failure naming the first bad name) a generation whose files
-// would be unsafe: a name used in the files that is empty or holds another
-// character than letters, digits and underscores; an application whose
-// base name is that of an operator of the main architecture. Also fails as
-// the look-up of the main architecture does. `launch_gencode` calls it
+// would be unsafe: a name used in the files that is not valid; an
+// application whose base name is that of an operator of the main
+// architecture, or whose macro files would have the name of a macro library
+// that the processor files include; two things the files would give the
+// same word to. Also fails as the look-up of the main architecture does. `launch_gencode` calls it
 // first; a caller that writes files of its own before the generation (the
 // application macro files) calls it before them.
 void check_generation(const std::string& app_file, const adequation_graph& graph);

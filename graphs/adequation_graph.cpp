@@ -62,7 +62,7 @@ void operation_map::set(adeq_id id, adeq_operation&& op) {
   } else {
     unfile(id, s->filed);
   }
-  s = std::allocate_shared<slot>(Pool::allocator<slot>(), std::move(op), resource_key{}, false);
+  s = std::allocate_shared<slot>(Pool::allocator<slot>(), slot{std::move(op), resource_key{}, false});
   s->filed = key_of(s->op.t_opn_operator);
   file(id, *s);
 }

@@ -243,7 +243,8 @@ class cut_gaps {
       if (g->second > start) met.push_back(*g);
       if (!after(g->first, g)) return false;
     }
-    for (const auto& [s, e] : met) {
+    for (const gap& m : met) {
+      const double s = m.first, e = m.second;
       // A gap of the tree is cut (its pieces take its place); a piece is
       // replaced by its own pieces.
       const auto piece = std::find_if(pieces_.begin(), pieces_.end(), [&](const gap& q) { return q.first == s; });

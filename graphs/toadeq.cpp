@@ -339,6 +339,20 @@ Symbolic::expression size_argument(const operation& o, const std::vector<Nport::
   return Symbolic::Float{static_cast<double>(Operation::get_port_size(o, pieces.front()))};
 }
 
+// The value is NaN or a list holding one (at any depth): a value that has
+// no text of its own in a saved result or a generated file.
+bool holds_nan(const Symbolic::expression& v) {
+  std::vector<const Symbolic::expression*> todo{&v};
+  while (!todo.empty()) {
+    const Symbolic::expression* x = todo.back();
+    todo.pop_back();
+    if (const auto* f = x->get_if<Symbolic::Float>(); f != nullptr && std::isnan(f->value)) return true;
+    if (const auto* l = x->get_if<Symbolic::List>())
+      for (const Symbolic::expression& e : l->elements) todo.push_back(&e);
+  }
+  return false;
+}
+
 // The environment the reference of o was entered from. The operation's own
 // environment also binds the parameters of its definition, which would hide
 // a parameter of the caller with the same name that an argument names.
@@ -360,7 +374,18 @@ std::vector<Symbolic::expression> get_arguments(const operation& o) {
   }
   const Env::env e = caller_env(o);
   std::vector<Symbolic::expression> out;
-  for (const Symbolic::expression& a : Reference::get_args(Operation::get_reference(o))) out.push_back(Env::expr(e, a));
+  for (const Symbolic::expression& a : Reference::get_args(Operation::get_reference(o))) {
+    out.push_back(Env::expr(e, a));
+    if (holds_nan(out.back())) {
+      const Definition::definition& d = Operation::get_definition(o);
+      const std::vector<std::string>& names = Definition::get_params(d);
+      const std::size_t i = out.size() - 1;
+      throw Failure(Printf::sprintf(
+          "Parameter %s of definition %s has value nan in operation %s: a parameter value is a number or a text.",
+          i < names.size() ? names[i] : "#" + std::to_string(i + 1), Definition::get_name(d),
+          Operation::get_name(o)));
+    }
+  }
   return out;
 }
 

@@ -72,7 +72,10 @@ Adequationtypes::operation_class convert_op_class(const Adeqtypes::operation& o)
 Adequationtypes::origin get_origin(const std::vector<std::string>& path_of_origin, const Adeqtypes::flat_class& cls);
 // Explode and implode: the size of their first piece, as a number; the
 // condition operations: none; the others: the arguments of their reference,
-// evaluated where the reference was entered.
+// evaluated where the reference was entered. A value that is not a number
+// (NaN, or a list holding one) has no text in a saved result or a generated
+// file: Failure "Parameter <p> of definition <d> has value nan in operation
+// <o>: a parameter value is a number or a text."
 std::vector<Symbolic::expression> get_arguments(const Adeqtypes::operation& o);
 // The period the operation gets: 0 without the multi-period flag; with it
 // the period of the whole port of an explode or implode, 0 for the

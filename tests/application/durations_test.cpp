@@ -54,8 +54,8 @@ TEST_F(DurationsTest, AMissingOperatorDurationNamesTheOperationAndTheOperator) {
 }
 
 // A duration is a number of 0 or more (infinite: it cannot run there). A
-// negative one is refused by every way in, naming the definition, the item
-// and the value, and nothing changes.
+// negative one (-0 and NaN too) is refused by every way in, naming the
+// definition, the item and the value, and nothing changes.
 TEST_F(DurationsTest, NegativeDurationsAreRefused) {
   const auto cpu = Application::operatordef("", "cpu");
   const auto before = Architecture::operator_definition_content(*cpu).durations;
@@ -74,6 +74,9 @@ TEST_F(DurationsTest, NegativeDurationsAreRefused) {
        "Medium wire: the duration of int is -2; a duration is a number of 0 or more."},
       {[] { Architecture::operator_durations_add({"", "cpu"}, {{{"", "f"}, std::nan("")}}); },
        "Operator cpu: the duration of f is nan; a duration is a number of 0 or more."},
+      // -0 would be saved as "-0".
+      {[] { Architecture::medium_durations_add({"", "bus"}, {{{"", "int"}, -0.0}}); },
+       "Medium bus: the duration of int is -0; a duration is a number of 0 or more."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -151,7 +151,8 @@ TEST_F(Cvn_parser_algorithm, BodiesReferencesAndDependences) {
       deps.push_back(Algorithm::string_of_port(d.source) + " -> " + Algorithm::string_of_port(d.destination));
   EXPECT_EQ(deps, (std::vector<std::string>{"i -> r1.i", "r1.o -> r2.i", "r2.o -> o",
                                             "r1.precedence_out -> r2.precedence_in"}));
-  EXPECT_EQ(Algorithm::get_conditions("", "G"), (std::pair<std::string, std::vector<std::int64_t>>{"", {}}));
+  // The body of c = -2 holds nothing, and is kept all the same.
+  EXPECT_EQ(Algorithm::get_conditions("", "G"), (std::pair<std::string, std::vector<std::int64_t>>{"c", {-2}}));
 }
 
 TEST_F(Cvn_parser_algorithm, ConditionsOfBodies) {
@@ -222,6 +223,32 @@ TEST_F(Cvn_parser_algorithm, SemanticErrorPrefixes) {
                     }));
   // The refused parts are left out; the rest stays.
   EXPECT_EQ(ports_of("", "g"), std::vector<std::string>{"! int[1] o 1 0"});
+}
+
+// A period is a whole number of 0 or more: a negative or fractional one
+// is a semantic error naming the definition and the port or reference, and
+// the period 0 (-0 is the period 0).
+TEST_F(Cvn_parser_algorithm, PeriodsThatAreNoWholeNumbers) {
+  const std::vector<sem_error> errors = read_text(
+      "def sensor s : ! int o; -4\n"
+      "def memory m : ? int i; 2.5\n ! int o; -0\n"
+      "def algorithm g : ? int x; 3\n"
+      "conditions: ; references: s a -2; s b 0.5; s c 4; dependences:\n");
+  EXPECT_EQ(errors, (std::vector<sem_error>{
+                        {1, "sensor s: the period of port o is -4; a period is a whole number of 0 or more."},
+                        {2, "delay m: the period of port i is 2.5; a period is a whole number of 0 or more."},
+                        {5, "algorithm g: the period of reference a is -2; a period is a whole number of 0 or more."},
+                        {5, "algorithm g: the period of reference b is 0.5; a period is a whole number of 0 or "
+                            "more."},
+                    }));
+  EXPECT_EQ(ports_of("", "s"), std::vector<std::string>{"! int[1] o 1 0"});
+  EXPECT_EQ(ports_of("", "m"), (std::vector<std::string>{"? int[1] i 1 0", "! int[1] o 1 0"}));
+  EXPECT_EQ(ports_of("", "g"), std::vector<std::string>{"? int[1] x 1 3"});
+  const auto g = Algorithm::get_def_content_from_id("", "g");
+  ASSERT_EQ(g.references.size(), 3u);
+  EXPECT_EQ(g.references[0].period, 0);
+  EXPECT_EQ(g.references[1].period, 0);
+  EXPECT_EQ(g.references[2].period, 4);
 }
 
 // Before version 7, a repetition other than 1 iterates over the ports that

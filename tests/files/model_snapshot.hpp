@@ -29,6 +29,7 @@ struct definition_snapshot {
   Types::coord2d dimension;
   std::string description;
   std::vector<Types::code_generation_phase> code_phases;
+  std::vector<Algorithm::condition_content> conditions;  // sorted
   bool operator==(const definition_snapshot&) const = default;
 };
 
@@ -77,6 +78,7 @@ inline std::string differences(const model_snapshot& a, const model_snapshot& b)
     part(x.dimension == y.dimension, (n + "dimension").c_str());
     part(x.description == y.description, (n + "description").c_str());
     part(x.code_phases == y.code_phases, (n + "code phases").c_str());
+    part(x.conditions == y.conditions, (n + "conditions").c_str());
   }
   part(a.main_algorithm == b.main_algorithm, "main algorithm");
   // For the architecture side, the names in order and the first that
@@ -126,7 +128,8 @@ void library_ones_apart(std::vector<T>& l) {
 // references and dependences of one definition are saved body by body, each
 // condition's together: one condition's items stay in their order, but the
 // order across conditions says nothing (bodies of one condition value
-// written apart read back as one), so the snapshot lists them by condition.
+// written apart read back as one), so the snapshot lists them by condition,
+// and the conditions of the bodies (an empty body's included) sorted.
 inline model_snapshot snapshot() {
   const auto& app = Application::current();
   model_snapshot m;
@@ -135,7 +138,8 @@ inline model_snapshot snapshot() {
   for (const auto& d : Application::get_algo_definitions()) {
     const auto c = Algorithm::get_def_content(d);
     definition_snapshot s{c.library,   c.name,        c.algo_class, c.arguments_names, {}, c.references,
-                          c.dependences, c.dimension, c.description, c.code_phases};
+                          c.dependences, c.dimension, c.description, c.code_phases, c.conditions};
+    std::sort(s.conditions.begin(), s.conditions.end());
     for (const auto& p : c.ports)
       s.ports.emplace_back(p->name, p->dir, p->type_name, p->dim, p->cls, p->order, p->position, p->period);
     if (std::holds_alternative<Types::Internal>(c.algo_class)) s.code_phases.clear();

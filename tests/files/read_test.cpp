@@ -255,6 +255,26 @@ TEST_F(Read_test, OldFileFormatFlagIsRestoredAfterALibrary) {
   EXPECT_FALSE(Version::old_file_format());
 }
 
+// The first version clause of a file gives its rules, across its
+// includes: a later clause of other rules is a semantic error of that file
+// and changes nothing; a library's own clause is its own first one.
+TEST_F(Read_test, ALaterVersionClauseOfOtherRulesIsRefused) {
+  const std::string dir = library_directory("read_later_version", {{"v6.cvn", "corvane_version : \"6.8.5\"\n"}});
+  write_file(dir + "/app.txt",
+             "corvane_version : \"7.0.8\"\ninclude \"v6.cvn\";\ncorvane_version : \"6.1\"\n"
+             "corvane_version : \"7.1\"\n");
+  try {
+    Read::open_corvane_file(dir + "/app.txt");
+    FAIL() << "no semantic errors";
+  } catch (const Read::Sem_errors& e) {
+    EXPECT_EQ(e.files(), (std::vector<Read::file_errors>{
+                             {dir + "/app.txt",
+                              {{3, "corvane_version \"6.1\": the file gave the version \"7.0.8\" before, by whose "
+                                   "rules it is read; this one is ignored."}}}}));
+  }
+  EXPECT_FALSE(Version::old_file_format());
+}
+
 // Errors found before and after an include belong to the including file,
 // oldest first, after the library's own.
 TEST_F(Read_test, SemanticErrorsOfEachFileInTheOrderFilesEnd) {

@@ -282,6 +282,24 @@ TEST_F(Write_test, AConditionValueInBodiesApartReadsBack) {
   EXPECT_NE(text.find("conditions: c = 1;\nreferences:\n f f2  0;\n f f3  0;\n"), std::string::npos) << text;
 }
 
+// A condition value whose body holds no reference and no dependence is
+// kept when the file is read, saved as an empty body and read back.
+TEST_F(Write_test, AConditionWithAnEmptyBodyReadsBack) {
+  const std::string dir = scratch("write_empty_condition");
+  write_file(dir + "/app.cvn",
+             "def algorithm f :\n ? int i 1 ;\n ! int o 1 ;\n"
+             "def algorithm g :\n ? int c 1 ;\n ? int x 1 ;\n ! int y 1 ;\n"
+             "conditions: c = 1;\nreferences:\n f f1 0;\ndependences:\n strong_precedence_data x -> f1.i;\n"
+             "conditions: c = 2;\nreferences:\ndependences:\n"
+             "conditions: c = 3;\nreferences:\n f f3 0;\ndependences:\n strong_precedence_data f3.o -> y;\n");
+  const std::pair<std::string, std::vector<std::int64_t>> conditions{"c", {1, 2, 3}};
+  load(dir + "/app.cvn");
+  EXPECT_EQ(Algorithm::get_conditions("", "g"), conditions);
+  const std::string text = expect_reads_back(dir);
+  EXPECT_NE(text.find("conditions: c = 2;\nreferences:\ndependences:\n"), std::string::npos) << text;
+  EXPECT_EQ(Algorithm::get_conditions("", "g"), conditions);
+}
+
 // A member moved to a group while another group holds the reference under
 // All leaves the group it was in: the groups saved read back the same.
 TEST_F(Write_test, OperationGroupsReadBackAfterAMove) {

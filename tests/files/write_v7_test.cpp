@@ -18,6 +18,7 @@
 #include "common/definition.hpp"
 #include "common/napp_v.hpp"
 #include "common/reference.hpp"
+#include "common/version.hpp"
 #include "cvn_fixture.hpp"
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
@@ -413,6 +414,82 @@ TEST_F(Write_v7_test, DefinitionsOrderAndMainLine) {
 
 // ---------------------------------------------------------------------------
 // The whole text and the file
+
+// A condition value whose body holds no reference and no dependence comes
+// into the definition model as an empty body after the others, is saved as
+// one and read back into the same bodies and the same text.
+TEST_F(Write_v7_test, AConditionWithAnEmptyBodyReadsBack) {
+  const std::string dir = Cvn_fixture::scratch("write_v7_empty_condition");
+  Cvn_fixture::write_file(
+      dir + "/app.cvn",
+      "def algorithm f :\n ? int i 1 ;\n ! int o 1 ;\n"
+      "def algorithm g :\n ? int c 1 ;\n ? int x 1 ;\n ! int y 1 ;\n"
+      "conditions: c = 1;\nreferences:\n f f1 0;\ndependences:\n strong_precedence_data x -> f1.i;\n"
+      "conditions: c = 2;\nreferences:\ndependences:\n"
+      "conditions: c = 3;\nreferences:\n f f3 0;\ndependences:\n strong_precedence_data f3.o -> y;\n");
+  const auto bodies = [] {
+    std::vector<std::int64_t> values;
+    Definition::iter_implc([&](const Definition::opt_cond& c, Definition::def_body&) { values.push_back(c->value); },
+                           Napp_v::find_def("", "g", *Application::current().napp_object));
+    return values;
+  };
+  load(dir + "/app.cvn", {});
+  convert();
+  EXPECT_EQ(bodies(), (std::vector<std::int64_t>{1, 3, 2}));
+  const std::string text = v7_text();
+  EXPECT_NE(text.find("conditions: c = 2;\nreferences:\ndependences:\n"), std::string::npos) << text;
+  Write_v7::application_save(dir + "/saved.cvn", coords, false, nullptr, nullptr);
+  load(dir + "/saved.cvn", {});
+  convert();
+  EXPECT_EQ(bodies(), (std::vector<std::int64_t>{1, 3, 2}));
+  EXPECT_EQ(v7_text(), text);
+}
+
+// A later version clause of other rules than the first one's is refused
+// and changes nothing: the file's definitions convert by the rules they
+// were read with, as its saved text (of the current version) does. The
+// input the write fuzz target met: read by the rules of version 7, then
+// marked 6.1, its repetition pair naming a missing port (kept, and refused
+// when read) was ignored by the conversion of old files and refused by
+// that of the saved text.
+TEST_F(Write_v7_test, ALaterVersionClauseDoesNotChangeTheRules) {
+  const std::string dir = Cvn_fixture::scratch("write_v7_later_version");
+  Cvn_fixture::write_file(dir + "/app.cvn",
+                          "corvane_version : \"7.0.8\"\n"
+                          "def algorithm leaf <n> :\n ? int[n*2] i 1 ;\n ? int jram 2 ;\n ! int[n*2] o 1 ;\n"
+                          "def algorithm top :\n ? int c 2 ;\n"
+                          "conditions: c = 1;\nreferences:\n leaf<3> [4:p<-j,o<-i] l1 0;\n s src 2;\n"
+                          "dependences:\n strong_precedence_data src.v -> l1.j;\n"
+                          "main algorithm top;\n"
+                          "corvane_version : \"6.1\"\n");
+  const auto read = [](const std::string& file) {
+    Cvn_fixture::reset();
+    std::vector<std::string> errors;
+    try {
+      Read::open_corvane_file(file);
+    } catch (const Read::Sem_errors& e) {
+      for (const auto& f : e.files())
+        for (const auto& m : f.errors) errors.push_back(std::to_string(m.line) + ": " + m.message);
+    }
+    return errors;
+  };
+  const std::vector<std::string> errors = read(dir + "/app.cvn");
+  EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      "15: corvane_version \"6.1\": the file gave the version \"7.0.8\" before, by whose rules it is "
+                      "read; this one is ignored."),
+            errors.end())
+      << testing::PrintToString(errors);
+  EXPECT_FALSE(Version::old_file_format());
+  const std::string refused = "No port j found for definition leaf. Found ports are precedence_in, i, jram, "
+                              "precedence_out, o.";
+  EXPECT_EQ(failure_of([&] { convert(); }), refused);
+  Write::application_save(dir + "/saved.cvn");
+  read(dir + "/saved.cvn");
+  EXPECT_EQ(failure_of([&] { convert(); }), refused);
+  // The clauses of one version are no change.
+  Cvn_fixture::write_file(dir + "/twice.cvn", "corvane_version : \"7.0.8\"\ncorvane_version : \"7.1\"\n");
+  EXPECT_EQ(read(dir + "/twice.cvn"), std::vector<std::string>{});
+}
 
 TEST_F(Write_v7_test, WithoutDefinitionModel) {
   load(data("write/v7.cvn"), {data("libs1")});

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -187,6 +188,174 @@ TEST_F(Driver, ApplicationNamedLikeAnOperator) {
             "Cannot generate the macro-executives: the application \"P2\" has the name of one of its operators, and "
             "its architecture file P2.m4 would replace that operator's file. Rename the application or the operator.");
   EXPECT_EQ(written(), Texts{});
+}
+
+// The macros of the executive, the semaphore calls of every number
+// included, are told from other names.
+TEST(Executive_macros, Names) {
+  for (const char* name : {"processor_", "processorType_", "MGC", "loop_", "endloop_", "send_", "recv_",
+                           "send_synchro_", "alloc_", "thread_", "main_", "Explode", "Implode", "CondI", "CondO",
+                           "Suc0_", "Suc1_", "SucR1_", "Pre0_", "PreR1_", "Pre12_", "connect_", "if_", "endif_",
+                           "Chrono_start_", "operation_init_", "NBITERATIONS", "LOOP"})
+    EXPECT_TRUE(Gen_gui::is_executive_macro_name(name)) << name;
+  for (const char* name : {"Suc_", "SucR_", "Suc0", "Pre1x_", "PreRR1_", "loop", "send", "main", "explode",
+                           "Semaphore_Thread_g0", "corvane", "processor"})
+    EXPECT_FALSE(Gen_gui::is_executive_macro_name(name)) << name;
+  EXPECT_FALSE(Gen_gui::valid_name("loop_"));
+  EXPECT_TRUE(Gen_gui::valid_name("loop"));
+}
+
+// An application written as text, scheduled by the heuristic and generated
+// in a scratch directory of its own.
+class Named : public ::testing::Test {
+ protected:
+  // P1 and P2 on a link; the sensor s on P1 feeds c on P2, which feeds the
+  // actuator a on P2.
+  static std::string base() {
+    return "def sensor sense :\n ! int o 0 ;\n"
+           "def algorithm compute<gain> :\n ? int i 0 ;\n ! int o 0 ;\n"
+           "def actuator act :\n ? int i 0 ;\n"
+           "def algorithm chain :\nconditions: true;\nreferences:\n sense s 0;\n compute<3> c 0;\n act a 0;\n"
+           "dependences:\n strong_precedence_data s.o -> c.i;\n strong_precedence_data c.o -> a.i;\n"
+           "def operator cpu :\ngate link g0;\n sense = 1;\n compute = 3;\n act = 1;\n"
+           "def media link :\nsampp;\n int = 1;\n"
+           "def architecture line :\noperators:\n cpu P1;\n cpu P2;\n main operator P1;\n"
+           "medias:\n link L no_broadcast;\nconnections:\n P1.g0 L;\n P2.g0 L;\n"
+           "main algorithm chain;\nmain architecture line;\n"
+           "constraint : \\\\chain\\s on line.P1 ;\nconstraint : \\\\chain\\a on line.P2 ;\n";
+  }
+  // The text with every whole word `from` replaced by `to`.
+  static std::string renamed(const std::string& text, const std::string& from, const std::string& to) {
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      if (text.compare(i, from.size(), from) == 0 && (i == 0 || !word(text[i - 1])) &&
+          (i + from.size() == text.size() || !word(text[i + from.size()]))) {
+        out += to;
+        i += from.size();
+      } else {
+        out += text[i++];
+      }
+    }
+    return out;
+  }
+  // The failure of the generation of the text saved as `file`, with
+  // nothing written beside it; "(no failure)" when it generates.
+  std::string refusal(const std::string& text, const std::string& file = "app.cvn") {
+    Cvn_fixture::reset();
+    Definition::init();
+    Algorithm::init();
+    const std::string dir = Cvn_fixture::scratch("gen_gui_names");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = dir + "/" + file;
+    Cvn_fixture::write_file(path, text);
+    EXPECT_FALSE(Read::open_corvane_file(path));
+    const auto napp = Fromalgo::convert_application(Application::current(), coords_);
+    Run_fixture::recorder progress;
+    Latency_adequation::Make driver(progress.box());
+    auto [g, state] =
+        driver.adequation(Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp))));
+    const std::string failure = failure_of([&, &g = g] { Gen_gui::launch_gencode(path, g, false, false, false); });
+    if (failure != "(no failure)") {
+      std::vector<std::string> files;
+      for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+      EXPECT_EQ(files, std::vector<std::string>{file});
+    }
+    return failure;
+  }
+  void TearDown() override { Cvn_fixture::reset(); }
+  Coord_mgr::coords_manager coords_ = Coord_mgr::create();
+};
+
+TEST_F(Named, TheBaseGenerates) { EXPECT_EQ(refusal(base()), "(no failure)"); }
+
+// A macro of the executive is refused wherever a name reaches the files.
+TEST_F(Named, ExecutiveMacroNamesAreRefused) {
+  const struct {
+    std::string from, to, message;
+  } rows[] = {
+      {"compute", "send_", "the definition name \"send_\" is a macro of the executive"},
+      {"act", "Explode", "the definition name \"Explode\" is a macro of the executive"},
+      {"int", "loop_", "the data type name \"loop_\" is a macro of the executive"},
+      {"cpu", "processor_", "the operator definition name \"processor_\" is a macro of the executive"},
+      {"P2", "main_", "the operator name \"main_\" is a macro of the executive"},
+      {"link", "thread_", "the medium definition name \"thread_\" is a macro of the executive"},
+      {"L", "Suc0_", "the medium name \"Suc0_\" is a macro of the executive"},
+      {"g0", "endloop_", "the gate name \"endloop_\" is a macro of the executive"},
+      {"c", "PreR1_", "the reference name \"PreR1_\" is a macro of the executive"},
+      {"i", "MGC", "the port name \"MGC\" is a macro of the executive"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.to);
+    const std::string failure = refusal(renamed(base(), r.from, r.to));
+    EXPECT_NE(failure.find(r.message), std::string::npos) << failure;
+  }
+  const std::string failure = refusal(base(), "processorType_.cvn");
+  EXPECT_NE(failure.find("the application name \"processorType_\" is a macro of the executive"), std::string::npos)
+      << failure;
+}
+
+// The application's macro files would hide the executive library from m4.
+TEST_F(Named, AnApplicationNamedLikeTheExecutiveLibrary) {
+  EXPECT_EQ(refusal(base(), "corvane.cvn"),
+            "Cannot generate the macro-executives: the application \"corvane\" would write the file corvane.m4x, "
+            "which m4 would read in place of the macro library corvane.m4x. Rename the application.");
+}
+
+// The text with each (from, to) made in turn, each `from` found once.
+std::string edited(std::string text, const std::vector<std::pair<std::string, std::string>>& edits) {
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Names joined with "_" into one word of the files, and names written bare
+// beside the macros of the definitions: two things given one word are
+// refused, naming both.
+TEST_F(Named, TwoThingsOfOneWordAreRefused) {
+  const std::string head = "Cannot generate the macro-executives: ";
+  const std::string tail = " in the generated files. Rename one of them.";
+  const struct {
+    std::string what, text, message;
+  } rows[] = {
+      {"two data in one buffer",
+       edited(base(), {{"def sensor sense :\n ! int o 0 ;", "def sensor sense :\n ! int x_o 0 ;\n"
+                                                            "def sensor other :\n ! int o 0 ;"},
+                       {" sense s 0;", " sense s 0;\n other s_x 0;"},
+                       {"s.o -> c.i", "s.x_o -> c.i"},
+                       {" act = 1;", " act = 1;\n other = 1;"}}),
+       head + "the data //chain/s.x_o and the data //chain/s_x.o would both be named _chain_s_x_o" + tail},
+      {"a data and the state of a memory",
+       edited(base(), {{"def algorithm chain", "def memory m :\n ? int i 0 ;\n ! int buf 0 ;\ndef algorithm chain"},
+                       {" act a 0;", " act a 0;\n m d 0;"},
+                       {"c.o -> a.i;", "c.o -> d.i;\n strong_precedence_data d.buf -> a.i;"},
+                       {" act = 1;", " act = 1;\n m = 1;"}}),
+       head + "the data //chain/d.buf and the state of the memory //chain/d would both be named _chain_d_buf" + tail},
+      {"a definition named like a buffer", renamed(base(), "act", "_chain_c_o"),
+       head + "the definition _chain_c_o and the data //chain/c.o would both be named _chain_c_o" + tail},
+      {"a definition named like the alias of another", renamed(base(), "act", "app_sense"),
+       head + "the definition app_sense and the macro app_sense that names the definition sense would both be "
+              "named app_sense" +
+           tail},
+      {"a data type named like a definition", renamed(base(), "int", "act"),
+       head + "the definition act and the data type act would both be named act" + tail},
+      {"an operator named like a definition", renamed(base(), "P2", "compute"),
+       head + "the definition compute and the operator compute would both be named compute" + tail},
+      {"a data named like a semaphore of another",
+       edited(base(), {{"def algorithm compute", "def sensor other :\n ! int full 0 ;\ndef algorithm compute"},
+                       {" act a 0;", " act a 0;\n other c_o_2 0;"},
+                       {" act = 1;", " act = 1;\n other = 1;"}}),
+       head + "the data //chain/c_o_2.full is named _chain_c_o_2_full, which is also the form of the name of a "
+              "semaphore of the data //chain/c.o in the generated files. Rename one of them."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(refusal(r.text), r.message);
+  }
 }
 
 // Applications scheduled by the heuristic (tests/gencode/data/runs): a SAM

@@ -70,6 +70,16 @@ TEST_F(Hostile_input, RefusedWithAMessageAndNothingWritten) {
        {"app.cvn:22: Operator cpu: the duration of f is -inf; a duration is a number of 0 or more."}},
       {"negative medium duration", with(" int = 1;", " int = -2;"),
        {"app.cvn:25: Medium link: the duration of int is -2; a duration is a number of 0 or more."}},
+      {"duration -0", with(" f = 2;", " f = -0;"),
+       {"app.cvn:22: Operator cpu: the duration of f is -0; a duration is a number of 0 or more."}},
+      {"negative reference period", with(" s src 0;", " s src -4;"),
+       {"app.cvn:11: algorithm app: the period of reference src is -4; a period is a whole number of 0 or more."}},
+      {"fractional port period", with(" ! int o 1 ;\ndef algorithm f", " ! int o 1 ; 2.5\ndef algorithm f"),
+       {"app.cvn:2: sensor s: the period of port o is 2.5; a period is a whole number of 0 or more."}},
+      {"parameter that is not a number",
+       Tui_fixture::edit(with("def algorithm f :", "def algorithm f <p> :"), " f fn 0;", " f<1e999-1e999> fn 0;"),
+       {"Fatal error: exception Failure(\"Parameter p of definition f has value nan in operation /app/fn: a "
+        "parameter value is a number or a text.\")"}},
       {"negative port size", with(" ! int o 1 ;\ndef algorithm f", " ! int[-3] o 1 ;\ndef algorithm f"),
        {"Fatal error: exception Failure(\"Port o of definition s has size -3 in reference app/src: a port size is "
         "a whole number of 1 or more.\")"}},
