@@ -19,6 +19,7 @@
 
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
+#include "common/regular_file.hpp"
 #include "common/utils.hpp"
 #include "common/version.hpp"
 
@@ -171,6 +172,21 @@ namespace {
   throw Sys_error(path + ": " + std::strerror(err));
 }
 
+// Refuses a FIFO, a device or a directory standing at the name; a symbolic
+// link is not looked through.
+void refuse_special_file(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    throw Regular_file::refusal(path);
+}
+
+// False, for a file that `file_create` found at the name and left as it is;
+// a FIFO, a device or a directory there is refused instead.
+bool kept(const std::string& path) {
+  refuse_special_file(path);
+  return false;
+}
+
 // Writes the whole buffer, through interruptions and partial writes; the
 // error number on failure, 0 on success.
 int write_all(int fd, std::string_view text) {
@@ -193,18 +209,6 @@ mode_t default_file_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-// Writes a special file (a device, a pipe) in place: it cannot be replaced.
-// Failures name `path`, the file as the caller gave it (perhaps a link to
-// the target).
-void write_in_place(const std::string& target, const std::string& path, std::string_view text) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) sys_error(path, errno);
-  const int err = write_all(fd, text);
-  const int cerr = ::close(fd) == 0 ? 0 : errno;
-  if (err != 0) sys_error(path, err);
-  if (cerr != 0) sys_error(path, cerr);
 }
 
 // The temporary files being written, so that an interruption removes them.
@@ -307,6 +311,10 @@ void check_write_permission(const std::string& path) {
     if (errno == ENOENT) return;
     sys_error(path, errno);
   }
+  // A FIFO, a device or a directory at the name is refused before anything
+  // is written; a symbolic link is left to the write, which replaces it or
+  // follows it to a file it checks in turn.
+  refuse_special_file(path);
   if (::access(path.c_str(), W_OK) == 0) return;
   if (errno == EACCES || errno == EPERM)
     throw Failure("You don't have permission to write the " + path + " file. Please change file permissions or " +
@@ -334,10 +342,9 @@ void file_write(const std::string& path, std::string_view text, link_policy link
   if (found == 0 && S_ISLNK(st.st_mode)) {
     mode = default_file_mode();
   } else if (found == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      write_in_place(target, path, text);
-      return;
-    }
+    // A FIFO, a device or a directory is never written: opening a FIFO
+    // waits for a reader, and what goes to a device is not saved.
+    if (!S_ISREG(st.st_mode)) throw Regular_file::refusal(path);
     exists = true;
     mode = st.st_mode & 07777;
     if (::access(target.c_str(), W_OK) != 0) sys_error(path, errno);
@@ -391,13 +398,13 @@ bool file_create(const std::string& path, std::string_view text) {
   }
   err = errno;
   tmp.remove();
-  if (err == EEXIST) return false;
+  if (err == EEXIST) return kept(path);
   if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV) sys_error(path, err);
   // A file system without hard links: an exclusive creation, written in
   // place.
   const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, default_file_mode());
   if (out < 0) {
-    if (errno == EEXIST) return false;
+    if (errno == EEXIST) return kept(path);
     sys_error(path, errno);
   }
   err = write_all(out, text);

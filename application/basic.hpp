@@ -86,7 +86,10 @@ std::string string_of_attachtype(Types::attachtype t);
 
 // Nothing when the file does not exist or may be written. A refusal for lack
 // of permission is a Failure telling the user to change the permissions or
-// to save under another name; any other error of the test is a Sys_error.
+// to save under another name; a file that is not a regular file (a FIFO, a
+// device, a directory; a symbolic link is not looked through) raises the
+// Sys_error "<path>: not a regular file"; any other error of the test is a
+// Sys_error.
 void check_write_permission(const std::string& path);
 
 // What a save does with a symbolic link standing at the name it writes.
@@ -107,17 +110,21 @@ enum class link_policy {
 // keeps its permissions (a symbolic link is handled as `links` says). A file
 // that may not be written is refused as opening it would be. Any failure
 // leaves the old file as it was and raises a Sys_error naming the file.
-// Special files (devices, pipes) are written in place. A SIGINT or SIGTERM
-// during the write, once `remove_temporaries_on_signals` is set up, removes
-// the temporary and leaves the old file.
+// Only a regular file is replaced: a FIFO, a device or a directory at the
+// name (or where a followed link leads) is refused at once with the
+// Sys_error "<path>: not a regular file" and left as it was. A SIGINT or
+// SIGTERM during the write, once `remove_temporaries_on_signals` is set up,
+// removes the temporary and leaves the old file.
 void file_write(const std::string& path, std::string_view text, link_policy links = link_policy::follow_own);
 
 // Creates the file with the text as its content, only when no file of that
 // name exists (a symbolic link, even a dangling one, counts as a file): the
 // test and the creation are one step, so a file made meanwhile by someone
 // else is never overwritten, and the text appears whole. True when the file
-// was created, false when one existed and was left untouched; a failure
-// raises a Sys_error naming the file and leaves no partial file behind.
+// was created, false when one existed and was left untouched (a FIFO, a
+// device or a directory found there raises the Sys_error "<path>: not a
+// regular file"); a failure raises a Sys_error naming the file and leaves
+// no partial file behind.
 bool file_create(const std::string& path, std::string_view text);
 
 // Makes SIGINT and SIGTERM remove the temporary files of the saves under way

@@ -1,14 +1,13 @@
 #include "common/i18n.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <unordered_map>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "common/regular_file.hpp"
 
 namespace I18n {
 
@@ -57,24 +56,15 @@ std::optional<double> modification_time(const std::string& path) {
   return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
 }
 
-// The whole content of a file, or nothing when it cannot be opened or read.
+// The whole content of a file, or nothing when it cannot be opened or read
+// or is not a regular file (a FIFO, a device: never waited for, never read
+// without end).
 std::optional<std::string> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string content;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<std::size_t>(n));
+  try {
+    return Regular_file::read(path);
+  } catch (const Sys_error&) {
+    return std::nullopt;
   }
-  ::close(fd);
-  return content;
 }
 
 // The lines of the lexicon, continuations joined.

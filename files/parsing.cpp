@@ -1,57 +1,16 @@
 #include "files/parsing.hpp"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/regular_file.hpp"
 
 namespace Parsing {
 
-lexbuf lexbuf::of_file(const std::string& file) {
-  // Opened without waiting (a pipe with no writer would block), then
-  // refused unless it is a regular file.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw Sys_error(file + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw Sys_error(file + ": " + std::strerror(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw Sys_error(file + ": not a regular file");
-  }
-  // The text is read straight into its string, sized at once from the size
-  // of a regular file (one byte more, so that the read that meets the end
-  // needs no room): no copy through a chunk and no regrowth. A file that
-  // grows meanwhile, or one that shows no size (those of /proc), doubles the
-  // room as needed.
-  std::size_t room = 65536;
-  if (st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
-  std::string content(room, '\0');
-  std::size_t size = 0;
-  for (;;) {
-    if (size == content.size()) content.resize(2 * content.size());
-    const ssize_t n = ::read(fd, content.data() + size, content.size() - size);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw Sys_error(file + ": " + std::strerror(err));
-    }
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  content.resize(size);
-  return lexbuf(std::move(content));
-}
+lexbuf lexbuf::of_file(const std::string& file) { return lexbuf(Regular_file::read(file)); }
 
 void lexbuf::advance_long(std::size_t n) {
   if (n > text_.size() - pos_) throw Invalid_argument("Parsing.lexbuf.advance");

@@ -1,12 +1,7 @@
 #include "gencode/applicatifkernel.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -17,6 +12,7 @@
 #include "common/codemanager.hpp"
 #include "common/definition.hpp"
 #include "common/nport.hpp"
+#include "common/regular_file.hpp"
 #include "files/cvn_parser_data.hpp"
 #include "gencode/cvc_lexer.hpp"
 #include "gencode/user_code_lexer.hpp"
@@ -57,28 +53,17 @@ std::string cvc_file_name(const std::string& app_file) {
 
 std::optional<user_codes> open_cvc_file(const std::string& app_file) {
   const std::string path = cvc_file_name(app_file);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw Sys_error(path + ": " + std::strerror(errno));
-  }
-  // A file that cannot be opened is an input-output failure; one that is
-  // opened but cannot be read (a directory) fails as the parse does.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Sys_error(path + ": " + std::strerror(errno));
-  ::close(fd);
-  std::optional<Parsing::lexbuf> buf;
+  // Anything but a regular file is refused at once: a FIFO would keep the
+  // program waiting, a directory has no text.
+  std::optional<std::string> text = Regular_file::read_if_exists(path);
+  if (!text) return std::nullopt;
+  Parsing::lexbuf buf(std::move(*text));
   try {
-    buf.emplace(Parsing::lexbuf::of_file(path));
-  } catch (const Sys_error&) {
-    throw Error(path, 1, "Parse error");
-  }
-  try {
-    return Cvc_parser::main(Cvc_lexer::token, *buf);
+    return Cvc_parser::main(Cvc_lexer::token, buf);
   } catch (const Cvc_lexer::Cvc_error& e) {
     throw Error(path, e.line(), e.text());
   } catch (const std::exception&) {
-    throw Error(path, buf->line(), "Parse error");
+    throw Error(path, buf.line(), "Parse error");
   }
 }
 

@@ -76,8 +76,9 @@ std::string cvc_file_name(const std::string& app_file);
 // The user code of the file beside the application file, in file order;
 // nothing when there is no such file. Its editor clause sets the editor
 // setting (`Cvn_parser_data::editor`) as a side effect, also when the file
-// fails further on. A file that exists but cannot be opened raises
-// Sys_error; one that does not read raises Error at the line reached.
+// fails further on. A file that exists but cannot be opened or read, or
+// that is not a regular file (a directory, a FIFO, a device), raises
+// Sys_error; one that does not parse raises Error at the line reached.
 std::optional<user_codes> open_cvc_file(const std::string& app_file);
 
 // The text with a backslash put before every double quote and backslash.

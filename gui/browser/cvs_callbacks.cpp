@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <unordered_set>
 
+#include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/nport.hpp"
 #include "common/reference.hpp"
@@ -842,11 +842,8 @@ void postscript(cvs_info& info) {
                   Tcltk::merge({Tcltk::merge({"PostScript Files", Tcltk::merge({".ps", ".eps"})})}), "-initialdir",
                   Tcltk::call("file", "dirname", Tcltk::call("info", "nameofexecutable")), "-parent", info.toplevel);
   if (file.empty()) return;
-  const std::string text = Tcltk::call(info.canvas, "postscript");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw Sys_error("Cannot create " + file);
-  out << text;
-  if (!out.flush()) throw Sys_error("Cannot write " + file);
+  // Saved as every file is: a FIFO or a device at the name is refused.
+  Basic::file_write(file, Tcltk::call(info.canvas, "postscript"));
 }
 
 // ---------------------------------------------------------------------------

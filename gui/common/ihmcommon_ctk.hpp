@@ -288,7 +288,8 @@ void html_view(std::string_view url);
 // open without text.
 std::string file_view(std::string_view parent, const std::string& path);
 // The file's text as the viewers show it: each line followed by a line
-// feed. Sys_error when the file cannot be read.
+// feed. Sys_error when the file cannot be read or is not a regular file (a
+// FIFO, a device, a directory), which is refused without being read.
 std::string file_text(const std::string& path);
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,12 @@
 // with their failures shown as messages, and the two viewers of
 // `Ihmcommon_ctk`.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/i18n.hpp"
+#include "common/regular_file.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/modalbehaviour.hpp"
 #include "gui/common/tcltk.hpp"
@@ -292,13 +290,8 @@ std::string file_view(std::string_view parent, const std::string& path) {
 }
 
 std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Sys_error(path + ": " + std::strerror(errno));
-  std::string content, line;
-  while (std::getline(in, line)) {
-    content += line;
-    content += '\n';
-  }
+  std::string content = Regular_file::read(path);
+  if (!content.empty() && content.back() != '\n') content += '\n';
   return content;
 }
 

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -152,17 +151,19 @@ std::string make_temporary(const state& st) {
   return path;
 }
 
+// The file is ours, made in the temporary directory: a link found at its
+// name is replaced, never written through.
 void export_text(const std::string& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw Failure("Cannot write " + file);
+  Basic::file_write(file, text, Basic::link_policy::replace);
 }
 
-// Each line read followed by "\n", up to the end or the first failure.
+// The text of the file, each line followed by "\n". The file is read before
+// the text is emptied: one that cannot be read, or that the editor left as
+// something else than a regular file, raises Sys_error and changes nothing.
 void import_text(state& st, const std::string& file) {
+  const std::string content = Ihmcommon_ctk::file_text(file);
   Text_editor_ctk::txt_clean(st.text);
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) Text_editor_ctk::txt_insert(st.text, line + "\n");
+  Text_editor_ctk::txt_insert(st.text, content);
 }
 
 }  // namespace
@@ -298,7 +299,12 @@ void call_external_txteditor(state& st) {
     return;
   }
   win_update(st, st.type, st.current, st.index);
-  import_text(st, file);
+  try {
+    import_text(st, file);
+  } catch (const Sys_error& e) {
+    Ihmcommon_ctk::ok_message_box(st.toplevel, std::nullopt, e.msg());
+    return;
+  }
   st.modified = true;
 }
 

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "application/basic.hpp"
+#include "common/regular_file.hpp"
 #include "graphs/adequation_graph_debug.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/dot.hpp"
@@ -171,10 +172,14 @@ namespace {
 
 // Runs dot on the text to make the target. The text goes to a file of our
 // own, and the file names reach dot as arguments: nothing passes through a
-// shell.
+// shell. dot writes the picture into another file of our own, which is read
+// back and saved at the target as every file is: a FIFO or a device found
+// there is refused, never opened.
 void run_dot(const std::string& text, const std::string& format, const std::string& target) {
   const Dot::temporary_file file(text, ".dot");
-  Basic::exec({dot_command(), "-T" + format, file.path(), "-o", target});
+  const Dot::temporary_file picture("", "." + format);
+  Basic::exec({dot_command(), "-T" + format, file.path(), "-o", picture.path()});
+  Basic::file_write(target, Regular_file::read(picture.path()));
 }
 
 }  // namespace

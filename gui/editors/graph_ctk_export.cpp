@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/basic.hpp"
+#include "common/regular_file.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/dot_ctk.hpp"
 #include "gui/editors/graph_ctk.hpp"
@@ -106,7 +107,8 @@ class temporary_file {
 void postscript(canvas_graph& g) {
   const std::string file = ask_file(g, "PostScript Files", ".ps", true);
   if (file.empty()) return;
-  Tcltk::call(g.canvas, "postscript", "-file", file);
+  // Saved as every file is: a FIFO or a device at the name is refused.
+  Basic::file_write(file, Tcltk::call(g.canvas, "postscript"));
 }
 
 void jpeg(canvas_graph& g) {
@@ -117,16 +119,21 @@ void jpeg(canvas_graph& g) {
 
 void jpeg_to(canvas_graph& g, const std::string& chosen) {
   const std::string p = stem_path(chosen);
-  // The Part writes the PostScript to p + "tmp.ps", overwriting and then
-  // removing a user's file of that name: the file here is a new one.
+  // Ghostscript reads and writes new files of our own beside the picture
+  // (never a user's file of a fixed name); the picture it made is then read
+  // back and saved at the chosen name as every file is, so that a FIFO or a
+  // device found there is refused, never opened.
   const temporary_file ps(p + "tmp", ".ps", Tcltk::call(g.canvas, "postscript"));
+  const temporary_file jpg(p + "tmp", ".jpg", "");
   try {
     Basic::exec({Dot_ctk::gs_command(), "-q", "-dNOPROMPT", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpeg",
-                 "-sPAPERSIZE=a4", "-sOutputFile=" + gs_output_file(p + ".jpg"), explicit_path(ps.path())});
+                 "-sPAPERSIZE=a4", "-sOutputFile=" + gs_output_file(jpg.path()), explicit_path(ps.path())});
   } catch (const Failure& f) {
     Tcltk::call("tk_messageBox", "-parent", Tcltk::toplevel_of(g.canvas), "-title",
                 "Error: cannot output JPEG image", "-message", f.message(), "-icon", "warning", "-type", "ok");
+    return;
   }
+  Basic::file_write(p + ".jpg", Regular_file::read(jpg.path()));
 }
 
 }  // namespace Graph_ctk

@@ -250,7 +250,10 @@ void show_semantic_errors(const std::string& parent, const std::vector<Read::fil
 std::string user_code_file_name(const std::string& file);
 
 // File > Save (Ctrl-S), Save as, and the write itself: true when both the
-// application file and its user-code file were written.
+// application file and its user-code file were written. Only a write that
+// succeeds names the application after the file and counts it as saved; a
+// failed one (a Save as included) leaves its name, its title and its
+// changed state as they were.
 bool save_file(main_window& mw, const std::string& top, main_session& session);
 bool save_as_file(main_window& mw, const std::string& top, main_session& session);
 bool save_file_name(main_window& mw, const std::string& top, main_session& session, const std::string& file);

@@ -55,6 +55,16 @@ std::string corvane_file_types(const std::string& label) {
 
 double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// "Cannot open <file>" and why, from the text of the failure: the system's
+// reason ("not a regular file", "No such file or directory"), after the
+// file's name when the failure names that file, or the whole text when it
+// names another (the user-code file beside it).
+std::string cannot_open(const std::string& file, const std::string& failure) {
+  const std::string named = file + ": ";
+  const std::string reason = failure.starts_with(named) ? failure.substr(named.size()) : failure;
+  return Printf::sprintf(I18n::ftransl("Cannot open %s"), file) + I18n::transl(":") + " " + reason;
+}
+
 // The question with "Cancel" last and the default: the index of the button.
 int question(const std::string& text, const std::vector<std::string>& buttons) {
   return Ihmcommon_ctk::dialog_create(I18n::transl("Question"), text, static_cast<int>(buttons.size()) - 1,
@@ -90,8 +100,8 @@ void open_file_name(main_window& mw, const std::string& top, main_session& sessi
     main_window_title(top, session, mw.file_name);
     open_new_edition_window(session, mw, top);
     archi_main_open(mw, session);
-  } catch (const Sys_error&) {
-    print_ok_box(mw.frame, Printf::sprintf(I18n::ftransl("Cannot open %s"), file));
+  } catch (const Sys_error& e) {
+    print_ok_box(mw.frame, cannot_open(file, e.msg()));
   }
 }
 
@@ -167,8 +177,9 @@ bool save_as_file(main_window& mw, const std::string& top, main_session& session
                                    corvane_file_types(I18n::transl("Corvane files")), "-initialdir", mw.current_dir);
   if (answer.empty()) return false;
   if (answer.size() < 4 || answer.compare(answer.size() - 4, 4, ".cvn") != 0) answer += ".cvn";
-  mw.file_name = answer;
   mw.current_dir = dirname(answer);
+  // The application takes the new name only once it is saved there: after
+  // a failed save, its name and the title stay those of the last file.
   return save_file_name(mw, top, session, answer);
 }
 
@@ -199,6 +210,7 @@ bool save_file_name(main_window& mw, const std::string& top, main_session& sessi
     } else {
       Applicatifkernel::generate_cvc_file(with_extension(file), stem(file));
     }
+    mw.file_name = file;
     session.set_uptodate();
     main_window_title(top, session, mw.file_name);
     return true;

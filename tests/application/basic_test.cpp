@@ -9,9 +9,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app_fixture.hpp"
+#include "support/fifo_guard.hpp"
 #include "support/scratch.hpp"
 #include "support/unprivileged.hpp"
 
@@ -250,6 +252,60 @@ TEST_F(BasicFiles, LinksAreFollowedOnlyWhenTheUserMayMeanThem) {
     }
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"app", "outside"}));
+}
+
+// Only a regular file is replaced: a FIFO, a device or a directory at the
+// name, or where a followed link leads, is refused at once with the name and
+// the reason, and left as it was, with no temporary beside it; the check
+// before a save and the creation of a file made only when absent refuse
+// them as well. A link at a name the program makes itself is replaced
+// whatever it leads to.
+TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
+  const auto refusal = [](const std::function<void()>& f) -> std::string {
+    try {
+      f();
+    } catch (const Sys_error& e) {
+      return e.msg();
+    }
+    return "(no failure)";
+  };
+  const Test_support::fifo_guard pipe((dir_ / "pipe.cvn").string());
+  fs::create_directory(dir_ / "directory.cvn");
+  fs::create_symlink("/dev/null", dir_ / "null.cvn");
+  fs::create_symlink("pipe.cvn", dir_ / "to_pipe.cvn");
+  struct row {
+    std::string name;
+    Basic::link_policy links;
+  };
+  const row rows[] = {{"pipe.cvn", Basic::link_policy::replace},     {"pipe.cvn", Basic::link_policy::follow_own},
+                      {"directory.cvn", Basic::link_policy::replace}, {"null.cvn", Basic::link_policy::follow_own},
+                      {"to_pipe.cvn", Basic::link_policy::follow_own}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string path = (dir_ / r.name).string();
+    EXPECT_EQ(refusal([&] { Basic::file_write(path, "text", r.links); }), path + ": not a regular file");
+  }
+  for (const char* name : {"pipe.cvn", "directory.cvn"}) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_EQ(refusal([&] { Basic::check_write_permission(path); }), path + ": not a regular file");
+  }
+  // A file made only when absent: one found there is left, but none of
+  // these.
+  for (const char* name : {"pipe.cvn", "directory.cvn"}) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_EQ(refusal([&] { Basic::file_create(path, "text"); }), path + ": not a regular file");
+  }
+  // A link is left to the write, which checks what it leads to.
+  Basic::check_write_permission((dir_ / "null.cvn").string());
+  EXPECT_TRUE(pipe.still_there());
+  EXPECT_TRUE(fs::is_directory(dir_ / "directory.cvn"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "null.cvn"), "/dev/null");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"directory.cvn", "null.cvn", "pipe.cvn", "to_pipe.cvn"}));
+
+  Basic::file_write((dir_ / "to_pipe.cvn").string(), "saved\n", Basic::link_policy::replace);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "to_pipe.cvn"));
+  EXPECT_EQ(read_file(dir_ / "to_pipe.cvn"), "saved\n");
+  EXPECT_TRUE(pipe.still_there());
 }
 
 // A SIGINT or SIGTERM that comes while a save writes its temporary file

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "files/cvn_parser_data.hpp"
 #include "gencode/applicatifkernel.hpp"
 #include "gencode/cvc_lexer.hpp"
+#include "support/fifo_guard.hpp"
 
 namespace {
 
@@ -210,15 +212,27 @@ TEST_F(Cvc_test, PathsAndUnreadableFiles) {
   EXPECT_EQ(Applicatifkernel::cvc_file_name("dir/app.v1.cvn"), "dir/app.v1.cvc");
   EXPECT_EQ(Applicatifkernel::cvc_file_name("app.cvn"), "./app.cvc");
   EXPECT_EQ(Applicatifkernel::cvc_file_name("/app."), "/app.cvc");
-  // A directory in the place of the file opens but does not read.
-  std::filesystem::create_directory(cvc());
-  try {
-    Applicatifkernel::open_cvc_file(app());
-    ADD_FAILURE();
-  } catch (const Applicatifkernel::Error& e) {
-    EXPECT_EQ(e.text(), "Parse error");
+  // A directory, a FIFO or a device in the place of the file is refused at
+  // once, before any read, and the editor setting stays.
+  Cvn_parser_data::editor() = {"vi", "gvim", false};
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    std::optional<Test_support::fifo_guard> pipe;
+    if (kind == 0) std::filesystem::create_directory(cvc());
+    if (kind == 1) pipe.emplace(cvc());
+    if (kind == 2) std::filesystem::create_symlink("/dev/zero", cvc());
+    try {
+      Applicatifkernel::open_cvc_file(app());
+      ADD_FAILURE();
+    } catch (const Sys_error& e) {
+      EXPECT_EQ(e.msg(), cvc() + ": not a regular file");
+    } catch (const Applicatifkernel::Error& e) {
+      ADD_FAILURE() << e.text();
+    }
+    pipe.reset();
+    std::filesystem::remove(cvc());
   }
-  std::filesystem::remove(cvc());
+  EXPECT_EQ(Cvn_parser_data::editor(), (Cvn_parser_data::editor_setting{"vi", "gvim", false}));
   // A file that may not be opened is an input-output failure.
   if (::geteuid() != 0) {
     Cvn_fixture::write_file(cvc(), "");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,63 @@ TEST_F(Hostile_input, InputsThatCannotBeRead) {
   // Without -genexec nothing is named after it but the saved result.
   EXPECT_EQ(Tui_fixture::run(dir, {"noext"}).status, 0);
   EXPECT_EQ(entries(), (std::vector<std::string>{"noext", "noext_adeq.cvn"}));
+}
+
+// A FIFO, a directory or a device planted at a name the program reads or
+// writes: the run ends at once with the name and the reason and the status
+// 2, never waits for a writer or a reader, never reads without end, and
+// leaves what was planted as it was. (A link at a name the program makes
+// itself is replaced, below; a name given with -o follows the user's own
+// link, to a device too, which is refused.)
+TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
+  enum class kind { fifo, directory, zero };
+  struct row {
+    std::string name;
+    kind planted;
+    std::vector<std::string> args;
+    std::string shown;  // the name as the message gives it
+  };
+  const std::vector<std::string> genexec{"-genexec", "app.cvn"};
+  const std::vector<row> rows{
+      {"app.cvc", kind::fifo, genexec, "./app.cvc"},
+      {"app.cvc", kind::directory, genexec, "./app.cvc"},
+      {"app.cvc", kind::zero, genexec, "./app.cvc"},
+      {"app.cvc", kind::fifo, {"app.cvn"}, "./app.cvc"},
+      {"app_adeq.cvn", kind::fifo, {"app.cvn"}, "app_adeq.cvn"},
+      {"app_adeq.cvn", kind::directory, {"app.cvn"}, "app_adeq.cvn"},
+      {"named.cvn", kind::fifo, {"-o", "named.cvn", "app.cvn"}, "named.cvn"},
+      {"named.cvn", kind::zero, {"-o", "named.cvn", "app.cvn"}, "named.cvn"},
+      {"P1.m4", kind::fifo, genexec, "./P1.m4"},
+      {"P2.m4", kind::directory, genexec, "./P2.m4"},
+      {"app_cvc.m4x", kind::fifo, genexec, "./app_cvc.m4x"},
+      {"app.m4x", kind::fifo, genexec, "./app.m4x"},
+      {"app.bing", kind::fifo, {"-bing", "app.cvn"}, "app.bing"},
+  };
+  for (const row& r : rows) {
+    const char* const kinds[] = {"a FIFO", "a directory", "a link to /dev/zero"};
+    std::string line = std::string(kinds[static_cast<int>(r.planted)]) + " at " + r.name + ":";
+    for (const auto& a : r.args) line += " " + a;
+    SCOPED_TRACE(line);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("app.cvn", two_processors());
+    const std::string planted = path(r.name);
+    if (r.planted == kind::fifo) {
+      ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+    }
+    if (r.planted == kind::directory) fs::create_directory(planted);
+    if (r.planted == kind::zero) fs::create_symlink("/dev/zero", planted);
+    const outcome o = Tui_fixture::run(dir, r.args, false, "", std::chrono::seconds(60));
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_NE(o.err.find("Fatal error: exception Sys_error(\"" + r.shown + ": not a regular file\")\n"),
+              std::string::npos)
+        << o;
+    const fs::file_status st = fs::symlink_status(planted);
+    EXPECT_EQ(st.type(), r.planted == kind::fifo        ? fs::file_type::fifo
+                         : r.planted == kind::directory ? fs::file_type::directory
+                                                        : fs::file_type::symlink);
+    EXPECT_EQ(Tui_fixture::read_file(path("app.cvn")), two_processors());
+  }
 }
 
 // Links planted at the names the program writes beside the application (the

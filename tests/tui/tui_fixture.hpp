@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/cvn_fixture.hpp"
@@ -48,13 +52,42 @@ inline std::string program() {
   return CORVANE_TUI_PROGRAM;
 }
 
+namespace detail {
+
+// Waits for the child; with a deadline, one that has not ended by then is
+// killed and the test fails: its status is then -1.
+inline int wait_for(pid_t pid, std::optional<std::chrono::seconds> deadline) {
+  int wstatus = 0;
+  if (deadline) {
+    const auto end = std::chrono::steady_clock::now() + *deadline;
+    for (;;) {
+      const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+      if (done == pid) return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+      if (done < 0 && errno != EINTR) return -1;
+      if (std::chrono::steady_clock::now() >= end) {
+        ADD_FAILURE() << program() << " did not end within " << deadline->count() << " s: stopped";
+        ::kill(pid, SIGKILL);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  return deadline || !WIFEXITED(wstatus) ? -1 : WEXITSTATUS(wstatus);
+}
+
+}  // namespace detail
+
 // Runs the program with the arguments in the directory. With `merged`,
 // both streams go to one file and `out` holds everything, in the order in
 // which the program wrote it. With `standard_output`, the standard output
 // goes to that file (a device such as /dev/full), which is neither read
-// nor removed.
+// nor removed. With a deadline, a run that has not ended by then is stopped
+// and fails the test (for the inputs that would keep it waiting for ever).
 inline outcome run(const std::string& dir, const std::vector<std::string>& args, bool merged = false,
-                   const std::string& standard_output = "") {
+                   const std::string& standard_output = "",
+                   std::optional<std::chrono::seconds> deadline = std::nullopt) {
   const std::string out_file = standard_output.empty() ? dir + "/.stdout" : standard_output;
   const std::string err_file = dir + "/.stderr";
   std::vector<std::string> argv_s{program()};
@@ -78,11 +111,8 @@ inline outcome run(const std::string& dir, const std::vector<std::string>& args,
     ADD_FAILURE() << "cannot start " << program() << ": " << std::strerror(spawned);
     return {};
   }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
   outcome r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.status = detail::wait_for(pid, deadline);
   if (standard_output.empty()) {
     r.out = read_file(out_file);
     std::remove(out_file.c_str());

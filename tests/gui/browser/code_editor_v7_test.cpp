@@ -175,6 +175,26 @@ TEST_F(Code_editor_v7_test, AFailingExternalEditorIsReported) {
   EXPECT_EQ(get_text(w), "kept");
 }
 
+// An editor that leaves something else than a regular file at its file's
+// name (here a directory) gets a box naming the file and the reason; the
+// text stays as it was, unchanged.
+TEST_F(Code_editor_v7_test, AFileTheEditorLeftAsNoRegularFileIsRefused) {
+  const std::string dir = Test_support::scratch_dir("code_editor_ext");
+  Cvn_parser_data::editor() = {script(dir, "swap", "rm -f \"$1\" && mkdir \"$1\""), "", false};
+  const std::string w = open();
+  set_text(w, "kept");
+  std::string message;
+  Gui_test::when_modal(w, [&](const std::string& box) {
+    message = Tcltk::call(*Gui_test::find_widget(box, "Text"), "get", "1.0", "end - 1 chars");
+    Tcltk::call(*Gui_test::find_widget(box, "Button", "-text", "OK"), "invoke");
+  });
+  invoke(w, "Call External Text Editor");
+  const std::string reason = ": not a regular file";
+  ASSERT_TRUE(message.ends_with(".tmp" + reason)) << message;
+  EXPECT_EQ(get_text(w), "kept");
+  std::filesystem::remove(message.substr(0, message.size() - reason.size()));
+}
+
 TEST_F(Code_editor_v7_test, ACommandFromTheUserCodeFileRunsOnlyOnceAccepted) {
   const std::string dir = Test_support::scratch_dir("code_editor_ext");
   Cvn_parser_data::editor() = {script(dir, "append", "printf abc >> \"$1\""), "", true};

@@ -19,6 +19,8 @@
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
 #include "schedule_of.hpp"
+#include "replace_question.hpp"
+#include "support/fifo_guard.hpp"
 #include "support/golden.hpp"
 #include "support/random_app.hpp"
 #include "support/read_file.hpp"
@@ -256,6 +258,30 @@ TEST_F(Dot_ctk_test, FileCommandsWriteTheirTargets) {
   Dot_ctk::ps(dir, "", b.graph());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
   EXPECT_TRUE(tmp_empty());
+}
+
+// A FIFO at the chosen name is refused at once, with the name and the
+// reason, and left as it was; no temporary file stays.
+TEST_F(Dot_ctk_test, AFifoAtTheChosenNameIsRefused) {
+  builder b = small_graph();
+  const std::string dir = Test_support::scratch_dir("dot_fifo");
+  for (const std::string name : {"pipe.dot", "pipe.ps"}) {
+    SCOPED_TRACE(name);
+    const Test_support::fifo_guard fifo(dir + "/" + name);
+    answer_save(dir + "/" + name);
+    Gui_test::answer_replace(".");
+    try {
+      if (name == "pipe.dot")
+        Dot_ctk::dot(dir, "", b.graph());
+      else
+        Dot_ctk::ps(dir, "", b.graph());
+      ADD_FAILURE() << "written";
+    } catch (const Sys_error& e) {
+      EXPECT_EQ(e.msg(), dir + "/" + name + ": not a regular file");
+    }
+    EXPECT_TRUE(fifo.still_there());
+    EXPECT_TRUE(tmp_empty());
+  }
 }
 
 // A dot that fails: the box with its message, no picture, no temporary

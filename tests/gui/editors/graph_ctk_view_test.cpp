@@ -17,6 +17,8 @@
 
 #include "graph_ctk_fixture.hpp"
 #include "gui/editors/dot_ctk.hpp"
+#include "replace_question.hpp"
+#include "support/fifo_guard.hpp"
 #include "support/guards.hpp"
 #include "support/scratch.hpp"
 
@@ -568,6 +570,32 @@ TEST_F(Graph_export_test, JpegThroughGhostscript) {
   EXPECT_EQ(files(), expected);
 }
 
+// A FIFO at the chosen name is refused at once, with the name and the
+// reason, and left as it was; no temporary file stays.
+TEST_F(Graph_export_test, AFifoAtTheChosenNameIsRefused) {
+  const Test_support::fifo_guard ps(dir + "/pipe.ps");
+  answer_save("pipe.ps");
+  Gui_test::answer_replace(top);
+  try {
+    Graph_ctk::postscript(*g);
+    ADD_FAILURE() << "written";
+  } catch (const Sys_error& e) {
+    EXPECT_EQ(e.msg(), dir + "/pipe.ps: not a regular file");
+  }
+  EXPECT_TRUE(ps.still_there());
+  if (have_gs()) {
+    const Test_support::fifo_guard jpg(dir + "/pipe.jpg");
+    try {
+      Graph_ctk::jpeg_to(*g, dir + "/pipe.jpg");
+      ADD_FAILURE() << "written";
+    } catch (const Sys_error& e) {
+      EXPECT_EQ(e.msg(), dir + "/pipe.jpg: not a regular file");
+    }
+    EXPECT_TRUE(jpg.still_there());
+    EXPECT_EQ(files(), (std::set<std::string>{"pipe.jpg", "pipe.ps"}));
+  }
+}
+
 TEST_F(Graph_export_test, AFailingGhostscriptShowsTheBox) {
   struct row {
     std::string command;
@@ -594,7 +622,8 @@ TEST_F(Graph_export_test, AFailingGhostscriptShowsTheBox) {
               0u)
         << message;
     EXPECT_EQ(icon, "::tk::icons::warning");
-    EXPECT_NE(message.find("-sOutputFile=" + dir + "/out.jpg " + dir + "/outtmp"), std::string::npos) << message;
+    // Ghostscript writes into a new file of our own beside the picture.
+    EXPECT_NE(message.find("-sOutputFile=" + dir + "/outtmp"), std::string::npos) << message;
     EXPECT_NE(message.find("(error code " + r.code + ")"), std::string::npos) << message;
     EXPECT_TRUE(files().empty());  // no temporary file left
   }

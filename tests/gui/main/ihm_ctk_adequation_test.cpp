@@ -22,6 +22,7 @@
 #include "common/printf.hpp"
 #include "application_fixture.hpp"
 #include "main/model_text.hpp"
+#include "support/fifo_guard.hpp"
 
 namespace {
 
@@ -477,6 +478,20 @@ TEST_F(Adequation_command_test, GenerationEdgeCases) {
          EXPECT_NE(boxes[0].find("P1.m4"), std::string::npos) << boxes[0];
          EXPECT_NE(boxes[0].find("P2.m4"), std::string::npos) << boxes[0];
          EXPECT_TRUE(t.w->mw.code_viewers.empty());
+       }},
+      {"F8 refuses at once a FIFO and a directory at the generated names",
+       [](Adequation_command_test& t) {
+         t.open_example("pipeline.cvn");
+         const Test_support::fifo_guard fifo(t.path("P1.m4"));
+         fs::create_directory(t.path("P2.m4"));
+         std::vector<std::string> boxes;
+         t.answer_box(&boxes);
+         t.f8();
+         ASSERT_EQ(boxes.size(), 1u);
+         EXPECT_NE(boxes[0].find(t.path("P1.m4") + ": not a regular file"), std::string::npos) << boxes[0];
+         EXPECT_NE(boxes[0].find(t.path("P2.m4") + ": not a regular file"), std::string::npos) << boxes[0];
+         EXPECT_TRUE(t.w->mw.code_viewers.empty());
+         EXPECT_TRUE(fifo.still_there());
        }},
       {"F8 without a file name opens nothing",
        [](Adequation_command_test& t) {

@@ -22,6 +22,8 @@
 #include "gui/common/tcltk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 #include "application_fixture.hpp"
+#include "replace_question.hpp"
+#include "support/fifo_guard.hpp"
 #include "main/model_text.hpp"
 
 namespace {
@@ -258,7 +260,7 @@ TEST_F(File_commands_test, EdgeCases) {
          std::string box_title, text;
          t.answer_box(&box_title, &text, "file_cannot_open_box");
          t.open("missing.cvn");
-         EXPECT_EQ(text, "Cannot open " + t.path("missing.cvn"));
+         EXPECT_EQ(text, "Cannot open " + t.path("missing.cvn") + ": No such file or directory");
          EXPECT_FALSE(t.w->mw.file_name);
        }},
       {"a stale user-code entry is skipped without a message",
@@ -325,6 +327,72 @@ TEST_F(File_commands_test, AFailedWriteKeepsTheApplicationChanged) {
   answer_question("Current file changed - Save?", "Cancel");
   file_menu("Quit");
   EXPECT_TRUE(Tcltk::exists(top));
+}
+
+// An open that cannot read its file says why, after the file's name, or
+// names the user-code file beside it when that is the one refused. A FIFO
+// nobody writes, a device that never ends and a directory are refused at
+// once, never waited for nor read.
+TEST_F(File_commands_test, OpenSaysWhyAFileCannotBeOpened) {
+  const Test_support::fifo_guard fifo(path("fifo.cvn"));
+  fs::create_symlink("/dev/zero", path("zero.cvn"));
+  fs::create_directory(path("directory.cvn"));
+  fs::copy_file(examples / "pipeline.cvn", path("coded.cvn"));
+  const Test_support::fifo_guard code(path("coded.cvc"));
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"fifo.cvn", path("fifo.cvn") + ": not a regular file"},
+      {"zero.cvn", path("zero.cvn") + ": not a regular file"},
+      {"directory.cvn", path("directory.cvn") + ": not a regular file"},
+      {"coded.cvn", path("coded.cvn") + ": " + path("coded.cvc") + ": not a regular file"},
+  };
+  for (const auto& [name, why] : rows) {
+    SCOPED_TRACE(name);
+    std::string box_title, text;
+    answer_box(&box_title, &text, name == "fifo.cvn" ? "file_cannot_open_fifo_box" : "");
+    open(name);
+    EXPECT_EQ(text, "Cannot open " + why);
+    EXPECT_FALSE(w->mw.file_name);
+    EXPECT_EQ(title(), Basic::banner());
+  }
+  EXPECT_TRUE(fifo.still_there());
+  EXPECT_TRUE(code.still_there());
+}
+
+// A Save as refused (a FIFO at the chosen name, a directory where its
+// user-code file goes) writes nothing, and leaves the application under its
+// old name and title, still changed: Save then writes the old file.
+TEST_F(File_commands_test, AFailedSaveAsKeepsTheNameAndTheTitle) {
+  const Test_support::fifo_guard fifo(path("pipe.cvn"));
+  fs::create_directory(path("other.cvc"));
+  open("pipeline.cvn");
+  Ihm_ctk::changed(*w);
+  for (const auto& [typed, refused] :
+       std::vector<std::pair<std::string, std::string>>{{"pipe", path("pipe.cvn")}, {"other", path("other.cvc")}}) {
+    SCOPED_TRACE(typed);
+    answer_file_dialog(typed);
+    // The dialog asks whether to replace the file it finds at the name.
+    if (typed == "pipe") Gui_test::answer_replace(top);
+    std::string box_title, text;
+    answer_box(&box_title, &text, typed == "pipe" ? "file_save_as_fifo_box" : "");
+    EXPECT_FALSE(Ihm_ctk::save_as_file(w->mw, top, w->session));
+    EXPECT_EQ(box_title, "Error");
+    EXPECT_EQ(text, refused + ": not a regular file!");
+    EXPECT_EQ(w->mw.file_name, path("pipeline.cvn"));
+    EXPECT_EQ(title(), Basic::banner() + " : pipeline.cvn **");
+  }
+  EXPECT_TRUE(fifo.still_there());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other.cvc", "pipe.cvn", "pipeline.cvc", "pipeline.cvn"}));
+
+  struct stat before {};
+  ASSERT_EQ(::stat(path("pipeline.cvn").c_str(), &before), 0);
+  file_menu("Save");
+  struct stat after {};
+  ASSERT_EQ(::stat(path("pipeline.cvn").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(title(), Basic::banner() + " : pipeline.cvn");
 }
 
 TEST_F(File_commands_test, WindowManagerCloseOfAChangedApplicationAsks) {
