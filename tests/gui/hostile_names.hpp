@@ -65,8 +65,8 @@ inline std::string definitions_text() {
          "main algorithm pipe;\nmain architecture board;\n";
 }
 
-// The user-code file's text: the code of each of the definitions, in each
-// phase.
+// The user-code file's text: the external editor `code` with the options
+// `code`, and the code `code` of each of the definitions in each phase.
 inline std::string user_code_text(const std::vector<std::string>& definitions) {
   std::string quoted;
   for (char c : code) {
@@ -74,7 +74,7 @@ inline std::string user_code_text(const std::vector<std::string>& definitions) {
     quoted += c;
   }
   const std::string q = "\"" + quoted + "\"";
-  std::string text = "corvane_version : \"7.0.8\"\n\neditor \"emacs\" : \"\";\n\n";
+  std::string text = "corvane_version : \"7.0.8\"\n\neditor " + q + " : " + q + ";\n\n";
   for (const auto& d : definitions)
     text += "macro " + d + "\n    processor Default\n        phase init :\n" + q + "\n        phase loop :\n" + q +
             "\n        phase end :\n" + q + "\n\n";

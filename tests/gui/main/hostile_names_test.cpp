@@ -8,6 +8,7 @@
 #include "application/application.hpp"
 #include "application/basic.hpp"
 #include "common/napp_v.hpp"
+#include "files/cvn_parser_data.hpp"
 #include "files/read.hpp"
 #include "gui/browser/code_editor_v7.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
@@ -15,10 +16,12 @@
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
 #include "gui/editors/architecture_ctk.hpp"
+#include "gui/editors/code_editor_engine.hpp"
 #include "gui/editors/schedule_ctk.hpp"
 #include "gui/editors/xsc_ctk.hpp"
 #include "gui/main/ihm_ctk.hpp"
 #include "application_fixture.hpp"
+#include "editors/code_editor_helpers.hpp"
 #include "hostile_names.hpp"
 
 namespace {
@@ -99,6 +102,7 @@ class Hostile_names_test : public Gui_test::Application_fixture {
     planted_dir = fs::current_path();  // the canary's directory
     app = Hostile::write(Test_support::scratch_dir("hostile"));
     generating = Hostile::write_generating(Test_support::scratch_dir("hostile_code"));
+    saved_editor_ = Cvn_parser_data::editor();
     saved_dirs_ = Read::library_directories();
     Read::library_directories() = {app.libs};
     Read::update_libraries();
@@ -114,6 +118,8 @@ class Hostile_names_test : public Gui_test::Application_fixture {
       if (c != top) Tcltk::destroy(c);
     w.reset();
     *Progress_box::box().auto_close = true;
+    Cvn_parser_data::editor() = saved_editor_;
+    Code_editor::forget_accepted_command();
     Read::library_directories() = saved_dirs_;
     Read::update_libraries();
     Application::close();
@@ -137,6 +143,7 @@ class Hostile_names_test : public Gui_test::Application_fixture {
 
  private:
   std::vector<std::string> saved_dirs_;
+  Cvn_parser_data::editor_setting saved_editor_;
 };
 
 TEST_F(Hostile_names_test, EveryWindowShowsTheNamesAndKeepsThemOutOfItsScripts) {
@@ -254,6 +261,25 @@ TEST_F(Hostile_names_test, EveryWindowShowsTheNamesAndKeepsThemOutOfItsScripts) 
   const auto text = Gui_test::find_widget(editor, "Text");
   ASSERT_TRUE(text);
   EXPECT_EQ(Tcltk::call(*text, "get", "1.0", "end-1c"), Hostile::code);
+  // The external editor the user-code file sets: the confirmation shows
+  // its command as it is, kept open while the scripts are looked at;
+  // Cancel runs nothing.
+  std::string command;
+  Gui_test::when_dialog(".", [&](const std::string& d) {
+    Gui_test::wait_shown(d);
+    if (const auto t = Gui_test::find_widget(d, "Text")) command = Tcltk::call(*t, "get", "1.0", "end-1c");
+    expect_safe();
+    Tcltk::call(*Gui_test::find_widget(d, "Button", "-text", "Cancel"), "invoke");
+  });
+  Code_editor_test::invoke(editor, "Call External Text Editor");
+  EXPECT_TRUE(command.starts_with(Hostile::code + " ")) << command;
+  // The customising dialog shows the name and the options as they are.
+  Code_editor_test::invoke(editor, "Customize External Text Editor");
+  {
+    const auto dialog = Gui_test::newest_toplevel(editor);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(entry_texts(*dialog), (std::vector<std::string>{Hostile::code, Hostile::code}));
+  }
   expect_safe();
   Code_editor_v7::m4xeditor_close_all();
 }
