@@ -63,16 +63,9 @@ void bind_on_tag(std::string_view window, std::string_view tag, std::string_view
     Tcltk::call("bind", tag, event, "+" + text);
     return;
   }
-  // The replaced script is one line per binding added to the event.
   const std::string old = Tcltk::call("bind", tag, event);
   Tcltk::call("bind", tag, event, text);
-  std::size_t start = 0;
-  while (start < old.size()) {
-    std::size_t end = old.find('\n', start);
-    if (end == std::string::npos) end = old.size();
-    Tcltk::release(std::string_view(old).substr(start, end - start));
-    start = end + 1;
-  }
+  Tcltk::release(old);
 }
 
 }  // namespace Graphic_tools

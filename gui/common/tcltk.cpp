@@ -449,8 +449,31 @@ void bind(std::string_view target, std::string_view event, handler fn,
   call("bind", target, event, binding(owner, std::move(fn), substitutions));
 }
 
+void bind_item(std::string_view canvas, std::string_view tag, std::string_view event, std::function<void()> fn,
+               bool add) {
+  bind_item(canvas, tag, event, handler([fn = std::move(fn)](const words&) { fn(); }), {}, add);
+}
+
+void bind_item(std::string_view canvas, std::string_view tag, std::string_view event, handler fn,
+               std::initializer_list<std::string_view> substitutions, bool add) {
+  const std::string text = binding(canvas, std::move(fn), substitutions);
+  if (add) {
+    call(canvas, "bind", tag, event, "+" + text);
+    return;
+  }
+  const std::string old = call(canvas, "bind", tag, event);
+  call(canvas, "bind", tag, event, text);
+  release(old);
+}
+
 void release(std::string_view command_text) {
-  if (auto id = id_of_command(command_text)) release_id(*id);
+  // A binding's script holds one line per binding added to the event.
+  while (!command_text.empty()) {
+    const std::size_t end = command_text.find('\n');
+    if (auto id = id_of_command(command_text.substr(0, end))) release_id(*id);
+    if (end == std::string_view::npos) break;
+    command_text.remove_prefix(end + 1);
+  }
 }
 
 void on_destroy(std::string_view window, std::function<void()> fn) {

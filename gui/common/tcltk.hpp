@@ -31,6 +31,12 @@
 //     Tcltk::bind(canvas, "<Button-1>", [=](const Tcltk::words& w) {
 //       auto x = Tcltk::to_int(w[0]), y = Tcltk::to_int(w[1]); ...
 //     }, {"%x", "%y"});
+//     Tcltk::bind_item(canvas, tag, "<Double-Button-1>", [=] { open(library, name); });
+//
+// Data reaches a callback through what the C++ function holds (or looks up),
+// never as words appended to the text of a command or a binding: Tk replaces
+// the % sequences of a binding's text before Tcl reads it, so even a word
+// quoted as a list element can turn into a command there.
 //
 // Failures. A failing Tcl command raises `Tk_error` with Tcl's message. A
 // C++ failure escaping a callback is caught at the callback's boundary: the
@@ -236,9 +242,20 @@ void bind(std::string_view target, std::string_view event, std::function<void()>
 void bind(std::string_view target, std::string_view event, handler fn,
           std::initializer_list<std::string_view> substitutions);
 
-// Releases the callback named by a text that `command` or `binding` gave
-// (nothing for any other text). For callers that replace commands often on
-// a long-lived window (menu entries that are rebuilt).
+// `canvas bind tag event` to `fn`: a binding on the canvas items that carry
+// the tag, owned by the canvas. The new binding replaces the tag's binding
+// for the event and the callbacks of the replaced one are released, so that
+// binding again at each redraw keeps their number flat; with `add` it is
+// added after the tag's others.
+void bind_item(std::string_view canvas, std::string_view tag, std::string_view event, std::function<void()> fn,
+               bool add = false);
+void bind_item(std::string_view canvas, std::string_view tag, std::string_view event, handler fn,
+               std::initializer_list<std::string_view> substitutions, bool add = false);
+
+// Releases the callbacks named by a text that `command` or `binding` gave,
+// or by a binding's script made of such texts, one per line (nothing for any
+// other text). For callers that replace commands often on a long-lived
+// window (menu entries that are rebuilt, bindings made again).
 void release(std::string_view command_text);
 
 // Runs `fn` when the window is destroyed (before Tk forgets its name), in

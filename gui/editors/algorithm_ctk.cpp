@@ -223,20 +223,6 @@ std::string algo_new_win(Ihm_ctk::main_window& main, const std::optional<binding
     Ihm_ctk::main_window* m = &main;
     Tcltk::on_destroy(g->canvas, [m, path] { algo_close(*m, path); });
   }
-  // A double click on a reference box opens its definition: one command
-  // per window, given the reference name by each box's binding.
-  {
-    std::weak_ptr<algo_window> weak = w;
-    const std::string open_command = Tcltk::command(g->canvas, [weak](const Tcltk::words& args) {
-      auto win = weak.lock();
-      if (!win || args.empty()) return;
-      const auto r = Algorithm::get_rfc_content_from_id(win->library, win->definition, args.front());
-      std::vector<std::string> sub = win->path;
-      sub.push_back(args.front());
-      algo_open(*win->main, win->installer, r.library, r.definition, sub);
-    });
-    w->open_command = open_command;
-  }
   // 8. Into the main window's list, newest first.
   main.algo_windows.insert(main.algo_windows.begin(), {w, g});
   // 9. Conditions, then the drawing.

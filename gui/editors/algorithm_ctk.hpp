@@ -64,9 +64,6 @@ struct algo_window {
   std::int64_t condition_value = 1;  // the alternative displayed
   std::vector<std::pair<std::int64_t, std::string>> condition_buttons;
   std::optional<bindings_installer> installer;
-  // The Tcl command that opens the definition of a reference box, given
-  // the reference name (one per window, released with its canvas).
-  std::string open_command;
   // While a whole display or a batch of box refreshes runs: the displayed
   // references by name, so that each box finds its record at once rather
   // than by a pass over the definition (`drawing_batch`).

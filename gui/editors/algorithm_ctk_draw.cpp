@@ -330,9 +330,17 @@ item_ids reference_draw(const window_ptr& w, Graph_ctk::canvas_graph& g, const s
   ids.push_back(create(c, {"line", xs, yp, xs, ym, "-tags", t}));
   ids.push_back(create(c, {"line", x, ym, x + W, ym, "-tags", t}));
   ids.push_back(create(c, {"rectangle", x, yp, x + W, yb, "-tags", hl}));
-  // 12.
-  if (!w->open_command.empty())
-    Tcltk::call(c, "bind", t, "<Double-Button-1>", w->open_command + " " + Tcltk::quote(name));
+  // 12. The callback holds the reference name: it never goes into the
+  // binding's text.
+  std::weak_ptr<algo_window> weak = w;
+  Tcltk::bind_item(c, t, "<Double-Button-1>", [weak, name] {
+    auto win = weak.lock();
+    if (!win || win->main == nullptr) return;
+    const auto r = Algorithm::get_rfc_content_from_id(win->library, win->definition, name);
+    std::vector<std::string> sub = win->path;
+    sub.push_back(name);
+    algo_open(*win->main, win->installer, r.library, r.definition, sub);
+  });
   return ids;
 }
 

@@ -241,20 +241,6 @@ std::string archi_new_win(Ihm_ctk::main_window& main, const std::optional<bindin
       if (auto win = weak.lock()) archi_close(*m, win->library, win->name);
     });
   }
-  // A double click on a box opens the window of its definition: one
-  // command per window, given the kind, library and name by each box's
-  // binding.
-  {
-    std::weak_ptr<archi_window> weak = w;
-    w->open_command = Tcltk::command(g->canvas, [weak](const Tcltk::words& args) {
-      auto win = weak.lock();
-      if (!win || args.size() != 3) return;
-      if (args[0] == "operator")
-        operator_definition_edit_libname(*win->main, win->installer, args[1], args[2]);
-      else
-        media_definition_edit_libname(*win->main, win->installer, args[1], args[2]);
-    });
-  }
   // How the main window closes one of these windows.
   if (!main.close_archi_window)
     main.close_archi_window = [m](const Ihm_ctk::editor_window<archi_window>& e) {

@@ -53,10 +53,6 @@ struct archi_window {
   std::vector<std::pair<std::string, std::string>> menus;
   std::pair<std::int64_t, std::int64_t> canvas_size{0, 0};
   std::optional<bindings_installer> installer;
-  // The Tcl command that opens a definition window, given "operator" or
-  // "media", the definition's library and name (one per window, released
-  // with its canvas).
-  std::string open_command;
   // The canvas item of each port's connection point (port tag + "Cnx" ->
   // item id), noted by the drawings, so that a connection finds its ends
   // by id: Tk finds the items of a tag by walking the whole canvas.

@@ -28,13 +28,22 @@ std::int64_t create(const std::string& canvas, const std::vector<Tcltk::arg>& wo
 
 const std::string& font() { return Ihmcommon_ctk::settings().font; }
 
+enum class definition_kind { Operator, Media };
+
 // The double click on the items of the vertex opens the definition's
-// window (replacing an earlier binding of the tag).
-void bind_definition(const window_ptr& w, const std::string& canvas, const std::string& tag, const std::string& kind,
+// window (replacing an earlier binding of the tag). The callback holds the
+// definition's library and name: they never go into the binding's text.
+void bind_definition(const window_ptr& w, const std::string& canvas, const std::string& tag, definition_kind kind,
                      const Types::name_pair& definition) {
-  if (w->open_command.empty()) return;
-  Tcltk::call(canvas, "bind", tag, "<Double-Button-1>",
-              w->open_command + " " + Tcltk::merge({kind, definition.first, definition.second}));
+  std::weak_ptr<archi_window> weak = w;
+  Tcltk::bind_item(canvas, tag, "<Double-Button-1>", [weak, kind, definition] {
+    auto win = weak.lock();
+    if (!win || win->main == nullptr) return;
+    if (kind == definition_kind::Operator)
+      operator_definition_edit_libname(*win->main, win->installer, definition.first, definition.second);
+    else
+      media_definition_edit_libname(*win->main, win->installer, definition.first, definition.second);
+  });
 }
 
 }  // namespace
@@ -145,7 +154,7 @@ item_ids operator_draw_graph(const window_ptr& w, Graph_ctk::canvas_graph& g, co
   for (const auto& gate : Application::operatordef(dlib, dname)->gates)
     gates.emplace_back(gate.gate_name,
                        Graph_ctk::find_port(g, name, gate.gate_name, Graph_ctk::port_direction::InOut).tag);
-  bind_definition(w, g.canvas, tag, "operator", r.definition);
+  bind_definition(w, g.canvas, tag, definition_kind::Operator, r.definition);
   return operator_draw(g.canvas, archi_operator_title(*w, name, dlib, dname), tag, at, gates, &w->anchors);
 }
 
@@ -154,7 +163,7 @@ item_ids media_draw_graph(const window_ptr& w, Graph_ctk::canvas_graph& g, const
   const auto r = Architecture::medium_reference_name_content(w->library, w->name, name);
   const auto& [dlib, dname] = r.definition;
   const std::string port = Graph_ctk::find_port(g, name, "p", Graph_ctk::port_direction::InOut).tag;
-  bind_definition(w, g.canvas, tag, "media", r.definition);
+  bind_definition(w, g.canvas, tag, definition_kind::Media, r.definition);
   return media_draw(g.canvas, archi_media_title(*w, name, dlib, dname), tag, at, port, &w->anchors);
 }
 

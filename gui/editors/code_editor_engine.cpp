@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "common/printf.hpp"
 #include "files/cvn_parser_data.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
+#include "gui/common/modalbehaviour.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/common/text_editor_ctk.hpp"
 
@@ -122,6 +124,80 @@ std::optional<std::pair<std::string, std::string>>& accepted() {
   return a;
 }
 
+// The width, in characters, of the text that shows the command to confirm,
+// and the most lines it shows at once.
+constexpr std::size_t command_columns = 64;
+constexpr std::size_t command_lines = 10;
+
+// The lines the command takes in the text, wrapped at `command_columns`
+// characters (the text's font is fixed-width), between 1 and `command_lines`.
+std::size_t wrapped_lines(const std::string& command) {
+  std::size_t lines = 0, column = 0;
+  for (std::size_t i = 0; i <= command.size() && lines < command_lines; ++i) {
+    if (i == command.size() || command[i] == '\n') {
+      lines += column == 0 ? 1 : (column + command_columns - 1) / command_columns;
+      column = 0;
+    } else if ((static_cast<unsigned char>(command[i]) & 0xc0) != 0x80) {
+      ++column;  // the first byte of a character
+    }
+  }
+  return std::clamp<std::size_t>(lines, 1, command_lines);
+}
+
+// Asks whether to run the command read from the user-code file: true for
+// "Run", false for "Cancel" (the default) or a close. The command is shown
+// whole in a read-only text that wraps and scrolls, so that the dialog keeps
+// a modest size however long the command is; the buttons are packed first,
+// so that they stay in view.
+bool confirm_command(const std::string& command) {
+  const std::string top = Tcltk::new_child(".", "question");
+  Tcltk::call("toplevel", top);
+  const ModalBehaviour::modal_behaviour modal = ModalBehaviour::create(top);
+  auto run = std::make_shared<bool>(false);
+  try {
+    Tcltk::call("wm", "title", top, I18n::transl("External Text Editor"));
+    const std::string buttons = Tcltk::child(top, "buttons");
+    Tcltk::call("frame", buttons);
+    Tcltk::call("pack", buttons, "-side", "bottom", "-fill", "x", "-padx", 4, "-pady", 4);
+    const std::vector<std::pair<std::string, bool>> answers{{I18n::transl("Run"), true},
+                                                            {I18n::transl("Cancel"), false}};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const std::string b = Tcltk::child(buttons, "button" + std::to_string(i));
+      auto press = [top, run, answer = answers[i].second] {
+        *run = answer;
+        Tcltk::destroy(top);
+      };
+      Tcltk::call("button", b, "-text", answers[i].first, "-command", Tcltk::command(b, press));
+      Tcltk::bind(b, "<Return>", press);
+      Tcltk::call("pack", b, "-side", "left", "-expand", 1);
+      if (!answers[i].second) Tcltk::call("focus", b);
+    }
+    const std::string wrap = std::to_string(command_columns * 8);
+    const std::string above = Tcltk::child(top, "above"), below = Tcltk::child(top, "below");
+    Tcltk::call("label", above, "-justify", "left", "-wraplength", wrap, "-text",
+                I18n::transl("The external editor was set by the user-code file of the application:"));
+    Tcltk::call("label", below, "-justify", "left", "-wraplength", wrap, "-text", I18n::transl("Run this command?"));
+    const std::string body = Tcltk::child(top, "body");
+    Tcltk::call("frame", body);
+    const std::string text = Tcltk::child(body, "command"), scroll = Tcltk::child(body, "scroll");
+    Tcltk::call("text", text, "-width", command_columns, "-height", wrapped_lines(command), "-wrap", "char",
+                "-yscrollcommand", Tcltk::merge({scroll, "set"}));
+    Tcltk::call("scrollbar", scroll, "-command", Tcltk::merge({text, "yview"}));
+    Tcltk::call(text, "insert", "end", command);
+    Tcltk::call(text, "configure", "-state", "disabled");
+    Tcltk::call("pack", scroll, "-side", "right", "-fill", "y");
+    Tcltk::call("pack", text, "-side", "left", "-expand", 1, "-fill", "both");
+    Tcltk::call("pack", above, "-side", "top", "-anchor", "w", "-padx", 8, "-pady", 4);
+    Tcltk::call("pack", below, "-side", "bottom", "-anchor", "w", "-padx", 8, "-pady", 4);
+    Tcltk::call("pack", body, "-side", "top", "-expand", 1, "-fill", "both", "-padx", 8);
+  } catch (...) {
+    Tcltk::destroy(top);
+    throw;
+  }
+  modal.wait();
+  return *run;
+}
+
 // A command typed in this run runs as it is; one read from a user-code file
 // runs once the user has accepted it, shown in full.
 bool may_run(const std::vector<std::string>& argv) {
@@ -129,12 +205,7 @@ bool may_run(const std::vector<std::string>& argv) {
   if (!setting.from_file) return true;
   const std::pair<std::string, std::string> key{setting.name, setting.command};
   if (accepted() == key) return true;
-  const int answer = Ihmcommon_ctk::dialog_create(
-      I18n::transl("External Text Editor"),
-      I18n::transl("The external editor was set by the user-code file of the application:") + "\n\n" +
-          Basic::string_of_command(argv) + "\n\n" + I18n::transl("Run this command?"),
-      1, {I18n::transl("Run"), I18n::transl("Cancel")});
-  if (answer != 0) return false;
+  if (!confirm_command(Basic::string_of_command(argv))) return false;
   accepted() = key;
   return true;
 }

@@ -202,10 +202,8 @@ TEST_F(Code_editor_v7_test, ACommandFromTheUserCodeFileRunsOnlyOnceAccepted) {
   set_text(w, "x");
   std::string shown;
   Gui_test::when_dialog(".", [&](const std::string& d) {
-    shown = Tcltk::call(*Gui_test::find_widget(d, "Label", "-text", ""), "cget", "-text");
-    for (const auto& l : descendants(d))
-      if (Tcltk::widget_class(l) == "Label" && Tcltk::call(l, "cget", "-text").find("append") != std::string::npos)
-        shown = Tcltk::call(l, "cget", "-text");
+    const auto text = Gui_test::find_widget(d, "Text");
+    if (text) shown = Tcltk::call(*text, "get", "1.0", "end-1c");
     Tcltk::call(*Gui_test::find_widget(d, "Button", "-text", "Cancel"), "invoke");
   });
   invoke(w, "Call External Text Editor");
@@ -216,6 +214,53 @@ TEST_F(Code_editor_v7_test, ACommandFromTheUserCodeFileRunsOnlyOnceAccepted) {
   });
   invoke(w, "Call External Text Editor");
   EXPECT_EQ(get_text(w), "xabc\n");
+}
+
+// A long command read from the user-code file: the confirmation keeps
+// within the screen, both buttons in view, and shows the whole command,
+// wrapped in its text.
+TEST_F(Code_editor_v7_test, ALongCommandIsShownWholeWithBothButtonsOnTheScreen) {
+  std::string options;
+  for (int i = 0; i < 2000; ++i) options += "-o" + std::to_string(i) + " ";
+  options += "--and-then-the-dangerous-part";
+  Cvn_parser_data::editor() = {"no-such-editor", options, true};
+  const std::string w = open();
+  std::string shown;
+  Gui_test::when_dialog(".", [&](const std::string& d) {
+    Gui_test::wait_shown(d);
+    const std::int64_t sw = Tcltk::call_int("winfo", "screenwidth", d), sh = Tcltk::call_int("winfo", "screenheight", d);
+    // Every corner of the dialog and of its buttons is on the screen.
+    auto on_screen = [&](const std::string& x) {
+      const std::int64_t left = Tcltk::call_int("winfo", "rootx", x), top_y = Tcltk::call_int("winfo", "rooty", x);
+      return Tcltk::call_bool("winfo", "viewable", x) && left >= 0 && top_y >= 0 &&
+             left + Tcltk::call_int("winfo", "width", x) <= sw && top_y + Tcltk::call_int("winfo", "height", x) <= sh;
+    };
+    EXPECT_TRUE(on_screen(d)) << Tcltk::call("winfo", "geometry", d);
+    for (const char* label : {"Run", "Cancel"}) {
+      const auto b = Gui_test::find_widget(d, "Button", "-text", label);
+      ASSERT_TRUE(b) << label;
+      EXPECT_TRUE(on_screen(*b)) << label;
+      // Inside the dialog, not cut off by its edge.
+      EXPECT_LE(Tcltk::call_int("winfo", "rootx", *b) + Tcltk::call_int("winfo", "width", *b),
+                Tcltk::call_int("winfo", "rootx", d) + Tcltk::call_int("winfo", "width", d));
+      EXPECT_LE(Tcltk::call_int("winfo", "rooty", *b) + Tcltk::call_int("winfo", "height", *b),
+                Tcltk::call_int("winfo", "rooty", d) + Tcltk::call_int("winfo", "height", d));
+    }
+    const auto text = Gui_test::find_widget(d, "Text");
+    EXPECT_TRUE(text);
+    if (text) {
+      EXPECT_TRUE(on_screen(*text));
+      shown = Tcltk::call(*text, "get", "1.0", "end-1c");
+      // Wrapped: nothing is hidden sideways; what is below scrolls into view.
+      EXPECT_EQ(Tcltk::call(*text, "cget", "-wrap"), "char");
+      Tcltk::call(*text, "see", "end");
+    }
+    Gui_test::screenshot(d, "code_editor_long_command");
+    Tcltk::call(*Gui_test::find_widget(d, "Button", "-text", "Cancel"), "invoke");
+  });
+  invoke(w, "Call External Text Editor");
+  EXPECT_TRUE(shown.starts_with("no-such-editor ")) << shown.substr(0, 80);
+  EXPECT_TRUE(shown.ends_with(" " + options)) << shown.substr(0, 80);
 }
 
 TEST_F(Code_editor_v7_test, CustomisingDialogStoresTheSettingAsTyped) {

@@ -181,6 +181,36 @@ TEST_F(Tcltk_test, ReleasedCommandsAndStaleNumbersDoNothing) {
   EXPECT_EQ(Tcltk::callback_count(), base);
 }
 
+// A canvas item's binding reaches its callback on a real event (Tk
+// replaces the % sequences of the binding's text first); the data stays in
+// the callback. Binding the tag again releases the callback it replaces,
+// an added one stays beside it, and every one goes with the canvas.
+TEST_F(Tcltk_test, ItemBindingsKeepTheirDataAndReleaseWhatTheyReplace) {
+  const std::string c = Tcltk::child(top, "c");
+  Tcltk::call("canvas", c, "-width", 100, "-height", 100);
+  Tcltk::call("pack", c);
+  Tcltk::call(c, "create", "rectangle", 10, 10, 50, 50, "-fill", "red", "-tags", "box");
+  Tcltk::update();
+  const std::size_t base = Tcltk::callback_count();
+  const std::string library = "%{} [exec rm x] [set ::ran 1] {%} %W $x";
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i)
+    Tcltk::bind_item(c, "box", "<ButtonPress-1>", [&seen, library] { seen.push_back(library); });
+  EXPECT_EQ(Tcltk::callback_count(), base + 1);
+  Tcltk::bind_item(
+      c, "box", "<ButtonPress-1>", [&seen](const Tcltk::words& w) { seen.push_back("added at " + w.at(0)); },
+      {"%x"}, true);
+  EXPECT_EQ(Tcltk::callback_count(), base + 2);
+  Tcltk::call("event", "generate", c, "<ButtonPress-1>", "-x", 20, "-y", 20);
+  EXPECT_EQ(seen, (std::vector<std::string>{library, "added at 20"}));
+  // Replacing the binding releases both lines of the one it replaces.
+  Tcltk::bind_item(c, "box", "<ButtonPress-1>", [] {});
+  EXPECT_EQ(Tcltk::callback_count(), base + 1);
+  Tcltk::destroy(c);
+  EXPECT_EQ(Tcltk::callback_count(), base);
+  expect_nothing_ran();
+}
+
 TEST_F(Tcltk_test, BreakEventStopsLaterBindings) {
   std::string e = Tcltk::child(top, "e");
   Tcltk::call("frame", e, "-width", 10, "-height", 10);

@@ -16,40 +16,14 @@
 #include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
+#include "main/pixels.hpp"
 #include "support/scratch.hpp"
-
-// After the others: X11 defines macros (None, Bool...) that they use as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
 using Gui_test::corvane_process;
 
 const std::string program = CORVANE_PROGRAM;
-
-// The first pixel, in row order, of the colour (0xRRGGBB) in the window;
-// none when there is none.
-std::optional<std::pair<int, int>> find_colour(unsigned long window, unsigned long rgb) {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return std::nullopt;
-  // A window gone meanwhile is an error of ours to ignore, not the end of
-  // the test program.
-  const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XWindowAttributes a{};
-  XGetWindowAttributes(d, window, &a);
-  std::optional<std::pair<int, int>> found;
-  if (XImage* img = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap)) {
-    for (int y = 0; y < a.height && !found; ++y)
-      for (int x = 0; x < a.width && !found; ++x)
-        if ((XGetPixel(img, x, y) & 0xffffff) == rgb) found = {x, y};
-    XDestroyImage(img);
-  }
-  XSync(d, False);
-  XCloseDisplay(d);
-  XSetErrorHandler(previous);
-  return found;
-}
 
 TEST(Architecture_program, OpeningShowsTheMainArchitectureAndClosingItChangesNothing) {
   const std::string dir = Gui_test::example_copies("archi_open", {"pipeline.cvn"});
@@ -88,7 +62,7 @@ TEST(Architecture_program, AConnectionDrawnFromAFreeGateIsSaved) {
   // The medium's box, found by its colour, places the drawing in the
   // window; the rest follows from the font's metrics (the same display,
   // the same fonts).
-  const auto box = find_colour(a, 0x6ca6cd);  // SkyBlue3
+  const auto box = Gui_test::find_colour(a, 0x6ca6cd);  // SkyBlue3
   ASSERT_TRUE(box);
   const int ox = box->first - 1 - 150, oy = box->second - 1 - 30;  // the fill starts inside the outline
   const std::int64_t lsp = Tcltk::call_int("font", "metrics", Ihmcommon_ctk::settings().font, "-linespace");
