@@ -9,6 +9,7 @@
 #include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/i18n.hpp"
+#include "common/undo_manager.hpp"
 
 namespace Application {
 
@@ -172,7 +173,10 @@ bool has_new_struct_changed(const application* app) {
 
 void set_new_struct_uptodate(const application* app) {
   const auto& obj = get(app).napp_object;
-  if (obj) Napp_v::set_uptodate(*obj);
+  if (!obj) return;
+  Napp_v::set_uptodate(*obj);
+  UndoManager::undo_manager& m = UndoManager::get();
+  if (UndoManager::is_registered(*obj, m)) UndoManager::set_save_point(*obj, m);
 }
 
 main_strings algo_main_get_strings(const application* app) {

@@ -177,7 +177,9 @@ Definition::definition& get_main_algorithm(const application* app = nullptr);
 std::pair<std::shared_ptr<Napp_v::t>, Basictypes::vertex> get_main_graph(const application* app = nullptr);
 // The changed flag of the definition model; false without one.
 bool has_new_struct_changed(const application* app = nullptr);
-// Marks the definition model saved; nothing without one.
+// Marks the definition model saved: clears its changed flag and, when it is
+// registered with the program's undo manager, makes its latest state the
+// save point there; nothing without one.
 void set_new_struct_uptodate(const application* app = nullptr);
 // (library, name, argument values) of the main algorithm, from the
 // definition model when there is one, else from the classic model; two empty

@@ -68,8 +68,25 @@ void swap_in(undo_manager& m, std::size_t step, std::string_view where) {
   o.resurect(entry.st.snap);
   snapshot now = o.momify();
   const Change::change kind = entry.st.kind;
+  const std::uint64_t version = entry.st.version;
   entry.st = std::move(m.states[i]);
-  m.states[i] = state{std::move(now), kind};
+  m.states[i] = state{std::move(now), kind, version};
+}
+
+// The index of the object when m holds it (an object registered with
+// another manager may carry an id that m gives to another object).
+std::optional<std::size_t> held(const vo& o, const undo_manager& m) {
+  const std::int64_t id = o.get_id();
+  if (id < 0 || id >= m.nb_vos || static_cast<std::size_t>(id) >= m.vos.size()) return std::nullopt;
+  const auto i = static_cast<std::size_t>(id);
+  if (m.vos[i].get() != &o) return std::nullopt;
+  return i;
+}
+
+std::size_t held_or_fail(const vo& o, const undo_manager& m, const char* where) {
+  const std::optional<std::size_t> i = held(o, m);
+  if (!i) throw Invalid_argument(where);
+  return *i;
 }
 
 }  // namespace
@@ -92,25 +109,37 @@ void register_obj(std::shared_ptr<vo> o, undo_manager& m) {
   if (!o) throw Invalid_argument("UndoManager.register_obj");
   snapshot snap = o->momify();
   if (static_cast<std::size_t>(m.nb_vos) >= m.vos.size() ||
-      static_cast<std::size_t>(m.nb_vos) >= m.states.size()) {
+      static_cast<std::size_t>(m.nb_vos) >= m.states.size() ||
+      static_cast<std::size_t>(m.nb_vos) >= m.saved.size()) {
     double_length(m.vos, detail::initial_nb_slots, detail::placeholder());
     double_length(m.states, detail::initial_nb_slots, state{});
+    double_length(m.saved, detail::initial_nb_slots, std::uint64_t{0});
   }
   const std::size_t i = static_cast<std::size_t>(m.nb_vos);
   o->set_id(m.nb_vos);
   m.vos[i] = std::move(o);
-  m.states[i] = state{std::move(snap), Change::change::none};
+  m.states[i] = state{std::move(snap), Change::change::none, ++m.last_version};
+  m.saved[i] = m.last_version;
   ++m.nb_vos;
 }
 
+bool is_registered(const vo& o, const undo_manager& m) { return held(o, m).has_value(); }
+
+void set_save_point(const vo& o, undo_manager& m) {
+  const std::size_t i = held_or_fail(o, m, "UndoManager.set_save_point");
+  m.saved[i] = m.states[i].version;
+}
+
+bool at_save_point(const vo& o, const undo_manager& m) {
+  const std::size_t i = held_or_fail(o, m, "UndoManager.at_save_point");
+  return m.saved[i] == m.states[i].version;
+}
+
 void record_step(vo& o, undo_manager& m, Change::change k) {
-  const std::int64_t id = o.get_id();
   // An object that is not registered, or registered with another manager,
   // has no latest state here to keep for undo.
-  if (id < 0 || id >= m.nb_vos || m.vos[registered(m, id, "UndoManager.record_step")].get() != &o) {
-    throw Invalid_argument("UndoManager.record_step");
-  }
-  const std::size_t i = static_cast<std::size_t>(id);
+  const std::size_t i = held_or_fail(o, m, "UndoManager.record_step");
+  const std::int64_t id = o.get_id();
   snapshot snap = o.momify();
   if (static_cast<std::size_t>(m.nb_recorded) >= m.history.size()) {
     double_length(m.history, detail::initial_history_length, history_entry{});
@@ -122,7 +151,7 @@ void record_step(vo& o, undo_manager& m, Change::change k) {
   ++m.current;
   m.nb_recorded = m.current + 1;
   m.history[static_cast<std::size_t>(m.current)] = history_entry{id, std::move(m.states[i])};
-  m.states[i] = state{std::move(snap), k};
+  m.states[i] = state{std::move(snap), k, ++m.last_version};
 }
 
 void undo(undo_manager& m) {

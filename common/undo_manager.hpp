@@ -13,6 +13,15 @@
 // There is one manager for the whole run (`get`, created on first use) and
 // one program-wide cell holding the last undo or redo performed
 // (`get_last_action`), which the definition editor reads to redraw.
+//
+// The save point. Every state an object takes through a step gets a
+// version of its own, which travels with it through undo and redo; the
+// manager remembers, per object, the version of the state that was last
+// read or saved. The object differs from its file exactly when its latest
+// state is another one: undoing back to the save point makes it clean
+// again, redoing away from it changed, and a step recorded after undoing
+// past the save point leaves the saved state out of reach until the next
+// save.
 #pragma once
 
 #include <concepts>
@@ -107,11 +116,13 @@ class vo_of final : public vo {
   Content content_;
 };
 
-// The latest snapshot of an object, with the kind of the step that made it.
-// The empty state is the empty snapshot with kind 0.
+// The latest snapshot of an object, with the kind of the step that made it
+// and its version (see the save point above). The empty state is the empty
+// snapshot with kind 0 and version 0.
 struct state {
   snapshot snap;
   Change::change kind = Change::change::none;
+  std::uint64_t version = 0;
   bool operator==(const state&) const = default;
 };
 
@@ -132,9 +143,9 @@ inline constexpr std::size_t initial_history_length = 50;
 }  // namespace detail
 
 // The manager; a default-constructed one is a fresh manager. Invariants:
-// -1 <= current < nb_recorded <= history.size(); states[i] is the latest state of object i; vos and states have the same
-// length, and the slots at nb_vos and above hold a placeholder object that
-// fails on every use.
+// -1 <= current < nb_recorded <= history.size(); states[i] is the latest state of object i; vos, states and saved have
+// the same length, and the slots at nb_vos and above hold a placeholder
+// object that fails on every use.
 struct undo_manager {
   std::int64_t nb_vos = 0;
   std::vector<std::shared_ptr<vo>> vos =
@@ -143,6 +154,9 @@ struct undo_manager {
   std::vector<history_entry> history = std::vector<history_entry>(detail::initial_history_length);
   std::int64_t current = -1;  // the last step that undo would revert
   std::int64_t nb_recorded = 0;
+  // saved[i]: the version of object i's state at its save point.
+  std::vector<std::uint64_t> saved = std::vector<std::uint64_t>(detail::initial_nb_slots);
+  std::uint64_t last_version = 0;  // the versions given so far are 1 to this
 };
 
 // The last undo or redo performed, with the kind of its step.
@@ -160,9 +174,22 @@ undo_manager create();
 undo_manager& get();
 
 // Registers the object: its id becomes the next index and its current
-// snapshot its latest state. The history is kept: steps of objects
+// snapshot its latest state, which is also its save point (an object is
+// registered as it was read, or new). The history is kept: steps of objects
 // registered earlier can still be undone and redone.
 void register_obj(std::shared_ptr<vo> o, undo_manager& m);
+
+// Whether the object is registered with m.
+bool is_registered(const vo& o, const undo_manager& m);
+// The object's latest state becomes its save point (after a save). The
+// object must be registered with m (Invalid_argument("UndoManager.set_save_point")
+// otherwise).
+void set_save_point(const vo& o, undo_manager& m);
+// Whether the object's latest state is its save point: false after a step
+// away from it, true again once undo or redo has brought it back. The object
+// must be registered with m (Invalid_argument("UndoManager.at_save_point")
+// otherwise).
+bool at_save_point(const vo& o, const undo_manager& m);
 
 // Records a step after the object has been edited: discards the undone
 // steps, keeps the object's previous state for undo and takes its new

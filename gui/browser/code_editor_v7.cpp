@@ -1,6 +1,7 @@
 #include "gui/browser/code_editor_v7.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "common/change.hpp"
 #include "common/codemanager.hpp"
@@ -15,6 +16,12 @@ namespace {
 std::vector<std::pair<std::int64_t, std::string>>& the_registry() {
   static std::vector<std::pair<std::int64_t, std::string>> r;
   return r;
+}
+
+// The state of every open window, by toplevel.
+std::map<std::string, std::weak_ptr<Code_editor::state>>& the_states() {
+  static std::map<std::string, std::weak_ptr<Code_editor::state>> s;
+  return s;
 }
 
 // Out of the registry first, then destroyed: each window stores while it
@@ -59,6 +66,13 @@ void m4xeditor_close_all() {
   close_where([](std::int64_t) { return true; });
 }
 
+void m4xeditor_store_all() {
+  // A store reports a change, which redraws windows: walk a copy.
+  const auto states = the_states();
+  for (const auto& [top, weak] : states)
+    if (const auto st = weak.lock()) Code_editor::apply_changes(*st);
+}
+
 std::vector<std::string> build_dictionary(const Definition::definition& d) {
   std::vector<std::string> words{Definition::get_name(d)};
   const auto& params = Definition::get_params(d);
@@ -98,7 +112,11 @@ std::string win_m4xeditor(std::string_view parent, const Definition::definition&
   be.close = [id] { m4xeditor_close(id); };
   be.close_others = [id] { m4xeditor_close_others(id); };
   be.close_all = [] { m4xeditor_close_all(); };
-  return Code_editor::create(parent, std::move(be))->toplevel;
+  const Code_editor::state_ptr st = Code_editor::create(parent, std::move(be));
+  const std::string top = st->toplevel;
+  the_states()[top] = st;
+  Tcltk::on_destroy(top, [top] { the_states().erase(top); });
+  return top;
 }
 
 void win_m4xeditor_ask(std::string_view parent, const Definition::definition& d, std::shared_ptr<Napp_v::t> app) {

@@ -35,6 +35,10 @@ void m4xeditor_close(std::int64_t id);
 void m4xeditor_close_others(std::int64_t id);
 // Destroys every editor and empties the registry.
 void m4xeditor_close_all();
+// Every open editor stores the text it holds and has not stored yet (each
+// such store marks the application modified); the windows stay open. Run
+// before the application is closed, so that the save question knows of it.
+void m4xeditor_store_all();
 
 // The completion words: the name, the parameter names, then the ports of
 // each direction (in, out, in-out) but the first of each.

@@ -693,15 +693,33 @@ void move_done(cvs_info& info) {
 // ---------------------------------------------------------------------------
 // Undo and redo
 
+namespace {
+
+// A snapshot brings back the changed flag the application had when it was
+// taken; the application is changed exactly when it is away from the state
+// last read or saved.
+void settle_changed(Napp_v::t& app) {
+  const UndoManager::undo_manager& m = UndoManager::get();
+  if (!UndoManager::is_registered(app, m)) return;
+  if (UndoManager::at_save_point(app, m))
+    Napp_v::set_uptodate(app);
+  else
+    Napp_v::set_changed(app);
+}
+
+}  // namespace
+
 void undo(cvs_info& info) {
   Cvs_info::unselect_all(info);
   UndoManager::undo(UndoManager::get());
+  settle_changed(*info.application);
   Cor_event::undo_done();
 }
 
 void redo(cvs_info& info) {
   Cvs_info::unselect_all(info);
   UndoManager::redo(UndoManager::get());
+  settle_changed(*info.application);
   Cor_event::undo_done();
 }
 

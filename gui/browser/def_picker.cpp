@@ -139,12 +139,9 @@ void update(const std::optional<Browser::browse_kind>& mode, const std::optional
   // When several lines went away below the active one, the index lies past
   // the end: the last line is marked then (by `mark`).
   mark(l, index ? *index : (a == n ? a - 1 : a));
-  if (mode) {
-    if (*mode == Browser::browse_kind::Scratch)
-      deactivate(l);
-    else
-      activate(l);
-  }
+  // The list stays live while the window shows nothing: it is how a
+  // definition of an application without a main definition is opened.
+  if (mode) activate(l);
 }
 
 definition& get_selected_def(def_picker& l) {

@@ -16,8 +16,10 @@
 // Mouse bindings. They sit on a binding tag of the list's own, placed after
 // the listbox's standard tags (the standard behaviour runs first), and are
 // active only while the tag is among the listbox's tags: `update` with a
-// mode puts it there for `Def` and `Path` and takes it away for `Scratch`;
-// a new list has it off. The bindings belong to the list's frame: their
+// mode (the window's redraw) puts it there, whatever the mode; a new list
+// has it off. They stay on while the window shows nothing (`Scratch`), so
+// that a definition can be opened from the list of an application that has
+// no main definition yet. The bindings belong to the list's frame: their
 // callbacks are released when the frame is destroyed.
 //
 // Drag. A press grabs the definition of the line under the pointer and
@@ -69,15 +71,14 @@ struct def_picker {
 };
 
 // Builds the list in a new frame of the parent (not packed) and fills it.
-// The bindings are inactive until an `update` with a mode other than
-// `Scratch`.
+// The bindings are inactive until the first `update` with a mode.
 std::shared_ptr<def_picker> create(std::string_view parent, std::shared_ptr<Napp_v::t> application);
 
 // Refills the lines from the application and marks one line: the given
 // index, or else the line that was active (the one before it when the
 // active line was the last one and the list lost a line; the last line when
-// the index falls past the end). With a mode, `Scratch` deactivates the
-// bindings and the other modes activate them.
+// the index falls past the end). With a mode, whichever it is, the
+// bindings are activated.
 void update(const std::optional<Browser::browse_kind>& mode, const std::optional<std::int64_t>& index,
             def_picker& l);
 

@@ -212,6 +212,8 @@ void set_canvas_bindings(Ihm_ctk::main_window& mw, const info_ptr& info) {
 }
 
 void select_def(Cvs_info::cvs_info& info, Definition::definition& d) {
+  // A window that shows nothing has no body to put a reference in.
+  if (Browser::get_browse_mode(*info.browser) == Browser::browse_kind::Scratch) return;
   if (!is_pointer_inside(info.canvas)) return;
   Cvs_callbacks::add_reference_list_internal(info, Cvs_info::get_canvas_pointer_pos(info), d);
 }

@@ -73,12 +73,12 @@ void ok_message_box(std::string_view parent, const std::optional<std::string>& t
   std::int64_t width = lines == 1 ? 40 : std::clamp<std::int64_t>(longest, 40, 70);
   std::int64_t height = std::clamp<std::int64_t>(lines, 20, 40);
 
-  auto done = std::make_shared<bool>(false);
   box_parts b = build_box(parent, title, message, {"-width", width, "-height", height, "-wrap", "word"});
-  auto end = [done] { *done = true; };
+  // The wait also ends with the box.
+  const ModalBehaviour::modal_behaviour modal = ModalBehaviour::create(b.top);
+  auto end = [modal] { modal.end_wait(); };
   Tcltk::call(b.ok, "configure", "-command", Tcltk::command(b.ok, end));
   Tcltk::bind(b.top, "<Return>", end);
-  Tcltk::on_destroy(b.top, end);
 
   ModalBehaviour::saved_input saved = ModalBehaviour::save_input(b.top);
   // The grab needs a visible window: centre (which waits until the box is
@@ -89,7 +89,7 @@ void ok_message_box(std::string_view parent, const std::optional<std::string>& t
     Tcltk::call("raise", b.top);
     Tcltk::call("focus", b.top);
   }
-  Tcltk::wait_until([done] { return *done; });
+  modal.wait();
   ModalBehaviour::restore_focus(saved);
   Tcltk::destroy(b.top);
   ModalBehaviour::restore_grab(saved);

@@ -1,6 +1,7 @@
 #include "gui/common/modalbehaviour.hpp"
 
 #include <memory>
+#include <vector>
 
 #include "gui/common/tcltk.hpp"
 
@@ -57,6 +58,16 @@ void restore_grab(const saved_input& saved) {
   }
 }
 
+namespace {
+
+// The windows whose waits are in progress, the innermost last.
+std::vector<std::string>& waits() {
+  static std::vector<std::string> w;
+  return w;
+}
+
+}  // namespace
+
 modal_behaviour create(std::string_view window) {
   struct wait_state {
     bool ended = false;
@@ -66,9 +77,20 @@ modal_behaviour create(std::string_view window) {
   // means never leaves its caller waiting.
   Tcltk::on_destroy(window, [state] { state->ended = true; });
   modal_behaviour m;
-  m.wait = [state] { Tcltk::wait_until([state] { return state->ended; }); };
+  m.wait = [state, w = std::string(window)] {
+    waits().push_back(w);
+    struct done {
+      ~done() { waits().pop_back(); }
+    } pop;
+    Tcltk::wait_until([state] { return state->ended; });
+  };
   m.end_wait = [state] { state->ended = true; };
   return m;
+}
+
+std::optional<std::string> innermost_wait() {
+  if (waits().empty()) return std::nullopt;
+  return waits().back();
 }
 
 void end_wait(const modal_behaviour& modal) { modal.end_wait(); }

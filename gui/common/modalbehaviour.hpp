@@ -34,6 +34,10 @@ modal_behaviour create(std::string_view window);
 void add_to_win(std::string_view window, std::string_view focus_widget, const modal_behaviour& modal);
 // The second operation of the pair.
 void end_wait(const modal_behaviour& modal);
+// The window whose wait is the innermost one in progress (the box the
+// program waits for an answer from, whatever the grab); none when no wait
+// runs.
+std::optional<std::string> innermost_wait();
 
 // The input state a modal window takes away and gives back.
 struct saved_input {

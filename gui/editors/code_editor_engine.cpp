@@ -330,6 +330,12 @@ void apply_on_close(state& st) {
   apply_all(st);
 }
 
+void apply_changes(state& st) {
+  if (st.cancelled || !buffers_changed(st)) return;
+  st.apply_pending = true;
+  apply_all(st);
+}
+
 void cancel(state& st) {
   st.cancelled = true;
   st.apply_pending = false;

@@ -118,6 +118,10 @@ void apply_all(state& st);
 // "OK" and every close but "Cancel": stores while nothing was applied, or
 // when the buffers changed since the last apply.
 void apply_on_close(state& st);
+// Stores the buffers when they hold text not stored yet (typed, or read
+// back from the external editor), and leaves the window open: what changes
+// afterwards is stored again when it closes. Nothing after "Cancel".
+void apply_changes(state& st);
 // "Cancel": nothing stores any more; closes.
 void cancel(state& st);
 

@@ -15,6 +15,7 @@
 #include "gui/common/bubble_ctk.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
+#include "gui/common/modalbehaviour.hpp"
 #include "gui/common/progress_box.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
@@ -99,6 +100,22 @@ std::string scrolled_text(const std::string& frame, std::vector<Tcltk::arg> opti
 void uninstall_hooks() {
   Cor_event::install_hooks([] { throw Failure("Ihm_ctk: no main window to mark modified"); },
                            [] { throw Failure("Ihm_ctk: no main window to refresh the title of"); });
+}
+
+// The box the program waits for an answer from (the innermost modal wait,
+// else the window holding the grab, as Tk's own file dialogs do) comes to
+// the front; false when there is none.
+bool raise_modal_box(const std::string& top) {
+  std::optional<std::string> holder = ModalBehaviour::innermost_wait();
+  if (!holder) {
+    const std::vector<std::string> grabs = Tcltk::call_list("grab", "current", top);
+    if (!grabs.empty() && grabs.front() != top) holder = grabs.front();
+  }
+  if (!holder || !Tcltk::exists(*holder)) return false;
+  const std::string box = Tcltk::toplevel_of(*holder);
+  Tcltk::call("wm", "deiconify", box);
+  Tcltk::call("raise", box);
+  return true;
 }
 
 // Keep Information: the clear-info setting takes the negation of the mark.
@@ -208,9 +225,14 @@ std::unique_ptr<main_records> top_win_create_with_args(const std::string& top, c
   View::install_focus_binding();
 
   // 9. The window manager's close: the save question, then the application
-  // closed and the main window destroyed.
+  // closed and the main window destroyed. While a modal box is up (an
+  // "Error" box, a question, a file dialog), its caller waits for the
+  // answer in a nested event loop that the main window's destruction would
+  // pull away under it: the box comes to the front and the close is
+  // refused until it is answered.
   Tcltk::call("wm", "protocol", top, "WM_DELETE_WINDOW", Tcltk::command(top, [&w] {
                 if (w.session.adequation_running) return;
+                if (raise_modal_box(w.top)) return;
                 if (!save_changed_file(w.mw, w.top, w.session)) return;
                 close_application(w.mw, w.session);
                 Tcltk::destroy(w.top);

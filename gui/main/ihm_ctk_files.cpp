@@ -20,6 +20,7 @@
 #include "files/write_v7.hpp"
 #include "gencode/applicatifkernel.hpp"
 #include "graphs/schedule.hpp"
+#include "gui/browser/code_editor_v7.hpp"
 #include "gui/browser/view.hpp"
 #include "gui/common/cor_event.hpp"
 #include "gui/common/ctkutils.hpp"
@@ -221,6 +222,8 @@ bool save_file_name(main_window& mw, const std::string& top, main_session& sessi
 }
 
 bool save_changed_file(main_window& mw, const std::string& top, main_session& session) {
+  // What the user-code editors hold counts as a change.
+  Code_editor_v7::m4xeditor_store_all();
   if (!session.has_changed()) return true;
   const int answer = mw.file_name ? question(I18n::transl("Current file changed - Save?"),
                                              {I18n::transl("Save"), I18n::transl("Discard changes"),

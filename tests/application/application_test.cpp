@@ -281,3 +281,25 @@ TEST_F(HooksTest, WithADefinitionModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saving moves the save point of a definition model registered with the
+// program's undo manager: a later undo back past it leaves the model changed.
+TEST_F(HooksTest, MarkingSavedMovesTheSavePoint) {
+  const UndoManager::undo_manager saved_manager = UndoManager::get();
+  UndoManager::get() = UndoManager::create();
+  auto napp = Napp_v::create();
+  Application::current().napp_object = napp;
+  UndoManager::register_obj(napp, UndoManager::get());
+  Napp_v::add_def(Definition::create("", "f", Definition::def_class{Definition::Function{}}, {}), *napp);
+  UndoManager::record_step(*napp, UndoManager::get(), Change::change::add_definitions);
+  EXPECT_FALSE(UndoManager::at_save_point(*napp, UndoManager::get()));
+  Application::set_new_struct_uptodate();
+  EXPECT_TRUE(UndoManager::at_save_point(*napp, UndoManager::get()));
+  UndoManager::undo(UndoManager::get());
+  EXPECT_FALSE(UndoManager::at_save_point(*napp, UndoManager::get()));
+  UndoManager::get() = saved_manager;
+}
+
+}  // namespace

@@ -300,6 +300,69 @@ TEST_F(UndoOneDocument, PrintsTheStorageOfTheHistory) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "11 bytes of storage used for undo\n");
 }
 
+// The save point: a registered object starts at it; each script of edits
+// (e), undos (u), redos (r) and saves (s) is followed by whether the object
+// is at its save point after each letter.
+TEST(UndoManager, SavePointFollowsUndoAndRedo) {
+  const struct {
+    std::string script;
+    std::string at;  // 'y' at the save point, 'n' away from it
+  } rows[] = {
+      {"eeu", "nnn"},         // two pastes, one undone: the first is still unsaved
+      {"eeuu", "nnny"},       // both undone: back to the file
+      {"eeuur", "nnnyn"},     // and one redone
+      {"esu", "nyn"},         // the saved edit undone
+      {"esur", "nyny"},       // and redone: back to the save point
+      {"eseuu", "nynyn"},     // an edit after the save, undone, then one more undo
+      {"esue", "nynn"},       // a new step drops the saved state from the history
+      {"esues", "nynny"},     // until the next save
+      {"uurr", "yyyy"},       // nothing to undo or redo: still at the file
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.script);
+    one_doc d;
+    EXPECT_TRUE(UndoManager::at_save_point(*d.o, d.m));
+    std::string at;
+    int n = 0;
+    for (const char c : r.script) {
+      if (c == 'e') edit(*d.o, d.m, std::to_string(n++), change::paste);
+      if (c == 'u') UndoManager::undo(d.m);
+      if (c == 'r') UndoManager::redo(d.m);
+      if (c == 's') UndoManager::set_save_point(*d.o, d.m);
+      at += UndoManager::at_save_point(*d.o, d.m) ? 'y' : 'n';
+    }
+    EXPECT_EQ(at, r.at);
+  }
+}
+
+// Each object has its own save point; the steps of another object do not
+// move it.
+TEST(UndoManager, SavePointsOfSeveralObjects) {
+  auto m = UndoManager::create();
+  auto a = new_doc(), b = new_doc(), loose = new_doc();
+  UndoManager::register_obj(a, m);
+  edit(*a, m, "a1", change::paste);
+  UndoManager::register_obj(b, m);
+  EXPECT_FALSE(UndoManager::at_save_point(*a, m));
+  EXPECT_TRUE(UndoManager::at_save_point(*b, m));
+  edit(*b, m, "b1", change::paste);
+  UndoManager::set_save_point(*b, m);
+  UndoManager::undo(m);  // b1
+  EXPECT_FALSE(UndoManager::at_save_point(*b, m));
+  UndoManager::undo(m);  // a1
+  EXPECT_TRUE(UndoManager::at_save_point(*a, m));
+  EXPECT_FALSE(UndoManager::at_save_point(*b, m));
+  UndoManager::redo(m);
+  UndoManager::redo(m);
+  EXPECT_FALSE(UndoManager::at_save_point(*a, m));
+  EXPECT_TRUE(UndoManager::at_save_point(*b, m));
+
+  EXPECT_TRUE(UndoManager::is_registered(*a, m));
+  EXPECT_FALSE(UndoManager::is_registered(*loose, m));
+  EXPECT_THROW(UndoManager::at_save_point(*loose, m), Invalid_argument);
+  EXPECT_THROW(UndoManager::set_save_point(*loose, m), Invalid_argument);
+}
+
 TEST(UndoManager, PlaceholderFailsAsAnInternalError) {
   const auto p = UndoManager::detail::placeholder();
   EXPECT_THROW(p->get_id(), Failure);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "application/application.hpp"
@@ -181,6 +182,31 @@ TEST_F(Cvs_callbacks_test, CopyPasteAcrossWindowsAndCutUndone) {
   Cvs_callbacks::undo(*two);
   EXPECT_EQ(ref_names().size(), 8u);
   EXPECT_TRUE(two->selection.empty());
+}
+
+// Undo and redo leave the application changed exactly when it is away
+// from its save point (the state last read or saved): two pastes and one
+// undo keep it changed, undoing the change made after a save too.
+TEST_F(Cvs_callbacks_test, UndoAndRedoKeepTheChangedStateOfTheSavePoint) {
+  const auto info = open();
+  info->selection = {Cvs_info::ref_id_str(m.r_nop)};
+  Cvs_callbacks::copy(*info);
+  const auto changed = [&] { return Napp_v::has_changed(*m.app); };
+  ASSERT_FALSE(changed());
+  const std::function<void()> paste = [&] { Cvs_callbacks::paste_at(*info, {500, 400}); };
+  const std::function<void()> undo = [&] { Cvs_callbacks::undo(*info); };
+  const std::function<void()> redo = [&] { Cvs_callbacks::redo(*info); };
+  const std::function<void()> save = [&] {
+    Napp_v::set_uptodate(*m.app);
+    UndoManager::set_save_point(*m.app, UndoManager::get());
+  };
+  // After each step: 'c' changed, '-' as read or saved.
+  std::string seen;
+  for (const auto& f : {paste, paste, undo, undo, redo, save, undo, redo, paste, undo, undo}) {
+    f();
+    seen += changed() ? 'c' : '-';
+  }
+  EXPECT_EQ(seen, "ccc-c-c-c-c");
 }
 
 // An undo replaces every definition of the application: a later paste of

@@ -1,5 +1,5 @@
 // The definition list: its widgets, the order of its lines, the line kept
-// marked across removals, the bindings following the browse mode, drag
+// marked across removals, the bindings on in every browse mode, drag
 // and drop with the deferred visual, the two buttons, and the callbacks
 // given back with the window.
 #include "gui/browser/def_picker.hpp"
@@ -172,35 +172,41 @@ TEST_F(Def_picker_test, MarkedLineAfterRemovals) {
   EXPECT_EQ(marked(*l2), (std::vector<std::string>{"2", "2"}));
 }
 
-// In Scratch mode the mouse does nothing; the buttons still work. In Def
-// or Path mode a double-click opens, a Control double-click opens in a new
-// window and nothing else.
-TEST_F(Def_picker_test, BindingsFollowTheMode) {
+// A new list does nothing with the mouse. After the first redraw, in every
+// mode, Scratch included (a window showing nothing, as in an application
+// without a main definition), a double-click opens, a Control double-click
+// opens in a new window and nothing else; the buttons work all along.
+TEST_F(Def_picker_test, BindingsAreOnInEveryMode) {
   auto l = shown(app);
   Def_picker::set_rm_callback(*l, [this] { log.push_back("rm"); });
   const auto double_click = [&](std::int64_t line, int state) {
     click(*l, line, state);
     click(*l, line, state);
   };
-  Def_picker::update(browse_kind::Scratch, std::nullopt, *l);
-  double_click(1, 0);
-  double_click(2, 4);
+  // (Line 2: a click at another place than the next one, on line 1, so
+  // that Tk does not count them as one multiple click.)
+  double_click(2, 0);
   Tcltk::call(l->create_button, "invoke");
   Tcltk::call(l->remove_button, "invoke");
   EXPECT_EQ(log, (std::vector<std::string>{"add", "rm"}));
-  log.clear();
 
-  Def_picker::update(browse_kind::Def, std::nullopt, *l);
-  Def_picker::update(browse_kind::Path, std::nullopt, *l);
-  const std::vector<std::string> tags = Tcltk::call_list("bindtags", l->listbox);
-  EXPECT_EQ(tags.back(), l->bind_tag);
-  EXPECT_EQ(std::count(tags.begin(), tags.end(), l->bind_tag), 1);
-  double_click(1, 0);
-  EXPECT_EQ(log, (std::vector<std::string>{"drop A/mix on " + l->listbox, "open A/mix"}));
-  log.clear();
-  double_click(3, 4);
-  EXPECT_EQ(log, (std::vector<std::string>{"drop dsp/tap on " + l->listbox, "new dsp/tap"}));
-  EXPECT_FALSE(visual_exists(*l));
+  for (const browse_kind mode : {browse_kind::Scratch, browse_kind::Def, browse_kind::Path, browse_kind::Scratch}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    log.clear();
+    Def_picker::update(mode, std::nullopt, *l);
+    const std::vector<std::string> tags = Tcltk::call_list("bindtags", l->listbox);
+    EXPECT_EQ(tags.back(), l->bind_tag);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), l->bind_tag), 1);
+    double_click(1, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"drop A/mix on " + l->listbox, "open A/mix"}));
+    log.clear();
+    double_click(3, 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"drop dsp/tap on " + l->listbox, "new dsp/tap"}));
+    log.clear();
+    Tcltk::call(l->create_button, "invoke");
+    EXPECT_EQ(log, (std::vector<std::string>{"add"}));
+    EXPECT_FALSE(visual_exists(*l));
+  }
 }
 
 // Press and release without motion: the line marked, the drop action run

@@ -150,3 +150,33 @@ TEST_F(Modal_test, WindowClosedByTheWindowManagerEndsTheWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a wait runs, its window is the innermost wait; a wait inside it
+// takes over until it ends; afterwards there is none.
+TEST_F(Modal_test, InnermostWaitFollowsNestedWaits) {
+  EXPECT_EQ(ModalBehaviour::innermost_wait(), std::nullopt);
+  dialog outer = make(top);
+  dialog inner = make(top);
+  std::vector<std::optional<std::string>> seen;
+  Gui_test::when_found([&] { return std::optional<std::string>(outer.top); },
+                       [&](const std::string&) {
+                         seen.push_back(ModalBehaviour::innermost_wait());
+                         Gui_test::when_found([&] { return std::optional<std::string>(inner.top); },
+                                              [&](const std::string&) {
+                                                seen.push_back(ModalBehaviour::innermost_wait());
+                                                inner.modal.end_wait();
+                                              });
+                         inner.modal.wait();
+                         seen.push_back(ModalBehaviour::innermost_wait());
+                         outer.modal.end_wait();
+                       });
+  outer.modal.wait();
+  EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{outer.top, inner.top, outer.top}));
+  EXPECT_EQ(ModalBehaviour::innermost_wait(), std::nullopt);
+  Tcltk::destroy(outer.top);
+  Tcltk::destroy(inner.top);
+}
+
+}  // namespace
