@@ -310,7 +310,7 @@ TEST_F(Architecture_definitions_test, GatesAndDurationsTexts) {
     std::string warning;
   } cases[] = {
       {"link l0\nbus   b0\n", {"link l0", "bus b0"}, ""},
-      {"link l0 extra\n", {"link l0"}, "Syntax error; some elements may have been ignored"},
+      {"link l0 extra\n", {"link l0"}, "Syntax error; some elements may have been ignored: \"extra\""},
       {"", {}, ""},
   };
   for (const auto& c : cases) {
@@ -335,7 +335,7 @@ TEST_F(Architecture_definitions_test, GatesAndDurationsTexts) {
   std::string error;
   answer_error(&error);
   Architecture_ctk::operator_durations_apply(mw, "", "cpu", "f = 3\nthis is no duration\nlib/h = 2.5\n");
-  EXPECT_EQ(error, "Syntax error; some elements may have been ignored");
+  EXPECT_EQ(error, "Syntax error; some elements may have been ignored: \"this is no duration\"");
   EXPECT_EQ(Architecture::operator_definition_name_content("", "cpu").durations.size(), 2u);
   Architecture_ctk::media_durations_apply(mw, "", "link", "int = 2\nimage = 100\n");
   EXPECT_EQ(Architecture::medium_definition_name_content("", "link").durations.size(), 2u);
