@@ -126,8 +126,10 @@ std::string builtin_help(const std::string& key) {
            "button!";
   if (key == "~syntax duration") return "syntax: operator_definition_name = duration\n example: c40 = 2\n u/U = 1";
   if (key == "~syntax description") return "syntax: any string accepted";
-  if (key == "~syntax constant") return definition_help("<{value}>", "", "cst1 <{1}>");
-  if (key == "~syntax delay") return definition_help("<{init_v1, init_v2, ...}; size>", "", "delay1 <{1}; 1>");
+  // Every class takes parameter names; the values (a constant's value, a
+  // delay's initial values and size) are given by each reference.
+  if (key == "~syntax constant") return definition_help(function_form, function_note, "cst1 <value>");
+  if (key == "~syntax delay") return definition_help(function_form, function_note, "delay1 <init; size>");
   if (key == "~syntax function" || key == "~syntax sensor" || key == "~syntax actuator")
     return definition_help(function_form, function_note, "operation <M;N;O;P>");
   throw Invalid_argument("Cvs_callbacks.builtin_help: " + key);
