@@ -490,6 +490,15 @@ TEST_F(Properties_test, CodePhaseDialog) {
     Code_phase_win::create(*info);
     EXPECT_EQ(Definition::get_phases(top), std::vector<code_generation_phase>{code_generation_phase::Loop});
   }
+  // A box clicked keeps the focus: Return on it is OK, the box as shown.
+  Gui_test::when_modal(info->toplevel, [](const std::string& d) {
+    const std::string end = Tcltk::child(Tcltk::child(d, "boxes"), "end");
+    Tcltk::call(end, "invoke");
+    Gui_test::press_key(end, "<Return>");
+  });
+  Code_phase_win::create(*info);
+  EXPECT_EQ(Definition::get_phases(Napp_v::find_def("", "top", *m.app)),
+            (std::vector<code_generation_phase>{code_generation_phase::Loop, code_generation_phase::End}));
 }
 
 TEST_F(Properties_test, PortOrderDialog) {
