@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/failure.hpp"
@@ -695,15 +696,36 @@ void move_done(cvs_info& info) {
 // ---------------------------------------------------------------------------
 // Undo and redo
 
+namespace {
+
+// Undo and redo put back the definitions of another state, under the names
+// they had there. The operators' durations, held by name in the application
+// model outside the undo history, follow each definition whose name the
+// step changed (its id stays).
+void restoring_names(cvs_info& info, void (*step)(UndoManager::undo_manager&)) {
+  std::unordered_map<std::int64_t, std::string> before;
+  Napp_v::iter_def([&](Definition::definition& d) { before.emplace(d.header.id, d.header.name); }, *info.application);
+  step(UndoManager::get());
+  Napp_v::iter_def(
+      [&](Definition::definition& d) {
+        const auto it = before.find(d.header.id);
+        if (it != before.end() && it->second != d.header.name)
+          Architecture::operator_durations_rename(d.header.lib, it->second, d.header.name);
+      },
+      *info.application);
+}
+
+}  // namespace
+
 void undo(cvs_info& info) {
   Cvs_info::unselect_all(info);
-  UndoManager::undo(UndoManager::get());
+  restoring_names(info, UndoManager::undo);
   Cor_event::undo_done();
 }
 
 void redo(cvs_info& info) {
   Cvs_info::unselect_all(info);
-  UndoManager::redo(UndoManager::get());
+  restoring_names(info, UndoManager::redo);
   Cor_event::undo_done();
 }
 
