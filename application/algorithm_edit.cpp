@@ -7,6 +7,7 @@
 #include "application/algorithm.hpp"
 #include "application/algorithm_detail.hpp"
 #include "application/application.hpp"
+#include "application/architecture.hpp"
 #include "application/basic.hpp"
 #include "common/coord.hpp"
 #include "common/failure.hpp"
@@ -75,6 +76,7 @@ void definition_modify_name(const std::string& library, const std::string& old_n
   if (Application::algo_definition_exists(library, new_name))
     throw Failure("Definition " + new_name + " defined twice: " + "ignoring second definition.");
   Application::algo_definition_rename(d, new_name);
+  Architecture::operator_durations_rename(library, old_name, new_name);
 }
 
 void definition_modify_description(const std::string& library, const std::string& name, std::string text) {

@@ -360,6 +360,30 @@ void remove_absolute_constraint(const std::string& group) {
 
 void save_absolute_constraints(std::deque<absolute_constraint> l) { current().absolute_constraints = std::move(l); }
 
+namespace {
+
+// Updates the operators of each constraint of the list, dropping the
+// constraints that lost their last one.
+template <class C>
+void update_operators(std::deque<C>& list, const std::function<std::optional<operator_spec>(const operator_spec&)>& f) {
+  std::erase_if(list, [&f](C& c) {
+    if (c.second.empty()) return false;
+    std::vector<operator_spec> kept;
+    kept.reserve(c.second.size());
+    for (const operator_spec& o : c.second)
+      if (std::optional<operator_spec> n = f(o)) kept.push_back(std::move(*n));
+    c.second = std::move(kept);
+    return c.second.empty();
+  });
+}
+
+}  // namespace
+
+void constraints_update_operators(const std::function<std::optional<operator_spec>(const operator_spec&)>& f) {
+  update_operators(current().constraints, f);
+  update_operators(current().absolute_constraints, f);
+}
+
 // ---------------------------------------------------------------------------
 // Description
 

@@ -255,6 +255,11 @@ void add_relative_constraint(relative_constraint c);
 // Removes every absolute constraint of that group.
 void remove_absolute_constraint(const std::string& group);
 void save_absolute_constraints(std::deque<absolute_constraint> l);
+// The operators named by the constraints and absolute constraints follow an
+// edit of the architectures: each becomes f's answer, or leaves its
+// constraint when f gives none (it is gone). A constraint left without any
+// operator goes with the last one.
+void constraints_update_operators(const std::function<std::optional<operator_spec>(const operator_spec&)>& f);
 
 // ---------------------------------------------------------------------------
 // Description

@@ -348,6 +348,10 @@ void architecture_create(const std::string& library, const std::string& name,
 void architecture_delete(const std::string& library, const std::string& name) {
   if (archi_is_main(library, name)) Application::clear_main_archi();
   for (const auto& a : Application::current().architectures.remove({library, name})) Types::clear_links(*a);
+  // The constraints lose the operators of the architecture.
+  const name_pair gone{library, name};
+  Application::constraints_update_operators(
+      [&gone](const Application::operator_spec& o) { return o.first == gone ? std::nullopt : std::optional(o); });
 }
 
 namespace detail {
@@ -390,6 +394,11 @@ void medium_reference_add(const std::string& library, const std::string& name, c
 void operator_reference_modify(const std::string& library, const std::string& name, const std::string& old_name,
                                const std::string& new_name) {
   rename_ref(Application::get_architecture(library, name)->operators, old_name, new_name, "Operator reference");
+  // The constraints that name the operator follow it.
+  const Application::operator_spec old_spec{{library, name}, old_name};
+  Application::constraints_update_operators([&](const Application::operator_spec& o) {
+    return o == old_spec ? Application::operator_spec{o.first, new_name} : o;
+  });
 }
 
 void medium_reference_modify(const std::string& library, const std::string& name, const std::string& old_name,
@@ -402,6 +411,10 @@ void operator_reference_delete(const std::string& library, const std::string& na
   if (a->main_operator && a->main_operator->name == ref) a->main_operator = nullptr;
   std::erase_if(a->connections, [&ref](const Types::connection& c) { return c.opr->name == ref; });
   drop_refs(a->operators, ref);
+  // The operator leaves the constraints that name it.
+  const Application::operator_spec gone{{library, name}, ref};
+  Application::constraints_update_operators(
+      [&gone](const Application::operator_spec& o) { return o == gone ? std::nullopt : std::optional(o); });
 }
 
 void medium_reference_delete(const std::string& library, const std::string& name, const std::string& ref) {

@@ -238,6 +238,11 @@ void medium_durations_add(const name_pair& definition, const std::vector<duratio
 void operator_durations_save(const std::string& library, const std::string& name,
                              const std::vector<duration_entry>& l);
 void medium_durations_save(const std::string& library, const std::string& name, const std::vector<duration_entry>& l);
+// An algorithm definition renamed: on every operator definition, its
+// duration moves to the new name, in its place in the table. What the table
+// held under the new name (left by a definition no longer there: names are
+// unique) takes the old one, so that renaming back restores both.
+void operator_durations_rename(const std::string& library, const std::string& old_name, const std::string& new_name);
 bool able_to_execute(const std::string& library, const std::string& name, const Types::operator_reference_ptr& r);
 // The operator references of the architecture that can run the algorithm, in
 // the architecture's order.

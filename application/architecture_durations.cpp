@@ -73,6 +73,11 @@ void medium_durations_add(const name_pair& definition, const std::vector<duratio
   add_medium_durations(*Application::mediadef(definition.first, definition.second), l);
 }
 
+void operator_durations_rename(const std::string& library, const std::string& old_name, const std::string& new_name) {
+  for (const auto& d : Application::current().operator_definitions)
+    d->durations.swap_keys({library, old_name}, {library, new_name});
+}
+
 void operator_durations_save(const std::string& library, const std::string& name,
                              const std::vector<duration_entry>& l) {
   check_durations("Operator", name, l);

@@ -52,6 +52,25 @@ class table {
     index_.clear();
   }
 
+  // The entries of the two keys exchange their keys, each keeping its
+  // place (a key without entry gets none).
+  void swap_keys(const K& a, const K& b) {
+    if (a == b) return;
+    const auto ia = index_.find(a), ib = index_.find(b);
+    const std::size_t none = entries_.size();
+    const std::size_t pa = ia == index_.end() ? none : ia->second, pb = ib == index_.end() ? none : ib->second;
+    if (pa != none) index_.erase(a);
+    if (pb != none) index_.erase(b);
+    if (pa != none) {
+      entries_[pa].first = b;
+      index_.emplace(b, pa);
+    }
+    if (pb != none) {
+      entries_[pb].first = a;
+      index_.emplace(a, pb);
+    }
+  }
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const_iterator begin() const { return entries_.begin(); }

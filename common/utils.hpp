@@ -87,8 +87,16 @@ using Analysis = std::pair<std::vector<std::vector<std::string>>, std::string>;
 // in the classic Emacs syntax (groups \( \), alternation \|, brackets, . * +
 // ? ^ $). Each match gives the texts of groups 1 .. g, where g counts the
 // occurrences of "\(" in the pattern ("" for a group that took no part).
-// A malformed pattern raises Invalid_argument("Utils.analyze: ...").
+// The text no match reads is left out; when any of it is more than blanks,
+// line feeds and the separators = < > \ | , ; . the warning names it
+// (`with_ignored`). A malformed pattern raises
+// Invalid_argument("Utils.analyze: ...").
 Analysis analyze(std::string_view text, std::string_view pattern);
+// The warning of a typed text of which a piece was left out: "Syntax error;
+// some elements may have been ignored: " and each piece left out between
+// double quotes, the pieces separated by ", ". `warning` is "" or such a
+// warning, which the piece then extends.
+std::string with_ignored(std::string warning, std::string_view piece);
 
 // ---------------------------------------------------------------------------
 // Lists

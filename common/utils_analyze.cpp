@@ -34,6 +34,10 @@ struct Posix_pattern {
   std::vector<std::size_t> group_index;  // pattern group k (from 1) -> POSIX group group_index[k - 1]
 };
 
+// The characters of a typed list that separate its items: text made of
+// them alone is no element left out.
+constexpr const char* separators = " \n=<>\\|,;.";
+
 bool ere_special(char c) { return std::strchr(".[]()|{}*+?^$\\", c) != nullptr; }
 
 void append_literal(std::string& out, char c) {
@@ -235,7 +239,17 @@ Analysis analyze(std::string_view text, std::string_view pattern) {
     throw Invalid_argument("Utils.analyze: text too long");
   const Posix_pattern pp = translate(pattern);
   std::vector<std::vector<std::string>> matches;
-  std::size_t covered = 0;
+  std::string warning;
+  // The text between two matches (or before the first, after the last) is
+  // left out; it is reported, without the separators around it, unless it
+  // holds separators only.
+  auto left_out = [&warning, text](std::size_t from, std::size_t to) {
+    const auto separator = [](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; };
+    while (from < to && separator(text[from])) ++from;
+    while (to > from && separator(text[to - 1])) --to;
+    if (from < to) warning = with_ignored(std::move(warning), text.substr(from, to - from));
+  };
+  std::size_t read = 0;  // where the text left after the last match starts
   {
     C_locale_scope c_locale;
     const Compiled re(pp.text);
@@ -257,22 +271,26 @@ Analysis analyze(std::string_view text, std::string_view pattern) {
           if (gm.rm_so >= 0 && gm.rm_eo >= gm.rm_so)
             s.assign(text.substr(static_cast<std::size_t>(gm.rm_so), static_cast<std::size_t>(gm.rm_eo - gm.rm_so)));
         }
-        covered += s.size();
         groups.push_back(std::move(s));
       }
       matches.push_back(std::move(groups));
+      left_out(read, static_cast<std::size_t>(m[0].rm_so));
+      read = static_cast<std::size_t>(m[0].rm_eo);
       // A match at the end of the text is the last one; an empty match
       // elsewhere ends the scan too, so that it cannot repeat forever.
       if (m[0].rm_eo >= len || m[0].rm_eo == m[0].rm_so) break;
       pos = m[0].rm_eo;
     }
   }
-
-  std::size_t rest = 0;
-  for (char c : text)
-    if (std::strchr(" \n=<>\\|,;.", c) == nullptr || c == '\0') ++rest;
-  std::string warning = rest > covered + 1 ? "Syntax error; some elements may have been ignored" : "";
+  left_out(read, text.size());
   return {std::move(matches), std::move(warning)};
+}
+
+std::string with_ignored(std::string warning, std::string_view piece) {
+  warning += warning.empty() ? "Syntax error; some elements may have been ignored: \"" : ", \"";
+  warning += piece;
+  warning += '"';
+  return warning;
 }
 
 }  // namespace Utils

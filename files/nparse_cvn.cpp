@@ -399,8 +399,33 @@ std::optional<std::vector<Syscalls::duration_spec>> parse_durs(bool typed, token
 // ---------------------------------------------------------------------------
 // The string parsers
 
+namespace {
+
+// The report of a text typed in a dialog, its locations naming the text,
+// so that a refusal shows what it refers to. (The tokens of typed text name
+// no source: each would carry a copy of the whole text.)
+Error::Corvane_error naming_the_text(const Error::Corvane_error& e, const std::string& text) {
+  std::vector<Error::error_report> reports = e.reports();
+  for (Error::error_report& r : reports)
+    for (auto& [location, message] : r.messages)
+      if (location && location->text.empty()) location->text = text;
+  return Error::Corvane_error(std::move(reports));
+}
+
+// p run over the tokens of a text typed in a dialog.
+template <class P>
+std::optional<parsed_t<P>> parse_typed(P p, const std::string& text) {
+  try {
+    return parse_string(std::move(p), text);
+  } catch (const Error::Corvane_error& e) {
+    throw naming_the_text(e, text);
+  }
+}
+
+}  // namespace
+
 std::string parse_description(const std::string& text) {
-  return *parse_string(eoize(mustbe(msg().string, parse_stg)), "\"" + text + "\"");
+  return *parse_typed(eoize(mustbe(msg().string, parse_stg)), "\"" + text + "\"");
 }
 
 namespace {
@@ -408,7 +433,7 @@ namespace {
 // The string parser of rule p with the top-level message m.
 template <class P>
 std::function<parsed_t<P>(const std::string&)> string_parser(const std::string& m, P p) {
-  return [q = toplvl(m, std::move(p))](const std::string& text) { return *parse_string(q, text); };
+  return [q = toplvl(m, std::move(p))](const std::string& text) { return *parse_typed(q, text); };
 }
 
 // The string parser of a rule that always matches: no top-level message

@@ -205,6 +205,8 @@ definition& add_new_definition(const std::string& lib, const std::string& name, 
 void set_as_main(definition& d, Napp_v::t& app);
 void set_as_main_by_name(const std::string& lib, const std::string& name, std::vector<Symbolic::expression> args,
                          Napp_v::t& app);
+// The durations of the definition on the operators (held by name in the
+// application model) move to the new name with it.
 void set_def_name(const std::string& name, definition& d, Napp_v::t& app);
 // Pre-check only.
 void set_def_description(const std::string& text, definition& d, Napp_v::t& app);

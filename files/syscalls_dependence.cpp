@@ -108,7 +108,14 @@ void set_as_main_by_name(const std::string& lib, const std::string& name, std::v
 }
 
 void set_def_name(const std::string& name, definition& d, Napp_v::t& app) {
-  checked([&] { Napp_chk::Pre::set_def_name(name, d, app); }, [&] { Napp_v::set_def_name(name, d, app); },
+  checked([&] { Napp_chk::Pre::set_def_name(name, d, app); },
+          [&] {
+            // The operators' durations of the definition, held by name,
+            // follow it.
+            const std::string old = Definition::get_name(d);
+            Napp_v::set_def_name(name, d, app);
+            Architecture::operator_durations_rename(d.header.lib, old, name);
+          },
           [&] { Napp_chk::Post::set_def_name(name, d, app); });
 }
 

@@ -77,7 +77,7 @@ void create(Cvs_info::cvs_info& info) {
   Tcltk::call("pack", ok, "-side", "left", "-expand", 1);
   Tcltk::call("pack", cancel, "-side", "right", "-expand", 1);
   Tcltk::call("pack", buttons, "-side", "bottom", "-fill", "x", "-expand", 1);
-  Tcltk::bind(top, "<Return>", [w] { ok_action(*w); });
+  Ctkutils::bind_return_ok(top, [w] { ok_action(*w); });
   Tcltk::bind(top, "<Escape>", [w] { cancel_action(*w); });
   // Closed by the window manager: the modal wait ends with the window, which
   // is a cancel.

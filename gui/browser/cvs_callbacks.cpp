@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "application/basic.hpp"
@@ -126,8 +127,10 @@ std::string builtin_help(const std::string& key) {
            "button!";
   if (key == "~syntax duration") return "syntax: operator_definition_name = duration\n example: c40 = 2\n u/U = 1";
   if (key == "~syntax description") return "syntax: any string accepted";
-  if (key == "~syntax constant") return definition_help("<{value}>", "", "cst1 <{1}>");
-  if (key == "~syntax delay") return definition_help("<{init_v1, init_v2, ...}; size>", "", "delay1 <{1}; 1>");
+  // Every class takes parameter names; the values (a constant's value, a
+  // delay's initial values and size) are given by each reference.
+  if (key == "~syntax constant") return definition_help(function_form, function_note, "cst1 <value>");
+  if (key == "~syntax delay") return definition_help(function_form, function_note, "delay1 <init; size>");
   if (key == "~syntax function" || key == "~syntax sensor" || key == "~syntax actuator")
     return definition_help(function_form, function_note, "operation <M;N;O;P>");
   throw Invalid_argument("Cvs_callbacks.builtin_help: " + key);
@@ -707,18 +710,35 @@ void settle_changed(Napp_v::t& app) {
     Napp_v::set_changed(app);
 }
 
+// Undo and redo put back the definitions of another state, under the names
+// they had there. The operators' durations, held by name in the application
+// model outside the undo history, follow each definition whose name the
+// step changed (its id stays).
+void restoring_names(cvs_info& info, void (*step)(UndoManager::undo_manager&)) {
+  std::unordered_map<std::int64_t, std::string> before;
+  Napp_v::iter_def([&](Definition::definition& d) { before.emplace(d.header.id, d.header.name); }, *info.application);
+  step(UndoManager::get());
+  Napp_v::iter_def(
+      [&](Definition::definition& d) {
+        const auto it = before.find(d.header.id);
+        if (it != before.end() && it->second != d.header.name)
+          Architecture::operator_durations_rename(d.header.lib, it->second, d.header.name);
+      },
+      *info.application);
+}
+
 }  // namespace
 
 void undo(cvs_info& info) {
   Cvs_info::unselect_all(info);
-  UndoManager::undo(UndoManager::get());
+  restoring_names(info, UndoManager::undo);
   settle_changed(*info.application);
   Cor_event::undo_done();
 }
 
 void redo(cvs_info& info) {
   Cvs_info::unselect_all(info);
-  UndoManager::redo(UndoManager::get());
+  restoring_names(info, UndoManager::redo);
   settle_changed(*info.application);
   Cor_event::undo_done();
 }

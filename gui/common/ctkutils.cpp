@@ -8,6 +8,36 @@
 
 namespace Ctkutils {
 
+namespace {
+
+// Replaces Tk's class binding of Return on check boxes and radio buttons
+// (on X11: toggle the box, select the button) by one that does the same
+// unless the button's toplevel binds Return itself. The script is this
+// program's text; it reaches no data but the button, through Tk's %W, as
+// Tk's own binding does.
+void leave_return_to_dialogs() {
+  struct button_class {
+    const char* name;
+    const char* invoke;  // Tk's procedure behind its binding
+  };
+  for (const button_class c :
+       {button_class{"Checkbutton", "tk::CheckInvoke"}, {"Radiobutton", "tk::CheckRadioInvoke"}}) {
+    // Other windowing systems have no such binding.
+    if (Tcltk::call("bind", c.name, "<Return>").empty()) continue;
+    Tcltk::call("bind", c.name, "<Return>",
+                std::string("if {[bind [winfo toplevel %W] <Return>] eq {} && !$tk_strictMotif} {") + c.invoke +
+                    " %W}");
+  }
+}
+
+}  // namespace
+
+void bind_return_ok(const std::string& toplevel, std::function<void()> ok) {
+  leave_return_to_dialogs();
+  Tcltk::call("bind", toplevel, "<Return>",
+              "+" + Tcltk::binding(toplevel, [ok = std::move(ok)](const Tcltk::words&) { ok(); }));
+}
+
 void center_popup_relatively_to_win(std::string_view popup, std::string_view window) {
   Tcltk::update();
   auto info = [](const char* what, std::string_view w) { return Tcltk::call_int("winfo", what, w); };

@@ -14,6 +14,13 @@ namespace Ctkutils {
 // only; a popup larger than the window goes up and left of it).
 void center_popup_relatively_to_win(std::string_view popup, std::string_view window);
 
+// Binds Return on the dialog's toplevel to `ok`, added to its bindings
+// there. Tk's own Return on a check box or radio button toggles or selects
+// it first, and a box the user has just clicked holds the focus: in a
+// toplevel that binds Return, those buttons leave the key to the toplevel,
+// so that OK takes the values the dialog shows.
+void bind_return_ok(const std::string& toplevel, std::function<void()> ok);
+
 // Tk's standard directory chooser ("tk_chooseDirectory"), titled "Choose
 // Directory" unless another title is given, over the parent when one is
 // given; none when the user cancelled.

@@ -297,7 +297,8 @@ std::string file_text(const std::string& path);
 //
 // The list parsers return, with their result, a warning: empty when the
 // matches cover the text, otherwise "Syntax error; some elements may have
-// been ignored" (see `Utils::analyze`) or the parser's own text.
+// been ignored: " naming what was left out (see `Utils::analyze`) or the
+// parser's own text.
 
 // The parameter expression of the text. Parsing::Parse_error (or the
 // lexer's failure) when it is none.
@@ -317,7 +318,8 @@ std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::str
 args_names_args_values_of_string(std::string_view text);
 // The duration lines "[library/]name = digits[.digits][e[sign]digits]"
 // (blanks, not newlines, around "="), in text order; a name given twice
-// gives two entries. What `string_of_durations` writes reads back.
+// gives two entries. A number too large for a double leaves its entry out,
+// named in the warning. What `string_of_durations` writes reads back.
 std::pair<std::vector<Architecture::duration_entry>, std::string> durations_analyze(std::string_view text);
 // One line "[library/]name = duration" per entry (the duration written
 // with 12 significant digits), the lines sorted by bytes; "" for none.

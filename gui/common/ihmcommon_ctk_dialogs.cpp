@@ -6,6 +6,7 @@
 #include "application/basic.hpp"
 #include "common/i18n.hpp"
 #include "common/utils.hpp"
+#include "gui/common/ctkutils.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/modalbehaviour.hpp"
 #include "gui/common/tcltk.hpp"
@@ -192,7 +193,7 @@ void options_box(std::string_view parent, const std::string& title, const std::s
                 Tcltk::command(cancel_button, cancel));
     Tcltk::call("pack", ok_button, "-side", "left", "-expand", 1);
     Tcltk::call("pack", cancel_button, "-side", "right", "-expand", 1);
-    Tcltk::bind(top, "<Return>", ok);
+    Ctkutils::bind_return_ok(top, ok);
     Tcltk::bind(top, "<Escape>", cancel);
     Tcltk::call("wm", "protocol", top, "WM_DELETE_WINDOW", Tcltk::command(top, cancel));
     Tcltk::call("wm", "geometry", top, "+500+500");

@@ -28,8 +28,6 @@ constexpr std::string_view durations_pattern =
     "\\(\\([a-zA-Z_][a-zA-Z0-9_]*\\)/\\)?\\([a-zA-Z_][a-zA-Z0-9_]*\\)"  // [library/]name
     " *= *\\([0-9]+\\(\\.[0-9]+\\)?\\([eE][-+]?[0-9]+\\)?\\)";         // = number
 
-// The tokenizer's warning.
-constexpr const char* elements_ignored = "Syntax error; some elements may have been ignored";
 constexpr const char* ignoring_modifications = "Syntax error: ignoring modifications";
 
 }  // namespace
@@ -87,7 +85,7 @@ std::pair<std::vector<Architecture::duration_entry>, std::string> durations_anal
     // left out like a malformed one, and said so.
     const double d = Parsing::float_of_lexeme(m.at(3));
     if (!std::isfinite(d)) {
-      warning = elements_ignored;
+      warning = Utils::with_ignored(std::move(warning), m.at(0) + m.at(2) + " = " + m.at(3));
       continue;
     }
     entries.push_back({{m.at(1), m.at(2)}, d});

@@ -290,7 +290,7 @@ std::string text_and_choices(const std::string& initial, const title_and_help& t
   const std::string cancel = button_create(buttons, "cancel", I18n::transl("Cancel"), cancel_action);
   Tcltk::call(entry, "insert", "end", initial);
 
-  bind_added(top, "<Return>", ok_action);
+  Ctkutils::bind_return_ok(top, ok_action);
   bind_added(top, "<Escape>", cancel_action);
   Tcltk::on_destroy(top, cancel_action);
 
@@ -331,7 +331,7 @@ void detail::choice_dialog(const std::string& title, const std::string& message,
     modal.end_wait();
   };
   const std::string ok = button_create(top, "ok", I18n::transl("OK"), ok_action);
-  bind_added(top, "<Return>", ok_action);
+  Ctkutils::bind_return_ok(top, ok_action);
   bind_added(top, "<Escape>", cancel_action);
   Tcltk::on_destroy(top, cancel_action);
 

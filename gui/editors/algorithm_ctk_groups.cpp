@@ -22,18 +22,6 @@ std::vector<Ihm_ctk::editor_window<algo_window>> all_windows(const Ihm_ctk::main
   return main.algo_windows;
 }
 
-// Whether a character of the text but the separators is left out of every
-// name. (The tokenizer tolerates one such character; a group list warns
-// about any.)
-bool uncovered(const std::string& text, const std::vector<std::vector<std::string>>& matches) {
-  std::size_t rest = 0, covered = 0;
-  for (char c : text)
-    if (c == '\0' || std::strchr(" \n=<>\\|,;.", c) == nullptr) ++rest;
-  for (const auto& m : matches)
-    for (const auto& group : m) covered += group.size();
-  return rest > covered;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -43,8 +31,7 @@ void xsc_define_action(Ihm_ctk::main_window& main, const std::string& text) {
   // Every identifier of the text is one name; the other characters but
   // blanks and separators make the warning.
   const auto [matches, warning] = Utils::analyze(text, "\\([a-zA-Z_][a-zA-Z0-9_]*\\)");
-  if (!warning.empty() || uncovered(text, matches))
-    Ihmcommon_ctk::error_message(main, "Syntax error; some elements may have been ignored");
+  if (!warning.empty()) Ihmcommon_ctk::error_message(main, warning);
   if (!matches.empty()) {
     main.changed();
     for (const auto& m : matches)

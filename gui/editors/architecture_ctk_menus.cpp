@@ -184,6 +184,11 @@ void archi_rename_to(const window_ptr& w, const std::string& text) {
   list.clear();
   renamed->name = name;
   for (const auto& a : all) list.push_back(a);
+  // The constraints that name its operators follow it.
+  const Types::name_pair old_key{w->library, w->name}, new_key{w->library, name};
+  Application::constraints_update_operators([&](const Application::operator_spec& o) {
+    return o.first == old_key ? Application::operator_spec{new_key, o.second} : o;
+  });
   // The window follows, in its record and in the registry.
   const window_type old_type(window_kind::WArchitecture, {w->library, w->name});
   for (auto& [type, top] : w->main->windows)

@@ -10,6 +10,7 @@
 #include "application/architecture.hpp"
 #include "common/printf.hpp"
 #include "files/parsing.hpp"
+#include "gui/common/ctkutils.hpp"
 #include "gui/common/modalbehaviour.hpp"
 #include "gui/common/tcltk.hpp"
 
@@ -260,7 +261,8 @@ bool create_duration_dialog(std::string_view parent, Ihmcommon_ctk::main_window_
               Tcltk::command(cancel, [d] { d->cancel(); }));
   pack(cancel, "right", 5, 5);
 
-  for (const char* key : {"<Return>", "<Alt-o>", "<Alt-O>"}) Tcltk::bind(top, key, [ok] { Tcltk::call(ok, "invoke"); });
+  Ctkutils::bind_return_ok(top, [ok] { Tcltk::call(ok, "invoke"); });
+  for (const char* key : {"<Alt-o>", "<Alt-O>"}) Tcltk::bind(top, key, [ok] { Tcltk::call(ok, "invoke"); });
   for (const char* key : {"<Alt-c>", "<Alt-C>"}) Tcltk::bind(top, key, [cancel] { Tcltk::call(cancel, "invoke"); });
 
   Tcltk::call("wm", "resizable", top, 0, 0);

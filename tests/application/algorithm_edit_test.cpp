@@ -59,6 +59,18 @@ TEST_F(EditTest, DefinitionsAreRenamedAndDescribed) {
   EXPECT_EQ(def("filter")->dimension, (Types::coord2d{Types::Coord2d{640, 480}}));
 }
 
+// The operators' durations are held by definition name: they follow a
+// rename, in their places.
+TEST_F(EditTest, ARenamedDefinitionKeepsItsDurations) {
+  App_fixture::three_operators();  // cpu: f = 10, g = 20; dsp: f = 5
+  const auto durations = [](const std::string& opr) {
+    return Architecture::operator_definition_name_content("", opr).durations;
+  };
+  Algorithm::definition_modify_name("", "f", "filter");
+  EXPECT_EQ(durations("cpu"), (std::vector<Architecture::duration_entry>{{{"", "filter"}, 10.0}, {{"", "g"}, 20.0}}));
+  EXPECT_EQ(durations("dsp"), (std::vector<Architecture::duration_entry>{{{"", "filter"}, 5.0}}));
+}
+
 TEST_F(EditTest, ReferencesAreChangedAndMoved) {
   App_fixture::operation("m", {}, {ref("F", "f", 2), ref("G", "g")});
   EXPECT_EQ(failure_text([] { Algorithm::reference_modify("", "m", "F", "G", {}, 0); }),

@@ -166,6 +166,44 @@ TEST_F(ArchitectureTest, DeletingDefinitionsAndArchitectures) {
   EXPECT_EQ(Architecture::architectures_list(), (std::vector<Types::name_pair>{{"", "other"}}));
 }
 
+// The constraints follow the operators they name: a renamed operator
+// reference is renamed in them, a deleted one (with its definition or its
+// architecture) leaves them, and a constraint left without any operator
+// goes. One written without any operator stays as it is.
+TEST_F(ArchitectureTest, ConstraintsFollowTheOperatorsTheyName) {
+  App_fixture::three_operators();
+  App_fixture::builder().architecture("other", {{"X", "dsp"}, {"Y", "cpu"}}, {{"B", "bus"}},
+                                      {{"X", "b0", "B"}, {"Y", "b0", "B"}});
+  const auto op = [](const std::string& arch, const std::string& name) {
+    return Application::operator_spec{{"", arch}, name};
+  };
+  Application::add_constraint({{"", "top", "a"}, {op("arch", "P1"), op("other", "X")}});
+  Application::add_constraint({{"", "top", "b"}, {op("arch", "P3")}});
+  Application::add_absolute_constraint({"g1", {op("arch", "P1"), op("arch", "P3")}});
+  Application::add_absolute_constraint({"g2", {op("arch", "P3"), op("other", "Y")}});
+  Application::add_absolute_constraint({"g3", {}});
+  const auto shown = [] {
+    std::vector<std::string> out;
+    const auto ops = [](const std::vector<Application::operator_spec>& l) {
+      std::string s;
+      for (const auto& o : l) s += " " + o.first.second + "." + o.second;
+      return s;
+    };
+    for (const auto& c : Application::get_constraints()) out.push_back(c.first.back() + ":" + ops(c.second));
+    for (const auto& c : Application::get_absolute_constraints()) out.push_back(c.first + ":" + ops(c.second));
+    return out;
+  };
+  Architecture::operator_reference_modify("", "arch", "P3", "Q3");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"b: arch.Q3", "a: arch.P1 other.X", "g3:", "g2: arch.Q3 other.Y",
+                                               "g1: arch.P1 arch.Q3"}));
+  Architecture::operator_reference_delete("", "arch", "Q3");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a: arch.P1 other.X", "g3:", "g2: other.Y", "g1: arch.P1"}));
+  Architecture::operator_definition_delete("", "dsp");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a: arch.P1", "g3:", "g2: other.Y", "g1: arch.P1"}));
+  Architecture::architecture_delete("", "arch");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"g3:", "g2: other.Y"}));
+}
+
 TEST_F(ArchitectureTest, EditsOfPositionsFlagsAndPhases) {
   App_fixture::three_operators();
   Architecture::operator_move("", "arch", "P1", {3, -4});

@@ -356,14 +356,17 @@ TEST(UtilsAnalyze, CutsATextIntoGroupLists) {
   const char* const setting = "\\([a-z]+\\)=\\([0-9]+\\)";
   EXPECT_EQ(Utils::analyze("a=1, b=2", setting),
             Utils::Analysis({{"a", "1"}, {"b", "2"}}, ""));
-  // Two question marks before b leave 2 uncovered characters.
-  EXPECT_EQ(Utils::analyze("a=1, ??b=2", setting), Utils::Analysis({{"a", "1"}, {"b", "2"}}, syntax_warning));
-  // One uncovered character is tolerated.
-  EXPECT_EQ(Utils::analyze("a=1, ?b=2", setting).second, "");
+  // The text no match reads is named in the warning, without the
+  // separators around it; a single character is enough.
+  EXPECT_EQ(Utils::analyze("a=1, ??b=2", setting),
+            Utils::Analysis({{"a", "1"}, {"b", "2"}}, syntax_warning + std::string(": \"??\"")));
+  EXPECT_EQ(Utils::analyze("a=1, ?b=2", setting).second, syntax_warning + std::string(": \"?\""));
+  EXPECT_EQ(Utils::analyze("x a=1 y; b=2 z=", setting).second, syntax_warning + std::string(": \"x\", \"y\", \"z\""));
   EXPECT_EQ(Utils::analyze("", setting), Utils::Analysis({}, ""));
   EXPECT_EQ(Utils::analyze("x1 y_2\n z", identifier), Utils::Analysis({{"x1"}, {"y_2"}, {"z"}}, ""));
+  EXPECT_EQ(Utils::analyze(" ;, =<>|\\.\n", identifier), Utils::Analysis({}, ""));
   // Tabs are not among the ignored separators.
-  EXPECT_EQ(Utils::analyze("\t\t\ta", identifier).second, syntax_warning);
+  EXPECT_EQ(Utils::analyze("\t\t\ta", identifier).second, syntax_warning + std::string(": \"\t\t\t\""));
 }
 
 TEST(UtilsAnalyze, ReadsTheDialogPatterns) {
@@ -410,8 +413,10 @@ TEST(UtilsAnalyze, TranslatesTheClassicSyntax) {
   // The group count is the number of "\(" in the pattern text, even inside
   // brackets; such a group is always empty.
   EXPECT_EQ(Utils::analyze("a(", "\\([a-z]\\)[\\(]").first, (std::vector<Strings>{{"a", ""}}));
-  // Nested groups count once each in the coverage.
-  EXPECT_EQ(Utils::analyze("abcd", "\\(a\\(bc\\)\\)").second, "");
+  // What a match reads is read once, however many groups hold it: the
+  // character after the match is still named.
+  EXPECT_EQ(Utils::analyze("abc", "\\(a\\(bc\\)\\)").second, "");
+  EXPECT_EQ(Utils::analyze("abcd", "\\(a\\(bc\\)\\)").second, syntax_warning + std::string(": \"d\""));
 }
 
 TEST(UtilsAnalyze, StopsOnEmptyMatchesAndKeepsBytes) {

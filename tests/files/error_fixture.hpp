@@ -2,6 +2,7 @@
 // for tables of cases.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,29 @@ std::vector<std::string> reports_of(F f) {
   return {};
 }
 
+// Where the location that starts at `from` in a line of `lines_of` ends:
+// the bar after it. The location ends with two numbers and ")"; the text it
+// names (a text typed in a dialog) may hold bars of its own.
+inline std::size_t location_end(const std::string& line, std::size_t from) {
+  if (line.compare(from, 1, "|") == 0) return from;  // no location
+  const auto numbers_before = [&line](std::size_t close) {
+    // ", <digits>, <digits>" ends just before `close`.
+    std::size_t k = close;
+    for (int n = 0; n < 2; ++n) {
+      const std::size_t digits_end = k;
+      while (k > 0 && std::isdigit(static_cast<unsigned char>(line[k - 1]))) --k;
+      if (k == digits_end) return false;
+      if (k > 0 && line[k - 1] == '-') --k;
+      if (k < 2 || line.compare(k - 2, 2, ", ") != 0) return false;
+      k -= 2;
+    }
+    return true;
+  };
+  for (std::size_t close = line.find(")|", from); close != std::string::npos; close = line.find(")|", close + 1))
+    if (numbers_before(close)) return close + 1;
+  return line.find('|', from);
+}
+
 // f's result, or the report it raises in one line, "parse error (, 0, 2):
 // message": the headline without its line feeds, the location and the
 // message. A report of more than one message shows them all, joined by
@@ -56,7 +80,7 @@ std::string outcome(F f) {
     std::string out;
     for (const std::string& line : lines_of(e)) {
       const std::size_t bar1 = line.find('|');
-      const std::size_t bar2 = line.find('|', bar1 + 1);
+      const std::size_t bar2 = location_end(line, bar1 + 1);
       std::string headline = line.substr(0, bar1);
       while (!headline.empty() && headline.back() == '\n') headline.pop_back();
       out += (out.empty() ? "" : " + ") + headline + " " + line.substr(bar1 + 1, bar2 - bar1 - 1) + ": " +

@@ -130,9 +130,10 @@ TEST(Nparse_cvn, Combinators) {
 TEST(Nparse_cvn, AnErrorIsOneReportOfOneMessage) {
   const auto report = Error_fixture::reports_of([] { parsers().identifier("a b c"); });
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0], "parse error\n\n|(, 0, 2)|token 'end of input' expected and identifier (b) found");
+  // The location names the text typed.
+  EXPECT_EQ(report[0], "parse error\n\n|(a b c, 0, 2)|token 'end of input' expected and identifier (b) found");
   EXPECT_EQ(Error_fixture::reports_of([] { parsers().identifier("\"ab"); }),
-            (std::vector<std::string>{"lexing error\n\n|(, 0, 3)|unclosed string literal"}));
+            (std::vector<std::string>{"lexing error\n\n|(\"ab, 0, 3)|unclosed string literal"}));
 }
 
 TEST(Nparse_cvn, MandatoryPartsWithoutMessage) {
@@ -190,6 +191,16 @@ struct Typed {
   std::string text;
   std::string result;
 };
+
+// The expected result of a typed text, its refusal located in the text:
+// the rows give "(, line, column)", and the location names the text that
+// was lexed (a description is lexed between double quotes).
+std::string typed_location(const Typed& c) {
+  const std::string source = c.parser == "description" ? "\"" + c.text + "\"" : c.text;
+  const std::size_t at = c.result.find(" (, ");
+  if (at == std::string::npos || c.result.find("error") > at) return c.result;
+  return c.result.substr(0, at) + " (" + source + ", " + c.result.substr(at + 4);
+}
 
 TEST(Nparse_cvn, StringParsers) {
   const std::vector<Typed> cases = {
@@ -307,7 +318,7 @@ TEST(Nparse_cvn, StringParsers) {
   };
   for (const Typed& c : cases) {
     const string_parser& p = string_parsers().at(c.parser);
-    EXPECT_EQ(outcome([&] { return p(c.text); }), c.result) << c.parser << " over " << c.text;
+    EXPECT_EQ(outcome([&] { return p(c.text); }), typed_location(c)) << c.parser << " over " << c.text;
   }
 }
 
@@ -322,8 +333,9 @@ TEST(Nparse_cvn, TypedDurationsIgnoreTheReadersLibrary) {
 TEST(Nparse_cvn, DeepNestingIsAnErrorNotACrash) {
   const std::size_t n = max_expression_depth + 10;
   const std::string deep = std::string(n, '(') + "1" + std::string(n, ')');
-  EXPECT_EQ(outcome([&] { return show(parsers().repetition(deep)); }),
-            "parse error (, 0, " + std::to_string(max_expression_depth) + "): expression nested too deeply");
+  EXPECT_EQ(
+      outcome([&] { return show(parsers().repetition(deep)); }),
+      "parse error (" + deep + ", 0, " + std::to_string(max_expression_depth) + "): expression nested too deeply");
   EXPECT_NE(outcome([&] { return show(parsers().expression_list(std::string(n, '{') + "1")); })
                 .find("expression nested too deeply"),
             std::string::npos);

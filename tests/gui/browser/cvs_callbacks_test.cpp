@@ -101,7 +101,8 @@ class Cvs_callbacks_test : public Window_test {
 TEST_F(Cvs_callbacks_test, DefinitionDialogTitlesAndHelps) {
   const auto builtin = Cvs_callbacks::title_and_help("Constant");
   EXPECT_EQ(builtin.first, "Name of the new definition");
-  EXPECT_EQ(builtin.second, "syntax: definition_name <{value}>\nexample: cst1 <{1}>");
+  EXPECT_EQ(builtin.second,
+            "syntax: definition_name <p1; p2; ...>\nThe parameter list can be omitted.\nexample: cst1 <value>");
   EXPECT_EQ(Cvs_callbacks::title_and_help("Sensor").second,
             "syntax: definition_name <p1; p2; ...>\nThe parameter list can be omitted.\nexample: operation <M;N;O;P>");
   const std::string saved = I18n::lexicon_file();
@@ -114,6 +115,51 @@ TEST_F(Cvs_callbacks_test, DefinitionDialogTitlesAndHelps) {
   I18n::set_lexicon_file(saved);
   EXPECT_EQ(Cvs_callbacks::help("~syntax duration"),
             "syntax: operator_definition_name = duration\n example: c40 = 2\n u/U = 1");
+}
+
+// Each class of the create-definition dialog accepts the example of the
+// help it shows; a refusal names the text typed, where it went wrong.
+TEST_F(Cvs_callbacks_test, CreateDefinitionAcceptsTheExampleOfItsHelp) {
+  const auto info = open();
+  const auto error_text = [](const std::string& dialog) {
+    const auto l =
+        Gui_test::find_widget(dialog, "Label", "-wraplength", std::to_string(Err_printer::label_wrap_length));
+    return l ? Tcltk::call(*l, "cget", "-text") : std::string("no error label");
+  };
+  struct row {
+    std::string cls, name;
+    std::vector<std::string> params;
+  };
+  const std::vector<row> rows = {{"Function", "operation", {"M", "N", "O", "P"}},
+                                 {"Delay", "delay1", {"init", "size"}},
+                                 {"Sensor", "operation", {"M", "N", "O", "P"}},
+                                 {"Actuator", "operation", {"M", "N", "O", "P"}},
+                                 {"Constant", "cst1", {"value"}}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    const std::string help = Cvs_callbacks::title_and_help(r.cls).second;
+    const std::string example = help.substr(help.find("example: ") + 9);
+    Gui_test::when_modal(info->toplevel, [&](const std::string& dialog) {
+      Tcltk::call(*Gui_test::find_widget(dialog, "Radiobutton", "-text", r.cls), "invoke");
+      const std::string entry = *Gui_test::find_widget(dialog, "Entry");
+      if (r.cls == "Constant") {
+        // The value form that the help once showed is a reference's.
+        Tcltk::call(entry, "insert", "end", "cst1 <{1}>");
+        Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", "OK"), "invoke");
+        ASSERT_TRUE(Tcltk::exists(dialog));
+        EXPECT_NE(error_text(dialog).find("(cst1 <{1}>, 0, 6)'identifier' expected and { found"), std::string::npos)
+            << error_text(dialog);
+        Tcltk::call(entry, "delete", 0, "end");
+      }
+      Tcltk::call(entry, "insert", "end", example);
+      Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", "OK"), "invoke");
+    });
+    Cvs_callbacks::add_definition(*info);
+    Definition::definition& d = Napp_v::find_def("", r.name, *m.app);
+    EXPECT_EQ(Definition::string_of_def_class(d.header.cls), r.cls);
+    EXPECT_EQ(Definition::get_params(d), r.params);
+    Cvs_callbacks::undo(*info);
+  }
 }
 
 // A refused text leaves the dialog open with the reasons; the corrected one

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/application.hpp"
+#include "application/architecture.hpp"
 #include "application/og.hpp"
 #include "common/reference.hpp"
 #include "common/undo_manager.hpp"
@@ -238,6 +239,33 @@ TEST_F(Properties_test, EditsThroughTheFields) {
     }
     EXPECT_TRUE(c.model(m)) << c.what;
   }
+}
+
+// The operators' durations of a definition are held by its name in the
+// application model: renamed through its Name field, it keeps them, and
+// undo and redo take them along. What an operator held under the new name
+// (left by a definition no longer there) is not the renamed one's: it
+// takes the old name.
+TEST_F(Properties_test, ARenamedDefinitionKeepsItsDurations) {
+  using entries = std::vector<Architecture::duration_entry>;
+  Architecture::operator_definition_create("", "cpu", {}, {{{"", "top"}, 7.0}, {{"", "split"}, 1.0}}, "",
+                                           {code_generation_phase::Loop});
+  Architecture::operator_definition_create("", "dsp", {}, {{{"", "top2"}, 4.0}}, "", {code_generation_phase::Loop});
+  const auto durations = [](const std::string& opr) {
+    return Architecture::operator_definition_name_content("", opr).durations;
+  };
+  auto info = open();
+  select(*info, {});
+  type(*info, 1, "top2");
+  ASSERT_EQ(Definition::get_name(m.top_def), "top2");
+  EXPECT_EQ(durations("cpu"), (entries{{{"", "top2"}, 7.0}, {{"", "split"}, 1.0}}));
+  EXPECT_EQ(durations("dsp"), (entries{{{"", "top"}, 4.0}}));
+  Cvs_callbacks::undo(*info);
+  EXPECT_EQ(durations("cpu"), (entries{{{"", "top"}, 7.0}, {{"", "split"}, 1.0}}));
+  EXPECT_EQ(durations("dsp"), (entries{{{"", "top2"}, 4.0}}));
+  Cvs_callbacks::redo(*info);
+  EXPECT_EQ(durations("cpu"), (entries{{{"", "top2"}, 7.0}, {{"", "split"}, 1.0}}));
+  Application::close();
 }
 
 TEST_F(Properties_test, RefusedTextsLeaveTheModel) {
@@ -490,6 +518,15 @@ TEST_F(Properties_test, CodePhaseDialog) {
     Code_phase_win::create(*info);
     EXPECT_EQ(Definition::get_phases(top), std::vector<code_generation_phase>{code_generation_phase::Loop});
   }
+  // A box clicked keeps the focus: Return on it is OK, the box as shown.
+  Gui_test::when_modal(info->toplevel, [](const std::string& d) {
+    const std::string end = Tcltk::child(Tcltk::child(d, "boxes"), "end");
+    Tcltk::call(end, "invoke");
+    Gui_test::press_key(end, "<Return>");
+  });
+  Code_phase_win::create(*info);
+  EXPECT_EQ(Definition::get_phases(Napp_v::find_def("", "top", *m.app)),
+            (std::vector<code_generation_phase>{code_generation_phase::Loop, code_generation_phase::End}));
 }
 
 TEST_F(Properties_test, PortOrderDialog) {

@@ -241,6 +241,46 @@ TEST_F(Options_test, ReturnRunsOkAndEveryOtherWayCancels) {
   EXPECT_EQ(cancels, 3);
 }
 
+// Return on the check box or radio button that has the focus (the one the
+// user clicked, or any reached with Tab) is OK with the values shown: Tk's
+// own Return on such a button would change it first.
+TEST_F(Options_test, ReturnOnAFocusedButtonKeepsTheValuesShown) {
+  struct row {
+    std::string how;
+    std::function<void(const std::vector<std::string>& checks, const std::vector<std::string>& radios)> answer;
+    std::string fast, level;  // the values of rows 1 and 2 passed on
+  };
+  const std::vector<row> rows = {
+      {"a box switched on",
+       [](const auto& checks, const auto&) {
+         Tcltk::call(checks[1], "invoke");
+         Gui_test::press_key(checks[1], "<Return>");
+       },
+       "true", "mid"},
+      {"another button of a group focused",
+       [](const auto&, const auto& radios) {
+         Tcltk::call(radios[2], "invoke");
+         Gui_test::press_key(radios[0], "<Return>");
+       },
+       "false", "high"},
+  };
+  for (const row& r : rows) {
+    updates.clear();
+    run([&](const std::string& d) { r.answer(all_of(d, "Checkbutton"), all_of(d, "Radiobutton")); });
+    ASSERT_EQ(updates.size(), 6u) << r.how;
+    EXPECT_EQ(updates[1].second, r.fast) << r.how;
+    EXPECT_EQ(updates[2].second, r.level) << r.how;
+  }
+  // Outside such a dialog a focused box still toggles with Return.
+  const std::string box = Tcltk::child(top, "box");
+  const std::string var = Tcltk::new_variable(top, "0");
+  Tcltk::call("checkbutton", box, "-variable", var);
+  Tcltk::call("pack", box);
+  Gui_test::press_key(box, "<Return>");
+  EXPECT_EQ(Tcltk::get_var(var), std::optional<std::string>("1"));
+  Tcltk::destroy(box);
+}
+
 TEST_F(Options_test, FailingUpdateStopsOkWithTheWindowOpen) {
   fail_at = 2;
   std::string report;

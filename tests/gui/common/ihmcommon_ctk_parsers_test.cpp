@@ -80,7 +80,7 @@ TEST(Entry_parsers, Settings) {
       // An empty value leaves the lists of different lengths.
       {"n = ; m = 2", {"n", "m"}, {"2"}, ""},
       // The value stops at the blank: what follows is left out.
-      {"n = a + b", {"n"}, {"a"}, ignored},
+      {"n = a + b", {"n"}, {"a"}, ignored + ": \"+ b\""},
       // A value that is no expression refuses all the values.
       {"n = ); m = 1", {"n", "m"}, {}, refused},
       {"", {}, {}, ""},
@@ -105,19 +105,22 @@ TEST(Entry_parsers, Durations) {
       {"op=3", {{{"", "op"}, 3.0}}, ""},
       {"a = 1\nb_2 = 0.25\na = 4", {{{"", "a"}, 1.0}, {{"", "b_2"}, 0.25}, {{"", "a"}, 4.0}}, ""},
       // The comma is no decimal point: the digits after it are left out,
-      // which the tokenizer reports from two characters on.
-      {"op = 3,5", {{{"", "op"}, 3.0}}, ""},
-      {"op = 3,25", {{{"", "op"}, 3.0}}, ignored},
+      // and named in the warning.
+      {"op = 3,5", {{{"", "op"}, 3.0}}, ignored + ": \"5\""},
+      {"op = 3,25", {{{"", "op"}, 3.0}}, ignored + ": \"25\""},
       // Only blanks may surround "=".
-      {"op\n= 3", {}, ignored},
-      {"2op = 3", {{{"", "op"}, 3.0}}, ""},
+      {"op\n= 3", {}, ignored + ": \"op\n= 3\""},
+      {"2op = 3", {{{"", "op"}, 3.0}}, ignored + ": \"2\""},
       {"", {}, ""},
       // Exponents, as the printer writes very large and very small numbers.
       {"op = 1e-05\nf = 2.5E+20", {{{"", "op"}, 1e-05}, {{"", "f"}, 2.5e20}}, ""},
-      {"op = 3e", {{{"", "op"}, 3.0}}, ""},
-      {"op = 1e999", {}, ignored},
-      // A number too large for a double is left out.
-      {"big = 1" + std::string(400, '0') + "\nop = 1", {{{"", "op"}, 1.0}}, ignored},
+      {"op = 3e", {{{"", "op"}, 3.0}}, ignored + ": \"e\""},
+      {"op = 1e999", {}, ignored + ": \"op = 1e999\""},
+      // A number too large for a double is left out, named after the text
+      // that no entry reads.
+      {"big = 1" + std::string(400, '0') + "\nlib/op = 1\nf = 2 g",
+       {{{"lib", "op"}, 1.0}, {{"", "f"}, 2.0}},
+       ignored + ": \"g\", \"big = 1" + std::string(400, '0') + "\""},
   };
   for (const row& r : rows) {
     const auto [found, warning] = durations_analyze(r.text);

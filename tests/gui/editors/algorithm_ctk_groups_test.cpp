@@ -24,16 +24,16 @@ TEST_F(Algorithm_window_test, DefineOperationGroupsFromTypedNames) {
     std::string before;  // a group made first, when not empty
     std::string text;
     std::vector<std::string> groups;  // after the example's own
-    bool warning;
+    std::string warning;              // the box shown, "" for none
     bool marked;
   };
   const std::vector<define_case> cases = {
-      {"", "g1 g2, g3", {"g1", "g2", "g3"}, false, true},
-      {"", "g1 -g2", {"g1", "g2"}, true, true},
-      {"", "g1 g1", {"g1"}, false, true},
-      {"g1", "g1", {"g1"}, false, true},
-      {"", "9x", {"x"}, true, true},
-      {"", "", {}, false, false},
+      {"", "g1 g2, g3", {"g1", "g2", "g3"}, "", true},
+      {"", "g1 -g2", {"g1", "g2"}, syntax_warning + ": \"-\"", true},
+      {"", "g1 g1", {"g1"}, "", true},
+      {"g1", "g1", {"g1"}, "", true},
+      {"", "9x", {"x"}, syntax_warning + ": \"9\"", true},
+      {"", "", {}, "", false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.text);
@@ -44,10 +44,10 @@ TEST_F(Algorithm_window_test, DefineOperationGroupsFromTypedNames) {
     auto window = open("smooth");
     changes = 0;
     std::string error;
-    if (k.warning) answer_error(&error);
+    if (!k.warning.empty()) answer_error(&error);
     Algorithm_ctk::xsc_define_action(mw, k.text);
     EXPECT_EQ(Application::og_get_user_names(), groups);
-    EXPECT_EQ(error, k.warning ? syntax_warning : "");
+    EXPECT_EQ(error, k.warning);
     EXPECT_EQ(changes, k.marked ? 1 : 0);
     Algorithm_ctk::algo_close_all(mw);
     Application::close();

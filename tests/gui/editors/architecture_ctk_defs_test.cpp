@@ -214,9 +214,13 @@ TEST_F(Architecture_definitions_test, DefinitionNamesAndDuplicates) {
 
 TEST_F(Architecture_definitions_test, RenamesOfTheArchitectureAndOfReferences) {
   auto [w, g] = open("", "board");
-  // A trailing word is dropped; the registry and the title follow.
+  Application::add_absolute_constraint({"g", {{{"", "board"}, "P1"}, {{"", "spare"}, "P1"}}});
+  // A trailing word is dropped; the registry and the title follow, and the
+  // constraints that name its operators.
   Architecture_ctk::archi_rename_to(w, "grid and more");
   EXPECT_EQ(w->name, "grid");
+  EXPECT_EQ(Application::get_absolute_constraints().front().second,
+            (std::vector<Application::operator_spec>{{{"", "grid"}, "P1"}, {{"", "spare"}, "P1"}}));
   EXPECT_EQ(Architecture::architectures_list(), (std::vector<Types::name_pair>{{"", "grid"}, {"", "spare"}}));
   EXPECT_EQ(Tcltk::call("wm", "title", w->toplevel), "Architecture grid (main)");
   EXPECT_EQ(changes, 1);
@@ -310,7 +314,7 @@ TEST_F(Architecture_definitions_test, GatesAndDurationsTexts) {
     std::string warning;
   } cases[] = {
       {"link l0\nbus   b0\n", {"link l0", "bus b0"}, ""},
-      {"link l0 extra\n", {"link l0"}, "Syntax error; some elements may have been ignored"},
+      {"link l0 extra\n", {"link l0"}, "Syntax error; some elements may have been ignored: \"extra\""},
       {"", {}, ""},
   };
   for (const auto& c : cases) {
@@ -335,7 +339,7 @@ TEST_F(Architecture_definitions_test, GatesAndDurationsTexts) {
   std::string error;
   answer_error(&error);
   Architecture_ctk::operator_durations_apply(mw, "", "cpu", "f = 3\nthis is no duration\nlib/h = 2.5\n");
-  EXPECT_EQ(error, "Syntax error; some elements may have been ignored");
+  EXPECT_EQ(error, "Syntax error; some elements may have been ignored: \"this is no duration\"");
   EXPECT_EQ(Architecture::operator_definition_name_content("", "cpu").durations.size(), 2u);
   Architecture_ctk::media_durations_apply(mw, "", "link", "int = 2\nimage = 100\n");
   EXPECT_EQ(Architecture::medium_definition_name_content("", "link").durations.size(), 2u);
@@ -375,10 +379,19 @@ TEST_F(Architecture_definitions_test, DeletionsReachLocalWindowsOnly) {
   EXPECT_TRUE(Graph_ctk::exists_vertex(*gl, {"M", vertex_kind::Media}));
   EXPECT_TRUE(g->edges.empty());
   EXPECT_EQ(Architecture::media_list("", "board"), (std::vector<std::string>{"B", "C"}));
+  // The constraints lose the operators deleted, and a constraint its last
+  // one.
+  const Application::operator_spec p1{{"", "board"}, "P1"}, q{{"", "spare"}, "Q"};
+  Application::add_constraint({{"", "top", "a"}, {p1}});
+  Application::add_absolute_constraint({"g", {p1, q}});
   Architecture_ctk::operator_definition_delete(mw, "cpu");
   EXPECT_TRUE(Architecture::operators_list("", "board").empty());
   EXPECT_FALSE(Graph_ctk::exists_vertex(*g, {"P1", vertex_kind::Operator}));
+  EXPECT_TRUE(Application::get_constraints().empty());
+  EXPECT_EQ(Application::get_absolute_constraints().front().second, std::vector<Application::operator_spec>{q});
+  Application::add_constraint({{"", "top", "b"}, {{{"", "board"}, "Z"}}});
   Architecture_ctk::architecture_definition_delete(mw, "board");
+  EXPECT_TRUE(Application::get_constraints().empty());
   EXPECT_FALSE(Architecture_ctk::find_window(mw, "", "board"));
   EXPECT_EQ(Architecture::architectures_list(),
             (std::vector<Types::name_pair>{{"", "spare"}, {"lib", "fixed"}}));

@@ -286,7 +286,7 @@ TEST_F(Architecture_window_test, ReferencesEnteredByName) {
   // Text that is not identifiers: the warning, the identifiers still added.
   answer_error(&error);
   Architecture_ctk::archi_operator_names_add(w, *g, "", "dsp", "d5 +- d6");
-  EXPECT_EQ(error, "Syntax error; some elements may have been ignored");
+  EXPECT_EQ(error, "Syntax error; some elements may have been ignored: \"+-\"");
   EXPECT_TRUE(Graph_ctk::exists_vertex(*g, {"d6", vertex_kind::Operator}));
   // A SAM point-to-point or RAM medium: no question, no broadcast.
   Architecture_ctk::archi_media_names_add(w, *g, "", "mem", "R1");

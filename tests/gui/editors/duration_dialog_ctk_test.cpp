@@ -284,6 +284,14 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
          d.key("<Return>");
        },
        true, {3.0, 1000.0, 1000.0}},
+      // A box the user clicked keeps the focus: Return there is OK, with
+      // the box as shown.
+      {"Return on a box just unchecked", false,
+       [](const dialog& d) {
+         d.toggle(1);
+         Gui_test::press_key(d.checks[1], "<Return>");
+       },
+       true, {1000.0, none, 1000.0}},
       {"Alt-O", true, [](const dialog& d) { d.key("<Alt-O>"); }, true, {1.0, 1.0}},
       {"Alt-c", false,
        [](const dialog& d) {
