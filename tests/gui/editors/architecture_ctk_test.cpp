@@ -7,6 +7,7 @@
 // the callbacks all released once the windows are closed.
 #include "gui/editors/architecture_ctk.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -443,6 +444,27 @@ TEST_F(Architecture_window_test, MovesDeletionsCopyAndPaste) {
   EXPECT_EQ(Architecture::operator_reference_name_content("", "board", "P1").position, before);
   Architecture_ctk::auto_position_with(w, *g, {60, 60});
   EXPECT_NE(Architecture::operator_reference_name_content("", "board", "P1").position, before);
+}
+
+// An operator referenced (its vertex selected, and so raised item by item)
+// and placed again keeps its name above its filled header, as the others.
+TEST_F(Architecture_window_test, OperatorNamesStayAboveTheirHeaders) {
+  auto [w, g] = open("", "board");
+  Architecture_ctk::archi_operator_add(w, *g, true, {"Q", {"", "dsp"}, Types::Coord2d{10, 300}});
+  Architecture_ctk::auto_position_with(w, *g, {60, 60});
+  const auto stack = Tcltk::call_list(g->canvas, "find", "all");
+  const auto height = [&](const std::string& item) { return std::find(stack.begin(), stack.end(), item) - stack.begin(); };
+  for (const char* name : {"P1", "P2", "P3", "Q"}) {
+    SCOPED_TRACE(name);
+    const std::string tag = Graph_ctk::find_vertex(*g, name).tag;
+    const auto text = Tcltk::call_list(g->canvas, "find", "withtag", tag + "name");
+    ASSERT_EQ(text.size(), 1u);
+    for (const auto& item : Tcltk::call_list(g->canvas, "find", "withtag", tag + "Highlight")) {
+      if (Tcltk::call(g->canvas, "itemcget", item, "-fill") == Ihmcommon_ctk::operator_color) {
+        EXPECT_LT(height(item), height(text[0]));
+      }
+    }
+  }
 }
 
 TEST_F(Architecture_window_test, ALibraryArchitectureIsReadOnly) {
