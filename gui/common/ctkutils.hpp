@@ -14,6 +14,12 @@ namespace Ctkutils {
 // only; a popup larger than the window goes up and left of it).
 void center_popup_relatively_to_win(std::string_view popup, std::string_view window);
 
+// When the dialog goes while it holds the keyboard focus, gives the focus
+// back to the window it came from: the widget of its parent's toplevel that
+// had the focus last. Without it the focus would leave the application's
+// windows, and the window manager would pick one (often the main window).
+void return_focus_on_close(std::string_view dialog);
+
 // Tk's standard directory chooser ("tk_chooseDirectory"), titled "Choose
 // Directory" unless another title is given, over the parent when one is
 // given; none when the user cancelled.
