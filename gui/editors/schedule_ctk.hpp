@@ -123,7 +123,8 @@ struct chart_widgets {
 
 // Full redraw: header geometry, everything deleted, zooms back to 1.0,
 // menus rebuilt, the move orientation set across the bands, every band laid
-// out, labels fitted, both canvases scrolled back to their origin.
+// out, labels fitted, both canvases scrolled back to their origin and the
+// header following the chart.
 void refresh(schedule_window& w, Graph_ctk::canvas_graph& g, const chart_widgets& widgets,
              const Schedule::display& d, const chart_hooks& hooks = {});
 
