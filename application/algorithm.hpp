@@ -471,9 +471,11 @@ void sort_ports(const algorithm_definition_ptr& d);
 void port_move(const std::string& library, const std::string& name, const std::string& port, Types::direction dir,
                std::pair<std::int64_t, std::int64_t> delta);
 
-// Removes the ports of that name (every direction) and every dependence on
-// them, in the definition and in every definition calling it.
-void port_delete(const std::string& library, const std::string& name, const std::string& port);
+// Removes the ports of that name (of every direction, or of the direction
+// given) and every dependence on them, in the definition and in every
+// definition calling it.
+void port_delete(const std::string& library, const std::string& name, const std::string& port,
+                 std::optional<Types::direction> dir = std::nullopt);
 // Removes the references of that name and every dependence on them.
 void ref_delete(const std::string& library, const std::string& name, const std::string& reference);
 // Removes every reference to the definition (with their dependences), the

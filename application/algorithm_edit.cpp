@@ -154,11 +154,13 @@ void port_move(const std::string& library, const std::string& name, const std::s
 // ---------------------------------------------------------------------------
 // Deletions
 
-void port_delete(const std::string& library, const std::string& name, const std::string& port) {
+void port_delete(const std::string& library, const std::string& name, const std::string& port,
+                 std::optional<direction> dir) {
   const algorithm_definition_ptr d = lookup(library, name);
-  auto own_end = [&port](const Types::port_type& end) {
+  auto deleted = [&](const port_ptr& p) { return p->name == port && (!dir || p->dir == *dir); };
+  auto own_end = [&](const Types::port_type& end) {
     const auto* dp = std::get_if<Types::Def_port>(&end);
-    return dp && dp->port->name == port;
+    return dp && deleted(dp->port);
   };
   std::erase_if(d->dependences,
                 [&](const dependence_ptr& dp) { return own_end(dp->source) || own_end(dp->destination); });
@@ -166,7 +168,7 @@ void port_delete(const std::string& library, const std::string& name, const std:
   // The dependences on that port of every reference to the definition.
   auto ref_end = [&](const Types::port_type& end) {
     const auto* rp = std::get_if<Types::Ref_port>(&end);
-    return rp && rp->port->name == port && definition_equal(rp->reference->definition, d);
+    return rp && deleted(rp->port) && definition_equal(rp->reference->definition, d);
   };
   for (const auto& u : Application::get_algo_definitions()) {
     if (!exists_reference(u, [&d](const reference_ptr& r) { return definition_equal(r->definition, d); })) continue;
@@ -175,7 +177,7 @@ void port_delete(const std::string& library, const std::string& name, const std:
   }
 
   std::vector<port_ptr> kept = d->ports;
-  std::erase_if(kept, [&port](const port_ptr& p) { return p->name == port; });
+  std::erase_if(kept, deleted);
   d->ports = detail::sorted_ports(kept);
 }
 

@@ -83,6 +83,23 @@ void replace_current(selection_properties& panel, const std::string& widget) {
   }
   panel.current = widget;
   Tcltk::call("place", widget, "-x", 0, "-y", 0);
+  // A placed content tells the window's layout nothing of its size: each
+  // time the content gets its size, the panel's row of the grid it stands in
+  // is kept at least as high as the content, so that every row of the
+  // content shows; the rows beside it (the definition list, which scrolls)
+  // give up their room first.
+  const std::string frame = panel.frame;
+  Tcltk::bind(widget, "<Configure>", [frame, widget] {
+    if (!Tcltk::exists(frame) || !Tcltk::exists(widget)) return;
+    const std::vector<std::string> where = Tcltk::call_list("grid", "info", frame);
+    std::string master, row;
+    for (std::size_t i = 0; i + 1 < where.size(); i += 2) {
+      if (where[i] == "-in") master = where[i + 1];
+      if (where[i] == "-row") row = where[i + 1];
+    }
+    if (master.empty() || row.empty()) return;
+    Tcltk::call("grid", "rowconfigure", master, row, "-minsize", Tcltk::call_int("winfo", "reqheight", widget));
+  });
 }
 
 std::string as_container(const selection_properties& panel) { return panel.frame; }

@@ -50,6 +50,31 @@ void center_popup_relatively_to_win(std::string_view popup, std::string_view win
   Tcltk::call("wm", "geometry", popup, "+" + std::to_string(x) + "+" + std::to_string(y));
 }
 
+void return_focus_on_close(std::string_view dialog) {
+  const std::string d(dialog);
+  const std::string parent = Tcltk::call("winfo", "parent", d);
+  if (parent.empty()) return;
+  // Tk takes the focus from a dying toplevel before anything of it learns
+  // that it dies: whether the dialog holds the focus is followed as it goes
+  // (a move between its own widgets is a focus-out then a focus-in), and at
+  // its destruction the focus it held is taken back for the window it came
+  // from. The dialog's window is still on the screen then, and has the
+  // keyboard: taking it with -force takes nothing from another program.
+  const std::string focus = Tcltk::call("focus");
+  auto holds = std::make_shared<bool>(focus == d || focus.starts_with(d + "."));
+  for (const auto& [event, value] : {std::pair{"<FocusIn>", true}, std::pair{"<FocusOut>", false}})
+    Tcltk::call("bind", d, event, "+" + Tcltk::binding(d, [holds, value](const Tcltk::words&) { *holds = value; }));
+  Tcltk::on_destroy(d, [holds, parent] {
+    if (!*holds || !Tcltk::exists(parent)) return;
+    try {
+      const std::string back = Tcltk::call("focus", "-lastfor", parent);
+      if (Tcltk::exists(back)) Tcltk::call("focus", "-force", back);
+    } catch (const Tcltk::Tk_error&) {
+      // The window it came from is going too.
+    }
+  });
+}
+
 std::optional<std::string> chooseDirectory(const std::optional<std::string>& parent,
                                            const std::optional<std::string>& title,
                                            const std::optional<bool>& must_exist, const std::string& initial_dir) {

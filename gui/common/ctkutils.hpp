@@ -21,6 +21,12 @@ void center_popup_relatively_to_win(std::string_view popup, std::string_view win
 // so that OK takes the values the dialog shows.
 void bind_return_ok(const std::string& toplevel, std::function<void()> ok);
 
+// When the dialog goes while it holds the keyboard focus, gives the focus
+// back to the window it came from: the widget of its parent's toplevel that
+// had the focus last. Without it the focus would leave the application's
+// windows, and the window manager would pick one (often the main window).
+void return_focus_on_close(std::string_view dialog);
+
 // Tk's standard directory chooser ("tk_chooseDirectory"), titled "Choose
 // Directory" unless another title is given, over the parent when one is
 // given; none when the user cancelled.

@@ -4,6 +4,7 @@
 
 #include "application/basic.hpp"
 #include "common/i18n.hpp"
+#include "gui/common/ctkutils.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 
@@ -34,6 +35,7 @@ std::string build_chooser(const std::string& title,
   const std::string top = Tcltk::new_child(parent, "libs");
   Tcltk::call("toplevel", top);
   try {
+    Ctkutils::return_focus_on_close(top);
     close_on_destroy(main, type, top);
     Tcltk::call("wm", "title", top, Basic::banner());
     const std::string label = Tcltk::child(top, "title");

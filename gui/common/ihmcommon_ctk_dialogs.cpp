@@ -71,6 +71,7 @@ std::optional<std::string> edit(const std::function<void(const std::string&)>& a
   Tcltk::call("toplevel", top);
   auto stored = std::make_shared<std::optional<std::string>>();
   try {
+    Ctkutils::return_focus_on_close(top);
     Tcltk::call("wm", "title", top, Basic::banner());
     const std::string above = Tcltk::child(top, "top"), below = Tcltk::child(top, "bottom");
     Tcltk::call("label", above, "-text", top_label);
@@ -136,6 +137,7 @@ void options_box(std::string_view parent, const std::string& title, const std::s
   const std::string top = Tcltk::new_child(parent, "options");
   Tcltk::call("toplevel", top);
   try {
+    Ctkutils::return_focus_on_close(top);
     Tcltk::call("wm", "title", top, title);
     const std::string label = Tcltk::child(top, "message");
     Tcltk::call("label", label, "-text", message);

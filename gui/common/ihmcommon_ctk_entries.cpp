@@ -3,6 +3,7 @@
 #include "application/basic.hpp"
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
+#include "gui/common/ctkutils.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/common/xml_widget.hpp"
@@ -46,6 +47,7 @@ entry_dialog build(std::string_view parent, const std::string& wm_title, const s
   d.top = Tcltk::new_child(parent, "ask");
   Tcltk::call("toplevel", d.top);
   try {
+    Ctkutils::return_focus_on_close(d.top);
     close_on_destroy(main, type, d.top);
     Tcltk::call("wm", "title", d.top, wm_title);
     const std::string label = Tcltk::child(d.top, "title");

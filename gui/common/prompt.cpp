@@ -53,6 +53,14 @@ void center(const std::string& top, std::string_view parent) {
   }
 }
 
+// The window title of a text dialog: its title, without the colon that
+// leads to the field ("Create Port:" gives "Create Port").
+std::string window_title(const std::string& title) {
+  std::string_view t = title;
+  while (!t.empty() && (t.back() == ':' || t.back() == ' ')) t.remove_suffix(1);
+  return std::string(t.empty() ? title : t);
+}
+
 // Shows the reports of a refused text in the error line, instead of the
 // previous ones.
 void show_reports(Err_printer::label_err_printer& errors, const Error::Corvane_error& e) {
@@ -108,6 +116,7 @@ class big_field final : public prompt_text_field {
 std::string dialog_toplevel(std::string_view parent) {
   const std::string top = Tcltk::new_child(parent, "prompt");
   Tcltk::call("toplevel", top, "-background", background, "-borderwidth", 2, "-relief", "groove");
+  Ctkutils::return_focus_on_close(top);
   return top;
 }
 
@@ -122,6 +131,7 @@ std::unique_ptr<prompt_text_field> text_field_create(kind k, std::string_view pa
 std::string text_dialog(kind k, bool with_apply, const std::string& initial, const std::string& help,
                         const std::string& title, const validator& validate, std::string_view parent) {
   const std::string top = dialog_toplevel(parent);
+  Tcltk::call("wm", "title", top, window_title(title));
   const ModalBehaviour::modal_behaviour modal = ModalBehaviour::create(top);
   const std::string title_label = label_create(top, "title", title);
   const Xml_widget::help_panel help_panel = Xml_widget::xml_widget_create(top, help);

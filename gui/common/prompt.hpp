@@ -41,7 +41,8 @@
 namespace Prompt {
 
 // A toplevel child of the parent with the dialogs' look: background
-// "gray86", border 2, groove relief.
+// "gray86", border 2, groove relief; when it goes, the focus it holds goes
+// back to the parent's window.
 std::string dialog_toplevel(std::string_view parent);
 
 // ---------------------------------------------------------------------------
@@ -75,6 +76,7 @@ using validator = std::function<void(const std::string&)>;
 
 // Title, field pre-filled with `initial`, error line, help panel (`help`, see
 // Xml_widget), then OK and Cancel, with Apply between them when `with_apply`.
+// The window is titled with the title, less a colon at its end.
 // Without Apply, modal: returns once the dialog has been closed (the path it
 // returns no longer exists). With Apply, returns at once; Apply runs the
 // validator and keeps the dialog, OK closes it when the validator accepts.

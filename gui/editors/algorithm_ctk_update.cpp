@@ -292,7 +292,7 @@ void graph_port_add(const window_ptr& w, canvas_graph& g, const std::string& col
 void algo_port_delete(const window_ptr& w, const std::string& vertex) {
   w->main->changed();
   const auto [name, d] = port_of_vport(vertex);
-  Algorithm::port_delete(w->library, w->definition, name);
+  Algorithm::port_delete(w->library, w->definition, name, d);
   auto windows = w->main->algo_windows;
   for (const auto& [win, graph] : windows) {
     if (win->library == w->library && win->definition == w->definition) {

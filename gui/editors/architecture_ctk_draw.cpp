@@ -92,15 +92,14 @@ item_ids operator_draw(const std::string& canvas, const std::string& label, cons
   const std::int64_t W = std::max(Ihmcommon_ctk::get_text_width(label), gw);
   const std::int64_t x2 = x + W + 6;
   const std::int64_t yb = yh + gh;
-  item_ids ids;
   const std::int64_t text = create(canvas, {"text", (x + x2) / 2, y + h + 3, "-text", label, "-anchor", "center",
                                             "-font", font(), "-tags", tags{T, T + "name", "string"}});
-  ids.push_back(text);
+  item_ids rows;
   std::int64_t top = yh;
   for (const auto& [gate, port_tag] : gates) {
     const item_ids row = port_draw(canvas, T, gate, port_tag, {x, top}, {x2, top + lsp}, 0);
     if (anchors != nullptr) (*anchors)[port_tag + "Cnx"] = row.front();
-    ids.insert(ids.end(), row.begin(), row.end());
+    rows.insert(rows.end(), row.begin(), row.end());
     top += lsp;
   }
   const std::int64_t header = create(canvas, {"rectangle", x, y, x2, yh, "-fill", Ihmcommon_ctk::operator_color,
@@ -108,7 +107,11 @@ item_ids operator_draw(const std::string& canvas, const std::string& label, cons
   // Below the label, the lowest of the box's items: by id, since Tk finds
   // the items of a tag by walking the whole canvas.
   Tcltk::call(canvas, "lower", header, text);
-  ids.push_back(header);
+  // The ids in the order the items stand, lowest first: the canvas raises
+  // a vertex's items one by one in this order (a selected vertex comes on
+  // top), which then keeps the label above its filled header.
+  item_ids ids{header, text};
+  ids.insert(ids.end(), rows.begin(), rows.end());
   ids.push_back(create(canvas, {"rectangle", x, yh, x2, yb, "-tags", tags{T, T + "Highlight"}}));
   // The box's items are the newest, so already at the top of the display
   // list in their order: raising them changes nothing and is not asked.

@@ -319,7 +319,14 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   g->canvas_menu = new_menu();
 
   g->reset_hook = p.reset_hook;
-  g->on_canvas_enter = p.on_canvas_enter;
+  // A pointer that comes into the canvas straight onto a vertex or an edge
+  // enters that item first (the canvas picks its current item before the
+  // window's own <Enter> runs): the canvas's callback then would undo what
+  // the item's did, so it runs only for a pointer on the bare canvas.
+  if (p.on_canvas_enter)
+    g->on_canvas_enter = [weak = std::weak_ptr<canvas_graph>(g), enter = p.on_canvas_enter] {
+      if (const auto gg = weak.lock(); gg && gg->hovered.empty()) enter();
+    };
   g->on_canvas_leave = p.on_canvas_leave;
   g->edge_descriptor_of = p.edge_descriptor_of;
   g->clipboard = p.clipboard ? p.clipboard : create_clipboard();

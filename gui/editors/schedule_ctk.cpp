@@ -44,11 +44,6 @@ std::optional<std::int64_t> stored_position(const schedule_window& w, const Type
   return std::nullopt;
 }
 
-double& header_zoom() {
-  static double zoom = 1.0;
-  return zoom;
-}
-
 // ---------------------------------------------------------------------------
 // Lanes
 
@@ -290,7 +285,7 @@ void refresh(schedule_window& w, Graph_ctk::canvas_graph& g, const chart_widgets
   Tcltk::call(widgets.header_canvas, "delete", "all");
   Graph_ctk::reset(g);
   Graph_ctk::canvas_scale(g, 1.0);
-  header_zoom() = 1.0;
+  w.header_zoom = 1.0;
 
   if (hooks.rebuild_menus) hooks.rebuild_menus();
 
@@ -307,7 +302,28 @@ void refresh(schedule_window& w, Graph_ctk::canvas_graph& g, const chart_widgets
     Tcltk::call(c, "xview", "moveto", 0);
     Tcltk::call(c, "yview", "moveto", 0);
   }
-  Graph_ctk::set_scrollregion(widgets.header_canvas);
+  header_follow(w, g.canvas, widgets.header_canvas);
+}
+
+void header_follow(const schedule_window& w, const std::string& chart, const std::string& header) {
+  const bool horizontal = w.direction == display_direction::Horizontal;
+  const auto region = Tcltk::call_obj(chart, "cget", "-scrollregion").elements();
+  if (region.size() != 4) return;
+  // Across the bands, from 0 to the header's far side: the names are drawn
+  // from 0, and a region starting before it would push them out of the
+  // header's narrow side.
+  std::int64_t far = Tcltk::call_int("winfo", horizontal ? "width" : "height", header);
+  const auto box = Tcltk::call_obj(header, "bbox", "all").elements();
+  if (box.size() == 4) far = std::max(far, box[horizontal ? 2 : 3].to_int());
+  const auto at = [&](std::size_t i) { return static_cast<std::int64_t>(std::floor(region[i].to_double())); };
+  // Along the bands, the chart's region and the chart's origin: the two
+  // canvases are as long on that axis, so a name stands over its band.
+  Tcltk::call(header, "configure", "-scrollregion",
+              horizontal ? Tcltk::list(0, at(1), far, at(3)) : Tcltk::list(at(0), 0, at(2), far));
+  const char* along = horizontal ? "yview" : "xview";
+  const double first = Tcltk::call_obj(chart, along).elements().at(0).to_double();
+  Tcltk::call(header, along, "moveto", first);
+  Tcltk::call(header, horizontal ? "xview" : "yview", "moveto", 0);
 }
 
 }  // namespace Schedule_ctk

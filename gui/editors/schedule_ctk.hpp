@@ -92,6 +92,9 @@ struct schedule_window {
   bool scale = true;
   bool show_constants = false;
   bool show_null_operations = false;
+  // The zoom the header canvas follows along the resources' axis: 1.0
+  // after every full redraw. Each window has its own, as its chart has.
+  double header_zoom = 1.0;
 };
 
 // The stored position of the resource in the direction; none when there is
@@ -118,15 +121,18 @@ struct chart_widgets {
   std::string header_frame;
 };
 
-// The header canvas's zoom factor, one for the program; 1.0 after every
-// full redraw.
-double& header_zoom();
-
 // Full redraw: header geometry, everything deleted, zooms back to 1.0,
 // menus rebuilt, the move orientation set across the bands, every band laid
-// out, labels fitted, both canvases scrolled back to their origin.
+// out, labels fitted, both canvases scrolled back to their origin and the
+// header following the chart.
 void refresh(schedule_window& w, Graph_ctk::canvas_graph& g, const chart_widgets& widgets,
              const Schedule::display& d, const chart_hooks& hooks = {});
+
+// The header's view follows the chart's along the bands (the chart's
+// scroll region and origin on that axis), so that each name stands over
+// its band whatever the chart's scroll, zoom or size; across the bands
+// the header shows from 0.
+void header_follow(const schedule_window& w, const std::string& chart, const std::string& header);
 
 // Lays out every band (stored positions first, then the others in the
 // reverse of the display's order), records the new positions, and draws or
@@ -266,10 +272,12 @@ void fixed_colors(schedule_window& w, Graph_ctk::canvas_graph& g);
 // operator axis.
 void scale_fct(const schedule_window& w, double value, const std::string& axis);
 // Find Operation: the chooser of (resource, operation) pairs; a choice
-// selects the operation and explains it.
+// selects the operation and explains it. An operation is listed by its
+// name, or by its path where another operation of its resource has the
+// same name; the copies of one operation are listed once.
 void operation_find(const schedule_window& w);
-// Chooses (resource, operation name) as the chooser of Find Operation does;
-// Not_found when it names nothing drawn.
+// Chooses (resource, operation name or path) as the chooser of Find
+// Operation does; Not_found when it names nothing drawn.
 void operation_found(const schedule_window& w, const std::string& resource, const std::string& operation);
 
 // What a test reads of an open window.

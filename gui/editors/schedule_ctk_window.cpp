@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "application/application.hpp"
 #include "application/architecture.hpp"
@@ -355,26 +356,6 @@ window_pair display_schedule(Ihm_ctk::main_window& main, const std::string& titl
                          {I18n::transl("Operation"), vertex_kind::Operation}};
   params.edge_types = {{I18n::transl("Dependence"), 0}};
   params.paste_name = [](Graph_ctk::canvas_graph&, const std::string& name, const Graph_ctk::vtype&) { return name; };
-  params.on_hscroll = [weak](const std::vector<std::string>& request) {
-    const auto c = weak.lock();
-    if (!c) return;
-    if (c->w->direction == display_direction::Vertical) {
-      std::vector<Tcltk::arg> command{Tcltk::arg(c->widgets.header_canvas), Tcltk::arg("xview")};
-      for (const auto& r : request) command.emplace_back(r);
-      Tcltk::callv(command);
-    }
-    Graph_ctk::set_scrollregion(c->widgets.header_canvas);
-  };
-  params.on_vscroll = [weak](const std::vector<std::string>& request) {
-    const auto c = weak.lock();
-    if (!c) return;
-    if (c->w->direction == display_direction::Horizontal) {
-      std::vector<Tcltk::arg> command{Tcltk::arg(c->widgets.header_canvas), Tcltk::arg("yview")};
-      for (const auto& r : request) command.emplace_back(r);
-      Tcltk::callv(command);
-    }
-    Graph_ctk::set_scrollregion(c->widgets.header_canvas);
-  };
   params.on_zoom = [weak](const std::string&, double value, const std::string& axis) {
     if (const auto c = weak.lock()) scale_fct(*c->w, value, axis);
   };
@@ -383,6 +364,18 @@ window_pair display_schedule(Ihm_ctk::main_window& main, const std::string& titl
   params.export_dir = [m] { return m->file_name ? Tcltk::call("file", "dirname", *m->file_name) : m->current_dir; };
   params.header = c->widgets.header_frame;
   c->g = Graph_ctk::create(params);
+  // The header follows every change of the chart's view or scroll region
+  // (scroll bars, zoom, a drag that scrolls, a resize): Tk reports each
+  // through the canvas's scroll commands, which also move the scroll bars.
+  for (const auto& [option, bar] : {std::pair{"-xscrollcommand", c->g->hscrollbar},
+                                    std::pair{"-yscrollcommand", c->g->vscrollbar}})
+    Tcltk::call(c->g->canvas, "configure", option,
+                Tcltk::command(c->g->canvas, Tcltk::handler([weak, bar](const Tcltk::words& fractions) {
+                  std::vector<Tcltk::arg> set{Tcltk::arg(bar), Tcltk::arg("set")};
+                  for (const auto& f : fractions) set.emplace_back(f);
+                  Tcltk::callv(set);
+                  if (const auto c = weak.lock()) header_follow(*c->w, c->g->canvas, c->widgets.header_canvas);
+                })));
   Graph_ctk::canvas_size(*c->g, 600, 300);
   // The chart's items are the schedule's own: the canvas's cut, delete and
   // paste do nothing here.
@@ -495,11 +488,12 @@ void scale_fct(const schedule_window& w, double value, const std::string& axis) 
   all_labels_refresh(*c.g, c.widgets.header_canvas);
   const bool horizontal = w.direction == display_direction::Horizontal;
   if ((axis == "Horizontal" && horizontal) || (axis == "Vertical" && !horizontal)) return;
-  const double factor = value / header_zoom();
-  header_zoom() = value;
+  schedule_window& own = *c.w;
+  const double factor = value / own.header_zoom;
+  own.header_zoom = value;
   const Graph_ctk::zoom_step s = Graph_ctk::conv_zoom(c.widgets.header_canvas, factor, axis);
   Tcltk::call(c.widgets.header_canvas, "scale", "all", s.x, s.y, s.factor_x, s.factor_y);
-  Graph_ctk::set_scrollregion(c.widgets.header_canvas);
+  header_follow(w, c.g->canvas, c.widgets.header_canvas);
 }
 
 // ---------------------------------------------------------------------------
@@ -507,14 +501,27 @@ void scale_fct(const schedule_window& w, double value, const std::string& axis) 
 
 namespace {
 
-// (resource name, operation name) -> display id, the last recorded
-// answering for a pair.
+// (resource name, entry) -> display id, for every operation, constants
+// first. The entry is the operation's name; where two operations of one
+// resource with different paths share a name (a definition used twice
+// gives //app/u1/ff and //app/u2/ff), it is the path, which tells them
+// apart. Copies of one operation share their path and so their entry: the
+// last recorded answers for it.
 std::vector<std::pair<std::pair<std::string, std::string>, std::int64_t>> find_table(const Schedule::display& d) {
   std::vector<std::pair<std::pair<std::string, std::string>, std::int64_t>> out;
   for (const auto& [r, shown] : d.operators) {
     const std::string resource = Architecture::operator_class_name(r);
+    // The first path met for each name, and the names met with another.
+    std::unordered_map<std::string, const std::string*> first_path;
+    std::unordered_set<std::string> shared;
     for (const auto* list : {&shown.constants, &shown.others})
-      for (const auto& op : *list) out.push_back({{resource, op->name}, op->display_id});
+      for (const auto& op : *list) {
+        const auto [it, added] = first_path.emplace(op->name, &op->path);
+        if (!added && *it->second != op->path) shared.insert(op->name);
+      }
+    for (const auto* list : {&shown.constants, &shown.others})
+      for (const auto& op : *list)
+        out.push_back({{resource, shared.count(op->name) != 0 ? op->path : op->name}, op->display_id});
   }
   return out;
 }
@@ -533,7 +540,7 @@ void operation_found(const schedule_window& w, const std::string& resource, cons
 
 void operation_find(const schedule_window& w) {
   chart& c = chart_of(w);
-  // Copies of an operation on one resource share its name: one entry each.
+  // Copies of an operation on one resource share its entry: listed once.
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const auto& [pair, id] : find_table(c.d)) pairs.push_back(pair);
   std::sort(pairs.begin(), pairs.end());

@@ -137,6 +137,24 @@ TEST_F(EditTest, DeletingAPortRemovesItsDependencesEverywhere) {
   EXPECT_NO_THROW(Algorithm::find_port("x", def("m1")));
 }
 
+// Of a name used by an input and an output, the port of the direction given
+// goes with the dependences on it; the other stays with its own.
+TEST_F(EditTest, DeletingThePortOfOneDirectionKeepsTheOtherAndItsDependences) {
+  App_fixture::atomic("h", {port("x", direction::In), port("v", direction::In), port("x", direction::Out)});
+  App_fixture::operation("m1", {port("x", direction::In)}, {ref("H", "h"), ref("F", "f")},
+                         {dep("x", "H.x"), dep("H.x", "F.i"), dep("F.o", "H.v")});
+  App_fixture::operation("m2", {}, {ref("H", "h"), ref("S", "s")}, {dep("S.o", "H.x")});
+  Algorithm::port_delete("", "h", "x", direction::In);
+  std::vector<std::string> ports;
+  for (const auto& p : def("h")->ports) ports.push_back(p->name + std::to_string(p->order));
+  EXPECT_EQ(ports, (std::vector<std::string>{"precedence_in0", "v1", "precedence_out0", "x1"}));
+  EXPECT_EQ(dependences("m1"), (std::vector<std::string>{"H.x -> F.i", "F.o -> H.v"}));
+  EXPECT_TRUE(dependences("m2").empty());
+  Algorithm::port_delete("", "h", "x", direction::Out);
+  EXPECT_EQ(dependences("m1"), std::vector<std::string>{"F.o -> H.v"});
+  EXPECT_EQ(def("h")->ports.size(), 3u);
+}
+
 TEST_F(EditTest, DeletingReferencesAndDefinitionsCascades) {
   Algorithm::definition_create("lib", "f", Types::Operation{}, {}, {port("i", direction::In)}, {}, {},
                                Types::No_coord{}, "", {});

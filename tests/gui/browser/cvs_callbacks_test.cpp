@@ -305,6 +305,48 @@ TEST_F(Cvs_callbacks_test, DurationsLeaveTheUndoHistoryAlone) {
   Application::close();
 }
 
+// The text dialogs of the editor are titled with what they do (their title
+// less the colon that leads to the field), never with their widget's name.
+TEST_F(Cvs_callbacks_test, TextDialogsAreTitledWithWhatTheyDo) {
+  const auto info = open();
+  const std::vector<std::pair<std::string, std::function<void()>>> rows{
+      {"Create Port", [&] { Cvs_callbacks::add_port_list(*info, {10, 10}); }},
+      {"Create Reference to nop at top (main)",
+       [&] { Cvs_callbacks::add_reference_list_internal(*info, {10, 10}, m.nop); }},
+      {"Create Condition", [&] { Cvs_callbacks::add_condition_list(*info); }},
+      {"Create Dependence", [&] { Cvs_callbacks::add_dependence(*info); }},
+  };
+  for (const auto& [title, ask] : rows) {
+    Gui_test::when_modal(info->toplevel, [title](const std::string& dialog) {
+      EXPECT_EQ(Tcltk::call("wm", "title", dialog), title);
+      Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", "Cancel"), "invoke");
+    });
+    ask();
+  }
+}
+
+// A dialog that held the keyboard focus gives it back to the editor's
+// canvas when it closes (Ctrl-Z and the other keys of the editor then work
+// at once): the modal Create Condition, and the durations, which the
+// window manager focuses when they open.
+TEST_F(Cvs_callbacks_test, DialogsGiveTheFocusBackToTheEditor) {
+  const auto info = open();
+  Tcltk::call("focus", "-force", info->canvas);
+  Gui_test::when_modal(info->toplevel, [](const std::string& dialog) {
+    Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", "Cancel"), "invoke");
+  });
+  Cvs_callbacks::add_condition_list(*info);
+  EXPECT_EQ(Tcltk::call("focus"), info->canvas);
+  Cvs_callbacks::edit_durations(*info);
+  const std::optional<std::string> dialog = Gui_test::newest_toplevel(info->toplevel);
+  ASSERT_TRUE(dialog);
+  Gui_test::wait_shown(*dialog);
+  Tcltk::call("focus", "-force", *Gui_test::find_widget(*dialog, "Text"));
+  Tcltk::call(*Gui_test::find_widget(*dialog, "Button", "-text", "OK"), "invoke");
+  EXPECT_FALSE(Tcltk::exists(*dialog));
+  EXPECT_EQ(Tcltk::call("focus"), info->canvas);
+}
+
 // Items copied from a definition this window never showed: nothing is
 // pasted, and the window's error panel says why.
 TEST_F(Cvs_callbacks_test, PasteOfUnregisteredItemsIsReported) {

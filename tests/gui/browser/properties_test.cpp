@@ -173,6 +173,32 @@ TEST_F(Properties_test, RowsOfEachEditor) {
   EXPECT_EQ(row_labels(*info), (std::vector<std::string>{"Name", "Parameters", "Repeat", "Period"}));
 }
 
+// Every row of each editor shows whole inside the panel, at the window's
+// first size and at its smallest: the panel's row of the window keeps room
+// for its content, the definition list (which scrolls) gives up its own.
+TEST_F(Properties_test, EveryRowOfEachEditorShows) {
+  auto info = open();
+  // The lowest edge of the content's rows, and the panel's, on the screen.
+  const auto fits = [&] {
+    const std::string c = content(*info);
+    if (c.empty()) return false;
+    const std::string frame = Tcltk::call("winfo", "parent", c);
+    std::int64_t lowest = 0;
+    for (const std::string& w : Tcltk::call_list("grid", "slaves", c))
+      lowest = std::max(lowest, Tcltk::call_int("winfo", "rooty", w) + Tcltk::call_int("winfo", "height", w));
+    return lowest <= Tcltk::call_int("winfo", "rooty", frame) + Tcltk::call_int("winfo", "height", frame);
+  };
+  const std::vector<std::pair<std::string, std::vector<std::string>>> rows{
+      {"definition", {}}, {"reference", {ref_key(m.r_inner)}}, {"port", {port_key(m.top_def, "x")}}};
+  for (const auto& [what, keys] : rows) {
+    select(*info, keys);
+    EXPECT_TRUE(Gui_test::pump_until(fits)) << what << " at the first size";
+    Tcltk::call("wm", "geometry", info->toplevel, "512x537");
+    EXPECT_TRUE(Gui_test::pump_until(fits)) << what << " at the smallest size";
+    Tcltk::call("wm", "geometry", info->toplevel, "");
+  }
+}
+
 // One edit through a field: what is selected, the row, the text typed, the
 // undo step expected (none: nothing recorded) and the model read back.
 struct edit_case {

@@ -159,6 +159,21 @@ TEST_F(Algorithm_window_test, PortModifiedWithAnotherDirectionIsAddedAgain) {
   EXPECT_TRUE(has_vertex(*g, "port_i_bb", vertex_kind::Port));
 }
 
+// Of the ports ? x and ! x, deleting the input's vertex deletes the input
+// only: the output stays in the model as on the canvas.
+TEST_F(Algorithm_window_test, DeletingAPortVertexDeletesThePortOfItsDirection) {
+  load(true);
+  operation("dual", {int_port("x", direction::In), int_port("x", direction::Out)});
+  auto [w, g] = open("dual");
+  Graph_ctk::unselect_all_graph(*g);
+  Graph_ctk::select_vertex(*g, {"port_i_x", vertex_kind::Port});
+  Graph_ctk::selection_delete(*g);
+  EXPECT_EQ(port_named("dual", "x", direction::In), nullptr);
+  EXPECT_NE(port_named("dual", "x", direction::Out), nullptr);
+  EXPECT_FALSE(has_vertex(*g, "port_i_x", vertex_kind::Port));
+  EXPECT_TRUE(has_vertex(*g, "port_o_x", vertex_kind::Port));
+}
+
 TEST_F(Algorithm_window_test, DefinitionRenames) {
   load(true);
   auto [w, g] = open("blur");

@@ -7,6 +7,7 @@
 // the callbacks all released once the windows are closed.
 #include "gui/editors/architecture_ctk.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -308,6 +309,35 @@ TEST_F(Architecture_window_test, ReferencesEnteredByName) {
   EXPECT_TRUE(Architecture::medium_reference_name_content("", "board", "B2").broadcast);
 }
 
+// Reference Operator from the canvas's menu: the chooser, then the name
+// dialog; when the name dialog closes, the keyboard focus it held goes back
+// to the window's canvas, not out of the program's windows.
+TEST_F(Architecture_window_test, TheNameDialogGivesTheFocusBackToTheWindow) {
+  auto [w, g] = open("", "board");
+  Gui_test::wait_shown(w->toplevel);
+  Tcltk::call("focus", "-force", g->canvas);
+  Architecture_ctk::archi_operator_add_ask(w, *g);
+  const std::optional<std::string> chooser = Gui_test::newest_toplevel(w->toplevel);
+  ASSERT_TRUE(chooser);
+  const std::string list = *Gui_test::find_widget(*chooser, "Listbox");
+  const auto names = Tcltk::call_list(list, "get", 0, "end");
+  const auto dsp = std::find(names.begin(), names.end(), "dsp");
+  ASSERT_NE(dsp, names.end());
+  Tcltk::call(list, "selection", "set", dsp - names.begin());
+  Gui_test::when_dialog_titled(w->toplevel, I18n::transl("Name of the new operator"), [](const std::string& dialog) {
+    // The entry has the keyboard once the dialog shows, as the user types.
+    Gui_test::wait_shown(dialog);
+    const std::string entry = *Gui_test::find_widget(dialog, "Entry");
+    Tcltk::call("focus", "-force", entry);
+    Tcltk::call(entry, "insert", "end", "Q");
+    Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", I18n::transl("OK")), "invoke");
+  });
+  Tcltk::call(*Gui_test::find_widget(*chooser, "Button", "-text", I18n::transl("OK")), "invoke");
+  EXPECT_TRUE(Graph_ctk::exists_vertex(*g, {"Q", vertex_kind::Operator}));
+  EXPECT_EQ(Tcltk::call("focus"), g->canvas);
+  Tcltk::destroy(*chooser);
+}
+
 TEST_F(Architecture_window_test, ConnectionsRefusedByTheModelDrawNothing) {
   auto [w, g] = open("", "board");
   Architecture_ctk::archi_media_add(w, *g, false, {"R", {"", "mem"}, false, Types::Coord2d{400, 20}});
@@ -443,6 +473,27 @@ TEST_F(Architecture_window_test, MovesDeletionsCopyAndPaste) {
   EXPECT_EQ(Architecture::operator_reference_name_content("", "board", "P1").position, before);
   Architecture_ctk::auto_position_with(w, *g, {60, 60});
   EXPECT_NE(Architecture::operator_reference_name_content("", "board", "P1").position, before);
+}
+
+// An operator referenced (its vertex selected, and so raised item by item)
+// and placed again keeps its name above its filled header, as the others.
+TEST_F(Architecture_window_test, OperatorNamesStayAboveTheirHeaders) {
+  auto [w, g] = open("", "board");
+  Architecture_ctk::archi_operator_add(w, *g, true, {"Q", {"", "dsp"}, Types::Coord2d{10, 300}});
+  Architecture_ctk::auto_position_with(w, *g, {60, 60});
+  const auto stack = Tcltk::call_list(g->canvas, "find", "all");
+  const auto height = [&](const std::string& item) { return std::find(stack.begin(), stack.end(), item) - stack.begin(); };
+  for (const char* name : {"P1", "P2", "P3", "Q"}) {
+    SCOPED_TRACE(name);
+    const std::string tag = Graph_ctk::find_vertex(*g, name).tag;
+    const auto text = Tcltk::call_list(g->canvas, "find", "withtag", tag + "name");
+    ASSERT_EQ(text.size(), 1u);
+    for (const auto& item : Tcltk::call_list(g->canvas, "find", "withtag", tag + "Highlight")) {
+      if (Tcltk::call(g->canvas, "itemcget", item, "-fill") == Ihmcommon_ctk::operator_color) {
+        EXPECT_LT(height(item), height(text[0]));
+      }
+    }
+  }
 }
 
 TEST_F(Architecture_window_test, ALibraryArchitectureIsReadOnly) {

@@ -287,10 +287,10 @@ TEST_F(Schedule_chart, a_horizontal_chart_after_a_vertical_one_starts_at_the_ori
   Tcltk::call(c, "yview", "moveto", 0.5);
   Tcltk::call(h, "yview", "moveto", 0.5);
   draw(many.build());
-  // Both views at the top of their regions (the chart's region keeps a
-  // margin of a few pixels above its first band).
+  // The chart at the top of its region (which keeps a margin of a few
+  // pixels above its first band), the header with it.
   EXPECT_LT(Tcltk::to_double(Tcltk::call_list(c, "yview").front()), 0.01);
-  EXPECT_EQ(Tcltk::to_double(Tcltk::call_list(h, "yview").front()), 0.0);
+  EXPECT_EQ(Tcltk::call_double(h, "canvasy", 0), Tcltk::call_double(c, "canvasy", 0));
 }
 
 TEST_F(Schedule_chart, horizontal_lanes_are_a_line_high_and_an_empty_band_too) {

@@ -138,10 +138,11 @@ class Schedule_window_test : public Gui_test::Gui_fixture {
     Gui_fixture::TearDown();
   }
 
-  // A window on the fixture's display, with no graph: every text comes
-  // from the display.
-  void open() {
-    S::display_schedule(main, "Chart", Adequation_spec::adequation_graph{}, f.build(), {});
+  // A window on the fixture's display (or on another), with no graph:
+  // every text comes from the display.
+  void open() { open(f.build()); }
+  void open(Schedule::display d) {
+    S::display_schedule(main, "Chart", Adequation_spec::adequation_graph{}, std::move(d), {});
     ASSERT_TRUE(Gui_test::pump_until([&] { return Tcltk::call_bool("winfo", "ismapped", canvas()); }));
     Tcltk::update();
   }
@@ -202,6 +203,166 @@ TEST_F(Schedule_window_test, EnteringAConditionedOperationWritesItsTextFromItsPa
   EXPECT_EQ(fills({f.a, f.c, f.y}), (strings{S::box_color, S::box_color, S::box_color}));
   graph().on_canvas_enter();
   EXPECT_EQ(upper(), "");
+}
+
+// The pointer that comes into the chart straight onto a box enters the box
+// first, then the canvas: the box's text stays.
+TEST_F(Schedule_window_test, EnteringTheChartStraightOntoABoxKeepsItsText) {
+  open();
+  const auto& v = Graph_ctk::find_vertex(graph(), S::vertex_name_of_operation(f.c->display_id));
+  const auto box = Tcltk::call_list(canvas(), "bbox", v.tag + "RectangleBackground");
+  ASSERT_EQ(box.size(), 4u);
+  // Window coordinates of the box's middle (the view may not start at 0).
+  const auto window_x = [&](std::int64_t x) {
+    return x - static_cast<std::int64_t>(Tcltk::call_double(canvas(), "canvasx", 0));
+  };
+  const auto window_y = [&](std::int64_t y) {
+    return y - static_cast<std::int64_t>(Tcltk::call_double(canvas(), "canvasy", 0));
+  };
+  const std::int64_t x = window_x((Tcltk::to_int(box[0]) + Tcltk::to_int(box[2])) / 2);
+  const std::int64_t y = window_y((Tcltk::to_int(box[1]) + Tcltk::to_int(box[3])) / 2);
+  Tcltk::call("event", "generate", canvas(), "<Enter>", "-x", x, "-y", y);
+  EXPECT_EQ(upper(), S::info_text(shown(), shown().operators, S::info_operation{f.c->display_id}));
+  EXPECT_EQ(fill(f.c), S::hovered_color);
+  // Onto the bare canvas (P1's band after its last box, x_2, which ends at
+  // 15 of 20), the text is emptied.
+  const auto& last = Graph_ctk::find_vertex(graph(), S::vertex_name_of_operation(f.x2->display_id));
+  const std::int64_t after = Tcltk::to_int(Tcltk::call_list(canvas(), "bbox", last.tag + "RectangleBackground").at(3));
+  Tcltk::call("event", "generate", canvas(), "<Leave>", "-x", x, "-y", y);
+  Tcltk::call("event", "generate", canvas(), "<Enter>", "-x", x, "-y", window_y(after + 20));
+  EXPECT_EQ(upper(), "");
+}
+
+// Two windows zoomed alike show alike headers: each follows its own zoom.
+TEST_F(Schedule_window_test, EachWindowsHeaderFollowsItsOwnZoom) {
+  open();
+  const S::window_pair first = main.schedule_windows.front();
+  open();
+  const S::window_pair second = main.schedule_windows.front();
+  // The x of every resource name on the window's header, by resource.
+  const auto names_x = [](const S::window_pair& p) {
+    const std::string h = S::state_of(*p.first).widgets.header_canvas;
+    std::map<std::string, std::string> out;
+    for (const auto& item : Tcltk::call_list(h, "find", "withtag", "OperatorLabel"))
+      out[Tcltk::call(h, "itemcget", item, "-text")] = Tcltk::call_list(h, "coords", item).at(0);
+    return out;
+  };
+  ASSERT_EQ(names_x(first), names_x(second));
+  // Across the bands: x in a vertical chart.
+  Graph_ctk::zoom_slider_x(*first.second, 2.0);
+  const auto zoomed = names_x(first);
+  EXPECT_NE(zoomed, names_x(second));
+  Graph_ctk::zoom_slider_x(*second.second, 2.0);
+  EXPECT_EQ(names_x(second), zoomed);
+}
+
+// In both directions, each resource's name box stands over its band (the
+// same pixels along the bands) and shows its name whole, when the chart is
+// drawn, scrolled and zoomed; every label of the chart can be scrolled
+// into view.
+TEST_F(Schedule_window_test, NamesStandOverTheirBandsAndEveryLabelCanBeReached) {
+  open();
+  const std::string h = S::state_of(window()).widgets.header_canvas;
+  // An item's extent on the screen along x or y.
+  const auto on_screen = [](const std::string& c, const std::string& item, bool x) {
+    const auto b = Tcltk::call_obj(c, "bbox", item).elements();
+    const double origin = Tcltk::call_double(c, x ? "canvasx" : "canvasy", 0);
+    const std::int64_t root = Tcltk::call_int("winfo", x ? "rootx" : "rooty", c);
+    const auto at = [&](std::size_t i) { return root + b.at(i).to_int() - static_cast<std::int64_t>(origin); };
+    return std::pair{at(x ? 0 : 1), at(x ? 2 : 3)};
+  };
+  const auto check_names = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    Tcltk::update();
+    const bool horizontal = window().direction == S::display_direction::Horizontal;
+    for (const auto& r : {f.p1, f.p2}) {
+      const auto& v = Graph_ctk::find_vertex(graph(), S::vertex_name(S::operator_vertex{r}));
+      const std::string band = std::to_string(v.items.at(0));
+      const auto name_box = Tcltk::call_list(h, "find", "withtag", v.tag + "RectangleBackground").at(0);
+      const auto name = Tcltk::call_list(h, "find", "withtag", "OperatorLabel" + v.tag).at(0);
+      // The name box spans its band (vertical), or stands in its band's
+      // height (horizontal).
+      const auto b = on_screen(canvas(), band, !horizontal), n = on_screen(h, name_box, !horizontal);
+      if (horizontal) {
+        EXPECT_GE(n.first, b.first - 3);
+        EXPECT_LE(n.second, b.second + 3);
+      } else {
+        EXPECT_EQ(n, b);
+      }
+      // Across the bands, the name is whole inside the header.
+      const auto t = on_screen(h, name, horizontal);
+      const std::int64_t root = Tcltk::call_int("winfo", horizontal ? "rootx" : "rooty", h);
+      EXPECT_GE(t.first, root);
+      EXPECT_LE(t.second, root + Tcltk::call_int("winfo", horizontal ? "width" : "height", h));
+    }
+  };
+  for (const auto direction : {S::display_direction::Vertical, S::display_direction::Horizontal}) {
+    const bool horizontal = direction == S::display_direction::Horizontal;
+    SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+    window().direction = direction;
+    S::redraw(window());
+    check_names("drawn");
+    // Every label within the view at one end of the scroll or the other.
+    for (const std::string at : {"0", "1"}) {
+      Tcltk::call(canvas(), "xview", "moveto", at);
+      Tcltk::call(canvas(), "yview", "moveto", at);
+      const auto labels = Tcltk::call_obj(canvas(), "bbox", "Operationstart", "Operationend", "OperationLabel").elements();
+      ASSERT_EQ(labels.size(), 4u);
+      const double x0 = Tcltk::call_double(canvas(), "canvasx", 0), y0 = Tcltk::call_double(canvas(), "canvasy", 0);
+      if (at == "0") {
+        EXPECT_GE(labels[0].to_double(), x0);
+        EXPECT_GE(labels[1].to_double(), y0);
+      } else {
+        EXPECT_LE(labels[2].to_double(), x0 + Tcltk::call_double("winfo", "width", canvas()));
+        EXPECT_LE(labels[3].to_double(), y0 + Tcltk::call_double("winfo", "height", canvas()));
+      }
+      check_names("moved to " + at);
+    }
+    // The scroll bar across the bands, one step; then a zoom across them.
+    const std::string bar = horizontal ? graph().vscrollbar : graph().hscrollbar;
+    Tcltk::eval(Tcltk::call(bar, "cget", "-command") + " scroll -1 units");
+    check_names("scrolled");
+    if (horizontal)
+      Graph_ctk::zoom_slider_y(graph(), 1.5);
+    else
+      Graph_ctk::zoom_slider_x(graph(), 1.5);
+    check_names("zoomed");
+  }
+}
+
+// Find Operation tells apart two operations of one name by their paths
+// (a definition used twice), and lists the copies of one operation once.
+TEST_F(Schedule_window_test, FindOperationListsOperationsOfOneNameByTheirPaths) {
+  const auto at = [](const std::string& path, double start, double end, std::int64_t rank, std::int64_t copy = 0) {
+    return Schedule::create_display_operation(0, path, "ff", start, end,
+                                              copy > 0 ? std::optional<std::int64_t>(0) : std::nullopt, copy,
+                                              {{"", 1}}, rank, false);
+  };
+  const display_operation_ptr u1 = at("//app/u1/ff", 0, 5, 0), u2 = at("//app/u2/ff", 5, 10, 1),
+                              u2_copy = at("//app/u2/ff", 10, 12, 2, 1), g = op("g", 12, 14, 3),
+                              alone = op("ff", 0, 14, 0);
+  std::map<std::int64_t, display_operation_ptr> all;
+  for (const auto& o : {u1, u2, u2_copy, g, alone}) all[o->display_id] = o;
+  open(Schedule::create_display({{f.p1, Schedule::create_operator_display({}, {u1, u2, u2_copy, g})},
+                                 {f.p2, Schedule::create_operator_display({}, {alone})}},
+                                {}, {}, [all](std::int64_t id) { return all.at(id); }));
+  Tcltk::call(menu("Edit"), "invoke", 3);
+  ASSERT_EQ(main.windows.size(), 1u);
+  const std::string chooser = main.windows.front().second;
+  const std::string list = *Gui_test::find_widget(chooser, "Listbox");
+  EXPECT_EQ(Tcltk::call_list(list, "get", 0, "end"), (strings{"//app/u1/ff", "//app/u2/ff", "g"}));
+  // Alone on its resource, a name stays a name.
+  Tcltk::call(*Gui_test::find_widget(chooser, "Button", "-text", "P2"), "invoke");
+  EXPECT_EQ(Tcltk::call_list(list, "get", 0, "end"), strings{"ff"});
+  Tcltk::call(*Gui_test::find_widget(chooser, "Button", "-text", "P1"), "invoke");
+  for (const auto& [row, found] : std::vector<std::pair<int, display_operation_ptr>>{{0, u1}, {1, u2_copy}}) {
+    Graph_ctk::unselect_all_graph(graph());
+    Tcltk::call(list, "selection", "clear", 0, "end");
+    Tcltk::call(list, "selection", "set", row);
+    Tcltk::call(*Gui_test::find_widget(chooser, "Button", "-text", tr("OK")), "invoke");
+    EXPECT_EQ(selected_names(), strings{S::vertex_name_of_operation(found->display_id)}) << row;
+  }
+  Tcltk::destroy(chooser);
 }
 
 // Each row: what is done in the box before its button is pressed, the
