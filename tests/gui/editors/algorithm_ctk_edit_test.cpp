@@ -180,10 +180,11 @@ TEST_F(Algorithm_window_test, DefinitionRenames) {
   // To its own name: nothing.
   Algorithm_ctk::algo_definition_modify_text(w, "blur");
   EXPECT_EQ(mw.algo_windows.front().first, w);
-  // Without a name: refused.
+  // Without a name: refused (blanks only, which leave nothing unread to
+  // warn about first).
   std::string shown;
   answer_error(&shown);
-  Algorithm_ctk::algo_definition_modify_text(w, "<1>");
+  Algorithm_ctk::algo_definition_modify_text(w, "  ");
   EXPECT_EQ(shown, "New name incorrect : ignoring.");
   EXPECT_NO_THROW(Application::get_algo_definition("", "blur"));
   // Another name: the window reopens on it with the same path.
