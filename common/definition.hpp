@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,7 +146,19 @@ struct Single {
   std::unique_ptr<def_body> body;
 };
 struct Conditioned {
-  std::vector<std::pair<cond, std::unique_ptr<def_body>>> alternatives;
+  using alternative = std::pair<cond, std::unique_ptr<def_body>>;
+  std::deque<alternative> alternatives;
+  // The bodies by the value of their condition, so that a definition of
+  // many alternatives finds one without a walk over all of them. Kept by
+  // `add_front`, `add_back` and `erase`, the only ways the alternatives
+  // change.
+  // Points into `alternatives`, whose elements stay in place when one is
+  // added at either end; an erase makes it anew.
+  std::unordered_multimap<std::int64_t, const alternative*> by_value;
+
+  void add_front(cond c, std::unique_ptr<def_body> b);
+  void add_back(cond c, std::unique_ptr<def_body> b);
+  void erase(std::deque<alternative>::iterator it);
 };
 using implementation = std::variant<Single, Conditioned>;
 
@@ -414,7 +427,7 @@ def_body& select_body(const opt_cond& c, const definition& d);
 // an internal error.
 def_body& get_impl(const opt_cond& c, const definition& d);
 // The body of the first alternative with the same condition; Not_found.
-def_body& find_impl(const cond& c, const std::vector<std::pair<cond, std::unique_ptr<def_body>>>& alternatives);
+def_body& find_impl(const cond& c, const Conditioned& alternatives);
 
 // Walks over the bodies of d, in alternatives order.
 void iter_impl(const std::function<void(def_body&)>& f, const definition& d);

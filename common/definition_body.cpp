@@ -2,6 +2,7 @@
 // of a condition, and the condition alternatives.
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "common/definition.hpp"
 #include "common/definition_internal.hpp"
@@ -167,16 +168,48 @@ void remove_dependence_list(const std::vector<dependence>& l, def_body& b) {
 // ---------------------------------------------------------------------------
 // The body of a condition
 
-def_body& find_impl(const cond& c, const std::vector<std::pair<cond, std::unique_ptr<def_body>>>& alternatives) {
-  for (const auto& [k, b] : alternatives)
-    if (Cond::same(k, c)) return *b;
+void Conditioned::add_front(cond c, std::unique_ptr<def_body> b) {
+  alternatives.emplace_front(std::move(c), std::move(b));
+  by_value.emplace(alternatives.front().first.value, &alternatives.front());
+}
+
+void Conditioned::add_back(cond c, std::unique_ptr<def_body> b) {
+  alternatives.emplace_back(std::move(c), std::move(b));
+  by_value.emplace(alternatives.back().first.value, &alternatives.back());
+}
+
+void Conditioned::erase(std::deque<alternative>::iterator it) {
+  alternatives.erase(it);
+  by_value.clear();
+  for (const alternative& a : alternatives) by_value.emplace(a.first.value, &a);
+}
+
+namespace {
+
+// The body of the first alternative with the same condition; null when none.
+def_body* find_body(const cond& c, const Conditioned& alternatives) {
+  const auto [first, last] = alternatives.by_value.equal_range(c.value);
+  if (first == last) return nullptr;
+  // One alternative of that value: it is the one when its port is the same.
+  if (std::next(first) == last) return Cond::same(first->second->first, c) ? first->second->second.get() : nullptr;
+  // Several (conditions of one value on ports of other contents): the first
+  // in the alternatives' order.
+  for (const auto& [k, b] : alternatives.alternatives)
+    if (Cond::same(k, c)) return b.get();
+  return nullptr;
+}
+
+}  // namespace
+
+def_body& find_impl(const cond& c, const Conditioned& alternatives) {
+  if (def_body* b = find_body(c, alternatives)) return *b;
   throw Not_found();
 }
 
 def_body& select_body(const opt_cond& c, const definition& d) {
   if (const auto* s = std::get_if<Single>(&d.impl)) return *s->body;
   if (!c) throw Invalid_argument("Utils.do_or_fail");
-  return find_impl(*c, std::get<Conditioned>(d.impl).alternatives);
+  return find_impl(*c, std::get<Conditioned>(d.impl));
 }
 
 def_body& get_impl(const opt_cond& c, const definition& d) {
@@ -185,7 +218,7 @@ def_body& get_impl(const opt_cond& c, const definition& d) {
     return *s->body;
   }
   if (!c) throw Invalid_argument("Utils.do_or_fail");
-  return find_impl(*c, std::get<Conditioned>(d.impl).alternatives);
+  return find_impl(*c, std::get<Conditioned>(d.impl));
 }
 
 void iter_impl(const std::function<void(def_body&)>& f, const definition& d) {
@@ -265,11 +298,12 @@ void add_all(std::vector<std::pair<opt_cond, vertex>> refs, std::vector<std::pai
   // The items of each body, bodies in the order they are first named.
   using items = std::pair<std::vector<vertex>, std::vector<dependence>>;
   std::vector<std::pair<def_body*, items>> bodies;
+  std::unordered_map<def_body*, std::size_t> place;  // in `bodies`
   auto items_of = [&](const opt_cond& c) -> items& {
     def_body* b = &select_body(c, d);
-    for (auto& [body, its] : bodies)
-      if (body == b) return its;
-    return bodies.emplace_back(b, items()).second;
+    const auto [it, added] = place.try_emplace(b, bodies.size());
+    if (added) bodies.emplace_back(b, items());
+    return bodies[it->second].second;
   };
   // Most definitions have a single body: its lists are made at their size.
   if (std::holds_alternative<Single>(d.impl)) {
@@ -367,15 +401,14 @@ void add_condition(const cond& c, definition& d) {
   if (auto* s = std::get_if<Single>(&d.impl)) {
     std::unique_ptr<def_body> b = std::move(s->body);
     Conditioned alts;
-    alts.alternatives.emplace_back(c, std::move(b));
+    alts.add_back(c, std::move(b));
     d.impl = std::move(alts);
     detail::definition_changed(d);
     return;
   }
-  auto& alts = std::get<Conditioned>(d.impl).alternatives;
-  for (const auto& alt : alts)
-    if (Cond::same(alt.first, c)) throw Failure("add_condition: contition already exists");
-  alts.emplace(alts.begin(), c, Body::create(d));
+  auto& alts = std::get<Conditioned>(d.impl);
+  if (find_body(c, alts)) throw Failure("add_condition: contition already exists");
+  alts.add_front(c, Body::create(d));
   detail::definition_changed(d);
 }
 
@@ -395,7 +428,7 @@ void remove_condition(const cond& c, definition& d) {
   // The references of the dropped body must not stay behind as callers of
   // the definitions they call.
   detail::unregister_references(*it->second);
-  alts.erase(it);
+  conditioned->erase(it);
   detail::definition_changed(d);
 }
 

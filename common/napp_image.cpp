@@ -361,7 +361,7 @@ class thawer {
       nd->impl = Definition::Single{body(*d.bodies.at(0).second)};
     } else {
       Definition::Conditioned c;
-      for (const auto& [k, b] : d.bodies) c.alternatives.emplace_back(Cond::cond{port(k->port), k->value}, body(*b));
+      for (const auto& [k, b] : d.bodies) c.add_back(Cond::cond{port(k->port), k->value}, body(*b));
       nd->impl = std::move(c);
     }
     defs_.emplace(d.header.id, std::move(nd));

@@ -35,31 +35,27 @@ void on_click(const notebook& nb) {
   cb(i);
 }
 
-}  // namespace
-
-notebook create(std::string_view parent, const options& opts) {
-  auto nb = std::make_shared<notebook_record>();
-  nb->padding = opts.padding;
-  nb->active_color = opts.active_color;
-  nb->passive_color = opts.passive_color;
-  nb->frame = Tcltk::new_child(parent, "notebook");
-  nb->canvas = Tcltk::child(nb->frame, "canvas");
-  Tcltk::call("frame", nb->frame, "-class", "Notebook");
-  Tcltk::call("canvas", nb->canvas, "-highlightthickness", 0);
-  Tcltk::call("pack", nb->canvas, "-fill", "x");
-  // The canvas owns the binding, and through it the record.
-  Tcltk::call(nb->canvas, "bind", tab_tag, "<Button-1>", Tcltk::binding(nb->canvas, [nb](const Tcltk::words&) {
-    on_click(nb);
-  }));
-  // A selection callback may hold the record that holds the notebook (the
-  // condition notebook does): let it go with the widgets.
-  Tcltk::on_destroy(nb->canvas, [weak = std::weak_ptr(nb)] {
-    if (auto self = weak.lock()) self->callback = [](std::int64_t) {};
-  });
-  return nb;
+// The width the canvas shows: its requested width until it is mapped.
+std::int64_t shown_width(const std::string& canvas) {
+  return Tcltk::call("winfo", "ismapped", canvas) == "1" ? Tcltk::call_int("winfo", "width", canvas)
+                                                          : Tcltk::call_int("winfo", "reqwidth", canvas);
 }
 
-void insert(const notebook& nb, std::string_view label) {
+// The right end of the scroll region: the band's, or the last tab's.
+std::int64_t row_end(const notebook& nb) { return std::max<std::int64_t>(2000, nb->next_x); }
+
+// The scroll bar under the canvas while the row is wider than the canvas.
+void show_scrollbar_if_needed(const notebook& nb) {
+  const bool wider = nb->next_x > shown_width(nb->canvas);
+  const bool shown = Tcltk::call("winfo", "manager", nb->xscroll) == "pack";
+  if (wider && !shown) Tcltk::call("pack", nb->xscroll, "-side", "top", "-fill", "x");
+  if (!wider && shown) Tcltk::call("pack", "forget", nb->xscroll);
+}
+
+// Draws the tab at the right end of the row, selecting nothing: the label,
+// the polygon of the tab joined to the band along the row, both moved
+// below the top of the canvas.
+void draw_tab(const notebook& nb, std::string_view label) {
   const std::string& c = nb->canvas;
   const std::int64_t x = nb->next_x, p = nb->padding, i = nb->count;
   const std::string tab_i = indexed(tab_index_prefix, i);
@@ -71,37 +67,90 @@ void insert(const notebook& nb, std::string_view label) {
   const std::int64_t w = box[2].to_int() - box[0].to_int();
   const std::int64_t h = box[3].to_int() - box[1].to_int();
 
-  const std::int64_t top = -(h + p);
-  const std::vector<std::int64_t> points{-10, 0, x, 0, x + p, top, x + p + w, top, x + 2 * p + w, 0,
-                                         2000, 0, 2000, 10, 0, 10};
+  // The band runs to x = 2000, or to the end of a tab that lies further.
+  const std::int64_t top = -(h + p), end = x + 2 * p + w, band = std::max<std::int64_t>(2000, end);
+  const std::vector<std::int64_t> points{-10, 0, x, 0, x + p, top, x + p + w, top, end, 0, band, 0, band, 10, 0, 10};
   std::vector<Tcltk::arg> polygon{c, "create", "polygon"};
   polygon.insert(polygon.end(), points.begin(), points.end());
   polygon.insert(polygon.end(), {"-outline", "black", "-width", 2, "-fill", nb->active_color, "-tags",
                                  Tcltk::list(tab_tag, polygon_tag, tab_i, indexed(polygon_index_prefix, i))});
   const std::int64_t poly = Tcltk::callv_obj(polygon).to_int();
 
-  Tcltk::call(c, "move", tab_i, 0, h + 2 * p);
+  Tcltk::call(c, "move", text, 0, h + 2 * p);
+  Tcltk::call(c, "move", poly, 0, h + 2 * p);
   Tcltk::call(c, "raise", text, poly);
-  Tcltk::call(c, "configure", "-height", h + 2 * p + 4, "-width", x);
+  const std::int64_t height = h + 2 * p + 4;
+  const std::int64_t screen = Tcltk::call_int("winfo", "screenwidth", c);
+  Tcltk::call(c, "configure", "-height", height, "-width", std::min(x, screen), "-scrollregion",
+              Tcltk::list(0, 0, band, height));
 
-  nb->next_x = x + w + 2 * p;
+  nb->tabs.push_back({text, poly, x});
+  nb->next_x = end;
   nb->count = i + 1;
-  set_selected_index(nb, i);
+}
+
+}  // namespace
+
+notebook create(std::string_view parent, const options& opts) {
+  auto nb = std::make_shared<notebook_record>();
+  nb->padding = opts.padding;
+  nb->active_color = opts.active_color;
+  nb->passive_color = opts.passive_color;
+  nb->frame = Tcltk::new_child(parent, "notebook");
+  nb->canvas = Tcltk::child(nb->frame, "canvas");
+  nb->xscroll = Tcltk::child(nb->frame, "xscroll");
+  Tcltk::call("frame", nb->frame, "-class", "Notebook");
+  Tcltk::call("canvas", nb->canvas, "-highlightthickness", 0, "-xscrollcommand",
+              Tcltk::list(nb->xscroll, "set").str());
+  // Tcl text of our own: the paths are made by this program.
+  Tcltk::call("scrollbar", nb->xscroll, "-orient", "horizontal", "-command", Tcltk::list(nb->canvas, "xview").str());
+  Tcltk::call("pack", nb->canvas, "-fill", "x");
+  // The canvas owns the binding, and through it the record.
+  Tcltk::call(nb->canvas, "bind", tab_tag, "<Button-1>", Tcltk::binding(nb->canvas, [nb](const Tcltk::words&) {
+    on_click(nb);
+  }));
+  Tcltk::bind(nb->canvas, "<Configure>", [weak = std::weak_ptr(nb)] {
+    if (auto self = weak.lock()) show_scrollbar_if_needed(self);
+  });
+  // A selection callback may hold the record that holds the notebook (the
+  // condition notebook does): let it go with the widgets.
+  Tcltk::on_destroy(nb->canvas, [weak = std::weak_ptr(nb)] {
+    if (auto self = weak.lock()) self->callback = [](std::int64_t) {};
+  });
+  return nb;
+}
+
+void insert(const notebook& nb, std::string_view label) {
+  draw_tab(nb, label);
+  show_scrollbar_if_needed(nb);
+  set_selected_index(nb, nb->count - 1);
 }
 
 void set_selected_index(const notebook& nb, std::int64_t index) {
   if (index < 0 || index >= nb->count)
     throw Failure(Printf::sprintf("Internal error [%s #%d]", "Notebook.set_selected_index", index));
   const std::string& c = nb->canvas;
+  const notebook_record::tab_items& tab = nb->tabs[static_cast<std::size_t>(index)];
   Tcltk::call(c, "itemconfigure", polygon_tag, "-fill", nb->passive_color);
-  Tcltk::call(c, "itemconfigure", indexed(polygon_index_prefix, index), "-fill", nb->active_color);
-  Tcltk::call(c, "raise", indexed(tab_index_prefix, index));
+  Tcltk::call(c, "itemconfigure", tab.polygon, "-fill", nb->active_color);
+  Tcltk::call(c, "raise", tab.polygon);
+  Tcltk::call(c, "raise", tab.text);
+  // Scrolled into view when the row is wider than the canvas.
+  const std::int64_t end = static_cast<std::size_t>(index) + 1 < nb->tabs.size()
+                               ? nb->tabs[static_cast<std::size_t>(index) + 1].x
+                               : nb->next_x;
+  const std::int64_t left = static_cast<std::int64_t>(Tcltk::call_double(c, "canvasx", 0));
+  if (tab.x < left || end > left + shown_width(c))
+    Tcltk::call(c, "xview", "moveto", static_cast<double>(tab.x) / static_cast<double>(row_end(nb)));
 }
 
 void remove_all(const notebook& nb) {
   Tcltk::call(nb->canvas, "delete", "all");
+  Tcltk::call(nb->canvas, "xview", "moveto", 0);
+  nb->tabs.clear();
   nb->count = 0;
   nb->next_x = 2;
+  show_scrollbar_if_needed(nb);
 }
 
 void set_callback(const notebook& nb, std::function<void(std::int64_t)> cb) { nb->callback = std::move(cb); }
@@ -120,8 +169,13 @@ cond_notebook create(std::string_view parent, const options& opts, std::vector<C
 }
 
 void update(const cond_notebook& cn) {
+  // The tabs drawn one after the other and the last one selected: what
+  // inserting them one by one shows, with one selection instead of one per
+  // tab.
   remove_all(cn->nb);
-  for (const auto& c : cn->conditions) insert(cn->nb, Cond::to_string(c));
+  for (const auto& c : cn->conditions) draw_tab(cn->nb, Cond::to_string(c));
+  show_scrollbar_if_needed(cn->nb);
+  if (cn->nb->count > 0) set_selected_index(cn->nb, cn->nb->count - 1);
 }
 
 void set_selected_condition(const cond_notebook& cn, const Cond::cond& c) {

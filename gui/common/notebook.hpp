@@ -17,6 +17,15 @@
 // "__tab_<i>", a polygon "__pol", "__tab_<i>" and "__pol_<i>", where <i> is
 // the tab's index from 0 in decimal.
 //
+// A row wider than the screen would ask for a window wider than X allows:
+// the canvas asks for the row's width up to the screen's, and a horizontal
+// scroll bar appears under it while the row is wider than the canvas. The
+// selected tab is scrolled into view.
+//
+// Each tab is drawn with a fixed number of canvas commands on its own items
+// (by id, never by a tag every tab carries), so that drawing n tabs stays
+// linear in n; a selection recolours the row once.
+//
 // Selecting an index without a tab, or a condition the list does not hold,
 // is a fault of the caller: Failure "Internal error [...]".
 #pragma once
@@ -54,12 +63,18 @@ struct notebook_record {
   std::int64_t count = 0;  // tabs drawn
   std::string frame;       // of Tk class "Notebook"
   std::string canvas;      // inside the frame
+  std::string xscroll;     // under the canvas while the row is wider
   std::string active_color = default_active_color;
   std::string passive_color = default_passive_color;
   std::int64_t next_x = 2;  // where the next tab starts
   std::int64_t padding = 0;
   // Receives the index of the tab the user selected.
   std::function<void(std::int64_t)> callback = [](std::int64_t) {};
+  // Per tab: the canvas ids of its text and polygon, and where it starts.
+  struct tab_items {
+    std::int64_t text = 0, polygon = 0, x = 0;
+  };
+  std::vector<tab_items> tabs;
 };
 using notebook = std::shared_ptr<notebook_record>;
 

@@ -181,6 +181,32 @@ TEST(Body, ConditionAlternatives) {
   (void)kept;
 }
 
+// The bodies are found by the value of their condition: a value removed
+// finds nothing, a value added again finds its new body, and conditions of
+// one value on ports of other contents stay told apart.
+TEST(Body, AlternativesFoundByValueAndPort) {
+  tree t;
+  auto& d = t.def("d", Function{}, {"c", "e"}, {});
+  const Nport::nport c = tree::find(d, "c", {nport_dir::In});
+  const Nport::nport e = tree::find(d, "e", {nport_dir::In});
+  for (std::int64_t v = 0; v < 1000; ++v) Definition::add_condition(cond{c, v}, d);
+  Definition::add_condition(cond{e, 7}, d);
+  EXPECT_NE(&Definition::select_body(cond{c, 7}, d), &Definition::select_body(cond{e, 7}, d));
+  EXPECT_EQ(&Definition::select_body(cond{c, 7}, d), &Definition::select_body(cond{make_port("c", nport_dir::In), 7}, d));
+  EXPECT_THROW(Definition::select_body(cond{e, 8}, d), Not_found);
+  EXPECT_THROW(Definition::select_body(cond{c, 1000}, d), Not_found);
+
+  Definition::remove_condition(cond{c, 7}, d);
+  EXPECT_THROW(Definition::select_body(cond{c, 7}, d), Not_found);
+  EXPECT_NO_THROW(Definition::select_body(cond{e, 7}, d));
+  Definition::remove_condition(cond{c, 500}, d);
+  EXPECT_THROW(Definition::select_body(cond{c, 500}, d), Not_found);
+  Definition::add_condition(cond{c, 500}, d);
+  EXPECT_TRUE(Definition::get_references(cond{c, 500}, d).empty());
+  EXPECT_EQ(Definition::get_conditions(d).front().value, 500);  // added in front, as every new one
+  EXPECT_EQ(Definition::get_conditions(d).size(), 1000u);
+}
+
 TEST(Body, RemovedAlternativeLeavesNoCallersBehind) {
   tree t;
   auto& f = t.def("f", Function{});

@@ -203,6 +203,44 @@ TEST_F(Notebook_test, BadIndexIsAnInternalError) {
   EXPECT_NO_THROW(Notebook::set_selected_index(nb, 1));
 }
 
+// A row of tabs wider than the screen: the canvas asks for no more than the
+// screen (X refuses wider windows), a scroll bar appears under it, the
+// selected tab is scrolled into view, and the band runs on under the tabs
+// past x = 2000.
+TEST_F(Notebook_test, ARowWiderThanTheScreenScrolls) {
+  const auto visible = [](const Notebook::notebook& nb, std::int64_t i) {
+    auto box = Tcltk::call_obj(nb->canvas, "bbox", "__tab_" + std::to_string(i) + "&&__txt_").elements();
+    const double left = Tcltk::call_double(nb->canvas, "canvasx", 0);
+    const double right = left + static_cast<double>(Tcltk::call_int("winfo", "width", nb->canvas));
+    return box[0].to_double() >= left && box[2].to_double() <= right;
+  };
+  Tcltk::call("wm", "geometry", top, "600x100");  // as wide as an editor window
+  auto nb = make(10);
+  Notebook::insert(nb, "c = 0");
+  Tcltk::update();
+  EXPECT_EQ(Tcltk::call("winfo", "ismapped", nb->xscroll), "0");
+
+  const std::int64_t screen = Tcltk::call_int("winfo", "screenwidth", top);
+  for (int i = 1; nb->next_x < 3 * screen; ++i) Notebook::insert(nb, "c = " + std::to_string(i));
+  const std::int64_t last = nb->count - 1;
+  Tcltk::update();
+  EXPECT_LE(Tcltk::call_int(nb->canvas, "cget", "-width"), screen);
+  EXPECT_EQ(Tcltk::call("winfo", "ismapped", nb->xscroll), "1");
+  EXPECT_TRUE(visible(nb, last));
+  EXPECT_FALSE(visible(nb, 0));
+  Notebook::set_selected_index(nb, 0);
+  Tcltk::update();
+  EXPECT_TRUE(visible(nb, 0));
+  EXPECT_FALSE(visible(nb, last));
+  const auto band = coords(nb, "__pol_" + std::to_string(last));
+  EXPECT_EQ(band[10], nb->next_x);  // the band's right end, under the last tab
+
+  Notebook::remove_all(nb);
+  Notebook::insert(nb, "c = 0");
+  Tcltk::update();
+  EXPECT_EQ(Tcltk::call("winfo", "ismapped", nb->xscroll), "0");
+}
+
 TEST_F(Notebook_test, TabLabelsAreShownAsGiven) {
   auto nb = make(0);
   Notebook::insert(nb, "[exec false] $x {");
