@@ -35,21 +35,39 @@ void on_click(const notebook& nb) {
   cb(i);
 }
 
-// The width the canvas shows: its requested width until it is mapped.
-std::int64_t shown_width(const std::string& canvas) {
-  return Tcltk::call("winfo", "ismapped", canvas) == "1" ? Tcltk::call_int("winfo", "width", canvas)
-                                                          : Tcltk::call_int("winfo", "reqwidth", canvas);
+// The width the canvas was given; 0 until it is laid out, when the
+// <Configure> binding decides instead.
+std::int64_t laid_out_width(const std::string& canvas) {
+  const std::int64_t w = Tcltk::call_int("winfo", "width", canvas);
+  return w > 1 ? w : 0;
 }
+
+// A row wider than the screen: the canvas asks for the screen's width only,
+// and scrolls. A narrower row is shown from its start, as the window lets it.
+bool too_wide(const notebook& nb) { return nb->next_x > Tcltk::call_int("winfo", "screenwidth", nb->canvas); }
 
 // The right end of the scroll region: the band's, or the last tab's.
 std::int64_t row_end(const notebook& nb) { return std::max<std::int64_t>(2000, nb->next_x); }
 
 // The scroll bar under the canvas while the row is wider than the canvas.
 void show_scrollbar_if_needed(const notebook& nb) {
-  const bool wider = nb->next_x > shown_width(nb->canvas);
+  const std::int64_t width = laid_out_width(nb->canvas);
+  if (width == 0) return;
+  const bool wider = too_wide(nb) && nb->next_x > width;
   const bool shown = Tcltk::call("winfo", "manager", nb->xscroll) == "pack";
   if (wider && !shown) Tcltk::call("pack", nb->xscroll, "-side", "top", "-fill", "x");
   if (!wider && shown) Tcltk::call("pack", "forget", nb->xscroll);
+}
+
+// The selected tab scrolled into view when the row is wider than the canvas.
+void show_selected(const notebook& nb) {
+  const std::int64_t width = laid_out_width(nb->canvas);
+  if (width == 0 || !too_wide(nb) || nb->selected < 0 || nb->selected >= nb->count) return;
+  const auto i = static_cast<std::size_t>(nb->selected);
+  const std::int64_t start = nb->tabs[i].x, end = i + 1 < nb->tabs.size() ? nb->tabs[i + 1].x : nb->next_x;
+  const auto left = static_cast<std::int64_t>(Tcltk::call_double(nb->canvas, "canvasx", 0));
+  if (start < left || end > left + width)
+    Tcltk::call(nb->canvas, "xview", "moveto", static_cast<double>(start) / static_cast<double>(row_end(nb)));
 }
 
 // Draws the tab at the right end of the row, selecting nothing: the label,
@@ -110,7 +128,10 @@ notebook create(std::string_view parent, const options& opts) {
     on_click(nb);
   }));
   Tcltk::bind(nb->canvas, "<Configure>", [weak = std::weak_ptr(nb)] {
-    if (auto self = weak.lock()) show_scrollbar_if_needed(self);
+    if (auto self = weak.lock()) {
+      show_scrollbar_if_needed(self);
+      show_selected(self);
+    }
   });
   // A selection callback may hold the record that holds the notebook (the
   // condition notebook does): let it go with the widgets.
@@ -135,19 +156,15 @@ void set_selected_index(const notebook& nb, std::int64_t index) {
   Tcltk::call(c, "itemconfigure", tab.polygon, "-fill", nb->active_color);
   Tcltk::call(c, "raise", tab.polygon);
   Tcltk::call(c, "raise", tab.text);
-  // Scrolled into view when the row is wider than the canvas.
-  const std::int64_t end = static_cast<std::size_t>(index) + 1 < nb->tabs.size()
-                               ? nb->tabs[static_cast<std::size_t>(index) + 1].x
-                               : nb->next_x;
-  const std::int64_t left = static_cast<std::int64_t>(Tcltk::call_double(c, "canvasx", 0));
-  if (tab.x < left || end > left + shown_width(c))
-    Tcltk::call(c, "xview", "moveto", static_cast<double>(tab.x) / static_cast<double>(row_end(nb)));
+  nb->selected = index;
+  show_selected(nb);
 }
 
 void remove_all(const notebook& nb) {
   Tcltk::call(nb->canvas, "delete", "all");
   Tcltk::call(nb->canvas, "xview", "moveto", 0);
   nb->tabs.clear();
+  nb->selected = -1;
   nb->count = 0;
   nb->next_x = 2;
   show_scrollbar_if_needed(nb);

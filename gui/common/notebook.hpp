@@ -18,8 +18,8 @@
 // the tab's index from 0 in decimal.
 //
 // A row wider than the screen would ask for a window wider than X allows:
-// the canvas asks for the row's width up to the screen's, and a horizontal
-// scroll bar appears under it while the row is wider than the canvas. The
+// the canvas asks for no more than the screen's width, and while such a row
+// is wider than the canvas a horizontal scroll bar appears under it and the
 // selected tab is scrolled into view.
 //
 // Each tab is drawn with a fixed number of canvas commands on its own items
@@ -61,6 +61,7 @@ struct options {
 
 struct notebook_record {
   std::int64_t count = 0;  // tabs drawn
+  std::int64_t selected = -1;
   std::string frame;       // of Tk class "Notebook"
   std::string canvas;      // inside the frame
   std::string xscroll;     // under the canvas while the row is wider

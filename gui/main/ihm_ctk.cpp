@@ -104,12 +104,17 @@ void uninstall_hooks() {
 
 // The box the program waits for an answer from (the innermost modal wait,
 // else the window holding the grab, as Tk's own file dialogs do) comes to
-// the front; false when there is none.
+// the front; false when there is none. A posted menu (or its menu button)
+// holds the grab too, but waits for nothing: the close goes on.
 bool raise_modal_box(const std::string& top) {
   std::optional<std::string> holder = ModalBehaviour::innermost_wait();
   if (!holder) {
     const std::vector<std::string> grabs = Tcltk::call_list("grab", "current", top);
-    if (!grabs.empty() && grabs.front() != top) holder = grabs.front();
+    const auto posting_a_menu = [](const std::string& w) {
+      const std::string cls = Tcltk::widget_class(w);
+      return cls == "Menu" || cls == "Menubutton";
+    };
+    if (!grabs.empty() && grabs.front() != top && !posting_a_menu(grabs.front())) holder = grabs.front();
   }
   if (!holder || !Tcltk::exists(*holder)) return false;
   const std::string box = Tcltk::toplevel_of(*holder);

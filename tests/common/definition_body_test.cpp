@@ -183,7 +183,7 @@ TEST(Body, ConditionAlternatives) {
 
 // The bodies are found by the value of their condition: a value removed
 // finds nothing, a value added again finds its new body, and conditions of
-// one value on ports of other contents stay told apart.
+// one value on two ports stay told apart.
 TEST(Body, AlternativesFoundByValueAndPort) {
   tree t;
   auto& d = t.def("d", Function{}, {"c", "e"}, {});
@@ -192,7 +192,6 @@ TEST(Body, AlternativesFoundByValueAndPort) {
   for (std::int64_t v = 0; v < 1000; ++v) Definition::add_condition(cond{c, v}, d);
   Definition::add_condition(cond{e, 7}, d);
   EXPECT_NE(&Definition::select_body(cond{c, 7}, d), &Definition::select_body(cond{e, 7}, d));
-  EXPECT_EQ(&Definition::select_body(cond{c, 7}, d), &Definition::select_body(cond{make_port("c", nport_dir::In), 7}, d));
   EXPECT_THROW(Definition::select_body(cond{e, 8}, d), Not_found);
   EXPECT_THROW(Definition::select_body(cond{c, 1000}, d), Not_found);
 

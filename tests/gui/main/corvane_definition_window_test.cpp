@@ -62,7 +62,7 @@ constexpr int gain_line_x = 40, gain_line_y = 152;
 constexpr int acc_x = 660, acc_y = 170;
 constexpr int empty_x = 820, empty_y = 330;
 // The Name field of the properties panel, under the list.
-constexpr int name_x = 135, name_y = 441;
+constexpr int name_x = 135, name_y = 372;
 
 TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   const std::string dir = Gui_test::example_copies("definition_editing", {"pipeline.cvn", "pipeline.cvc"});
