@@ -25,21 +25,25 @@ struct key_pair_hash {
   std::size_t operator()(const std::pair<key, key>& p) const { return Gen_common::hash_values(p.first, p.second); }
 };
 
-// What `equal_sem_call` compares, as a hashable key.
+// The class of a semaphore call along one thread, as a hashable key: what
+// `equal_sem_call` compares but the `wait` value. That value only chooses
+// how the call is written (Suc0_ or Suc1_); the wait itself is one
+// operation on the semaphore, whichever operation of the thread makes it.
+// A thread that waited twice per iteration on a full semaphore that its
+// producer signals once (a send and a condition read of one buffer on one
+// gate, with opposite `wait` values) blocked at the second wait.
 struct call_key {
   key sem_id;
   buf_flag flag;
   sem_opn opn;
-  bool wait;
   phase_kind phase;
   bool status;
-  explicit call_key(const sem_call& c)
-      : sem_id(c.sem_id), flag(c.flag), opn(c.opn), wait(c.wait), phase(c.phase), status(c.status) {}
+  explicit call_key(const sem_call& c) : sem_id(c.sem_id), flag(c.flag), opn(c.opn), phase(c.phase), status(c.status) {}
   bool operator==(const call_key&) const = default;
 };
 struct call_key_hash {
   std::size_t operator()(const call_key& k) const {
-    return Gen_common::hash_values(k.sem_id, static_cast<int>(k.flag), static_cast<int>(k.opn), k.wait,
+    return Gen_common::hash_values(k.sem_id, static_cast<int>(k.flag), static_cast<int>(k.opn),
                                    static_cast<int>(k.phase), k.status);
   }
 };
