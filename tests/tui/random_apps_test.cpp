@@ -3,7 +3,9 @@
 // the saved result reads back and saves to the same text; every generated
 // macro file expands under GNU m4 with a strict stand-in library that
 // stops on a buffer or semaphore used but not declared, on a wrong
-// number of arguments and on syscmd or esyscmd.
+// number of arguments and on syscmd or esyscmd; the generator's sequence
+// checker finds every rule kept; and the executing oracle (oracle.hpp)
+// runs the executives without a wrong value or a deadlock.
 //
 // 300 applications by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "oracle.hpp"
 #include "support/random_app.hpp"
 #include "strict_m4.hpp"
 #include "tui_fixture.hpp"
@@ -50,7 +53,8 @@ std::string telling_line(const std::string& text) {
   }
   for (const std::string& l : lines)
     if (l.find("rror") != std::string::npos || l.find("STRICT") != std::string::npos ||
-        l.find("m4:") != std::string::npos)
+        l.find("m4:") != std::string::npos || l.find("ORACLE") != std::string::npos ||
+        l.find(" : false") != std::string::npos)
       return l;
   return lines.empty() ? "" : lines.back();
 }
@@ -124,6 +128,12 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
       out.push_back({seed, kind_of("m4", telling_line(m.err)),
                      app.summary + "\n" + name + ": status " + std::to_string(m.status) + "\n" + m.err});
   if (expanded.size() < 2) fail("generation", "fewer than two macro files");
+
+  // The sequence checker of the generator, then the generated code run.
+  const Tui_fixture::outcome check = Oracle::sequence_check(dir, app.name);
+  if (check.status != 0) fail("sequence check", check.out + check.err);
+  const Tui_fixture::outcome run = Oracle::run(dir, Oracle::signatures(app.cvn));
+  if (run.status != 0) fail("oracle", run.err);
   return out;
 }
 

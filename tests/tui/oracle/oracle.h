@@ -346,6 +346,7 @@ static void oracle_run(void);
 
 int main(int argc, char **argv) {
   if (argc > 1) oracle_iterations = atoi(argv[1]);
+  if (argc > 2) oracle_wait_seconds = atoi(argv[2]);
   signal(SIGALRM, oracle_alarm);
   alarm(120);
   oracle_setup();
