@@ -45,7 +45,7 @@ TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
 TEST_F(Oracle_test, ConditionsOnABroadcastingBusWaitOncePerBuffer) {
   for (const std::uint64_t seed : {880019u, 880082u, 880118u}) {
     SCOPED_TRACE(seed);
-    const Random_app::application app = Random_app::generate(seed);
+    const Random_app::application app = Random_app::generate(seed, Random_app::variety::plain);
     const std::string here = dir + "/" + std::to_string(seed);
     fs::create_directories(here);
     Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);

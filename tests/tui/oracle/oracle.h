@@ -13,7 +13,10 @@
  * iteration). A receive takes the first transfer of the medium from its
  * sender to its processor that it has not taken yet, and that transfer must
  * carry the buffer it receives into. A wait that lasts too long is a
- * deadlock: the program says which and stops with status 3. */
+ * deadlock: the program says which and stops with status 3. The program
+ * ends when the main threads of all processors have run their iterations;
+ * the communication threads, which loop for ever as in an executive, are
+ * left where they wait. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <pthread.h>
@@ -266,7 +269,8 @@ static void oracle_append(const char *key, int synchro, const char *sender, cons
 
 /* The first transfer of the medium from the sender to the receiver (or,
  * for an observer, any of its transfers to the receiver) that `who` has
- * not taken: waits for it, marks it taken, and returns a copy. */
+ * not taken: waits for it, marks it taken, and returns a copy. A
+ * `synchro` of -1 takes a transfer of data or a synchronisation alike. */
 static oracle_transfer oracle_take(const char *key, int synchro, const char *sender, const char *receiver,
                                    const char *who) {
   const struct timespec deadline = oracle_deadline();
@@ -276,7 +280,7 @@ static oracle_transfer oracle_take(const char *key, int synchro, const char *sen
   for (;;) {
     for (int i = 0; i < m->n; ++i) {
       oracle_transfer *t = &m->log[i];
-      if ((t->taken & bit) || t->synchro != synchro || strcmp(t->sender, sender) != 0 ||
+      if ((t->taken & bit) || (synchro >= 0 && t->synchro != synchro) || strcmp(t->sender, sender) != 0 ||
           !oracle_in_list(t->receivers, receiver))
         continue;
       t->taken |= bit;
@@ -287,7 +291,7 @@ static oracle_transfer oracle_take(const char *key, int synchro, const char *sen
     if (pthread_cond_timedwait(&oracle_moved, &oracle_lock, &deadline) == ETIMEDOUT) {
       pthread_mutex_unlock(&oracle_lock);
       char what[256];
-      snprintf(what, sizeof what, "a %s from %s to %s on %s", synchro ? "synchronisation" : "transfer", sender,
+      snprintf(what, sizeof what, "a %s from %s to %s on %s", synchro > 0 ? "synchronisation" : "transfer", sender,
                receiver, key);
       oracle_deadlock(what);
     }
@@ -308,8 +312,10 @@ static void oracle_recv(const char *key, const char *sender, const char *receive
   else
     oracle_copy(b, t.data, size);
 }
+/* A processor that takes no part in a transfer of a broadcasting medium
+ * sees it go by, a synchronisation as well as data. */
 static void oracle_sync(const char *key, const char *sender, const char *receiver, const char *observer) {
-  (void)oracle_take(key, 0, sender, receiver, observer);
+  (void)oracle_take(key, -1, sender, receiver, observer);
 }
 static void oracle_send_sync(const char *key, const char *sender, const char *receivers) {
   oracle_append(key, 1, sender, receivers, NULL, 0, "");
@@ -321,17 +327,21 @@ static void oracle_recv_sync(const char *key, const char *sender, const char *re
 static long oracle_value(const tag *b) { return b->value; }
 
 /* Threads. */
-static pthread_t oracle_threads[1024];
-static int oracle_nthreads;
+static pthread_t oracle_mains[256];
+static int oracle_nmains;
 static void oracle_spawn(void *(*body)(void *)) {
   pthread_t t;
   if (pthread_create(&t, NULL, body, NULL) != 0) {
     perror("pthread_create");
     exit(2);
   }
-  pthread_mutex_lock(&oracle_lock);
-  oracle_threads[oracle_nthreads++] = t;
-  pthread_mutex_unlock(&oracle_lock);
+  pthread_detach(t);
+}
+static void oracle_spawn_main(void *(*body)(void *)) {
+  if (pthread_create(&oracle_mains[oracle_nmains++], NULL, body, NULL) != 0) {
+    perror("pthread_create");
+    exit(2);
+  }
 }
 
 static void oracle_alarm(int sig) {
@@ -351,14 +361,10 @@ int main(int argc, char **argv) {
   alarm(120);
   oracle_setup();
   oracle_run();
-  /* The main threads start the others: join until none is left. */
-  for (int i = 0;; ++i) {
-    pthread_mutex_lock(&oracle_lock);
-    const int n = oracle_nthreads;
-    pthread_mutex_unlock(&oracle_lock);
-    if (i >= n) break;
-    pthread_join(oracle_threads[i], NULL);
-  }
+  for (int i = 0; i < oracle_nmains; ++i) pthread_join(oracle_mains[i], NULL);
+  pthread_mutex_lock(&oracle_lock);
   printf("ORACLE %ld operation(s), %ld error(s)\n", oracle_operations, oracle_errors);
-  return oracle_errors == 0 ? 0 : 1;
+  fflush(stdout);
+  /* The communication threads still wait: end without them. */
+  _exit(oracle_errors == 0 ? 0 : 1);
 }
