@@ -315,15 +315,17 @@ TEST_F(Output, InitialCallsOfDelays) {
   EXPECT_TRUE(initial(send).empty());
   EXPECT_EQ(initial(c), Texts{"Pre full " + sr + " w0 Init"});
   EXPECT_TRUE(initial(receive).empty());
-  // The Read's output lies in the shared memory: primed empty. What it reads
-  // is the Write's copy, which the Write keeps in P1's private memory: a
-  // Delay's value produced by another operation, primed full.
-  EXPECT_EQ(initial(r), (Texts{"Pre full _smain_d_o_" +
-                                   std::to_string(Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, r),
-                                                                     buffer_of(b, w)).at(0)) +
-                                   " w1 Init",
-                               "Pre empty " + sm + " w1 Init"}));
-  EXPECT_TRUE(initial(e).empty());
+  // The Read's output lies in the shared memory and is a copy of the
+  // Delay's value that P2's own Delay call fills before the loop: primed
+  // full, for its reader. What the Read reads is the Write's copy in the
+  // shared memory, which no one fills before the loop: primed empty, for
+  // the Write.
+  EXPECT_TRUE(initial(r).empty());
+  EXPECT_EQ(initial(e), Texts{"Pre full " + sm + " w0 Init"});
+  EXPECT_EQ(initial(w), (Texts{"Pre empty _smain_d_o_" +
+                               std::to_string(Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, r),
+                                                                 buffer_of(b, w)).at(0)) +
+                               " w1 Init"}));
   EXPECT_TRUE(Gen_archi::is_shared_mem(b.a.mems, Gen_out::get_buf_mem(b.o.bufs, buffer_of(b, r))));
   // A disabled call or a call of another phase needs no initial call.
   Gen_out::sem_call call = Gen_out::get_gcout_opn_lock(b.o, out_of(b, d)).at(0);
@@ -700,10 +702,15 @@ TEST(Gen_out_decisions, DecidingCalls) {
   EXPECT_FALSE(r[2].first.status);        // c0 is in c01
   EXPECT_FALSE(r[3].first.status);
   EXPECT_FALSE(r[4].first.status);        // the first is unconditioned by now
-  // Another flag, side, wait or phase is another class.
+  // Another wait value is the same wait on the semaphore: covered too.
   sem_call other = plain;
   other.wait = true;
   r = Gen_out::enable_disable_call(r, {other, 6});
+  EXPECT_FALSE(r.back().first.status);
+  // Another flag, side or phase is another class.
+  other = plain;
+  other.flag = Gen_out::buf_flag::empty;
+  r = Gen_out::enable_disable_call(r, {other, 7});
   EXPECT_TRUE(r.back().first.status);
 }
 

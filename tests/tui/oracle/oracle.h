@@ -167,9 +167,10 @@ static void oracle_op(const char *op, const char *kinds, int phase, long iter, i
   const char kind = kinds[0];
   if (phase == ORACLE_END) return;
   if (phase == ORACLE_INIT) {
-    /* Only a Constant and a Delay give values before the loop. */
+    /* Only a Constant and a Delay give values before the loop: a Delay
+     * its first value, the input it is called with left as it is. */
     if (kind == 'k' || kind == 'm')
-      for (int i = 0; i < n; ++i) oracle_write(bufs[i], sizes[i], names[i], kind == 'k' ? -1 : 0);
+      for (int i = kind == 'm' ? nin : 0; i < n; ++i) oracle_write(bufs[i], sizes[i], names[i], kind == 'k' ? -1 : 0);
     return;
   }
   __atomic_add_fetch(&oracle_operations, 1, __ATOMIC_RELAXED);

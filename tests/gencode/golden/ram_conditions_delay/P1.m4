@@ -36,7 +36,8 @@ thread_(link,g0,P2,P1)
 endthread_
 
 thread_(link,s0,P2,P1)
-    loop_
+    PreR1_(_smain_d_o_2_empty)
+  loop_
     Suc1_(main_d_o_1_full)
     SucR1_(_smain_d_o_2_empty)
     write_(main_d_o,_smain_d_o)

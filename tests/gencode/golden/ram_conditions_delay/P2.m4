@@ -29,9 +29,7 @@ thread_(link,g0,P2,P1)
 endthread_
 
 thread_(link,s0,P2,P1)
-    PreR1_(_smain_d_o_2_full)
-  PreR1_(main_d_o_3_empty)
-  loop_
+    loop_
     SucR1_(_smain_d_o_2_full)
     SucR1_(main_d_o_3_empty)
     read_(_smain_d_o,main_d_o)
@@ -43,6 +41,7 @@ main_
   spawn_thread_(g0)
   spawn_thread_(s0)
   d(main_d_o)
+  PreR1_(main_d_o_3_full)
   loop_
     SucR0_(main_d_o_3_full)
     e(main_d_o)
