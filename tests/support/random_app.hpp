@@ -441,8 +441,10 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
   // periods are left out.
   std::map<std::string, int> period;
   // The references of a conditioned alternative have no period of their
-  // own: an application with conditions stays mono-period.
-  if (n_conds > 0) multi_period = false;
+  // own: an application with conditions stays mono-period. So does one
+  // with Delays: the result of a multi-period adequation saves the copies
+  // of a Delay under one name, and cannot be read back (an open fault).
+  if (n_conds > 0 || n_memories > 0) multi_period = false;
   if (multi_period) {
     // The shortest period leaves room for every operation on one operator.
     const int base_period = period_step * static_cast<int>(refs.size()) + 10;

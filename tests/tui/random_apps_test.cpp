@@ -12,7 +12,10 @@
 //   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
 // (CORVANE_TUI_PROGRAM may name a release build of corvane-tui to make it
 // shorter). The failures are counted by kind, and each kind is reported
-// with its first seed, so that a failing case can be run again alone.
+// with its first seed, so that a failing case can be run again alone:
+//   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
+// The applications run four at a time; the oracle needs GNU m4 and the
+// system's C compiler (cc).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,6 +140,16 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   return out;
 }
 
+// Seeds whose failures are known and not mended yet, each with what
+// fails: they run like the others, and their failures are listed apart
+// from the count; one that passes is listed too, so that it leaves this
+// table.
+const std::map<std::uint64_t, const char*>& known_open() {
+  static const std::map<std::uint64_t, const char*> seeds{
+  };
+  return seeds;
+}
+
 class Random_apps : public Tui_fixture::Test {};
 
 TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
@@ -162,6 +175,25 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
     });
   for (std::thread& t : threads) t.join();
 
+  // The known open cases apart.
+  std::string open_report;
+  {
+    std::map<std::uint64_t, std::string> open_kinds;
+    std::vector<failure> others;
+    for (const failure& f : failures)
+      if (known_open().count(f.seed) != 0)
+        open_kinds[f.seed] = f.kind;
+      else
+        others.push_back(f);
+    for (const auto& [seed, why] : known_open()) {
+      if (static_cast<std::int64_t>(seed) < first || static_cast<std::int64_t>(seed) >= first + count) continue;
+      const auto it = open_kinds.find(seed);
+      open_report += "known open, seed " + std::to_string(seed) + " (" + why + "): " +
+                     (it == open_kinds.end() ? std::string("passes now") : it->second) + "\n";
+    }
+    failures = std::move(others);
+  }
+
   // Each kind once, with its count of cases and its first seed.
   std::map<std::string, std::pair<std::vector<std::uint64_t>, std::string>> kinds;
   for (const failure& f : failures) {
@@ -179,10 +211,13 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   }
   for (auto& [kind, entry] : kinds) {
     std::sort(entry.first.begin(), entry.first.end());
+    std::string seeds;
+    for (std::size_t i = 0; i < entry.first.size() && i < 20; ++i) seeds += " " + std::to_string(entry.first[i]);
     report += std::to_string(entry.first.size()) + " case(s), first seed " + std::to_string(entry.first.front()) +
-              ": " + kind + "\n";
+              ": " + kind + "\n  seeds:" + seeds + "\n";
   }
-  std::printf("random applications: %lld run, %zu failed\n%s", static_cast<long long>(count), cases, report.c_str());
+  std::printf("random applications: %lld run, %zu failed\n%s%s", static_cast<long long>(count), cases, report.c_str(),
+              open_report.c_str());
   EXPECT_EQ(cases, 0u) << report << "\nfirst case of each kind:\n" << [&] {
     std::string t;
     for (const auto& [kind, entry] : kinds) t += "--- " + kind + "\n" + entry.second.substr(0, 3000) + "\n";
