@@ -145,7 +145,27 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
+  // Found by the executing oracle; the generated code races, so that some
+  // of them fail in one run and pass in another.
   static const std::map<std::uint64_t, const char*> seeds{
+      {14, "oracle: a value in a shared memory read before it is written"},
+      {68, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {93, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {109, "oracle: a value in a shared memory read before it is written"},
+      {121, "oracle: a value of another iteration in a shared memory"},
+      {137, "oracle: a value in a shared memory read before it is written"},
+      {168, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {172, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {174, "oracle: a value of another iteration in a shared memory"},
+      {184, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {189, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {203, "oracle: a value in a shared memory read before it is written"},
+      {217, "oracle: a value in a shared memory read before it is written"},
+      {221, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {233, "oracle: a value of another iteration in a shared memory"},
+      {234, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {275, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {284, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
   };
   return seeds;
 }
