@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "common/failure.hpp"
 #include "gencode/gen_common.hpp"
@@ -235,9 +236,15 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   // from the shared memory. The buffer a Write fills in the shared memory
   // starts empty: no one writes the first value there, and a reader that
   // took it for full copied what was in it over the first value of its
-  // own copy. Every other buffer starts empty.
+  // own copy. Only the main thread gets that first value: a copy passed on
+  // by a communication thread (a processor on the route of the value, which
+  // sends or writes it further) starts empty like any other buffer, or it
+  // passed on a value never written, and every later value one iteration
+  // late. Every other buffer starts empty.
+  const bool read_by_main =
+      !s.cons.empty() && std::holds_alternative<Gen_archi::Opr>(Gen_in::get_gcin_opn_support(m, s.cons.front()));
   const bool starts_full =
-      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod));
+      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) && read_by_main;
   if ((c.flag == buf_flag::full) != starts_full) return {};
   return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }

@@ -83,6 +83,13 @@ class Output : public Scene {
   static Texts unlocks(const built& b, adeq_id id) {
     return calls_text(b.o.bufs, b.o.sems, Gen_out::get_gcout_opn_unlock(b.o, out_of(b, id)));
   }
+  // The initial calls among the operation's unlocks.
+  static Texts initial_calls(const built& b, adeq_id id) {
+    Texts out;
+    for (const std::string& t : unlocks(b, id))
+      if (t.find(" Init") != std::string::npos) out.push_back(t);
+    return out;
+  }
   // The buffer of the data the operation produces.
   static key buffer_of(const built& b, adeq_id id) {
     return Gen_out::find_gcout_buf(b.o, Gen_in::get_adeq_data_produced(b.m.datas, id).at(0));
@@ -295,12 +302,7 @@ TEST_F(Output, InitialCallsOfDelays) {
   link(out(w, "out"), in(r, "in"));
   link(out(r, "out"), in(e));
   const built b = build();
-  const auto initial = [&](adeq_id id) {
-    Texts out;
-    for (const std::string& t : unlocks(b, id))
-      if (t.find(" Init") != std::string::npos) out.push_back(t);
-    return out;
-  };
+  const auto initial = [&](adeq_id id) { return initial_calls(b, id); };
   const std::string sd = Gen_out::get_sem_name(
       b.o.sems, Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, send), buffer_of(b, d)).at(0));
   const std::string sr = Gen_out::get_sem_name(
@@ -333,6 +335,38 @@ TEST_F(Output, InitialCallsOfDelays) {
   EXPECT_TRUE(Gen_out::init_sem_call(b.a, b.m, b.o.bufs, b.o.sems, Gen_out::disable_sem_call(call)).empty());
   call.phase = phase_kind::Init;
   EXPECT_TRUE(Gen_out::init_sem_call(b.a, b.m, b.o.bufs, b.o.sems, call).empty());
+}
+
+// A Delay's value that a processor only passes on (P2 receives it from P1
+// and sends it to P3) has no first value there: its copy starts empty, for
+// the Receive, where a full start sent a value never written and every
+// later one an iteration late. The copy read by P3's main thread starts
+// full.
+TEST_F(Output, InitialCallsOfAPassedOnDelayValue) {
+  const Types::operator_reference_ptr P3 = arch.add_opr("P3");
+  const Types::medium_reference_ptr L2 = arch.add_medium("L2");
+  arch.connect(P2, "g1", L2);
+  arch.connect(P3, "g0", L2);
+  const Types::algorithm_class delay = Types::Delay{{Symbolic::Float{1.0}, Symbolic::Float{1.0}}};
+  const adeq_id d = comp("d", P1, 0, {out_port("o")}, delay);
+  const auto [send, receive] = transfer(out(d), P1, P2, 0);
+  const adeq_id onward = comm("send_on", AT::Send{out(d), P2, {P3}}, {in_port("in"), out_port("out")});
+  const adeq_id last = comm("recv_on", AT::Receive{out(d), P2, {P3}, P3}, {in_port("in"), out_port("out")});
+  place(onward, on(L2), 0);
+  place(last, on(L2), 1);
+  link(out(receive, "out"), in(onward, "in"));
+  link(out(onward, "out"), in(last, "in"));
+  const adeq_id c = comp("c", P3, 0, {in_port("i")});
+  link(out(last, "out"), in(c));
+  const built b = build();
+  const auto initial = [&](adeq_id id) { return initial_calls(b, id); };
+  const std::string passed = Gen_out::get_sem_name(
+      b.o.sems, Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, onward), buffer_of(b, receive)).at(0));
+  EXPECT_EQ(initial(receive), Texts{"Pre empty " + passed + " w1 Init"});
+  EXPECT_TRUE(initial(onward).empty());
+  EXPECT_TRUE(initial(last).empty());
+  ASSERT_EQ(initial(c).size(), 1u);
+  EXPECT_EQ(initial(c)[0].substr(0, 9), "Pre full ");
 }
 
 // ---------------------------------------------------------------------------
