@@ -57,9 +57,23 @@ static void oracle_error(const char *format, ...) {
   pthread_mutex_unlock(&oracle_lock);
 }
 
+/* What each thread waits on, for the report of a deadlock. */
+#define ORACLE_MAX_THREADS 512
+static const char *oracle_thread_names[ORACLE_MAX_THREADS];
+static const char *volatile oracle_waits_on[ORACLE_MAX_THREADS];
+static int oracle_nthreads;
+static __thread int oracle_self = -1;
+
+static void oracle_waiting(const char *what) {
+  if (oracle_self >= 0) oracle_waits_on[oracle_self] = what;
+}
+
 static void oracle_deadlock(const char *what) {
+  pthread_mutex_lock(&oracle_lock);
   fflush(stdout);
   printf("ORACLE DEADLOCK %s: waits on %s\n", oracle_where, what);
+  for (int i = 0; i < oracle_nthreads; ++i)
+    if (oracle_waits_on[i] != NULL) printf("  %s waits on %s\n", oracle_thread_names[i], oracle_waits_on[i]);
   fflush(stdout);
   _exit(3);
 }
@@ -67,6 +81,12 @@ static void oracle_deadlock(const char *what) {
 static void oracle_thread(const char *processor, const char *thread) {
   snprintf(oracle_where_text, sizeof oracle_where_text, "%s/%s", processor, thread);
   oracle_where = oracle_where_text;
+  pthread_mutex_lock(&oracle_lock);
+  if (oracle_nthreads < ORACLE_MAX_THREADS) {
+    oracle_self = oracle_nthreads++;
+    oracle_thread_names[oracle_self] = oracle_where_text;
+  }
+  pthread_mutex_unlock(&oracle_lock);
 }
 
 static struct timespec oracle_deadline(void) {
@@ -85,6 +105,7 @@ static void oracle_sem_init(sem_t *s) {
 }
 static void oracle_wait(sem_t *s, const char *name) {
   const struct timespec t = oracle_deadline();
+  oracle_waiting(name);
   while (sem_timedwait(s, &t) != 0) {
     if (errno == ETIMEDOUT) oracle_deadlock(name);
     if (errno != EINTR) {
@@ -92,6 +113,7 @@ static void oracle_wait(sem_t *s, const char *name) {
       exit(2);
     }
   }
+  oracle_waiting(NULL);
 }
 static void oracle_post(sem_t *s) { sem_post(s); }
 
@@ -275,6 +297,9 @@ static void oracle_append(const char *key, int synchro, const char *sender, cons
 static oracle_transfer oracle_take(const char *key, int synchro, const char *sender, const char *receiver,
                                    const char *who) {
   const struct timespec deadline = oracle_deadline();
+  static __thread char what[256];
+  snprintf(what, sizeof what, "a %s from %s to %s on %s", synchro > 0 ? "synchronisation" : "transfer", sender,
+           receiver, key);
   pthread_mutex_lock(&oracle_lock);
   const unsigned long long bit = 1ULL << oracle_processor(who);
   oracle_medium *m = oracle_medium_of(key);
@@ -286,14 +311,13 @@ static oracle_transfer oracle_take(const char *key, int synchro, const char *sen
         continue;
       t->taken |= bit;
       oracle_transfer copy = *t;
+      oracle_waiting(NULL);
       pthread_mutex_unlock(&oracle_lock);
       return copy;
     }
+    oracle_waiting(what);
     if (pthread_cond_timedwait(&oracle_moved, &oracle_lock, &deadline) == ETIMEDOUT) {
       pthread_mutex_unlock(&oracle_lock);
-      char what[256];
-      snprintf(what, sizeof what, "a %s from %s to %s on %s", synchro > 0 ? "synchronisation" : "transfer", sender,
-               receiver, key);
       oracle_deadlock(what);
     }
   }
