@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "oracle.hpp"
 #include "support/random_app.hpp"
@@ -40,22 +41,38 @@ TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
   }
 }
 
+// One application of the random generator: generated, checked by the
+// sequence checker, run by the oracle.
+void run_seed(const std::string& dir, std::uint64_t seed, Random_app::variety v) {
+  SCOPED_TRACE(seed);
+  const Random_app::application app = Random_app::generate(seed, v);
+  const std::string here = dir + "/" + std::to_string(seed);
+  fs::create_directories(here);
+  Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);
+  Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
+  const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
+  ASSERT_EQ(g.status, 0) << g;
+  const Tui_fixture::outcome check = Oracle::sequence_check(here, app.name);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const Tui_fixture::outcome run = Oracle::run(here, Oracle::signatures(app.cvn));
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The applications of the random generator on which a condition's operator
 // waited twice per iteration on a buffer signalled once.
 TEST_F(Oracle_test, ConditionsOnABroadcastingBusWaitOncePerBuffer) {
-  for (const std::uint64_t seed : {880019u, 880082u, 880118u}) {
-    SCOPED_TRACE(seed);
-    const Random_app::application app = Random_app::generate(seed, Random_app::variety::plain);
-    const std::string here = dir + "/" + std::to_string(seed);
-    fs::create_directories(here);
-    Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);
-    Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
-    const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
-    ASSERT_EQ(g.status, 0) << g;
-    const Tui_fixture::outcome check = Oracle::sequence_check(here, app.name);
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
-    const Tui_fixture::outcome run = Oracle::run(here, Oracle::signatures(app.cvn));
-    EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::uint64_t seed : {880019u, 880082u, 880118u}) run_seed(dir, seed, Random_app::variety::plain);
+}
+
+// Applications of the random generator whose executives the oracle found
+// wrong, each with what it showed.
+TEST_F(Oracle_test, FixedRandomApplications) {
+  const std::pair<std::uint64_t, const char*> seeds[] = {
+      {14, "a Delay's value passed on by a processor, sent before it was received"},
+  };
+  for (const auto& [seed, what] : seeds) {
+    SCOPED_TRACE(what);
+    run_seed(dir, seed, Random_app::variety::full);
   }
 }
 
