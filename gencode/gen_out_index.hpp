@@ -156,6 +156,10 @@ struct out_view {
 std::vector<std::pair<std::vector<out_cond>, key>> cond_cons_of(const gencode_in& m, const buf_index& x, key in_opn);
 std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const out_opns_table& opns, key id);
 std::vector<key> init_delay_opns_of(const out_view& v, key id);
+std::optional<key> in_place_source_of(const gencode_in& m, const buf_index& bufs, key b);
+// The buffer at the start of the chain of in-out ports that ends with b (b
+// itself when no in-out port made it).
+key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b);
 // The in-operation of the origin of a buffer's value.
 key buf_org_of(const gencode_in& m, const buf_index& bufs, key b);
 std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,
