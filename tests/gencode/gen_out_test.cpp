@@ -317,9 +317,9 @@ TEST_F(Output, InitialCallsOfDelays) {
   EXPECT_TRUE(initial(send).empty());
   EXPECT_EQ(initial(c), Texts{"Pre full " + sr + " w0 Init"});
   EXPECT_TRUE(initial(receive).empty());
-  // The Read's output lies in the shared memory and is a copy of the
-  // Delay's value that P2's own Delay call fills before the loop: primed
-  // full, for its reader. What the Read reads is the Write's copy in the
+  // The Read's output lies in P2's memory and is a copy of the Delay's
+  // value that P2's own Delay call fills before the loop: primed full, for
+  // its reader. What the Read reads is the Write's copy in the
   // shared memory, which no one fills before the loop: primed empty, for
   // the Write.
   EXPECT_TRUE(initial(r).empty());
@@ -328,7 +328,7 @@ TEST_F(Output, InitialCallsOfDelays) {
                                std::to_string(Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, r),
                                                                  buffer_of(b, w)).at(0)) +
                                " w1 Init"}));
-  EXPECT_TRUE(Gen_archi::is_shared_mem(b.a.mems, Gen_out::get_buf_mem(b.o.bufs, buffer_of(b, r))));
+  EXPECT_EQ(Gen_out::get_buf_mem(b.o.bufs, buffer_of(b, r)), Gen_archi::find_opr_memory(b.a.mems, 2));
   // A disabled call or a call of another phase needs no initial call.
   Gen_out::sem_call call = Gen_out::get_gcout_opn_lock(b.o, out_of(b, d)).at(0);
   EXPECT_EQ(Gen_out::init_sem_call(b.a, b.m, b.o.bufs, b.o.sems, call).size(), 1u);
@@ -864,26 +864,25 @@ TEST_F(Gen_out_saved, SharedMemoryProcessors) {
   const Gen_out::gencode_out o = Gen_out::create_gencode_out(a, m, optimised);
   const key shared = Gen_archi::find_med_memory(a.mems, 1);
   // The Write of P1 puts s.o into M, and the Reads of P2 and P3 keep two
-  // copies of it there: one buffer each, but the memory lists the first
-  // copy in fold order only, after the Write's value.
+  // copies of it, one in the private memory of each: one name, two buffers.
   Keys in_m, copies;
   Tmap::iter([&](key k, const Gen_out::buf& b) {
+    if (Gen_in::is_gcin_shared_cons(m, b.prod)) copies.push_back(k);
     if (b.mem != shared) return;
     in_m.push_back(k);
-    if (b.name == "main_s_o") copies.push_back(k);
   }, o.bufs);
-  EXPECT_EQ(in_m.size(), 3u);
+  EXPECT_EQ(in_m.size(), 1u);
   ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(Gen_out::get_buf_mem(o.bufs, copies[0]), Gen_out::get_buf_mem(o.bufs, copies[1]));
   const Keys listed = Gen_out::get_memory_bufs(m, o.bufs, shared);
-  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed, in_m);
   EXPECT_TRUE(Gen_out::equal_buf_org(m, o.bufs, copies[0], copies[1]));
   for (key opr = 1; opr <= 3; ++opr) {
     const Gen_out::proc& p = Gen_out::get_gcout_proc(o, Gen_out::find_gcout_proc_opr(o, opr));
     EXPECT_EQ(p.shared_buf, listed);
     EXPECT_EQ(p.shared_sem, Gen_out::get_memory_sems(o.sems, shared));
   }
-  // The Read's semaphores live in the shared memory: their empty locks start
-  // with an initial call.
+  // The Read's copy starts empty: its empty lock has an initial call.
   const key read2 = Gen_in::get_gcin_adeq_in_opn(m, opn(g, "Read_P2(/main/s.o)"));
   const key ro = Gen_out::get_gcout_in_opn_out_opn(o, read2);
   Texts init;

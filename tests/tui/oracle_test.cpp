@@ -69,6 +69,7 @@ TEST_F(Oracle_test, ConditionsOnABroadcastingBusWaitOncePerBuffer) {
 TEST_F(Oracle_test, FixedRandomApplications) {
   const std::pair<std::uint64_t, const char*> seeds[] = {
       {14, "a Delay's value passed on by a processor, sent before it was received"},
+      {121, "the copies that two processors read of one value from a shared memory, one buffer overwritten by each"},
       {172, "the value of an in-out port sent on a bus, overwritten at its source before it was sent"},
       {275, "the value of an in-out port sent on a link, overwritten at its source before it was sent"},
   };
