@@ -71,7 +71,9 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {14, "a Delay's value passed on by a processor, sent before it was received"},
       {121, "the copies that two processors read of one value from a shared memory, one buffer overwritten by each"},
       {172, "the value of an in-out port sent on a bus, overwritten at its source before it was sent"},
+      {189, "a Delay's value received on a processor before its reader there ran, the receive then waiting on it: a deadlock"},
       {275, "the value of an in-out port sent on a link, overwritten at its source before it was sent"},
+      {284, "a Delay's value received on a processor before its reader there ran, over a shared memory: a deadlock"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);
