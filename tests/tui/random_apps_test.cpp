@@ -145,27 +145,27 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // Found by the executing oracle; the generated code races, so that some
-  // of them fail in one run and pass in another.
+  // Found by the executing oracle and the sequence checker. Each of the
+  // first two kinds needs a value of a Delay twice in one iteration where
+  // the executive keeps one buffer: its value of this iteration, read after
+  // the Delay (or the receive of its copy) wrote the value of the next.
+  static const char* const in_place_delay =
+      "oracle: an in-out port changes a Delay's value in place, and a reader of the port's value placed after the "
+      "Delay reads the value of the next iteration";
+  static const char* const condition_and_transfer =
+      "oracle: deadlock, a communication thread reads a Delay's value as a condition (its value of this iteration) "
+      "and passes the value on (the value of the next iteration) through one buffer and one semaphore";
   static const std::map<std::uint64_t, const char*> seeds{
-      {14, "oracle: a value in a shared memory read before it is written"},
-      {68, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {93, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {109, "oracle: a value in a shared memory read before it is written"},
-      {121, "oracle: a value of another iteration in a shared memory"},
-      {137, "oracle: a value in a shared memory read before it is written"},
-      {168, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {172, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {174, "oracle: a value of another iteration in a shared memory"},
-      {184, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {189, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {203, "oracle: a value in a shared memory read before it is written"},
-      {217, "oracle: a value in a shared memory read before it is written"},
-      {221, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {233, "oracle: a value of another iteration in a shared memory"},
-      {234, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {275, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
-      {284, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      {184, in_place_delay},
+      {221, in_place_delay},
+      {425, in_place_delay},
+      {458, "sequence check: rule 3 pairs no call on the shared semaphores of a Write and a Read under conditions "
+            "on the copies of one Constant made on two operators, whose origins differ (the oracle passes)"},
+      {639, condition_and_transfer},
+      {646, "oracle: deadlock, the two ends of a link wait for different transfers first"},
+      {688, in_place_delay},
+      {768, condition_and_transfer},
+      {923, in_place_delay},
   };
   return seeds;
 }
