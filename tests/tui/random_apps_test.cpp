@@ -158,6 +158,7 @@ const std::map<std::uint64_t, const char*>& known_open() {
   static const std::map<std::uint64_t, const char*> seeds{
       {184, in_place_delay},
       {221, in_place_delay},
+      {400, "oracle: deadlock in some runs, the value of a chain of in-out ports written into a shared memory"},
       {425, in_place_delay},
       {458, "sequence check: rule 3 pairs no call on the shared semaphores of a Write and a Read under conditions "
             "on the copies of one Constant made on two operators, whose origins differ (the oracle passes)"},
