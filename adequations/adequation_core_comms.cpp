@@ -422,9 +422,32 @@ void build_succ_communications(adequation_graph& g, double ready, adeq_id id, ad
   if (final)
     for (const adeq_dependence& d : conditions)
       if (elsewhere(d)) remove(d);
+  // A Delay's value goes to the operators of its readers once they have
+  // read the value of this iteration: it is the value of the next one, and
+  // a copy received before a reader of the operator ran would be
+  // overwritten under it. Readers not yet placed impose nothing.
+  std::vector<std::pair<Types::operator_class, double>> read_until;
+  if (AT::is_delay_id(g, id))
+    for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.build_succ_communications")
+                                        .t_opn_succ_dependences.to_vector()) {
+      if (!is_scheduled(g, d.destination) || !elsewhere(d)) continue;
+      const Types::operator_class destination = get_sched_operator(g, d.destination);
+      const double end = Schedule::get_eefs(g, d.destination);
+      const auto at = std::find_if(read_until.begin(), read_until.end(), [&](const auto& r) {
+        return Architecture::operator_equal(r.first, destination);
+      });
+      if (at == read_until.end()) read_until.emplace_back(destination, end);
+      else at->second = std::max(at->second, end);
+    }
+  const auto ready_for = [&](const adeq_dependence& d) {
+    const Types::operator_class destination = get_sched_operator(g, d.destination);
+    for (const auto& [opr, end] : read_until)
+      if (Architecture::operator_equal(opr, destination)) return std::max(ready, end);
+    return ready;
+  };
   for (const adeq_dependence& d : data) {
     if (!elsewhere(d)) continue;
-    route(d, ready);
+    route(d, ready_for(d));
     if (final) remove(d);
   }
 }

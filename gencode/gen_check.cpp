@@ -227,15 +227,18 @@ std::vector<inter> check_gcout_inter_seq(const archi&, const gencode_out& o) {
     std::vector<placed> all;
     for (const key t : threads_of(o, p))
       for (const sem_call& c : calls(t)) all.push_back({c, t});
-    // Calls of the other processors' communication threads on this
-    // processor's shared semaphores.
+    // Calls of the other processors' threads on this processor's shared
+    // semaphores. The main threads count as well: a buffer received into a
+    // shared memory is guarded by a shared semaphore between the processor's
+    // communication thread and its main thread, which every processor of
+    // that memory declares.
     const std::vector<key>& shared = GO::get_gcout_proc_shared_sem(o, p);
     if (!shared.empty()) {
       const std::unordered_set<key> mine(shared.begin(), shared.end());
       std::unordered_set<key> seen;
       for (const key q : procs) {
         if (Gen_common::equal_key(q, p) || GO::get_gcout_proc_shared_sem(o, q).empty()) continue;
-        for (const key t : GO::get_gcout_proc_thr_comm(o, q)) {
+        for (const key t : threads_of(o, q)) {
           if (!seen.insert(t).second) continue;
           for (const sem_call& c : calls(t))
             if (mine.count(c.sem_id) != 0) all.push_back({c, t});

@@ -168,8 +168,12 @@ const std::string& get_gcin_gate(const Gen_archi::archi& a, const gencode_in& m,
   return Gen_archi::get_support_gate(a, get_gcin_opn_support(m, id));
 }
 
+// A Write works in the shared memory it fills for the readers. A Read's copy
+// is its operator's own: the copies that two operators read of one value
+// bear one name, and in the shared memory they were one buffer, which each
+// reader overwrote while the other's operations still read it.
 key get_gcin_memory(const Gen_archi::archi& a, const gencode_in& m, key id) {
-  if (is_gcin_comm_shared(m, id)) return Gen_archi::get_support_memory(a, get_gcin_opn_support(m, id));
+  if (is_gcin_shared_prod(m, id)) return Gen_archi::get_support_memory(a, get_gcin_opn_support(m, id));
   return Gen_archi::find_opr_memory(a.mems, get_gcin_opr(a, m, id));
 }
 

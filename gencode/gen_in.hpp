@@ -512,10 +512,10 @@ key get_gcin_opr(const Gen_archi::archi& a, const gencode_in& m, key id);
 key get_gcin_cnx(const Gen_archi::archi& a, const gencode_in& m, key id);
 key get_gcin_med(const Gen_archi::archi& a, const gencode_in& m, key id);
 const std::string& get_gcin_gate(const Gen_archi::archi& a, const gencode_in& m, key id);
-// The memory it works in: a Read or a Write, the memory of its support (the
-// shared memory it reads from or writes into, where the writer's and the
-// readers' files all declare what passes through it); anything else, the
-// private memory of its operator.
+// The memory it works in: a Write, the memory of its support (the shared
+// memory it writes into, where the writer's and the readers' files all
+// declare what passes through it); anything else, a Read's copy included,
+// the private memory of its operator.
 key get_gcin_memory(const Gen_archi::archi& a, const gencode_in& m, key id);
 
 }  // namespace Gen_in

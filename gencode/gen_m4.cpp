@@ -80,46 +80,6 @@ std::vector<std::string> buffer_args(const gencode_out& o, const std::vector<key
   return out;
 }
 
-// The in-out ports of a computation (each passes on, changed in place, the
-// data it receives), in their order; none for any other operation.
-std::vector<Types::int_port_ptr> inout_ports(const gencode_out& o, key in_opn) {
-  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
-  if (Gen_in::get_gcin_opn_kind(m, in_opn) != Gen_in::opn_kind::Compute) return {};
-  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
-  const adequation_graph& g = Gen_in::get_gcin_adeq(m);
-  std::vector<Types::int_port_ptr> out;
-  for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
-    if (Gen_adeq::is_data_port(p, Types::direction::InOut) && Adequationtypes::is_io_port(g, id, p)) out.push_back(p);
-  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x->order < y->order; });
-  return out;
-}
-
-// The data the computation reads through its port `port`; none when the
-// port receives nothing.
-std::optional<key> data_read_at(const gencode_out& o, key in_opn, const std::string& port) {
-  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
-  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
-  for (const key d : Gen_in::get_gcin_opn_data_in(m, in_opn))
-    for (const Gen_in::consumer& c : Gen_in::get_gcin_data(m, d).cons)
-      if (c.opn == id && c.kind == Gen_in::cons_kind::Data && c.port == port) return d;
-  return std::nullopt;
-}
-
-// For the buffer of a data leaving an in-out port of a computation, the
-// buffer that the port read and changed in place; none for any other.
-std::optional<key> in_place_source(const gencode_out& o, key b) {
-  const Gen_in::gencode_in& m = Gen_out::get_gcout_gcin(o);
-  const Gen_in::data& d = Gen_in::get_gcin_data(m, Gen_out::get_gcout_buf_data(o, b));
-  if (d.prod != d.org) return std::nullopt;
-  const key in_opn = Gen_out::get_gcout_buf_prod(o, b);
-  for (const Types::int_port_ptr& port : inout_ports(o, in_opn))
-    if (port->name == d.port) {
-      const std::optional<key> read = data_read_at(o, in_opn, port->name);
-      if (read) return Gen_out::find_gcout_buf(o, *read);
-    }
-  return std::nullopt;
-}
-
 // The argument list of an operation with conditioned outputs.
 std::vector<std::string> condo_args(const Gen_archi::archi& a, const gencode_out& o, key opn) {
   std::vector<key> vars;
@@ -209,14 +169,15 @@ std::vector<std::string> inout_args(const Gen_archi::archi& a, const gencode_out
   append(l, buffer_args(o, by_port ? *by_port : in, false));
   append(l, buffer_args(o, out, p == phase_kind::Trans || p == phase_kind::Loop));
   for (const Types::int_port_ptr& port : inouts)
-    if (const std::optional<key> d = data_read_at(o, in_opn, port->name))
+    if (const std::optional<key> d = Gen_out::data_read_at(m, in_opn, port->name))
       l.push_back(buf_name(o, Gen_out::find_gcout_buf(o, *d)));
   return l;
 }
 
 // The argument list of any other operation.
 std::vector<std::string> ordinary_args(const Gen_archi::archi& a, const gencode_out& o, key opn, phase_kind p) {
-  const std::vector<Types::int_port_ptr> inouts = inout_ports(o, Gen_out::get_gcout_opn_in_opn(o, opn));
+  const std::vector<Types::int_port_ptr> inouts =
+      Gen_out::inout_ports(Gen_out::get_gcout_gcin(o), Gen_out::get_gcout_opn_in_opn(o, opn));
   if (!inouts.empty()) return inout_args(a, o, opn, p, inouts);
   const std::vector<key>& listed = Gen_out::get_gcout_opn_buf_in(o, opn);
   const std::optional<std::vector<key>> by_port = inputs_by_port(o, opn, listed);
@@ -625,10 +586,10 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   text += declaration("semaphores_", sems, "  ") + "\n\n";
   // 4. Allocations of the private buffers. The data leaving an in-out port
   // has no memory of its own: it is the buffer the port changed in place.
-  std::vector<std::pair<key, key>> in_place;  // (buffer, the buffer it is)
+  std::vector<std::pair<key, key>> in_place;  // (buffer, the buffer at the start of its chain)
   for (const key b : p.private_buf) {
-    if (const std::optional<key> source = in_place_source(o, b)) {
-      in_place.emplace_back(b, *source);
+    if (Gen_out::get_gcout_buf_in_place_source(o, b)) {
+      in_place.emplace_back(b, Gen_out::get_gcout_buf_in_place_root(o, b));
       continue;
     }
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
@@ -678,15 +639,9 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   text += shared_blocks(a, o, p, shared);
   // The buffers of in-out ports, once every buffer they may be is declared.
   // Along a chain of in-out ports every buffer is the one at its start.
-  for (const auto& [b, source] : in_place) {
-    key root = source;
-    std::unordered_set<key> seen{b};
-    while (seen.insert(root).second)
-      if (const std::optional<key> further = in_place_source(o, root)) root = *further;
-      else break;
+  for (const auto& [b, root] : in_place)
     text += "alias_(" + buf_name(o, b) + "," + buf_name(o, root) + ",0," +
             std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
-  }
   if (!in_place.empty()) text += "\n";
   // 7. Chronometers.
   if (chronos) text += "Chrono_alloc_(0, " + std::to_string(p.chrono_size - 1) + ")\n\n";

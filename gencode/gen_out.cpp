@@ -216,6 +216,12 @@ bool equal_gcout_org_out_cond(const gencode_out& o, const out_cond& a, const out
   return equal_org_out_cond(o.gcin, o.bufs, a, b);
 }
 key find_gcout_buf(const gencode_out& o, key d) { return detail::buf_of(index_of(o).bufs, d); }
+std::optional<key> get_gcout_buf_in_place_source(const gencode_out& o, key id) {
+  return detail::in_place_source_of(o.gcin, index_of(o).bufs, id);
+}
+key get_gcout_buf_in_place_root(const gencode_out& o, key id) {
+  return detail::in_place_root_of(o.gcin, index_of(o).bufs, id);
+}
 
 const sem& get_gcout_sem(const gencode_out& o, key id) { return get_sem(o.sems, id); }
 key get_gcout_sem_buf(const gencode_out& o, key id) { return get_sem_buf(o.sems, id); }

@@ -118,6 +118,20 @@ bool equal_buf_org(const gencode_in& m, const bufs_table& t, key b1, key b2);
 // holding data of one origin.
 std::vector<key> get_memory_bufs(const gencode_in& m, const bufs_table& t, key mem);
 
+// In-out ports. A computation passes on, changed in place, the data it
+// receives on an in-out port: the data leaving the port has no memory of its
+// own, it is the buffer the port read. Along a chain of in-out ports all the
+// buffers are the one at its start, which its producer writes first in each
+// iteration.
+// The in-out ports of an in-operation that receive a data, by order; none
+// but for a computation.
+std::vector<Types::int_port_ptr> inout_ports(const gencode_in& m, key in_opn);
+// The data the in-operation reads through its port `port`, if any.
+std::optional<key> data_read_at(const gencode_in& m, key in_opn, const std::string& port);
+// For the buffer of a data leaving an in-out port, the buffer that the port
+// read and changed in place; none for any other buffer.
+std::optional<key> get_buf_in_place_source(const gencode_in& m, const bufs_table& t, key b);
+
 // (find_buf d, v); fails as find_buf.
 out_cond create_out_cond(const bufs_table& t, const Gen_in::in_cond& c);
 // Same buffer and value.
@@ -583,6 +597,10 @@ key get_gcout_buf_org(const gencode_out& o, key id);
 bool equal_gcout_org_out_cond(const gencode_out& o, const out_cond& a, const out_cond& b);
 // `find_buf` from the model's index.
 key find_gcout_buf(const gencode_out& o, key d);
+// `get_buf_in_place_source`, and the buffer at the start of the chain of
+// in-out ports that ends with the buffer (itself when none made it).
+std::optional<key> get_gcout_buf_in_place_source(const gencode_out& o, key id);
+key get_gcout_buf_in_place_root(const gencode_out& o, key id);
 
 const sem& get_gcout_sem(const gencode_out& o, key id);
 key get_gcout_sem_buf(const gencode_out& o, key id);

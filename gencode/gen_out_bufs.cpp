@@ -1,11 +1,14 @@
 // Buffers and conditions of the output model.
+#include <algorithm>
 #include <unordered_set>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "gencode/gen_adeq.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_out.hpp"
 #include "gencode/gen_out_index.hpp"
+#include "graphs/adequationtypes_io.hpp"
 
 namespace Gen_out {
 
@@ -79,7 +82,51 @@ bool equal_org_out_cond(const gencode_in& m, const bufs_table& t, const out_cond
          get_buf_name(t, a.first) == get_buf_name(t, b.first);
 }
 
+std::vector<Types::int_port_ptr> inout_ports(const gencode_in& m, key in_opn) {
+  if (Gen_in::get_gcin_opn_kind(m, in_opn) != Gen_in::opn_kind::Compute) return {};
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  const Adequation_spec::adequation_graph& g = Gen_in::get_gcin_adeq(m);
+  std::vector<Types::int_port_ptr> out;
+  for (const Types::int_port_ptr& p : Gen_adeq::get_ports(g, id))
+    if (Gen_adeq::is_data_port(p, Types::direction::InOut) && Adequationtypes::is_io_port(g, id, p)) out.push_back(p);
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x->order < y->order; });
+  return out;
+}
+
+std::optional<key> data_read_at(const gencode_in& m, key in_opn, const std::string& port) {
+  const adeq_id id = Gen_in::get_gcin_opn_adeq(m, in_opn);
+  for (const key d : Gen_in::get_gcin_opn_data_in(m, in_opn))
+    for (const Gen_in::consumer& c : Gen_in::get_gcin_data(m, d).cons)
+      if (c.opn == id && c.kind == Gen_in::cons_kind::Data && c.port == port) return d;
+  return std::nullopt;
+}
+
+std::optional<key> get_buf_in_place_source(const gencode_in& m, const bufs_table& t, key b) {
+  return detail::in_place_source_of(m, detail::buf_index(t), b);
+}
+
 namespace detail {
+
+std::optional<key> in_place_source_of(const gencode_in& m, const buf_index& bufs, key b) {
+  const Gen_in::data& d = Gen_in::get_gcin_data(m, bufs.get(b).data);
+  if (d.prod != d.org) return std::nullopt;
+  const key in_opn = bufs.get(b).prod;
+  for (const Types::int_port_ptr& port : inout_ports(m, in_opn))
+    if (port->name == d.port) {
+      if (const std::optional<key> read = data_read_at(m, in_opn, port->name)) return buf_of(bufs, *read);
+    }
+  return std::nullopt;
+}
+
+key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b) {
+  key root = b;
+  std::unordered_set<key> seen{b};
+  while (const std::optional<key> further = in_place_source_of(m, bufs, root)) {
+    if (!seen.insert(*further).second) break;
+    root = *further;
+  }
+  return root;
+}
 
 buf_index::buf_index(const bufs_table& t) : table_(t) {
   t.iter_until([&](key k, const buf& b) {

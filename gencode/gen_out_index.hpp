@@ -25,21 +25,25 @@ struct key_pair_hash {
   std::size_t operator()(const std::pair<key, key>& p) const { return Gen_common::hash_values(p.first, p.second); }
 };
 
-// What `equal_sem_call` compares, as a hashable key.
+// The class of a semaphore call along one thread, as a hashable key: what
+// `equal_sem_call` compares but the `wait` value. That value only chooses
+// how the call is written (Suc0_ or Suc1_); the wait itself is one
+// operation on the semaphore, whichever operation of the thread makes it.
+// A thread that waited twice per iteration on a full semaphore that its
+// producer signals once (a send and a condition read of one buffer on one
+// gate, with opposite `wait` values) blocked at the second wait.
 struct call_key {
   key sem_id;
   buf_flag flag;
   sem_opn opn;
-  bool wait;
   phase_kind phase;
   bool status;
-  explicit call_key(const sem_call& c)
-      : sem_id(c.sem_id), flag(c.flag), opn(c.opn), wait(c.wait), phase(c.phase), status(c.status) {}
+  explicit call_key(const sem_call& c) : sem_id(c.sem_id), flag(c.flag), opn(c.opn), phase(c.phase), status(c.status) {}
   bool operator==(const call_key&) const = default;
 };
 struct call_key_hash {
   std::size_t operator()(const call_key& k) const {
-    return Gen_common::hash_values(k.sem_id, static_cast<int>(k.flag), static_cast<int>(k.opn), k.wait,
+    return Gen_common::hash_values(k.sem_id, static_cast<int>(k.flag), static_cast<int>(k.opn),
                                    static_cast<int>(k.phase), k.status);
   }
 };
@@ -152,6 +156,10 @@ struct out_view {
 std::vector<std::pair<std::vector<out_cond>, key>> cond_cons_of(const gencode_in& m, const buf_index& x, key in_opn);
 std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const out_opns_table& opns, key id);
 std::vector<key> init_delay_opns_of(const out_view& v, key id);
+std::optional<key> in_place_source_of(const gencode_in& m, const buf_index& bufs, key b);
+// The buffer at the start of the chain of in-out ports that ends with b (b
+// itself when no in-out port made it).
+key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b);
 // The in-operation of the origin of a buffer's value.
 key buf_org_of(const gencode_in& m, const buf_index& bufs, key b);
 std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,

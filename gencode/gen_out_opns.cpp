@@ -1,6 +1,7 @@
 // Out-operations of the output model.
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
@@ -192,9 +193,80 @@ void no_out_opn(key in_opn) {
       Gen_common::string_key(in_opn)));
 }
 
+namespace {
+
+// The calls of the list that `pick` selects, taken out of it.
+template <class Pick>
+std::vector<sem_call> take_calls(std::vector<sem_call>& l, Pick pick) {
+  std::vector<sem_call> taken;
+  std::vector<sem_call> kept;
+  for (sem_call& c : l) (pick(c) ? taken : kept).push_back(std::move(c));
+  l = std::move(kept);
+  return taken;
+}
+
+// The buffers of a chain of in-out ports are one memory, which the producer
+// of the buffer at its start writes first in each iteration (`at` gives the
+// place of each in-operation's out-operation in `opns`):
+// - a producer on the support of the chain's computations (the main
+//   thread) waits, before it writes, until every reader on another support
+//   of a buffer further along the chain has read the value of the iteration
+//   before: the waits on those buffers' empty semaphores move to it from the
+//   computations that change the buffer in place, which run after it and so
+//   waited too late;
+// - a producer on another support (a received value) waits until the first
+//   in-out port's computation releases the buffer at the start: every
+//   reader of the chain on the computation's support releases it as well,
+//   so that the last of them, the one release the pruning of the thread
+//   keeps, lets the producer write. A reader on the producer's own support
+//   reads before the producer's next write, being earlier in its sequence.
+void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const std::unordered_map<key, std::size_t>& at) {
+  t.bufs.fold_visit([&](key b, const buf& x) {
+    if (!in_place_source_of(t.m, t.buf_idx, b)) return;
+    const key root = in_place_root_of(t.m, t.buf_idx, b);
+    const key writer = t.buf_idx.get(root).prod;
+    // A Delay writes its value for the next iteration after its readers:
+    // it is no first writer.
+    if (Gen_in::is_gcin_delay(t.m, writer)) return;
+    const Gen_archi::support& here = Gen_in::get_gcin_opn_support(t.m, x.prod);
+    if (Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, writer), here)) {
+      const auto on_b_empty = [&](const sem_call& c) {
+        return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == b;
+      };
+      std::vector<sem_call> waits = take_calls(opns[at.at(x.prod)].lock, on_b_empty);
+      std::vector<sem_call>& writer_locks = opns[at.at(writer)].lock;
+      writer_locks.insert(writer_locks.end(), waits.begin(), waits.end());
+      return;
+    }
+    // The computation that reads the buffer at the start.
+    key first = b;
+    while (const std::optional<key> source = in_place_source_of(t.m, t.buf_idx, first)) {
+      if (*source == root) break;
+      first = *source;
+    }
+    const key port_opn = t.buf_idx.get(first).prod;
+    std::vector<sem_call> releases;
+    for (const sem_call& c : opns[at.at(port_opn)].unlock)
+      if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == root)
+        releases.push_back(c);
+    for (const key y : x.cons)
+      if (Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, y), here)) {
+        std::vector<sem_call>& u = opns[at.at(y)].unlock;
+        u.insert(u.end(), releases.begin(), releases.end());
+      }
+  });
+}
+
+}  // namespace
+
 out_opns_table out_opns_of(const tables& t) {
   std::vector<out_opn> opns;
-  t.m.opns.fold_visit([&](key i, const Gen_in::in_opn&) { opns.push_back(out_opn_of(t, i)); });
+  std::unordered_map<key, std::size_t> at;
+  t.m.opns.fold_visit([&](key i, const Gen_in::in_opn&) {
+    at.emplace(i, opns.size());
+    opns.push_back(out_opn_of(t, i));
+  });
+  share_in_place_buffers(t, opns, at);
   return Tmap::of_list(std::move(opns));
 }
 

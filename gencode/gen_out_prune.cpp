@@ -63,6 +63,14 @@ const std::vector<sem_call>& calls_of(const std::unordered_map<key, std::vector<
   return it == l.end() ? none : it->second;
 }
 
+// Whether an active lock of the loop phase waits on the same semaphore,
+// flag and side as the call.
+bool primed_by_loop(const std::vector<sem_call>& locks, const sem_call& c) {
+  return std::any_of(locks.begin(), locks.end(), [&c](const sem_call& l) {
+    return l.phase == phase_kind::Loop && l.status && l.sem_id == c.sem_id && l.flag == c.flag && l.opn == c.opn;
+  });
+}
+
 // The decisions of one phase and direction along a sequence whose records
 // are given beside it.
 decisions decisions_of(phase_kind p, bool unlocks, const std::vector<key>& seq,
@@ -146,8 +154,15 @@ out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_i
           o.unlock = calls_of(loop_unlocks, x);
           const std::vector<sem_call>& released = calls_of(trans_unlocks, x);
           o.unlock.insert(o.unlock.end(), released.begin(), released.end());
-          for (const sem_call& c : o.lock)
+          for (const sem_call& c : o.lock) {
+            // The transient sequence waits on the semaphore that the loop
+            // waits on once more: one buffer, so one initial signal. A
+            // second one let the operation write the buffer of the loop's
+            // first iteration before the value of the transient one was
+            // read.
+            if (c.phase == phase_kind::Trans && primed_by_loop(o.lock, c)) continue;
             for (sem_call& init : init_calls_of(a, m, bufs, sems, c)) o.unlock.push_back(std::move(init));
+          }
           here.emplace_back(x, std::move(o));
         }
         // Stored once the thread is done: its records were all read from

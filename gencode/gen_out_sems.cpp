@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "common/failure.hpp"
 #include "gencode/gen_common.hpp"
@@ -230,10 +231,20 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
   const bool delay = Gen_in::is_gcin_delay(m, origin);
   // A Delay's value kept by another operation than the Delay starts full
-  // in a private memory (a received copy) and in the shared memory a Write
-  // fills for its readers; every other buffer starts empty.
+  // where its processor's own Delay call gives the first value before the
+  // loop: a received copy in a private memory, a copy that a Read makes
+  // from the shared memory. The buffer a Write fills in the shared memory
+  // starts empty: no one writes the first value there, and a reader that
+  // took it for full copied what was in it over the first value of its
+  // own copy. Only the main thread gets that first value: a copy passed on
+  // by a communication thread (a processor on the route of the value, which
+  // sends or writes it further) starts empty like any other buffer, or it
+  // passed on a value never written, and every later value one iteration
+  // late. Every other buffer starts empty.
+  const bool read_by_main =
+      !s.cons.empty() && std::holds_alternative<Gen_archi::Opr>(Gen_in::get_gcin_opn_support(m, s.cons.front()));
   const bool starts_full =
-      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_prod(m, s.prod));
+      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) && read_by_main;
   if ((c.flag == buf_flag::full) != starts_full) return {};
   return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }

@@ -512,14 +512,29 @@ int compare_multi_prd_operations(const adequation_graph&, const entry& a, const 
 void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period) {
   // The hyper-period is the same for every comparison: read it once.
   const double period = multi_period ? static_cast<double>(Application::get_hyper_period()) : 0.0;
+  const auto in_time = [&g](const entry& a, const entry& b) { return compare_mono_prd_operations(g, a, b) < 0; };
   for (const auto& res : s.resources()) {
     std::vector<entry> entries = get_scheduled_operations(res->contexts);
-    if (multi_period)
-      std::stable_sort(entries.begin(), entries.end(),
-                       [period](const entry& a, const entry& b) { return compare_modulo(period, a, b) < 0; });
-    else
-      std::stable_sort(entries.begin(), entries.end(),
-                       [&g](const entry& a, const entry& b) { return compare_mono_prd_operations(g, a, b) < 0; });
+    if (multi_period && std::holds_alternative<Types::Operator>(res->opr)) {
+      // An operator repeats its sequence every hyper-period: an operation
+      // that starts after the first one takes its place in the repeated
+      // sequence by its start modulo the hyper-period. Equal places keep
+      // the order of time, as on a mono-period operator: an operation of
+      // no length before the one that starts with it and reads its result.
+      std::stable_sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
+        const int by_place = compare_modulo(period, a, b);
+        return by_place != 0 ? by_place < 0 : in_time(a, b);
+      });
+    } else {
+      // A medium keeps the order of time, also over several periods: the
+      // send and the receives of one transfer are operations of the medium
+      // on the gates of different operators, and every operator must meet
+      // the medium's transfers in one order. By start modulo the
+      // hyper-period, a receive that ended its transfer after the first
+      // hyper-period came before the transfers sent earlier, while its send
+      // kept its place: its data landed in another transfer's buffer.
+      std::stable_sort(entries.begin(), entries.end(), in_time);
+    }
     std::int64_t rank = 0;
     for (const auto& e : entries) Adequationtypes::set_opn_rank(g, e.id, rank++);
   }

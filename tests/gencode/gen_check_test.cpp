@@ -239,20 +239,18 @@ TEST_F(Check, Rule3AbsenceOfDeadlock) {
 }
 
 // The calls of a real generation keep the three rules on point-to-point
-// and broadcasting media. On a shared memory the semaphores of a Write's
-// buffer are shared ones, which rule 3 follows across processors: of the
-// readers' waits, the check reports only that of the Read's copy on P3.
+// and broadcasting media and on a shared memory, where the semaphores of a
+// Write's buffer and of a Read's copy are shared ones, which rule 3 follows
+// across processors, the main threads included: the wait of P3's main
+// thread on the Read's copy is answered by P3's communication thread.
 TEST_F(Check, GeneratedCallsKeepTheRules) {
   for (const std::string app : {"sampp", "sammp_broadcast", "ram"}) {
     build(app);
     EXPECT_TRUE(Gen_check::diag_check_gcout_uniqueness_sem_call(a, o).first) << app;
     EXPECT_TRUE(Gen_check::diag_check_gcout_intra_seq(a, o).first) << app;
-    EXPECT_EQ(Gen_check::diag_check_gcout_inter_seq(a, o).first, app != "ram") << app;
+    EXPECT_TRUE(Gen_check::diag_check_gcout_inter_seq(a, o).first) << app;
   }
-  const Gen_check::inter r = rule3(2);
-  std::vector<std::string> names;
-  for (const sem_call& c : r.deadlocks) names.push_back(Gen_check::string_sem_name(o, c));
-  EXPECT_EQ(names, (std::vector<std::string>{"main_s_o_6_empty"}));
+  EXPECT_TRUE(rule3(2).deadlocks.empty());
 }
 
 // The report goes beside the application, whole; the verdicts go to the

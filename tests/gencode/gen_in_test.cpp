@@ -506,12 +506,14 @@ TEST_F(Gen_in_saved, SharedMemory) {
   EXPECT_EQ(Gen_in::get_gcin_data_name(m, copy), "main_s_o");
   EXPECT_EQ(Gen_in::get_gcin_data_prod(m, copy), read2);
   EXPECT_EQ(Gen_in::get_gcin_data_org(m, copy), s);
-  // Memories: a computation and a Send of P2 work in P2's private memory, a
-  // Read and a Write in the shared memory of M.
+  // Memories: a computation, a Send and a Read of P2 work in P2's private
+  // memory (the copies that P2 and P3 read of s bear one name: in the
+  // shared memory they were one buffer), a Write in the shared memory of M.
   const auto memory = [&](adeq_id id) { return Gen_in::get_gcin_memory(a, m, Gen_in::get_gcin_adeq_in_opn(m, id)); };
   EXPECT_EQ(memory(c), memory(send));
   EXPECT_EQ(memory(c), Gen_archi::find_opr_memory(a.mems, 2));
-  EXPECT_EQ(memory(read2), Gen_archi::find_med_memory(a.mems, 1));
+  EXPECT_EQ(memory(read2), Gen_archi::find_opr_memory(a.mems, 2));
+  EXPECT_EQ(memory(opn(g, "Read_P3(/main/s.o)")), Gen_archi::find_opr_memory(a.mems, 3));
   EXPECT_EQ(memory(write), Gen_archi::find_med_memory(a.mems, 1));
   // Communication arguments: the Read's sender is the Write.
   const auto& args = std::get<Gen_in::Args_comm>(Gen_in::get_gcin_opn_args(m, Gen_in::get_gcin_adeq_in_opn(m, read2)));

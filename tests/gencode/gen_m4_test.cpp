@@ -222,15 +222,16 @@ TEST_F(M4, SharedMemoryCalls) {
   link(out(w, "out"), in(r, "in"));
   link(out(r, "out"), in(c));
   const built b = build();
-  // The value the Write puts into the shared memory and the Read's copy
-  // lie there: the block of both files declares them and their semaphores.
+  // The value the Write puts into the shared memory lies there: the block
+  // of both files declares it and its semaphores. The Read's copy is P2's.
   const std::string p1 = processor(b, "P1"), p2 = processor(b, "P2");
   for (const std::string& p : {p1, p2})
-    EXPECT_NE(p.find("shared_(link,m0)\n  semaphoresR_(\n    _smain_s_o_1_empty,\n    _smain_s_o_1_full,\n"
-                     "    main_s_o_2_empty,\n    main_s_o_2_full)\n\n"
-                     "  allocR_(int,_smain_s_o,1)\n  allocR_(int,main_s_o,1)\nendshared_\n\n"),
+    EXPECT_NE(p.find("shared_(link,m0)\n  semaphoresR_(\n    _smain_s_o_1_empty,\n    _smain_s_o_1_full)\n\n"
+                     "  allocR_(int,_smain_s_o,1)\nendshared_\n\n"),
               std::string::npos)
         << p;
+  EXPECT_NE(p2.find("alloc_(int,main_s_o,1)\n"), std::string::npos) << p2;
+  EXPECT_NE(p2.find("  main_s_o_2_empty,\n  main_s_o_2_full)\n"), std::string::npos) << p2;
   const std::string both = p1 + p2;
   std::size_t shared = 0;
   for (const char* call : {"SucR0_(", "SucR1_(", "PreR1_("})

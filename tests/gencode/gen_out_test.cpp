@@ -83,6 +83,13 @@ class Output : public Scene {
   static Texts unlocks(const built& b, adeq_id id) {
     return calls_text(b.o.bufs, b.o.sems, Gen_out::get_gcout_opn_unlock(b.o, out_of(b, id)));
   }
+  // The initial calls among the operation's unlocks.
+  static Texts initial_calls(const built& b, adeq_id id) {
+    Texts out;
+    for (const std::string& t : unlocks(b, id))
+      if (t.find(" Init") != std::string::npos) out.push_back(t);
+    return out;
+  }
   // The buffer of the data the operation produces.
   static key buffer_of(const built& b, adeq_id id) {
     return Gen_out::find_gcout_buf(b.o, Gen_in::get_adeq_data_produced(b.m.datas, id).at(0));
@@ -295,12 +302,7 @@ TEST_F(Output, InitialCallsOfDelays) {
   link(out(w, "out"), in(r, "in"));
   link(out(r, "out"), in(e));
   const built b = build();
-  const auto initial = [&](adeq_id id) {
-    Texts out;
-    for (const std::string& t : unlocks(b, id))
-      if (t.find(" Init") != std::string::npos) out.push_back(t);
-    return out;
-  };
+  const auto initial = [&](adeq_id id) { return initial_calls(b, id); };
   const std::string sd = Gen_out::get_sem_name(
       b.o.sems, Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, send), buffer_of(b, d)).at(0));
   const std::string sr = Gen_out::get_sem_name(
@@ -315,22 +317,56 @@ TEST_F(Output, InitialCallsOfDelays) {
   EXPECT_TRUE(initial(send).empty());
   EXPECT_EQ(initial(c), Texts{"Pre full " + sr + " w0 Init"});
   EXPECT_TRUE(initial(receive).empty());
-  // The Read's output lies in the shared memory: primed empty. What it reads
-  // is the Write's copy, which the Write keeps in P1's private memory: a
-  // Delay's value produced by another operation, primed full.
-  EXPECT_EQ(initial(r), (Texts{"Pre full _smain_d_o_" +
-                                   std::to_string(Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, r),
-                                                                     buffer_of(b, w)).at(0)) +
-                                   " w1 Init",
-                               "Pre empty " + sm + " w1 Init"}));
-  EXPECT_TRUE(initial(e).empty());
-  EXPECT_TRUE(Gen_archi::is_shared_mem(b.a.mems, Gen_out::get_buf_mem(b.o.bufs, buffer_of(b, r))));
+  // The Read's output lies in P2's memory and is a copy of the Delay's
+  // value that P2's own Delay call fills before the loop: primed full, for
+  // its reader. What the Read reads is the Write's copy in the
+  // shared memory, which no one fills before the loop: primed empty, for
+  // the Write.
+  EXPECT_TRUE(initial(r).empty());
+  EXPECT_EQ(initial(e), Texts{"Pre full " + sm + " w0 Init"});
+  EXPECT_EQ(initial(w), (Texts{"Pre empty _smain_d_o_" +
+                               std::to_string(Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, r),
+                                                                 buffer_of(b, w)).at(0)) +
+                               " w1 Init"}));
+  EXPECT_EQ(Gen_out::get_buf_mem(b.o.bufs, buffer_of(b, r)), Gen_archi::find_opr_memory(b.a.mems, 2));
   // A disabled call or a call of another phase needs no initial call.
   Gen_out::sem_call call = Gen_out::get_gcout_opn_lock(b.o, out_of(b, d)).at(0);
   EXPECT_EQ(Gen_out::init_sem_call(b.a, b.m, b.o.bufs, b.o.sems, call).size(), 1u);
   EXPECT_TRUE(Gen_out::init_sem_call(b.a, b.m, b.o.bufs, b.o.sems, Gen_out::disable_sem_call(call)).empty());
   call.phase = phase_kind::Init;
   EXPECT_TRUE(Gen_out::init_sem_call(b.a, b.m, b.o.bufs, b.o.sems, call).empty());
+}
+
+// A Delay's value that a processor only passes on (P2 receives it from P1
+// and sends it to P3) has no first value there: its copy starts empty, for
+// the Receive, where a full start sent a value never written and every
+// later one an iteration late. The copy read by P3's main thread starts
+// full.
+TEST_F(Output, InitialCallsOfAPassedOnDelayValue) {
+  const Types::operator_reference_ptr P3 = arch.add_opr("P3");
+  const Types::medium_reference_ptr L2 = arch.add_medium("L2");
+  arch.connect(P2, "g1", L2);
+  arch.connect(P3, "g0", L2);
+  const Types::algorithm_class delay = Types::Delay{{Symbolic::Float{1.0}, Symbolic::Float{1.0}}};
+  const adeq_id d = comp("d", P1, 0, {out_port("o")}, delay);
+  const auto [send, receive] = transfer(out(d), P1, P2, 0);
+  const adeq_id onward = comm("send_on", AT::Send{out(d), P2, {P3}}, {in_port("in"), out_port("out")});
+  const adeq_id last = comm("recv_on", AT::Receive{out(d), P2, {P3}, P3}, {in_port("in"), out_port("out")});
+  place(onward, on(L2), 0);
+  place(last, on(L2), 1);
+  link(out(receive, "out"), in(onward, "in"));
+  link(out(onward, "out"), in(last, "in"));
+  const adeq_id c = comp("c", P3, 0, {in_port("i")});
+  link(out(last, "out"), in(c));
+  const built b = build();
+  const auto initial = [&](adeq_id id) { return initial_calls(b, id); };
+  const std::string passed = Gen_out::get_sem_name(
+      b.o.sems, Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, onward), buffer_of(b, receive)).at(0));
+  EXPECT_EQ(initial(receive), Texts{"Pre empty " + passed + " w1 Init"});
+  EXPECT_TRUE(initial(onward).empty());
+  EXPECT_TRUE(initial(last).empty());
+  ASSERT_EQ(initial(c).size(), 1u);
+  EXPECT_EQ(initial(c)[0].substr(0, 9), "Pre full ");
 }
 
 // ---------------------------------------------------------------------------
@@ -700,10 +736,15 @@ TEST(Gen_out_decisions, DecidingCalls) {
   EXPECT_FALSE(r[2].first.status);        // c0 is in c01
   EXPECT_FALSE(r[3].first.status);
   EXPECT_FALSE(r[4].first.status);        // the first is unconditioned by now
-  // Another flag, side, wait or phase is another class.
+  // Another wait value is the same wait on the semaphore: covered too.
   sem_call other = plain;
   other.wait = true;
   r = Gen_out::enable_disable_call(r, {other, 6});
+  EXPECT_FALSE(r.back().first.status);
+  // Another flag, side or phase is another class.
+  other = plain;
+  other.flag = Gen_out::buf_flag::empty;
+  r = Gen_out::enable_disable_call(r, {other, 7});
   EXPECT_TRUE(r.back().first.status);
 }
 
@@ -823,26 +864,25 @@ TEST_F(Gen_out_saved, SharedMemoryProcessors) {
   const Gen_out::gencode_out o = Gen_out::create_gencode_out(a, m, optimised);
   const key shared = Gen_archi::find_med_memory(a.mems, 1);
   // The Write of P1 puts s.o into M, and the Reads of P2 and P3 keep two
-  // copies of it there: one buffer each, but the memory lists the first
-  // copy in fold order only, after the Write's value.
+  // copies of it, one in the private memory of each: one name, two buffers.
   Keys in_m, copies;
   Tmap::iter([&](key k, const Gen_out::buf& b) {
+    if (Gen_in::is_gcin_shared_cons(m, b.prod)) copies.push_back(k);
     if (b.mem != shared) return;
     in_m.push_back(k);
-    if (b.name == "main_s_o") copies.push_back(k);
   }, o.bufs);
-  EXPECT_EQ(in_m.size(), 3u);
+  EXPECT_EQ(in_m.size(), 1u);
   ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(Gen_out::get_buf_mem(o.bufs, copies[0]), Gen_out::get_buf_mem(o.bufs, copies[1]));
   const Keys listed = Gen_out::get_memory_bufs(m, o.bufs, shared);
-  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed, in_m);
   EXPECT_TRUE(Gen_out::equal_buf_org(m, o.bufs, copies[0], copies[1]));
   for (key opr = 1; opr <= 3; ++opr) {
     const Gen_out::proc& p = Gen_out::get_gcout_proc(o, Gen_out::find_gcout_proc_opr(o, opr));
     EXPECT_EQ(p.shared_buf, listed);
     EXPECT_EQ(p.shared_sem, Gen_out::get_memory_sems(o.sems, shared));
   }
-  // The Read's semaphores live in the shared memory: their empty locks start
-  // with an initial call.
+  // The Read's copy starts empty: its empty lock has an initial call.
   const key read2 = Gen_in::get_gcin_adeq_in_opn(m, opn(g, "Read_P2(/main/s.o)"));
   const key ro = Gen_out::get_gcout_in_opn_out_opn(o, read2);
   Texts init;

@@ -512,6 +512,30 @@ TEST_F(ScheduleTest, MultiPeriodRanksByStartModuloTheHyperPeriod) {
   EXPECT_EQ(Schedule::compare_multi_prd_operations(g(), {0, 20.0, 21.0}, {1, 0.0, 6.0}), 0);
 }
 
+// Over several periods a medium keeps the order of time: the receive of a
+// transfer that ends after the hyper-period stays after the transfers sent
+// before it, on every operator of the medium. On an operator, operations
+// at one place of the repeated sequence keep the order of time: one of no
+// length before the operation that starts with it.
+TEST_F(ScheduleTest, MultiPeriodRanksKeepTheOrderOfTimeOnMediaAndAtOnePlace) {
+  Application::algo_main_set(App_fixture::definition("", "main"), {});
+  const Test_support::value_guard<Application::hyper_period_function> hook(
+      Application::hyper_period_hook(), [](const Types::algorithm_definition_ptr&) -> std::int64_t { return 8; });
+  const adeq_id send1 = transfer("send1", 1), recv1 = transfer("recv1", 1);
+  const adeq_id send2 = transfer("send2", 1), recv2 = transfer("recv2", 1);
+  place(send1, bus, 3.0, 4.5);
+  place(recv1, bus, 4.5, 4.5);
+  place(send2, bus, 7.0, 8.5);
+  place(recv2, bus, 8.5, 8.5);
+  const adeq_id average = computation("average", "a"), implode = computation("implode", "b");
+  place(implode, p1, 8.5, 8.5);
+  place(average, p1, 8.5, 13.5);
+  Schedule::rank_sched_operations(g(), s, true);
+  const std::pair<adeq_id, std::int64_t> expected[] = {{send1, 0}, {recv1, 1}, {send2, 2}, {recv2, 3},
+                                                       {implode, 0}, {average, 1}};
+  for (const auto& [op, rank] : expected) EXPECT_EQ(Adequationtypes::get_opn_rank(g(), op), rank) << op;
+}
+
 TEST_F(ScheduleTest, RankComparisonFetchesOperationsOnEqualStarts) {
   const adeq_id a = computation("a", "a");
   EXPECT_LT(Schedule::compare_mono_prd_operations(g(), {98, 1.0, 2.0}, {99, 2.0, 2.0}), 0);

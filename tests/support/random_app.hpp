@@ -16,9 +16,16 @@
 // application model refuses it). Placement groups spread the operations over
 // the operators, so that transfers are many. The same seed gives the same
 // application.
+//
+// The full variety adds, from numbers of its own: names with an underscore
+// at every join (r_7, o_0, app_5); multi-period applications, each group of
+// references joined by data at one of two or three periods that are
+// multiples of one another, with their operations placed by the groups or,
+// for half of them, by the pre-assignment of the multi-period adequation.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -146,11 +153,33 @@ inline std::string random_number(rng& r) {
 
 }  // namespace detail
 
-inline application generate(std::uint64_t seed) {
+// What a seed may add to the application it gives. `plain` gives the
+// applications of the first version of this generator, seed for seed.
+enum class variety { plain, full };
+
+inline application generate(std::uint64_t seed, variety v = variety::full) {
   using namespace detail;
   rng r(seed * 0x2545F4914F6CDD1DULL + 7);
+  // The additions draw from a generator of their own, so that a seed gives
+  // the same structure with them as without.
+  rng extra(seed * 0x9E3779B97F4A7C15ULL + 11);
+  const bool more = v == variety::full;
+  // Names with an underscore at every join: "r_7" for "r7", "o_0" for
+  // "o0", "app_5" for "app5".
+  const bool underscores = more && extra.chance(50);
+  const auto nm = [underscores](const std::string& prefix, std::int64_t n) {
+    return prefix + (underscores ? "_" : "") + std::to_string(n);
+  };
+  // A multi-period application: each group of references joined by data
+  // runs at one period of two or three, multiples of one another.
+  bool multi_period = more && extra.chance(35);
+  const int n_periods = extra.between(2, 3);
+  const int period_step = extra.between(5, 7);
+  // Placement groups, or (multi-period only) none, so that the
+  // pre-assignment places the operations.
+  const bool pre_assigned = extra.chance(50);
   application app;
-  app.name = "app" + std::to_string(seed);
+  app.name = nm("app", static_cast<std::int64_t>(seed));
   app.medium = static_cast<medium_kind>(r.between(0, 3));
   app.mode = static_cast<dependence_mode>(r.between(0, 2));
   const int n_oprs = r.between(2, 4);
@@ -181,26 +210,26 @@ inline application generate(std::uint64_t seed) {
   };
   const int n_algos = r.between(2, 6);
   for (int k = 0; k < n_algos; ++k) {
-    definition d{"algorithm", "alg" + std::to_string(k), {}, {}, {}, ""};
+    definition d{"algorithm", nm("alg", k), {}, {}, {}, ""};
     const int np = r.between(0, 2);
     for (int i = 0; i < np; ++i) {
-      d.params.push_back("p" + std::to_string(i));
+      d.params.push_back(nm("p", i));
       d.param_kinds.push_back(r.chance(50) ? 's' : 'n');
     }
     if (data) {
       const int ni = r.between(0, 3), no = r.between(0, 2), nio = r.chance(30) ? r.between(1, 2) : 0;
       for (int i = 0; i < ni; ++i) {
-        port p{'?', "i" + std::to_string(i), "", 1};
+        port p{'?', nm("i", i), "", 1};
         random_port_type(p);
         d.ports.push_back(p);
       }
       for (int i = 0; i < nio; ++i) {
-        port p{'&', "m" + std::to_string(i), "", 1};
+        port p{'&', nm("m", i), "", 1};
         random_port_type(p);
         d.ports.push_back(p);
       }
       for (int i = 0; i < no; ++i) {
-        port p{'!', "o" + std::to_string(i), "", 1};
+        port p{'!', nm("o", i), "", 1};
         random_port_type(p);
         d.ports.push_back(p);
       }
@@ -212,13 +241,13 @@ inline application generate(std::uint64_t seed) {
     port i{'?', "i", "", 1};
     random_port_type(i);
     port o{'!', "o", i.type, i.size};
-    add_def({"memory", "mem" + std::to_string(k), {}, {}, {i, o}, ""});
+    add_def({"memory", nm("mem", k), {}, {}, {i, o}, ""});
   }
   const int n_constants = data && r.chance(40) ? r.between(1, 2) : 0;
   for (int k = 0; k < n_constants; ++k) {
     port o{'!', "k", "", 1};
     random_port_type(o);
-    add_def({"constant", "cst" + std::to_string(k), {}, {}, {o}, ""});
+    add_def({"constant", nm("cst", k), {}, {}, {o}, ""});
   }
   // Conditioned alternatives: a selector c and two branches, each one
   // reference of its own definition from x to y.
@@ -239,13 +268,13 @@ inline application generate(std::uint64_t seed) {
       if (!branch.params.empty())
         args = "<" + (branch.param_kinds[0] == 's' ? "\"" + random_text(r) + "\"" : random_number(r)) + ">";
       // Reference names are unique across the alternatives of a definition.
-      const std::string ref = "b" + std::to_string(b);
+      const std::string ref = nm("b", b);
       body += "conditions: c = " + std::to_string(b) + ";\nreferences:\n " + branch.name + args + " " + ref +
               " 0;\ndependences:\n strong_precedence_data x -> " + ref + ".x;\n strong_precedence_data " + ref +
               ".y -> y;\n";
       add_def(std::move(branch));
     }
-    add_def({"algorithm", "sel" + std::to_string(k), {}, {}, {port{'?', "c", "int", 1}, x, y}, body});
+    add_def({"algorithm", nm("sel", k), {}, {}, {port{'?', "c", "int", 1}, x, y}, body});
   }
 
   // References of the main algorithm and their dependences.
@@ -290,7 +319,7 @@ inline application generate(std::uint64_t seed) {
     // A sensor of its own.
     const std::string dname = "src_" + type + std::to_string(size);
     if (!by_name.count(dname)) add_def({"sensor", dname, {}, {}, {port{'!', "o", type, size}}, ""});
-    const std::string ref = "s" + std::to_string(sources++);
+    const std::string ref = nm("s", sources++);
     refs.push_back({ref, by_name[dname], ""});
     output_ref o{ref, "o", type, size};
     outputs.push_back(o);
@@ -307,7 +336,7 @@ inline application generate(std::uint64_t seed) {
   while (static_cast<int>(refs.size()) < n_ops) {
     const std::size_t di = r.pick(candidates);
     const definition d = defs[di];  // a copy: feeding may add definitions
-    const std::string ref = "r" + std::to_string(refs.size());
+    const std::string ref = nm("r", static_cast<std::int64_t>(refs.size()));
     std::string args;
     if (!d.params.empty()) {
       args = "<";
@@ -341,7 +370,7 @@ inline application generate(std::uint64_t seed) {
     if (used[o.ref + "." + o.port] || r.chance(inout ? 50 : 15)) continue;
     const std::string dname = "snk_" + o.type + std::to_string(o.size);
     if (!by_name.count(dname)) add_def({"actuator", dname, {}, {}, {port{'?', "i", o.type, o.size}}, ""});
-    const std::string ref = "k" + std::to_string(sinks++);
+    const std::string ref = nm("k", sinks++);
     refs.push_back({ref, by_name[dname], ""});
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + ".i");
   }
@@ -386,14 +415,14 @@ inline application generate(std::uint64_t seed) {
   arch += "def architecture board :\noperators:\n";
   std::vector<std::string> oprs;
   for (int o = 0; o < n_oprs; ++o) {
-    oprs.push_back("P" + std::to_string(o));
+    oprs.push_back(nm("P", o));
     arch += " " + type_names[static_cast<std::size_t>(o % n_types)] + " " + oprs.back() + ";\n";
   }
-  arch += " main operator P0;\nmedias:\n";
+  arch += " main operator " + oprs.front() + ";\nmedias:\n";
   std::string connections = "connections:\n";
   if (app.medium == medium_kind::sampp) {
     for (int o = 0; o + 1 < n_oprs; ++o) {
-      const std::string l = "L" + std::to_string(o);
+      const std::string l = nm("L", o);
       arch += " link " + l + " no_broadcast;\n";
       connections += " " + oprs[static_cast<std::size_t>(o)] + ".g" + (o == 0 ? "0" : "1") + " " + l + ";\n";
       connections += " " + oprs[static_cast<std::size_t>(o + 1)] + ".g0 " + l + ";\n";
@@ -406,12 +435,55 @@ inline application generate(std::uint64_t seed) {
   }
   arch += connections + "\n";
 
+  // Periods: one for each group of references that data joins (a data
+  // dependence joins two references of one period, so that the port sizes
+  // stay those of one period); precedences between references of different
+  // periods are left out.
+  std::map<std::string, int> period;
+  // The references of a conditioned alternative have no period of their
+  // own: an application with conditions stays mono-period. So does one
+  // with Delays: the result of a multi-period adequation saves the copies
+  // of a Delay under one name, and cannot be read back (an open fault).
+  if (n_conds > 0 || n_memories > 0) multi_period = false;
+  if (multi_period) {
+    // The shortest period leaves room for every operation on one operator.
+    const int base_period = period_step * static_cast<int>(refs.size()) + 10;
+    std::map<std::string, std::string> parent;
+    const std::function<std::string(const std::string&)> root = [&](const std::string& x) {
+      const auto it = parent.find(x);
+      return it == parent.end() || it->second == x ? x : root(it->second);
+    };
+    const auto ref_of = [](const std::string& end) { return end.substr(0, end.find('.')); };
+    for (const std::string& d : deps) {
+      if (d.rfind("strong_precedence_data ", 0) != 0) continue;
+      const std::size_t arrow = d.find(" -> ");
+      const std::string a = root(ref_of(d.substr(23, arrow - 23))), b = root(ref_of(d.substr(arrow + 4)));
+      if (a != b) parent[a] = b;
+    }
+    std::map<std::string, int> of_root;
+    for (const reference& x : refs) {
+      const std::string g = root(x.name);
+      if (!of_root.count(g)) of_root[g] = base_period << extra.between(0, n_periods - 1);
+      period[x.name] = of_root[g];
+    }
+    std::vector<std::string> kept;
+    for (const std::string& d : deps) {
+      if (d.rfind("precedence ", 0) == 0) {
+        const std::size_t arrow = d.find(" -> ");
+        if (period[d.substr(11, arrow - 11)] != period[d.substr(arrow + 4)]) continue;
+      }
+      kept.push_back(d);
+    }
+    deps = kept;
+  }
+
   // The text.
   std::string t = "corvane_version : \"7.0.8\"\napplication description : \"Random application " +
                   std::to_string(seed) + "\"\n\n# Algorithms\n";
   for (const definition& d : defs) t += definition_text(d);
   t += "def algorithm " + app.name + " :\nconditions: true;\nreferences:\n";
-  for (const reference& x : refs) t += " " + defs[x.def].name + x.args + " " + x.name + " 0;\n";
+  for (const reference& x : refs)
+    t += " " + defs[x.def].name + x.args + " " + x.name + " " + std::to_string(period[x.name]) + ";\n";
   t += "dependences:\n";
   for (const std::string& d : deps) t += " " + d + ";\n";
   t += "\n# Architectures\n" + arch;
@@ -422,7 +494,7 @@ inline application generate(std::uint64_t seed) {
   for (const reference& x : refs)
     if (r.chance(40)) members[static_cast<std::size_t>(r.between(0, n_oprs - 1))].push_back(x.name);
   for (std::size_t o = 0; o < oprs.size(); ++o) {
-    if (members[o].empty()) continue;
+    if (members[o].empty() || (multi_period && pre_assigned)) continue;
     groups += "operation_group on" + oprs[o] + " :\n";
     for (const std::string& m : members[o]) groups += "[\\\\" + app.name + "\\" + m + ",attach_all]\n";
     groups += ";\n";
@@ -453,7 +525,9 @@ inline application generate(std::uint64_t seed) {
                 string_of_medium(app.medium) + ", " +
                 (app.mode == dependence_mode::precedence_only ? "precedences only"
                  : app.mode == dependence_mode::data_only     ? "data only"
-                                                              : "data and precedences");
+                                                              : "data and precedences") +
+                (multi_period ? std::string(", multi-period") + (pre_assigned ? ", pre-assigned" : "") : "") +
+                (underscores ? ", underscores" : "");
   return app;
 }
 

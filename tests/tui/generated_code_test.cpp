@@ -184,9 +184,10 @@ TEST_F(Generated_code, APrecedenceCrossesEveryKindOfMedium) {
     EXPECT_EQ(a.find("allocR_(prec_synchro"), std::string::npos) << a;
     EXPECT_NE(b.find("    w8()\n"), std::string::npos) << b;
     if (m.kind == "ram") {
-      // The semaphores through the shared memory are the whole transfer: B
-      // waits for the end of t7 before t8.
-      EXPECT_NE(b.find("    SucR0_(_top_t7_precedence_out_3_full)\n    w8()\n"), std::string::npos) << b;
+      // The semaphores are the whole transfer: B's Read waits for the end of
+      // t7 through the shared memory, and B for its Read before t8.
+      EXPECT_NE(b.find("    SucR1_(_s_top_t7_precedence_out_2_full)\n"), std::string::npos) << b;
+      EXPECT_NE(b.find("    Suc0_(_top_t7_precedence_out_3_full)\n    w8()\n"), std::string::npos) << b;
       EXPECT_NE(a.find("    w15(_top_t6_o)\n    Pre1_(_top_t7_precedence_out_1_full)\n"), std::string::npos) << a;
       EXPECT_EQ(a.find("write_"), std::string::npos) << a;
     } else {

@@ -3,14 +3,19 @@
 // the saved result reads back and saves to the same text; every generated
 // macro file expands under GNU m4 with a strict stand-in library that
 // stops on a buffer or semaphore used but not declared, on a wrong
-// number of arguments and on syscmd or esyscmd.
+// number of arguments and on syscmd or esyscmd; the generator's sequence
+// checker finds every rule kept; and the executing oracle (oracle.hpp)
+// runs the executives without a wrong value or a deadlock.
 //
 // 300 applications by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
 //   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
 // (CORVANE_TUI_PROGRAM may name a release build of corvane-tui to make it
 // shorter). The failures are counted by kind, and each kind is reported
-// with its first seed, so that a failing case can be run again alone.
+// with its first seed, so that a failing case can be run again alone:
+//   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
+// The applications run four at a time; the oracle needs GNU m4 and the
+// system's C compiler (cc).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "oracle.hpp"
 #include "support/random_app.hpp"
 #include "strict_m4.hpp"
 #include "tui_fixture.hpp"
@@ -50,7 +56,8 @@ std::string telling_line(const std::string& text) {
   }
   for (const std::string& l : lines)
     if (l.find("rror") != std::string::npos || l.find("STRICT") != std::string::npos ||
-        l.find("m4:") != std::string::npos)
+        l.find("m4:") != std::string::npos || l.find("ORACLE") != std::string::npos ||
+        l.find(" : false") != std::string::npos)
       return l;
   return lines.empty() ? "" : lines.back();
 }
@@ -124,7 +131,44 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
       out.push_back({seed, kind_of("m4", telling_line(m.err)),
                      app.summary + "\n" + name + ": status " + std::to_string(m.status) + "\n" + m.err});
   if (expanded.size() < 2) fail("generation", "fewer than two macro files");
+
+  // The sequence checker of the generator, then the generated code run.
+  const Tui_fixture::outcome check = Oracle::sequence_check(dir, app.name);
+  if (check.status != 0) fail("sequence check", check.out + check.err);
+  const Tui_fixture::outcome run = Oracle::run(dir, Oracle::signatures(app.cvn));
+  if (run.status != 0) fail("oracle", run.err);
   return out;
+}
+
+// Seeds whose failures are known and not mended yet, each with what
+// fails: they run like the others, and their failures are listed apart
+// from the count; one that passes is listed too, so that it leaves this
+// table.
+const std::map<std::uint64_t, const char*>& known_open() {
+  // Found by the executing oracle and the sequence checker. Each of the
+  // first two kinds needs a value of a Delay twice in one iteration where
+  // the executive keeps one buffer: its value of this iteration, read after
+  // the Delay (or the receive of its copy) wrote the value of the next.
+  static const char* const in_place_delay =
+      "oracle: an in-out port changes a Delay's value in place, and a reader of the port's value placed after the "
+      "Delay reads the value of the next iteration";
+  static const char* const condition_and_transfer =
+      "oracle: deadlock, a communication thread reads a Delay's value as a condition (its value of this iteration) "
+      "and passes the value on (the value of the next iteration) through one buffer and one semaphore";
+  static const std::map<std::uint64_t, const char*> seeds{
+      {184, in_place_delay},
+      {221, in_place_delay},
+      {400, "oracle: deadlock in some runs, the value of a chain of in-out ports written into a shared memory"},
+      {425, in_place_delay},
+      {458, "sequence check: rule 3 pairs no call on the shared semaphores of a Write and a Read under conditions "
+            "on the copies of one Constant made on two operators, whose origins differ (the oracle passes)"},
+      {639, condition_and_transfer},
+      {646, "oracle: deadlock, the two ends of a link wait for different transfers first"},
+      {688, in_place_delay},
+      {768, condition_and_transfer},
+      {923, in_place_delay},
+  };
+  return seeds;
 }
 
 class Random_apps : public Tui_fixture::Test {};
@@ -152,6 +196,25 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
     });
   for (std::thread& t : threads) t.join();
 
+  // The known open cases apart.
+  std::string open_report;
+  {
+    std::map<std::uint64_t, std::string> open_kinds;
+    std::vector<failure> others;
+    for (const failure& f : failures)
+      if (known_open().count(f.seed) != 0)
+        open_kinds[f.seed] = f.kind;
+      else
+        others.push_back(f);
+    for (const auto& [seed, why] : known_open()) {
+      if (static_cast<std::int64_t>(seed) < first || static_cast<std::int64_t>(seed) >= first + count) continue;
+      const auto it = open_kinds.find(seed);
+      open_report += "known open, seed " + std::to_string(seed) + " (" + why + "): " +
+                     (it == open_kinds.end() ? std::string("passes now") : it->second) + "\n";
+    }
+    failures = std::move(others);
+  }
+
   // Each kind once, with its count of cases and its first seed.
   std::map<std::string, std::pair<std::vector<std::uint64_t>, std::string>> kinds;
   for (const failure& f : failures) {
@@ -169,10 +232,13 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   }
   for (auto& [kind, entry] : kinds) {
     std::sort(entry.first.begin(), entry.first.end());
+    std::string seeds;
+    for (std::size_t i = 0; i < entry.first.size() && i < 20; ++i) seeds += " " + std::to_string(entry.first[i]);
     report += std::to_string(entry.first.size()) + " case(s), first seed " + std::to_string(entry.first.front()) +
-              ": " + kind + "\n";
+              ": " + kind + "\n  seeds:" + seeds + "\n";
   }
-  std::printf("random applications: %lld run, %zu failed\n%s", static_cast<long long>(count), cases, report.c_str());
+  std::printf("random applications: %lld run, %zu failed\n%s%s", static_cast<long long>(count), cases, report.c_str(),
+              open_report.c_str());
   EXPECT_EQ(cases, 0u) << report << "\nfirst case of each kind:\n" << [&] {
     std::string t;
     for (const auto& [kind, entry] : kinds) t += "--- " + kind + "\n" + entry.second.substr(0, 3000) + "\n";

@@ -20,15 +20,10 @@ shared_(shm,s0)
   semaphoresR_(
     _smain_s_o_3_empty,
     _smain_s_o_3_full,
-    main_s_o_5_empty,
-    main_s_o_5_full,
-    main_s_o_6_empty,
-    main_s_o_6_full,
     _smain_s_o_4_empty,
     _smain_s_o_4_full)
 
   allocR_(int,_smain_s_o,8)
-  allocR_(int,main_s_o,8)
 endshared_
 
 thread_(link,l0,P1,P2)

@@ -7,25 +7,23 @@ processor_(cpu,P2,ram,
 semaphores_(
   Semaphore_Thread_l0,
   Semaphore_Thread_s0,
+  main_s_o_5_empty,
+  main_s_o_5_full,
   main_c_o_2_empty,
   main_c_o_2_full)
 
 alloc_(int,main_c_o,1)
+alloc_(int,main_s_o,8)
 
 
 shared_(shm,s0)
   semaphoresR_(
     _smain_s_o_3_empty,
     _smain_s_o_3_full,
-    main_s_o_5_empty,
-    main_s_o_5_full,
-    main_s_o_6_empty,
-    main_s_o_6_full,
     _smain_s_o_4_empty,
     _smain_s_o_4_full)
 
   allocR_(int,_smain_s_o,8)
-  allocR_(int,main_s_o,8)
 endshared_
 
 thread_(link,l0,P1,P2)
@@ -39,13 +37,13 @@ thread_(link,l0,P1,P2)
 endthread_
 
 thread_(shm,s0,P2,P1,P3)
-    PreR1_(main_s_o_5_empty)
+    Pre1_(main_s_o_5_empty)
   loop_
     SucR1_(_smain_s_o_4_full)
-    SucR1_(main_s_o_5_empty)
+    Suc1_(main_s_o_5_empty)
     read_(_smain_s_o,main_s_o)
     PreR1_(_smain_s_o_4_empty)
-    PreR1_(main_s_o_5_full)
+    Pre0_(main_s_o_5_full)
   endloop_
   endthread_
 main_
@@ -53,10 +51,10 @@ main_
   spawn_thread_(s0)
   Pre0_(main_c_o_2_empty)
   loop_
-    SucR0_(main_s_o_5_full)
+    Suc0_(main_s_o_5_full)
     Suc0_(main_c_o_2_empty)
     compute(main_s_o,main_c_o)
-    PreR1_(main_s_o_5_empty)
+    Pre1_(main_s_o_5_empty)
     Pre1_(main_c_o_2_full)
   endloop_
   wait_endthread_(Semaphore_Thread_l0)

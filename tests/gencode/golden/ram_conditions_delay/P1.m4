@@ -19,13 +19,10 @@ alias_(main_d_o,main_d_buf,0,1)
 
 shared_(link,s0)
   semaphoresR_(
-    main_d_o_3_empty,
-    main_d_o_3_full,
     _smain_d_o_2_empty,
     _smain_d_o_2_full)
 
   allocR_(int,_smain_d_o,1)
-  allocR_(int,main_d_o,1)
 endshared_
 
 thread_(link,g0,P2,P1)
@@ -36,7 +33,8 @@ thread_(link,g0,P2,P1)
 endthread_
 
 thread_(link,s0,P2,P1)
-    loop_
+    PreR1_(_smain_d_o_2_empty)
+  loop_
     Suc1_(main_d_o_1_full)
     SucR1_(_smain_d_o_2_empty)
     write_(main_d_o,_smain_d_o)

@@ -6,19 +6,19 @@ processor_(cpu,P2,app,
 
 semaphores_(
   Semaphore_Thread_g0,
-  Semaphore_Thread_s0)
+  Semaphore_Thread_s0,
+  main_d_o_3_empty,
+  main_d_o_3_full)
 
+alloc_(int,main_d_o,1)
 
 
 shared_(link,s0)
   semaphoresR_(
-    main_d_o_3_empty,
-    main_d_o_3_full,
     _smain_d_o_2_empty,
     _smain_d_o_2_full)
 
   allocR_(int,_smain_d_o,1)
-  allocR_(int,main_d_o,1)
 endshared_
 
 thread_(link,g0,P2,P1)
@@ -29,24 +29,23 @@ thread_(link,g0,P2,P1)
 endthread_
 
 thread_(link,s0,P2,P1)
-    PreR1_(_smain_d_o_2_full)
-  PreR1_(main_d_o_3_empty)
-  loop_
+    loop_
     SucR1_(_smain_d_o_2_full)
-    SucR1_(main_d_o_3_empty)
+    Suc1_(main_d_o_3_empty)
     read_(_smain_d_o,main_d_o)
     PreR1_(_smain_d_o_2_empty)
-    PreR1_(main_d_o_3_full)
+    Pre0_(main_d_o_3_full)
   endloop_
   endthread_
 main_
   spawn_thread_(g0)
   spawn_thread_(s0)
   d(main_d_o)
+  Pre0_(main_d_o_3_full)
   loop_
-    SucR0_(main_d_o_3_full)
+    Suc0_(main_d_o_3_full)
     e(main_d_o)
-    PreR1_(main_d_o_3_empty)
+    Pre1_(main_d_o_3_empty)
   endloop_
   wait_endthread_(Semaphore_Thread_g0)
   wait_endthread_(Semaphore_Thread_s0)

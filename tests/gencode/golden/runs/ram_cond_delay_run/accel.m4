@@ -6,11 +6,19 @@ processor_(dsp,accel,ram_cond_delay_run,
 
 semaphores_(
   Semaphore_Thread_s0,
+  _vision_m_mode_11_empty,
+  _vision_m_mode_11_full,
+  _vision_f_CondI0_o_9_empty,
+  _vision_f_CondI0_o_9_full,
+  _vision_f_CondI0_o_1_empty,
+  _vision_f_CondI0_o_1_full,
   _vision_f_s_out_img_14_empty,
   _vision_f_s_out_img_14_full,
   _vision_f_b_out_img_12_empty,
   _vision_f_b_out_img_12_full)
 
+alloc_(int,_vision_f_CondI0_o,16)
+alloc_(int,_vision_m_mode,1)
 alloc_(int,_vision_f_b_out_img,16)
 alloc_(int,_vision_f_s_out_img,16)
 
@@ -19,61 +27,47 @@ shared_(shm,s0)
   semaphoresR_(
     _s_vision_f_s_out_img_7_empty,
     _s_vision_f_s_out_img_7_full,
-    _vision_m_mode_11_empty,
-    _vision_m_mode_11_full,
     _s_vision_f_CondI0_o_3_empty,
     _s_vision_f_CondI0_o_3_full,
     _s_vision_f_b_out_img_13_empty,
     _s_vision_f_b_out_img_13_full,
     _s_vision_f_CondI0_o_5_empty,
     _s_vision_f_CondI0_o_5_full,
-    _vision_f_CondI0_o_9_empty,
-    _vision_f_CondI0_o_9_full,
-    _vision_f_CondI0_o_1_empty,
-    _vision_f_CondI0_o_1_full,
-    _vision_f_s_out_img_10_empty,
-    _vision_f_s_out_img_10_full,
     _s_vision_m_mode_2_empty,
-    _s_vision_m_mode_2_full,
-    _vision_f_b_out_img_4_empty,
-    _vision_f_b_out_img_4_full)
+    _s_vision_m_mode_2_full)
 
-  allocR_(int,_vision_f_CondI0_o,16)
   allocR_(int,_s_vision_m_mode,1)
   allocR_(int,_s_vision_f_CondI0_o,16)
-  allocR_(int,_vision_f_b_out_img,16)
   allocR_(int,_s_vision_f_s_out_img,16)
-  allocR_(int,_vision_f_s_out_img,16)
-  allocR_(int,_vision_m_mode,1)
   allocR_(int,_s_vision_f_b_out_img,16)
 endshared_
 
 thread_(shm,s0,accel,host)
   loadFrom_(host)
-  PreR1_(_vision_m_mode_11_empty)
-  PreR1_(_vision_f_CondI0_o_9_empty)
-  PreR1_(_vision_f_CondI0_o_1_empty)
+  Pre1_(_vision_m_mode_11_empty)
+  Pre1_(_vision_f_CondI0_o_9_empty)
+  Pre1_(_vision_f_CondI0_o_1_empty)
   PreR1_(_s_vision_f_b_out_img_13_empty)
   PreR1_(_s_vision_f_s_out_img_7_empty)
   loop_
     SucR1_(_s_vision_m_mode_2_full)
-    SucR1_(_vision_m_mode_11_empty)
+    Suc1_(_vision_m_mode_11_empty)
     read_(_s_vision_m_mode,_vision_m_mode)
     PreR1_(_s_vision_m_mode_2_empty)
-    PreR1_(_vision_m_mode_11_full)
+    Pre0_(_vision_m_mode_11_full)
     if_(_vision_m_mode,1)
       SucR1_(_s_vision_f_CondI0_o_5_full)
-      SucR1_(_vision_f_CondI0_o_9_empty)
+      Suc1_(_vision_f_CondI0_o_9_empty)
       read_(_s_vision_f_CondI0_o,_vision_f_CondI0_o)
       PreR1_(_s_vision_f_CondI0_o_5_empty)
-      PreR1_(_vision_f_CondI0_o_9_full)
+      Pre0_(_vision_f_CondI0_o_9_full)
     endif_
     if_(_vision_m_mode,0)
       SucR1_(_s_vision_f_CondI0_o_3_full)
-      SucR1_(_vision_f_CondI0_o_1_empty)
+      Suc1_(_vision_f_CondI0_o_1_empty)
       read_(_s_vision_f_CondI0_o,_vision_f_CondI0_o)
       PreR1_(_s_vision_f_CondI0_o_3_empty)
-      PreR1_(_vision_f_CondI0_o_1_full)
+      Pre0_(_vision_f_CondI0_o_1_full)
       Suc1_(_vision_f_b_out_img_12_full)
       SucR1_(_s_vision_f_b_out_img_13_empty)
       write_(_vision_f_b_out_img,_s_vision_f_b_out_img)
@@ -95,22 +89,22 @@ main_
   Pre0_(_vision_f_b_out_img_12_empty)
   Pre0_(_vision_f_s_out_img_14_empty)
   loop_
-    SucR0_(_vision_m_mode_11_full)
+    Suc0_(_vision_m_mode_11_full)
     if_(_vision_m_mode,0)
-      SucR0_(_vision_f_CondI0_o_1_full)
+      Suc0_(_vision_f_CondI0_o_1_full)
       Suc0_(_vision_f_b_out_img_12_empty)
       blur(_vision_f_CondI0_o,_vision_f_b_out_img)
-      PreR1_(_vision_f_CondI0_o_1_empty)
+      Pre1_(_vision_f_CondI0_o_1_empty)
       Pre1_(_vision_f_b_out_img_12_full)
     endif_
     if_(_vision_m_mode,1)
-      SucR0_(_vision_f_CondI0_o_9_full)
+      Suc0_(_vision_f_CondI0_o_9_full)
       Suc0_(_vision_f_s_out_img_14_empty)
       sharpen(_vision_f_CondI0_o,_vision_f_s_out_img)
-      PreR1_(_vision_f_CondI0_o_9_empty)
+      Pre1_(_vision_f_CondI0_o_9_empty)
       Pre1_(_vision_f_s_out_img_14_full)
     endif_
-    PreR1_(_vision_m_mode_11_empty)
+    Pre1_(_vision_m_mode_11_empty)
   endloop_
   wait_endthread_(Semaphore_Thread_s0)
 endmain_

@@ -8,14 +8,20 @@ semaphores_(
   Semaphore_Thread_s0,
   _vision_m_mode_6_empty,
   _vision_m_mode_6_full,
+  _vision_f_s_out_img_10_empty,
+  _vision_f_s_out_img_10_full,
+  _vision_f_b_out_img_4_empty,
+  _vision_f_b_out_img_4_full,
   _vision_f_CondI0_o_8_empty,
   _vision_f_CondI0_o_8_full)
 
 alloc_(int,_vision_f_CondO0_o,16)
+alloc_(int,_vision_f_b_out_img,16)
 alloc_(int,_vision_m_mode,1)
 alloc_(int,_vision_h_buf,1)
 alloc_(int,_vision_c_image,16)
 alloc_(int,_vision_f_CondI0_o,16)
+alloc_(int,_vision_f_s_out_img,16)
 alloc_(int,_vision_acc_total,1)
 
 alias_(_vision_h_o,_vision_h_buf,0,1)
@@ -24,32 +30,18 @@ shared_(shm,s0)
   semaphoresR_(
     _s_vision_f_s_out_img_7_empty,
     _s_vision_f_s_out_img_7_full,
-    _vision_m_mode_11_empty,
-    _vision_m_mode_11_full,
     _s_vision_f_CondI0_o_3_empty,
     _s_vision_f_CondI0_o_3_full,
     _s_vision_f_b_out_img_13_empty,
     _s_vision_f_b_out_img_13_full,
     _s_vision_f_CondI0_o_5_empty,
     _s_vision_f_CondI0_o_5_full,
-    _vision_f_CondI0_o_9_empty,
-    _vision_f_CondI0_o_9_full,
-    _vision_f_CondI0_o_1_empty,
-    _vision_f_CondI0_o_1_full,
-    _vision_f_s_out_img_10_empty,
-    _vision_f_s_out_img_10_full,
     _s_vision_m_mode_2_empty,
-    _s_vision_m_mode_2_full,
-    _vision_f_b_out_img_4_empty,
-    _vision_f_b_out_img_4_full)
+    _s_vision_m_mode_2_full)
 
-  allocR_(int,_vision_f_CondI0_o,16)
   allocR_(int,_s_vision_m_mode,1)
   allocR_(int,_s_vision_f_CondI0_o,16)
-  allocR_(int,_vision_f_b_out_img,16)
   allocR_(int,_s_vision_f_s_out_img,16)
-  allocR_(int,_vision_f_s_out_img,16)
-  allocR_(int,_vision_m_mode,1)
   allocR_(int,_s_vision_f_b_out_img,16)
 endshared_
 
@@ -58,8 +50,8 @@ thread_(shm,s0,accel,host)
   PreR1_(_s_vision_m_mode_2_empty)
   PreR1_(_s_vision_f_CondI0_o_5_empty)
   PreR1_(_s_vision_f_CondI0_o_3_empty)
-  PreR1_(_vision_f_b_out_img_4_empty)
-  PreR1_(_vision_f_s_out_img_10_empty)
+  Pre1_(_vision_f_b_out_img_4_empty)
+  Pre1_(_vision_f_s_out_img_10_empty)
   loop_
     Suc1_(_vision_m_mode_6_full)
     SucR1_(_s_vision_m_mode_2_empty)
@@ -79,17 +71,17 @@ thread_(shm,s0,accel,host)
       Pre0_(_vision_f_CondI0_o_8_empty)
       PreR1_(_s_vision_f_CondI0_o_3_full)
       SucR1_(_s_vision_f_b_out_img_13_full)
-      SucR1_(_vision_f_b_out_img_4_empty)
+      Suc1_(_vision_f_b_out_img_4_empty)
       read_(_s_vision_f_b_out_img,_vision_f_b_out_img)
       PreR1_(_s_vision_f_b_out_img_13_empty)
-      PreR1_(_vision_f_b_out_img_4_full)
+      Pre0_(_vision_f_b_out_img_4_full)
     endif_
     if_(_vision_m_mode,1)
       SucR1_(_s_vision_f_s_out_img_7_full)
-      SucR1_(_vision_f_s_out_img_10_empty)
+      Suc1_(_vision_f_s_out_img_10_empty)
       read_(_s_vision_f_s_out_img,_vision_f_s_out_img)
       PreR1_(_s_vision_f_s_out_img_7_empty)
-      PreR1_(_vision_f_s_out_img_10_full)
+      Pre0_(_vision_f_s_out_img_10_full)
     endif_
     Pre0_(_vision_m_mode_6_empty)
   endloop_
@@ -121,17 +113,17 @@ main_
     endif_
     if_(_vision_m_mode,0)
       Pre1_(_vision_f_CondI0_o_8_full)
-      SucR0_(_vision_f_b_out_img_4_full)
+      Suc0_(_vision_f_b_out_img_4_full)
     endif_
     if_(_vision_m_mode,1)
-      SucR0_(_vision_f_s_out_img_10_full)
+      Suc0_(_vision_f_s_out_img_10_full)
     endif_
     CondO(_vision_m_mode,0,_vision_f_b_out_img,1,_vision_f_s_out_img,_vision_f_CondO0_o)
     if_(_vision_m_mode,0)
-      PreR1_(_vision_f_b_out_img_4_empty)
+      Pre1_(_vision_f_b_out_img_4_empty)
     endif_
     if_(_vision_m_mode,1)
-      PreR1_(_vision_f_s_out_img_10_empty)
+      Pre1_(_vision_f_s_out_img_10_empty)
     endif_
     display(_vision_f_CondO0_o)
     accumulate(_vision_f_CondO0_o,_vision_h_o,_vision_acc_total)

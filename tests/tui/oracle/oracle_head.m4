@@ -1,0 +1,3 @@
+divert(0)dnl
+`#'include "oracle.h"
+divert(-1)

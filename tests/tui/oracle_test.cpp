@@ -1,0 +1,111 @@
+// The executing oracle and the sequence checker on the shipped examples
+// and on the random applications whose generated executives were wrong.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "oracle.hpp"
+#include "support/random_app.hpp"
+#include "tui_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Oracle_test : public Tui_fixture::Test {};
+
+std::string example_dir() { return std::string(CORVANE_SOURCE_DIR) + "/examples"; }
+
+// Every example: generated, checked by the sequence checker, run by the
+// oracle. The multi-period example received its two transfers on the bus
+// in the reverse order of their sending, and averaged before it gathered
+// its window.
+TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
+  const std::string sigs = Oracle::signatures(Tui_fixture::read_file(example_dir() + "/libs/signal.cvn"), "signal");
+  for (const std::string name : {"pipeline", "conditioned", "multiperiod", "multirate"}) {
+    SCOPED_TRACE(name);
+    const std::string here = dir + "/" + name;
+    fs::create_directories(here);
+    for (const std::string ext : {".cvn", ".cvc"})
+      if (fs::exists(example_dir() + "/" + name + ext)) fs::copy_file(example_dir() + "/" + name + ext, here + "/" + name + ext);
+    const Tui_fixture::outcome g = Tui_fixture::run(here, {"-libs", example_dir() + "/libs", "-genexec", name + ".cvn"});
+    ASSERT_EQ(g.status, 0) << g;
+    const Tui_fixture::outcome check = Oracle::sequence_check(here, name, example_dir() + "/libs");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const Tui_fixture::outcome run =
+        Oracle::run(here, sigs + Oracle::signatures(Tui_fixture::read_file(here + "/" + name + ".cvn")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
+  }
+}
+
+// One application of the random generator: generated, checked by the
+// sequence checker, run by the oracle.
+void run_seed(const std::string& dir, std::uint64_t seed, Random_app::variety v) {
+  SCOPED_TRACE(seed);
+  const Random_app::application app = Random_app::generate(seed, v);
+  const std::string here = dir + "/" + std::to_string(seed);
+  fs::create_directories(here);
+  Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);
+  Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
+  const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
+  ASSERT_EQ(g.status, 0) << g;
+  const Tui_fixture::outcome check = Oracle::sequence_check(here, app.name);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const Tui_fixture::outcome run = Oracle::run(here, Oracle::signatures(app.cvn));
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The applications of the random generator on which a condition's operator
+// waited twice per iteration on a buffer signalled once.
+TEST_F(Oracle_test, ConditionsOnABroadcastingBusWaitOncePerBuffer) {
+  for (const std::uint64_t seed : {880019u, 880082u, 880118u}) run_seed(dir, seed, Random_app::variety::plain);
+}
+
+// Applications of the random generator whose executives the oracle found
+// wrong, each with what it showed.
+TEST_F(Oracle_test, FixedRandomApplications) {
+  const std::pair<std::uint64_t, const char*> seeds[] = {
+      {14, "a Delay's value passed on by a processor, sent before it was received"},
+      {121, "the copies that two processors read of one value from a shared memory, one buffer overwritten by each"},
+      {172, "the value of an in-out port sent on a bus, overwritten at its source before it was sent"},
+      {189, "a Delay's value received on a processor before its reader there ran, the receive then waiting on it: a deadlock"},
+      {275, "the value of an in-out port sent on a link, overwritten at its source before it was sent"},
+      {284, "a Delay's value received on a processor before its reader there ran, over a shared memory: a deadlock"},
+  };
+  for (const auto& [seed, what] : seeds) {
+    SCOPED_TRACE(what);
+    run_seed(dir, seed, Random_app::variety::full);
+  }
+}
+
+// The oracle itself: a receive that takes another buffer's transfer and a
+// wait that no one answers are found.
+TEST_F(Oracle_test, FindsATransferReceivedIntoAnotherBufferAndADeadlock) {
+  const auto processor = [](const std::string& name, const std::string& threads, const std::string& main) {
+    return "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu," + name + ",app,\n`x')\n\nsemaphores_(\n  Semaphore_Thread_g0,\n  s_1_empty,\n  s_1_full)\n\nalloc_(int,a,1)\nalloc_(int,b,1)\n\n\n" +
+           threads + "main_\n  spawn_thread_(g0)\n" + main + "  wait_endthread_(Semaphore_Thread_g0)\nendmain_\nendprocessor_\n";
+  };
+  const std::string sigs = "_sig_(`src', `s', 0, 0)\n_sig_(`snk', `a', 0, 1)\n";
+  const std::string sender = processor(
+      "P0", "thread_(link,g0,P0,P1)\n  loop_\n    Suc1_(s_1_full)\n    send_(a,cpu,P0,P1)\n    send_(b,cpu,P0,P1)\n    Pre0_(s_1_empty)\n  endloop_\n  endthread_\n",
+      "  Pre0_(s_1_empty)\n  loop_\n    Suc0_(s_1_empty)\n    src(a)\n    src(b)\n    Pre1_(s_1_full)\n  endloop_\n");
+  const std::string swapped = processor(
+      "P1", "thread_(link,g0,P0,P1)\n  loop_\n    recv_(b,cpu,P0,P1)\n    recv_(a,cpu,P0,P1)\n    Pre0_(s_1_full)\n    Suc1_(s_1_empty)\n  endloop_\n  endthread_\n",
+      "  Pre0_(s_1_empty)\n  loop_\n    Suc0_(s_1_full)\n    snk(a)\n    snk(b)\n    Pre1_(s_1_empty)\n  endloop_\n");
+  Tui_fixture::write_file(dir + "/P0.m4", sender);
+  Tui_fixture::write_file(dir + "/P1.m4", swapped);
+  Tui_fixture::outcome run = Oracle::run(dir, sigs);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("receives into b the transfer of a from P0"), std::string::npos) << run.err;
+  // The receiver waits for a signal of its own main thread that never
+  // comes.
+  Tui_fixture::write_file(dir + "/P1.m4", Tui_fixture::edit(swapped, "    Suc0_(s_1_full)\n", "    Suc0_(s_1_empty)\n    Suc0_(s_1_full)\n"));
+  run = Oracle::run(dir, sigs, 3, 1);
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("ORACLE DEADLOCK"), std::string::npos) << run.err;
+}
+
+}  // namespace

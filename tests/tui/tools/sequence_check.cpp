@@ -1,0 +1,84 @@
+// A test tool: the batch program's adequation and generation of one
+// application, with the sequence checker that no command of the programs
+// runs. The macro files and the report "<base>_check.diag" are written
+// beside the application, as the batch program writes its files.
+//
+//   sequence_check [-libs dir] app.cvn
+//
+// Status 0 when the three rules hold; 1 when one does not, with the
+// verdicts and the report on the standard output; 2 when the application
+// cannot be read, scheduled or generated, with the reason on the standard
+// error.
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "application/algorithm.hpp"
+#include "application/application.hpp"
+#include "common/definition.hpp"
+#include "common/i18n.hpp"
+#include "files/read.hpp"
+#include "gencode/gen_gui.hpp"
+#include "gencode/tmap.hpp"
+#include "graphs/adequation_graph.hpp"
+#include "adequations/assignment.hpp"
+#include "tui/tui.hpp"
+
+namespace {
+
+int check(const std::string& file) {
+  Read::update_libraries();
+  Application::close();
+  std::optional<Adequation_spec::adequation_graph> graph = Read::open_corvane_file(file);
+  if (!graph) {
+    const Tui::options o;
+    graph = Tui::adequation(file, o, Tui::make_drivers()).first;
+  }
+  std::ostringstream verdicts;
+  std::streambuf* const out = std::cout.rdbuf(verdicts.rdbuf());
+  try {
+    Gen_gui::launch_gencode(file, *graph, false, true, false);
+  } catch (...) {
+    std::cout.rdbuf(out);
+    throw;
+  }
+  std::cout.rdbuf(out);
+  if (verdicts.str().find("false") == std::string::npos) return 0;
+  std::cout << verdicts.str() << "\n"
+            << std::ifstream(Tui::chop_extension(file) + "_check.diag").rdbuf();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-libs" && i + 1 < argc)
+      Read::add_library_directory(argv[++i]);
+    else
+      file = a;
+  }
+  if (file.empty()) {
+    std::cerr << "usage: sequence_check [-libs dir] app.cvn\n";
+    return 2;
+  }
+  int status = 2;
+  try {
+    I18n::init(argv[0]);
+    Tmap::init();
+    Definition::init();
+    Algorithm::init();
+    Assignment::init();
+    status = check(file);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+  }
+  // The application is let go, so that the leak check at exit sees only
+  // what the run itself may have lost.
+  Application::close();
+  return status;
+}
