@@ -166,6 +166,18 @@ const std::map<std::uint64_t, const char*>& known_open() {
       {234, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
       {275, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
       {284, "oracle: an in-out port's value in a shared memory, overwritten or read out of step"},
+      // Multi-period applications with Delays: the one memory of a Delay's
+      // copies is declared again for each copy.
+      {10, "oracle: the memory of a Delay's copies declared once per copy"},
+      {27, "oracle: the memory of a Delay's copies declared once per copy"},
+      {85, "oracle: the memory of a Delay's copies declared once per copy"},
+      {101, "oracle: the memory of a Delay's copies declared once per copy"},
+      {151, "oracle: the memory of a Delay's copies declared once per copy"},
+      {155, "oracle: the memory of a Delay's copies declared once per copy"},
+      {169, "oracle: the memory of a Delay's copies declared once per copy"},
+      {218, "oracle: the memory of a Delay's copies declared once per copy"},
+      {246, "oracle: the memory of a Delay's copies declared once per copy"},
+      {295, "oracle: the memory of a Delay's copies declared once per copy"},
   };
   return seeds;
 }
