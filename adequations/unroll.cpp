@@ -52,6 +52,16 @@ std::int64_t copies_of(const adeq_operation& op, std::int64_t h) {
 
 std::int64_t add_saturated(std::int64_t a, std::int64_t b) { return a > int_max - b ? int_max : a + b; }
 
+bool same_conditions(const AT::adeq_conditions& a, const AT::adeq_conditions& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const AT::adeq_condition &x = a[i], &y = b[i];
+    if (x.value != y.value || x.variable.has_value() != y.variable.has_value()) return false;
+    if (x.variable && (x.variable->opn != y.variable->opn || x.variable->port != y.variable->port)) return false;
+  }
+  return true;
+}
+
 // The id of copy k of the path (the original for 0); Not_found when absent.
 adeq_id copy_id(const adequation_graph& g, const adeq_path& path, std::int64_t k) {
   return Adequation_spec::get_opn_identifier_from_path(g, path, k);
@@ -109,7 +119,16 @@ void unroll_graph(adequation_graph& g) { unroll_graph(g, hyper_period()); }
 void unroll_graph(adequation_graph& g, std::int64_t h) {
   check_unrolling(g, h);
   for (const adeq_id id : current_ids(g)) create_implode(g, id);
-  for (const adeq_id id : current_ids(g)) create_copies(g, h, id);
+  // The copies of every operation, then their conditions, which name the
+  // copies of the operations computing them, then the chains of copies.
+  std::vector<std::pair<adeq_id, std::vector<adeq_id>>> copies;
+  for (const adeq_id id : current_ids(g)) copies.emplace_back(id, make_copies(g, h, id));
+  for (const auto& [id, made] : copies)
+    for (const adeq_id copy : made) {
+      const adeq_operation& c = operation_at(g, copy, "Unroll.create_copies");
+      AT::set_opn_conditions(g, copy, conditions_of_copy(g, c.t_opn_conditions, c.t_opn_copy_index, c.t_opn_period));
+    }
+  for (const auto& [id, made] : copies) chain_copies(g, id, made);
   for (const adeq_id id : current_ids(g)) add_period_dependences(g, h, id);
 }
 
@@ -181,20 +200,44 @@ void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq
 // ---------------------------------------------------------------------------
 // Copies
 
-void create_copies(adequation_graph& g, std::int64_t h, adeq_id id) {
+void create_copies(adequation_graph& g, std::int64_t h, adeq_id id) { chain_copies(g, id, make_copies(g, h, id)); }
+
+std::vector<adeq_id> make_copies(adequation_graph& g, std::int64_t h, adeq_id id) {
   const adeq_operation& op = operation_at(g, id, "Unroll.create_copies");
   const std::int64_t n = Utils::safe_div(h, op.t_opn_period) - 1;
-  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join || n <= 0) return;
+  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join || n <= 0) return {};
   AT::set_opn_copied(g, id, n);
-  // Copy n first, so the last copy has the smallest id; the chain is built
-  // as the copies come.
-  adeq_id next = 0;
-  for (std::int64_t k = n; k >= 1; --k) {
-    const adeq_id copy = create_copy(g, id, k);
-    if (k < n) add_prec_dpd(g, copy, next, id);
-    next = copy;
+  // Copy n first, so the last copy has the smallest id.
+  std::vector<adeq_id> made;
+  for (std::int64_t k = n; k >= 1; --k) made.push_back(create_copy(g, id, k));
+  return made;
+}
+
+void chain_copies(adequation_graph& g, adeq_id original, const std::vector<adeq_id>& made) {
+  if (made.empty()) return;
+  for (std::size_t i = 1; i < made.size(); ++i) add_prec_dpd(g, made[i], made[i - 1], original);
+  add_prec_dpd(g, original, made.back(), original);
+}
+
+AT::adeq_conditions conditions_of_copy(const adequation_graph& g, const AT::adeq_conditions& conditions,
+                                       std::int64_t k, std::int64_t period) {
+  if (k == 0 || conditions.empty()) return conditions;
+  std::vector<AT::adeq_condition> out(conditions.begin(), conditions.end());
+  for (AT::adeq_condition& c : out) {
+    if (!c.variable) continue;
+    const adeq_operation& v = operation_at(g, c.variable->opn, "Unroll.conditions_of_copy");
+    if (v.t_opn_copy_index != 0 || v.t_opn_period <= 0) continue;
+    // The copy of the value's producer that runs with copy k: as the
+    // period dependences join them.
+    const std::int64_t j = Utils::safe_mul(k, period) / v.t_opn_period;
+    if (j == 0) continue;
+    try {
+      c.variable->opn = copy_id(g, v.t_opn_path, j);
+    } catch (const Not_found&) {
+      // A producer that is not copied (a constant): its one value.
+    }
   }
-  add_prec_dpd(g, id, next, id);
+  return out;
 }
 
 adeq_id create_copy(adequation_graph& g, adeq_id original, std::int64_t k) {
@@ -214,7 +257,12 @@ void add_prec_dpd(adequation_graph& g, adeq_id a, adeq_id b, adeq_id original) {
   if (is_implode_origin(operation_at(g, a, "Unroll.add_prec_dpd"))) return;
   const adeq_operation& o = operation_at(g, original, "Unroll.add_prec_dpd");
   if (AT::is_delay(o)) return;
-  const AT::adeq_conditions conditions = o.t_opn_conditions;
+  // Copies that run under the values of different periods (of a
+  // conditioned alternative) are not chained: no condition tells when the
+  // one waits for the other. The chains of the condition operations around
+  // them keep them within their periods.
+  const AT::adeq_conditions conditions = operation_at(g, a, "Unroll.add_prec_dpd").t_opn_conditions;
+  if (!same_conditions(conditions, operation_at(g, b, "Unroll.add_prec_dpd").t_opn_conditions)) return;
   const Types::int_port_ptr in = AT::find_precedence_port(g, b, Types::direction::In);
   const Types::int_port_ptr out = AT::find_precedence_port(g, a, Types::direction::Out);
   add_dependence(g, a, out, b, in, {std::nullopt, Types::dependence_class::Precedence}, conditions, true);
@@ -236,8 +284,11 @@ void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id) {
     const std::int64_t pc = c.t_opn_period;
     const adeq_path cpath = c.t_opn_path;
     const std::int64_t c_copy = c.t_opn_copy_index;
+    // Each dependence has the conditions of the copy it reaches.
     const auto link = [&](adeq_id from, adeq_id to, const Types::int_port_ptr& port) {
-      add_dependence(g, from, d.source_port, to, port, d.cls, d.conditions, d.to_be_kept);
+      const adeq_operation& t = operation_at(g, to, "Unroll.add_period_dependences");
+      add_dependence(g, from, d.source_port, to, port, d.cls,
+                     conditions_of_copy(g, d.conditions, t.t_opn_copy_index, t.t_opn_period), d.to_be_kept);
     };
     if (constant) {
       for (std::int64_t j = 1; j < Utils::safe_div(h, pc); ++j) link(id, copy_id(g, cpath, j), d.destination_port);

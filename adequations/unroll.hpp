@@ -87,6 +87,17 @@ void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq
 // Copies 1 .. H/p - 1 of the operation and their precedence chain; nothing
 // for a constant, a copy, a join or an operation of period H or more.
 void create_copies(adequation_graph& g, std::int64_t h, adeq_id id);
+// The copies alone, copy H/p - 1 first; their ids in that order.
+std::vector<adeq_id> make_copies(adequation_graph& g, std::int64_t h, adeq_id id);
+// The precedence chain of the copies `make_copies` made: the original, then
+// copy 1, 2, ...
+void chain_copies(adequation_graph& g, adeq_id original, const std::vector<adeq_id>& made);
+// The conditions of copy k (of that period) of an operation whose original
+// has these conditions: each value is the one of the copy of its producer
+// that the period dependences join to copy k (copy k·p/q of a producer of
+// period q), so that each copy runs on the values of its own period.
+Adequationtypes::adeq_conditions conditions_of_copy(const adequation_graph& g, const Adequationtypes::adeq_conditions& conditions,
+                                       std::int64_t k, std::int64_t period);
 // Adds copy k of the original; returns its id.
 adeq_id create_copy(adequation_graph& g, adeq_id original, std::int64_t k);
 // The precedence a -> b between copies of the original; nothing when a is

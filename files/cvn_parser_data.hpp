@@ -50,6 +50,12 @@ struct saved_result {
   };
   std::deque<Adequationtypes::adeq_operation> operations;  // stay in place as more are read
   Flat_map::flat_map<const names*, Adequation_spec::adeq_id, path_hash, path_equal> by_path;
+  // The names the copies of a Delay are written under ("/main/m_2" for
+  // copy 1 of /main/m), which their records do not hold; `by_path` points
+  // into them.
+  std::deque<names> copy_names;
+  // The positions of the records of those copies and originals.
+  std::vector<Adequation_spec::adeq_id> delay_copies;
   std::vector<Adequationtypes::adeq_dependence> dependences;
   std::vector<std::size_t> blocks;
   bool empty() const { return operations.empty(); }

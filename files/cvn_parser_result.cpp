@@ -4,10 +4,15 @@
 // items rebuild the adequation graph that the reader returns.
 //
 // Operations are named by their full display names ("/main/a", "/main/a_2"
-// for a copy), read back as paths of copy index 0; a communication by its
+// for a copy), read back as paths of copy index 0, but for the copies of a
+// Delay ("/main/m_1", "/main/m_2"), read back as the copies of one Delay; a
+// communication by its
 // name, whose data text stands between parentheses
 // ("/Send_P1_P2,P3(/main/a.o)", "/Sync_P1_P3(int,4)_2"), read back as a
 // path of one name holding the whole text.
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,6 +64,28 @@ bool is_dependence_word(const Cvn_lexer::token& t) {
     case K::NAME: return t.text == "iterate";
     default: return false;
   }
+}
+
+// The copy index of a Delay's copy: a Delay of a multi-period application
+// has one copy per period of the hyper-period, all of them one memory under
+// its name; the result names them apart by the copy suffix ("/main/m_1" for
+// the original, "/main/m_2" for copy 1), the origin keeping the path
+// ("(ihm  /main/m)"). None for any other operation, a Delay of the user's
+// own named "m_2" included (its origin is its own path).
+std::optional<std::int64_t> delay_copy_index(const AT::adeq_operation& op) {
+  if (!AT::is_delay(op) || op.t_opn_origin.kind != AT::origin_kind::Ihm) return std::nullopt;
+  const std::vector<std::string>& own = op.t_opn_path.get();
+  const std::vector<std::string>& original = op.t_opn_origin.path.get();
+  if (own.size() != original.size() || own.empty() || !std::equal(own.begin(), own.end() - 1, original.begin()))
+    return std::nullopt;
+  const std::string& name = own.back();
+  const std::string prefix = original.back() + "_";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string number = name.substr(prefix.size());
+  if (number[0] == '0' || number.size() > 9 ||
+      !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoll(number) - 1;
 }
 
 }  // namespace
@@ -230,9 +257,20 @@ void rules::operation_scheduled() {
   op.t_opn_path = path;  // the path the origin may share
   op.t_opn_adeq_order = order;
   auto& r = saved();
-  // The key points into the record's own path, which stays where it is.
-  if (!r.by_path.try_emplace(&op.t_opn_path.get(), static_cast<adeq_id>(r.operations.size())).second)
+  const std::optional<std::int64_t> copy = delay_copy_index(op);
+  const adeq_id id = static_cast<adeq_id>(r.operations.size());
+  if (copy) {
+    // One of the copies of a Delay: its record takes its original's path
+    // and its copy index, and the name it is written under stays the key.
+    r.copy_names.push_back(path);
+    if (!r.by_path.try_emplace(&r.copy_names.back(), id).second) Adequation_spec::fail_operation_exists(op);
+    op.t_opn_path = op.t_opn_origin.path;
+    op.t_opn_copy_index = *copy;
+    r.delay_copies.push_back(id);
+  } else if (!r.by_path.try_emplace(&op.t_opn_path.get(), id).second) {
+    // The key points into the record's own path, which stays where it is.
     Adequation_spec::fail_operation_exists(op);
+  }
   r.operations.push_back(std::move(op));
 }
 
@@ -527,7 +565,38 @@ groups group_by(std::size_t keys, const std::vector<std::size_t>& positions, con
 
 }  // namespace
 
+namespace {
+
+// The copies of each Delay read under their copy suffixes get what the
+// multi-period unrolling gave them: the period of the Delay, the hyper-period
+// shared among them (so that they keep its name, and its one memory, in the
+// generated code), and on the original the count of its copies.
+void finish_delay_copies(Cvn_parser_data::saved_result& r) {
+  if (r.delay_copies.empty()) return;
+  std::map<std::vector<std::string>, std::vector<adeq_id>> by_delay;
+  for (const adeq_id id : r.delay_copies)
+    by_delay[r.operations[static_cast<std::size_t>(id)].t_opn_path.get()].push_back(id);
+  std::int64_t hyper_period = 0;
+  try {
+    hyper_period = Application::get_hyper_period();
+  } catch (const Failure&) {
+    // No main algorithm: the copies keep a period all the same.
+  }
+  for (const auto& [path, ids] : by_delay) {
+    const auto count = static_cast<std::int64_t>(ids.size());
+    const std::int64_t period = std::max<std::int64_t>(1, hyper_period / count);
+    for (const adeq_id id : ids) {
+      AT::adeq_operation& op = r.operations[static_cast<std::size_t>(id)];
+      op.t_opn_period = period;
+      if (op.t_opn_copy_index == 0) op.t_opn_copied = count - 1;
+    }
+  }
+}
+
+}  // namespace
+
 Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r) {
+  finish_delay_copies(r);
   const std::vector<adeq_id> order = listing_order(r);
   const std::size_t n = order.size();
   std::vector<adeq_id> renumbered(n, -1);

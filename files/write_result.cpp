@@ -60,6 +60,41 @@ std::string string_of_time(double t, const std::string& owner) {
 }
 
 // ---------------------------------------------------------------------------
+// Names
+
+// The name an operation is written under: its full display name; but the
+// copies of a Delay of a multi-period application, which all display as
+// the Delay's name (they are one memory), are written with their copy
+// suffixes ("/main/m_1", "/main/m_2"), so that each reads back as itself:
+// the reader knows them by their origin, the Delay's path.
+std::string written_name(const adequation_graph& g, adeq_id id) {
+  const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
+  const bool delay_copy = AT::is_delay(op) && op.t_opn_period > 0 &&
+                          (op.t_opn_copy_index != 0 || op.t_opn_copied) &&
+                          op.t_opn_origin.kind == AT::origin_kind::Ihm && op.t_opn_origin.path == op.t_opn_path;
+  if (!delay_copy) return AT::get_opn_full_display_name(g, id);
+  return AT::get_opn_fullname(g, id) + "_" + std::to_string(op.t_opn_copy_index + 1);
+}
+
+std::string string_of_data(const adequation_graph& g, const AT::adeq_data& d) {
+  return written_name(g, d.opn) + "." + d.port->name;
+}
+
+// The terms joined by " & "; "true" for none.
+std::string string_of_condlist(const adequation_graph& g, const AT::adeq_conditions& l) {
+  std::string out;
+  for (const AT::adeq_condition& c : l) {
+    std::string term = "true";
+    if (c.variable && c.value)
+      term = string_of_data(g, *c.variable) + " = " + std::to_string(*c.value);
+    else if (c.variable || c.value)
+      term = "err";
+    out = out.empty() ? term : out + " & " + term;
+  }
+  return out.empty() ? "true" : out;
+}
+
+// ---------------------------------------------------------------------------
 // Operation blocks
 
 // Operators are written by the names of their references.
@@ -82,7 +117,7 @@ std::string string_of_receivers(const std::vector<Types::operator_reference_ptr>
 std::string string_of_comclass(const adequation_graph& g, const AT::communication_class& c) {
   struct visitor {
     const adequation_graph& g;
-    std::string data(const AT::adeq_data& d) const { return AT::string_of_data(g, d); }
+    std::string data(const AT::adeq_data& d) const { return string_of_data(g, d); }
     std::string operator()(const AT::Write& x) const { return "write " + opr_name(x.opr) + " " + data(x.data); }
     std::string operator()(const AT::Read& x) const { return "read " + opr_name(x.opr) + " " + data(x.data); }
     std::string operator()(const AT::Transfer& x) const {
@@ -185,7 +220,7 @@ std::string string_of_ports(const AT::ports& ports) {
 }
 
 std::string operation_block(const adequation_graph& g, adeq_id id, const AT::adeq_operation& op) {
-  const std::string name = AT::get_opn_full_display_name(g, id);
+  const std::string name = written_name(g, id);
   std::string out = "operation_scheduled " + name + ":\n";
   out += string_of_class(g, op.t_opn_class);
   // The values as the literals they came from, so that they read back.
@@ -214,9 +249,8 @@ std::string operation_block(const adequation_graph& g, adeq_id id, const AT::ade
 // operations for a precedence, which links their precedence ports.
 std::string string_of_ends(const adequation_graph& g, const AT::adeq_dependence& d) {
   if (d.cls.kind == Types::dependence_class::Precedence)
-    return AT::get_opn_full_display_name(g, d.source) + " -> " + AT::get_opn_full_display_name(g, d.destination);
-  return AT::string_of_data(g, {d.source, d.source_port}) + " -> " +
-         AT::string_of_data(g, {d.destination, d.destination_port});
+    return written_name(g, d.source) + " -> " + written_name(g, d.destination);
+  return string_of_data(g, {d.source, d.source_port}) + " -> " + string_of_data(g, {d.destination, d.destination_port});
 }
 
 std::string dependence_line(const adequation_graph& g, const AT::adeq_dependence& d) {
@@ -227,7 +261,7 @@ std::string dependence_line(const adequation_graph& g, const AT::adeq_dependence
     out += ' ';
     out += string_of_ends(g, d);
     out += " conditions: ";
-    out += AT::string_of_condlist(g, {d.conditions.begin(), d.conditions.end()});
+    out += string_of_condlist(g, d.conditions);
     return out + ";\n";
   } catch (const Exception&) {
     throw Failure("Internal error [Write.adeq_string_of_dependence]");
@@ -262,9 +296,9 @@ std::string string_of_adequation(const adequation_graph& g) {
     for (const auto& [id, op] : ops) {
       if (!is_listed(*op) || AT::is_calcul(*op) != calcul || op->t_opn_conditions.empty()) continue;
       conditions += line_indent;
-      conditions += AT::get_opn_full_display_name(g, id);
+      conditions += written_name(g, id);
       conditions += " conditions: ";
-      conditions += AT::string_of_condlist(g, {op->t_opn_conditions.begin(), op->t_opn_conditions.end()});
+      conditions += string_of_condlist(g, op->t_opn_conditions);
       conditions += '\n';
     }
   }

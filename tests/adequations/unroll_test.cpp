@@ -89,6 +89,51 @@ TEST_F(Unroll_test, CopiesAndTheirChain) {
   EXPECT_EQ(AT::get_opn_period(g, copy(g, "a", 2)), 4);
 }
 
+// Copies of operations under a condition: each copy is conditioned by the
+// value of its own period, and so are the dependences that reach it. Copies
+// whose conditions differ are not chained; those conditioned by one value
+// of a longer period are.
+TEST_F(Unroll_test, CopiesAreConditionedByTheValuesOfTheirPeriod) {
+  graph_builder b;
+  b.op("v", 2, {out("o")}).op("u", 4, {out("o")});
+  const auto v_o = AT::port_get(b.graph(), b.id("v"), "o", Types::direction::Out);
+  const auto u_o = AT::port_get(b.graph(), b.id("u"), "o", Types::direction::Out);
+  const AT::adeq_condition when_v{AT::adeq_data{b.id("v"), v_o}, 1}, when_u{AT::adeq_data{b.id("u"), u_o}, 0};
+  const auto conditioned = [&](const std::string& name, const AT::adeq_condition& c) {
+    return Adeq_fixture::operation({"", "main", name}, Adeq_fixture::calcul(name, Types::Operation{}),
+                                   with_precedences({in("i"), out("o")}), {c}, 0, 2);
+  };
+  adequation_graph& g = b.graph();
+  const adeq_id x = Adequation_spec::operation_add(g, conditioned("x", when_v));
+  const adeq_id z = Adequation_spec::operation_add(g, conditioned("z", when_v));
+  Adequation_spec::operation_add(g, conditioned("y", when_u));
+  const auto port = [&](adeq_id id, const char* name, Types::direction dir) { return AT::port_get(g, id, name, dir); };
+  AT::dependence_add(g, AT::new_dependence(b.id("v"), v_o, x, port(x, "i", Types::direction::In),
+                                           {0, Types::dependence_class::Strong_Precedence_Data}, {}, true));
+  AT::dependence_add(g, AT::new_dependence(x, port(x, "o", Types::direction::Out), z, port(z, "i", Types::direction::In),
+                                           {std::nullopt, Types::dependence_class::Strong_Precedence_Data}, {when_v}, true));
+  Unroll::unroll_graph(g, 4);
+
+  const auto condition_of = [&](adeq_id id) {
+    const auto l = AT::get_opn_conditions(g, id);
+    return AT::get_opn_display_name(g, l[0].variable->opn) + "." + l[0].variable->port->name + " = " +
+           std::to_string(*l[0].value);
+  };
+  EXPECT_EQ(condition_of(x), "v_1.o = 1");
+  EXPECT_EQ(condition_of(copy(g, "x", 1)), "v_2.o = 1");
+  EXPECT_EQ(condition_of(copy(g, "z", 1)), "v_2.o = 1");
+  EXPECT_EQ(condition_of(copy(g, "y", 1)), "u.o = 0");
+  // x_2 -> z_2 under the value of the second period.
+  for (const auto& d : AT::get_opn_pred_dependences(g, copy(g, "z", 1))) {
+    ASSERT_EQ(d.conditions.size(), 1u);
+    EXPECT_EQ(AT::get_opn_display_name(g, d.conditions[0].variable->opn), "v_2");
+  }
+  EXPECT_EQ(arriving(g, copy(g, "z", 1)), (strings{"x_2.o -> z_2.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "x", 1)), (strings{"v_2.o -> x_2.i"}));
+  // y, under one value of period 4, keeps its chain.
+  EXPECT_EQ(arriving(g, copy(g, "y", 1)), (strings{"y_1.precedence_out -> y_2.precedence_in"}));
+}
+
 TEST_F(Unroll_test, FastProducerGetsAnImplode) {
   graph_builder b;
   b.op("p", 2, {out("o", "float")}).op("c", 6, {in("x", "float", 5)}).dep("p", "o", "c", "x");

@@ -29,16 +29,21 @@ inline Types::operator_class schedule_operator(const std::string& name) {
   return Types::Operator{r};
 }
 
-// The adequation of the file, read into a fresh application: the scheduled
-// graph and the state of the run.
-inline std::pair<Adequation_spec::adequation_graph, Adequation_core::adequation_state> schedule_of(
-    const std::string& file) {
+// An empty application, as the batch program has before each input.
+inline void fresh_application() {
   Tmap::init();
   Definition::init();
   Algorithm::init();
   Assignment::init();
   Application::close();
   CodeManager::clear();
+}
+
+// The adequation of the file, read into a fresh application: the scheduled
+// graph and the state of the run.
+inline std::pair<Adequation_spec::adequation_graph, Adequation_core::adequation_state> schedule_of(
+    const std::string& file) {
+  fresh_application();
   Read::open_corvane_file(file);
   // The warnings of the random applications' unused outputs are expected.
   std::ostringstream warnings;

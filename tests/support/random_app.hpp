@@ -172,7 +172,7 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
   };
   // A multi-period application: each group of references joined by data
   // runs at one period of two or three, multiples of one another.
-  bool multi_period = more && extra.chance(35);
+  const bool multi_period = more && extra.chance(35);
   const int n_periods = extra.between(2, 3);
   const int period_step = extra.between(5, 7);
   // Placement groups, or (multi-period only) none, so that the
@@ -252,6 +252,7 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
   // Conditioned alternatives: a selector c and two branches, each one
   // reference of its own definition from x to y.
   const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
+  const std::string period_mark = "@period@";
   for (int k = 0; k < n_conds; ++k) {
     port x{'?', "x", "", 1};
     random_port_type(x);
@@ -269,9 +270,11 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
         args = "<" + (branch.param_kinds[0] == 's' ? "\"" + random_text(r) + "\"" : random_number(r)) + ">";
       // Reference names are unique across the alternatives of a definition.
       const std::string ref = nm("b", b);
-      body += "conditions: c = " + std::to_string(b) + ";\nreferences:\n " + branch.name + args + " " + ref +
-              " 0;\ndependences:\n strong_precedence_data x -> " + ref + ".x;\n strong_precedence_data " + ref +
-              ".y -> y;\n";
+      // The period of the branch, that of the selector's references in a
+      // multi-period application, is put in at the end.
+      body += "conditions: c = " + std::to_string(b) + ";\nreferences:\n " + branch.name + args + " " + ref + " " +
+              period_mark + ";\ndependences:\n strong_precedence_data x -> " + ref + ".x;\n strong_precedence_data " +
+              ref + ".y -> y;\n";
       add_def(std::move(branch));
     }
     add_def({"algorithm", nm("sel", k), {}, {}, {port{'?', "c", "int", 1}, x, y}, body});
@@ -440,11 +443,6 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
   // stay those of one period); precedences between references of different
   // periods are left out.
   std::map<std::string, int> period;
-  // The references of a conditioned alternative have no period of their
-  // own: an application with conditions stays mono-period. So does one
-  // with Delays: the result of a multi-period adequation saves the copies
-  // of a Delay under one name, and cannot be read back (an open fault).
-  if (n_conds > 0 || n_memories > 0) multi_period = false;
   if (multi_period) {
     // The shortest period leaves room for every operation on one operator.
     const int base_period = period_step * static_cast<int>(refs.size()) + 10;
@@ -454,12 +452,23 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
       return it == parent.end() || it->second == x ? x : root(it->second);
     };
     const auto ref_of = [](const std::string& end) { return end.substr(0, end.find('.')); };
+    const auto join = [&](const std::string& x, const std::string& y) {
+      const std::string a = root(x), b = root(y);
+      if (a != b) parent[a] = b;
+    };
     for (const std::string& d : deps) {
       if (d.rfind("strong_precedence_data ", 0) != 0) continue;
       const std::size_t arrow = d.find(" -> ");
-      const std::string a = root(ref_of(d.substr(23, arrow - 23))), b = root(ref_of(d.substr(arrow + 4)));
-      if (a != b) parent[a] = b;
+      join(ref_of(d.substr(23, arrow - 23)), ref_of(d.substr(arrow + 4)));
     }
+    // The references of one selector share its branches, whose period is
+    // theirs: one period for all of them.
+    std::map<std::size_t, std::string> selector_ref;
+    for (const reference& x : refs)
+      if (!defs[x.def].body.empty()) {
+        if (selector_ref.count(x.def)) join(x.name, selector_ref[x.def]);
+        selector_ref[x.def] = x.name;
+      }
     std::map<std::string, int> of_root;
     for (const reference& x : refs) {
       const std::string g = root(x.name);
@@ -475,6 +484,16 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
       kept.push_back(d);
     }
     deps = kept;
+  }
+
+  // The branches of each selector take the period of its references (0,
+  // no period, in a mono-period application).
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    int p = 0;
+    for (const reference& x : refs)
+      if (x.def == i) p = period[x.name];
+    for (std::size_t at; (at = defs[i].body.find(period_mark)) != std::string::npos;)
+      defs[i].body.replace(at, period_mark.size(), std::to_string(p));
   }
 
   // The text.
