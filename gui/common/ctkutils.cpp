@@ -62,8 +62,10 @@ void return_focus_on_close(std::string_view dialog) {
   // keyboard: taking it with -force takes nothing from another program.
   const std::string focus = Tcltk::call("focus");
   auto holds = std::make_shared<bool>(focus == d || focus.starts_with(d + "."));
-  for (const auto& [event, value] : {std::pair{"<FocusIn>", true}, std::pair{"<FocusOut>", false}})
-    Tcltk::call("bind", d, event, "+" + Tcltk::binding(d, [holds, value](const Tcltk::words&) { *holds = value; }));
+  for (const auto& [event, value] : {std::pair{"<FocusIn>", true}, std::pair{"<FocusOut>", false}}) {
+    const bool held = value;  // a structured binding is not captured by every compiler
+    Tcltk::call("bind", d, event, "+" + Tcltk::binding(d, [holds, held](const Tcltk::words&) { *holds = held; }));
+  }
   Tcltk::on_destroy(d, [holds, parent] {
     if (!*holds || !Tcltk::exists(parent)) return;
     try {
