@@ -177,6 +177,7 @@ const std::map<std::uint64_t, const char*>& known_open() {
       {155, "oracle: the memory of a Delay's copies declared once per copy"},
       {169, "oracle: the memory of a Delay's copies declared once per copy"},
       {218, "oracle: the memory of a Delay's copies declared once per copy"},
+      {233, "oracle: the memory of a Delay's copies declared once per copy"},
       {246, "oracle: the memory of a Delay's copies declared once per copy"},
       {295, "oracle: the memory of a Delay's copies declared once per copy"},
       {334, "oracle: the memory of a Delay's copies declared once per copy"},
