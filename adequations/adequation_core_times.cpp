@@ -8,6 +8,7 @@
 #include "application/architecture.hpp"
 #include "application/port.hpp"
 #include "graphs/adequationtypes_comms.hpp"
+#include "graphs/adequationtypes_io.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 
@@ -167,6 +168,36 @@ bool all_pass(schedulability_cache::cursor* c, const AT::id_list& l, Pass pass) 
 
 }  // namespace
 
+namespace {
+
+// The Delays whose value reaches the operation through in-out ports that
+// change it in place, or directly, or through transfers of such values: the
+// operation is then among the readers of an in-out chain that starts at the
+// Delay.
+std::vector<adeq_id> delays_behind_chain(const adequation_graph& g, adeq_id id) {
+  std::vector<adeq_id> out;
+  std::vector<std::pair<adeq_id, Types::int_port_ptr>> stack;
+  for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.delays_behind_chain").t_opn_pred_dependences)
+    stack.emplace_back(d.source, d.source_port);
+  while (!stack.empty()) {
+    const auto [source, port] = stack.back();
+    stack.pop_back();
+    const adeq_operation& op = operation_at(g, source, "Adequation_core.delays_behind_chain");
+    if (AT::is_delay(op)) {
+      if (std::find(out.begin(), out.end(), source) == out.end()) out.push_back(source);
+      continue;
+    }
+    // A reader on another operator reads a transfer of the value.
+    const bool transfer = AT::is_communication(op);
+    if (!transfer && !AT::is_io_port(g, source, port)) continue;
+    for (const adeq_dependence& d : op.t_opn_pred_dependences)
+      if (transfer || d.destination_port->name == port->name) stack.emplace_back(d.source, d.source_port);
+  }
+  return out;
+}
+
+}  // namespace
+
 bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache) {
   const adeq_operation& op = operation_at(g, id, "Adequation_core.is_scheduled");
   if (AT::is_constant(op) || op.t_opn_operator) return false;
@@ -174,7 +205,16 @@ bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache*
   if (!all_pass(cache ? &cache->predecessors[id] : nullptr, op.t_opn_predecessors, placed_or_delay)) return false;
   if (!AT::is_delay(op)) return true;
   const auto placed = [&](adeq_id x) { return is_scheduled(g, x); };
-  return all_pass(cache ? &cache->successors[id] : nullptr, op.t_opn_successors, placed);
+  if (!all_pass(cache ? &cache->successors[id] : nullptr, op.t_opn_successors, placed)) return false;
+  // A reader that changes the Delay's value in place through an in-out port
+  // hands the memory on: the readers along that chain read it too, before
+  // the Delay writes the value of the next iteration. A Delay that takes the
+  // changed value as its input (this one, or another that may itself wait
+  // for this one) is not waited for.
+  for (const adeq_dependence& d : op.t_opn_succ_dependences)
+    for (const adeq_id x : AT::indirect_io_succ_opns(g, d))
+      if (!is_scheduled(g, x) && !AT::is_delay_id(g, x)) return false;
+  return true;
 }
 
 std::vector<adeq_id> get_schedulables(const adequation_graph& g, schedulability_cache* cache) {
@@ -197,6 +237,10 @@ void update_schedulables(const adequation_graph& g, adeq_id id, std::vector<adeq
   for (const AT::id_list* l : {&successors, &predecessors})
     for (const adeq_id x : *l)
       if (is_schedulable(g, x, cache) && !AT::is_communication_id(g, x)) set.push_back(x);
+  // A Delay also waits for the readers of the in-out chains that start at
+  // its value: one of them placed may free it.
+  for (const adeq_id x : delays_behind_chain(g, id))
+    if (is_schedulable(g, x, cache) && std::find(set.begin(), set.end(), x) == set.end()) set.push_back(x);
 }
 
 // ===========================================================================

@@ -137,6 +137,10 @@ class run {
     // Every operator reference of every architecture starts with no entry.
     for (const auto& a : Application::current().architectures)
       for (const auto& r : a->operators) table_[r.get()];
+    // The copies of each Delay repeated over the hyper-period, by path.
+    for (const auto [id, op] : g_.operations)
+      if (AT::is_delay(op)) delay_copies_[path_key(op)].push_back(id);
+    std::erase_if(delay_copies_, [](const auto& entry) { return entry.second.size() < 2; });
   }
 
   candidate compute_optimal_data(adeq_id x);
@@ -241,7 +245,30 @@ class run {
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;  // per operator identifier
+  // The copies of a Delay share its memory, which is on one operator: the
+  // first copy placed fixes the operator of the others.
+  std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
+  std::unordered_map<std::string, std::int64_t> delay_home_;
+  static std::string path_key(const adeq_operation& op) {
+    std::string k;
+    for (const std::string& part : op.t_opn_path) (k += part) += '/';
+    return k;
+  }
+  std::vector<Types::operator_class> allowed_operators(adeq_id x);
 };
+
+std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
+  std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  if (delay_home_.empty()) return allowed;
+  const adeq_operation& op = read(x, "Latency_adequation_multi.allowed_operators");
+  if (!AT::is_delay(op)) return allowed;
+  const auto home = delay_home_.find(path_key(op));
+  if (home == delay_home_.end()) return allowed;
+  std::vector<Types::operator_class> there;
+  for (const Types::operator_class& opr : allowed)
+    if (identifier(opr) == home->second) there.push_back(opr);
+  return there.empty() ? allowed : there;
+}
 
 // ---------------------------------------------------------------------------
 // Trials the plain way
@@ -277,7 +304,7 @@ candidate run::compute_plain(adeq_id x) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
   read(x, location);
   const auto [library, name] = AT::deflibname(g_, x);
-  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  const std::vector<Types::operator_class> allowed = allowed_operators(x);
   if (allowed.empty()) {
     const auto& [alib, aname] = AC::main_architecture();
     throw Failure(Printf::sprintf("The main architecture %s has no operator: operation %s cannot be placed.",
@@ -322,7 +349,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   const adeq_operation& op = read(x, location);
   auto w = std::make_unique<waiting_operation>();
   std::tie(w->library, w->name) = AT::deflibname(g_, x);
-  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  const std::vector<Types::operator_class> allowed = allowed_operators(x);
   if (allowed.empty()) {
     const auto& [alib, aname] = AC::main_architecture();
     throw Failure(Printf::sprintf("The main architecture %s has no operator: operation %s cannot be placed.",
@@ -517,6 +544,14 @@ candidate run::compute_remembering(adeq_id x) {
 
 void run::placed(const placement& p) {
   ++versions_[static_cast<std::size_t>(p.opr)];
+  if (const adeq_operation& op = read(p.operation, "Latency_adequation_multi.placed");
+      !delay_copies_.empty() && AT::is_delay(op)) {
+    const std::string path = path_key(op);
+    if (const auto copies = delay_copies_.find(path);
+        copies != delay_copies_.end() && delay_home_.emplace(path, p.opr).second)
+      for (const adeq_id c : copies->second)
+        if (static_cast<std::size_t>(c) < waiting_.size()) waiting_[static_cast<std::size_t>(c)].reset();
+  }
   if (!fast_) return;
   transfers_.note_busy_intervals();
   if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();

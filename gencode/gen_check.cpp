@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_file_names.hpp"
 #include "gencode/gen_m4.hpp"
+#include "graphs/adequationtypes.hpp"
 
 namespace Gen_check {
 
@@ -103,10 +105,29 @@ bool equal_sem_call(const sem_call& a, const sem_call& b) {
          });
 }
 
+namespace {
+
+// Conditions on the copies that the adequation makes of one Constant on
+// each operator that reads it: one value, whichever copy holds it.
+bool on_copies_of_one_constant(const gencode_out& o, const GO::out_cond& x, const GO::out_cond& y) {
+  if (x.second != y.second) return false;
+  const Gen_in::gencode_in& m = GO::get_gcout_gcin(o);
+  const Gen_in::data& a = Gen_in::get_gcin_data(m, GO::get_gcout_buf_data(o, x.first));
+  const Gen_in::data& b = Gen_in::get_gcin_data(m, GO::get_gcout_buf_data(o, y.first));
+  if (a.port != b.port) return false;
+  const Adequation_spec::adequation_graph& g = Gen_in::get_gcin_adeq(m);
+  const Adequationtypes::adeq_operation* p = g.operations.find(a.org);
+  const Adequationtypes::adeq_operation* q = g.operations.find(b.org);
+  return p != nullptr && q != nullptr && Adequationtypes::is_constant(*p) && Adequationtypes::is_constant(*q) &&
+         p->t_opn_origin.kind == q->t_opn_origin.kind && p->t_opn_origin.path == q->t_opn_origin.path;
+}
+
+}  // namespace
+
 bool equal_arg_sem_call(const gencode_out& o, const sem_call& a, const sem_call& b) {
   return Gen_common::equal_key(a.sem_id, b.sem_id) && a.flag == b.flag && a.phase == b.phase &&
          a.status == b.status && Gen_common::equal_list(a.conds, b.conds, [&o](const auto& x, const auto& y) {
-           return GO::equal_gcout_org_out_cond(o, x, y);
+           return GO::equal_gcout_org_out_cond(o, x, y) || on_copies_of_one_constant(o, x, y);
          });
 }
 
@@ -175,8 +196,21 @@ bool wait_then_signal(const sem_call& c, const sem_call& d) {
          (c.flag == GO::buf_flag::full && d.flag == GO::buf_flag::empty);
 }
 
+// The other order: a signal, then the wait on the other flag for the
+// answer of the same iteration, which no initial signal may answer in its
+// place (a Delay waits so for the far readers of an in-out chain that
+// changed its value in place before it writes the value of the next
+// iteration).
+bool signal_then_answer(const sem_call& c, const sem_call& d, const std::set<std::pair<key, int>>& initial) {
+  if (c.opn != GO::sem_opn::Pre || !wait_then_signal(d, c)) return false;
+  return initial.count({d.sem_id, static_cast<int>(d.flag)}) == 0;
+}
+
 intra_thread check_thread(const gencode_out& o, key thread) {
   const std::vector<sem_call> calls = thread_calls(o, thread);
+  std::set<std::pair<key, int>> initial;
+  for (const sem_call& c : GO::get_gcout_thr_sems_call_phase(phase_kind::Init, o, thread))
+    if (c.opn == GO::sem_opn::Pre) initial.insert({c.sem_id, static_cast<int>(c.flag)});
   // Groups of calls on one semaphore under one set of conditions, in the
   // order of their first call; each group lists its calls in order.
   std::map<sem_conds_key, std::size_t> group_of;
@@ -188,7 +222,9 @@ intra_thread check_thread(const gencode_out& o, key thread) {
   }
   intra_thread entry{thread, true, {}};
   for (const auto& g : groups) {
-    if (g.size() == 2 && wait_then_signal(calls[g[0]], calls[g[1]])) continue;
+    if (g.size() == 2 && (wait_then_signal(calls[g[0]], calls[g[1]]) ||
+                          signal_then_answer(calls[g[0]], calls[g[1]], initial)))
+      continue;
     entry.verdict = false;
     for (const std::size_t i : g) entry.violations.push_back(calls[i]);
   }

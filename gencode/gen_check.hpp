@@ -5,7 +5,9 @@
 //   1. uniqueness: no processor makes the same call twice;
 //   2. the same value of a data along an iteration: in each thread, the
 //      calls on one semaphore under one set of conditions are exactly a wait
-//      (Suc) followed by the matching signal (Pre) on the other flag;
+//      (Suc) followed by the matching signal (Pre) on the other flag, or a
+//      signal followed by the wait on the other flag when no initial signal
+//      of the thread answers that wait;
 //   3. absence of deadlock: every wait of a processor's thread is answered
 //      by exactly one matching signal of another thread, of this processor
 //      or, on a shared memory, of another processor.
@@ -36,8 +38,9 @@ using Tmap::key;
 bool equal_sem_call(const sem_call& a, const sem_call& b);
 // Same semaphore, flag, phase and status, and conditions equal as sets when
 // conditions on copies of one value count as equal
-// (`Gen_out::equal_gcout_org_out_cond`); neither the side nor `wait` is
-// compared.
+// (`Gen_out::equal_gcout_org_out_cond`, and the copies of one Constant that
+// the adequation places on each operator reading it); neither the side nor
+// `wait` is compared.
 bool equal_arg_sem_call(const gencode_out& o, const sem_call& a, const sem_call& b);
 
 // The macro lines of the call under its conditions, joined by one space.

@@ -381,9 +381,11 @@ std::string shared_body(const gencode_out& o, const std::vector<key>& sems, cons
     }
   }
   text += "\n\n";
+  std::unordered_set<std::string> allocated;
   for (std::size_t i = 0; i < bufs.size(); ++i) {
-    if (i > 0) text += '\n';
     const key b = bufs[i];
+    if (!allocated.insert(buf_name(o, b)).second) continue;
+    if (i > 0) text += '\n';
     text += "  allocR_(";
     text += Gen_out::get_gcout_buf_typ(o, b);
     text += ',';
@@ -586,14 +588,19 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   text += declaration("semaphores_", sems, "  ") + "\n\n";
   // 4. Allocations of the private buffers. The data leaving an in-out port
   // has no memory of its own: it is the buffer the port changed in place.
+  // The copies of a Delay repeated over the hyper-period share its memory
+  // and the names of its data: each name is declared once.
   std::vector<std::pair<key, key>> in_place;  // (buffer, the buffer at the start of its chain)
+  std::unordered_set<std::string> allocated;
   for (const key b : p.private_buf) {
     if (Gen_out::get_gcout_buf_in_place_source(o, b)) {
       in_place.emplace_back(b, Gen_out::get_gcout_buf_in_place_root(o, b));
       continue;
     }
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
-    text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + (alias ? *alias : buf_name(o, b)) + "," +
+    const std::string& name = alias ? *alias : buf_name(o, b);
+    if (!allocated.insert(name).second) continue;
+    text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + name + "," +
             std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
   }
   // A buffer that a call of this file names and that no memory of the
@@ -628,9 +635,11 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   }
   text += "\n";
   // 5. Aliases.
+  std::unordered_set<std::string> aliased;
   for (const key b : p.alias) {
     const std::optional<std::string>& alias = Gen_out::get_gcout_buf_alias(o, b);
     if (!alias) throw Failure("Gen_m4_file.gen_alias_macro");
+    if (!aliased.insert(buf_name(o, b)).second) continue;
     text += "alias_(" + buf_name(o, b) + "," + *alias + ",0," + std::to_string(Gen_out::get_gcout_buf_size(o, b)) +
             ")\n";
   }

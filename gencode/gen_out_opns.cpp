@@ -225,11 +225,14 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
     if (!in_place_source_of(t.m, t.buf_idx, b)) return;
     const key root = in_place_root_of(t.m, t.buf_idx, b);
     const key writer = t.buf_idx.get(root).prod;
-    // A Delay writes its value for the next iteration after its readers:
-    // it is no first writer.
-    if (Gen_in::is_gcin_delay(t.m, writer)) return;
     const Gen_archi::support& here = Gen_in::get_gcin_opn_support(t.m, x.prod);
-    if (Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, writer), here)) {
+    const bool same_support = Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, writer), here);
+    // A Delay writes its value for the next iteration after the readers of
+    // this one, those of the chain included (the adequation places it after
+    // them on its operator): it waits for the chain's far readers of this
+    // iteration, and its buffer has no initial signal (init_calls_of).
+    if (Gen_in::is_gcin_delay(t.m, writer) && !same_support) return;
+    if (same_support) {
       const auto on_b_empty = [&](const sem_call& c) {
         return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == b;
       };

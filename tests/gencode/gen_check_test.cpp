@@ -29,6 +29,9 @@ sem_call call(key sem, buf_flag flag, sem_opn side, std::vector<Gen_out::out_con
   return {sem, flag, side, false, std::move(conds), Gen_in::phase_kind::Loop, active};
 }
 const buf_flag full = buf_flag::full, empty = buf_flag::empty;
+sem_call initial_signal(key sem, buf_flag flag) {
+  return {sem, flag, sem_opn::Pre, false, {}, Gen_in::phase_kind::Init, true};
+}
 const sem_opn Suc = sem_opn::Suc, Pre = sem_opn::Pre;
 
 // The models of a saved result, with every call taken away so that a test
@@ -53,12 +56,13 @@ class Check : public Saved {
       o.opns = Tmap::modify(o.opns, k, x);
     }
   }
-  // The calls of the thread, made by its first out-operation.
-  void set_calls(key thread, std::vector<sem_call> calls) {
+  // The calls of the thread, made by its first out-operation, and the
+  // initial signals it makes before its loop.
+  void set_calls(key thread, std::vector<sem_call> calls, std::vector<sem_call> initial = {}) {
     const key k = Gen_out::get_gcout_thr_opns(o, thread).at(0);
     Gen_out::out_opn x = Gen_out::get_out_opn(o.opns, k);
     x.lock = std::move(calls);
-    x.unlock.clear();
+    x.unlock = std::move(initial);
     o.opns = Tmap::modify(o.opns, k, x);
   }
   key proc(key opr) const { return Gen_out::find_gcout_proc_opr(o, opr); }
@@ -172,10 +176,15 @@ TEST_F(Check, Rule2SameValueAlongAnIteration) {
     std::vector<sem_call> calls;
     bool verdict;
     std::size_t violations;
+    std::vector<sem_call> initial = {};
   } cases[] = {
       {"wait full, signal empty", {call(1, full, Suc), call(1, empty, Pre)}, true, 0},
       {"wait empty, signal full", {call(1, empty, Suc), call(1, full, Pre)}, true, 0},
-      {"signal before the wait", {call(1, empty, Pre), call(1, full, Suc)}, false, 2},
+      {"signal before the wait that an initial signal answers",
+       {call(1, empty, Pre), call(1, full, Suc)}, false, 2, {initial_signal(1, full)}},
+      {"signal, then the wait for its answer of the same iteration", {call(1, full, Pre), call(1, empty, Suc)}, true,
+       0},
+      {"signal then wait on one flag", {call(1, full, Pre), call(1, full, Suc)}, false, 2},
       {"a third call", {call(1, full, Suc), call(1, empty, Pre), call(1, empty, Pre)}, false, 3},
       {"the same flag twice", {call(1, full, Suc), call(1, full, Pre)}, false, 2},
       {"a wait alone", {call(1, full, Suc), call(2, full, Suc), call(2, empty, Pre)}, false, 1},
@@ -187,14 +196,15 @@ TEST_F(Check, Rule2SameValueAlongAnIteration) {
        true, 0},
   };
   for (const auto& c : cases) {
-    set_calls(t, c.calls);
+    set_calls(t, c.calls, c.initial);
     const Gen_check::intra_thread r = rule2(t);
     EXPECT_EQ(r.verdict, c.verdict) << c.what;
     EXPECT_EQ(r.violations.size(), c.violations) << c.what;
   }
   // The report: a violation lists its calls once each; an empty thread is
   // true with an empty line.
-  set_calls(t, {call(1, empty, Pre), call(1, full, Suc), call(2, full, Suc), call(2, full, Suc)});
+  set_calls(t, {call(1, empty, Pre), call(1, full, Suc), call(2, full, Suc), call(2, full, Suc)},
+            {initial_signal(1, full)});
   const auto [verdict, report] = Gen_check::diag_check_gcout_intra_seq(a, o);
   EXPECT_FALSE(verdict);
   const std::string rule = "==== ==== ==== ==== ==== ====";
@@ -259,7 +269,7 @@ TEST_F(Check, ReportFileAndVerdicts) {
   const std::string dir = scratch("check");
   build("sampp", dir);
   clear_calls();
-  set_calls(main_thread(2), {call(1, empty, Pre), call(1, full, Suc)});
+  set_calls(main_thread(2), {call(1, empty, Pre), call(1, full, Suc)}, {initial_signal(1, full)});
   testing::internal::CaptureStdout();
   Gen_check::check_gcout(a, o);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nRule 1 : true\n\nRule 2 : false\n\nRule 3 : false\n");

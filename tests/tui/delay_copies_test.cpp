@@ -149,4 +149,32 @@ TEST_F(Delay_copies, ReadBackAsTheCopiesOfOneDelay) {
   EXPECT_EQ(Tui_fixture::read_file(path("again.cvn")), saved);
 }
 
+// The copies share the Delay's one memory, so they run on one operator,
+// wherever the heuristic would have placed each alone: here a long
+// operation of period 30 held on P0 keeps P0 busy when the second copy
+// could start.
+TEST_F(Delay_copies, RunOnOneOperator) {
+  std::string text = application_text;
+  const auto insert_after = [&text](const std::string& at, const std::string& what) {
+    const std::size_t i = text.find(at);
+    ASSERT_NE(i, std::string::npos) << at;
+    text.insert(i + at.size(), what);
+  };
+  insert_after("def algorithm f :\n ? int i 0 ;\n ! int o 0 ;\n", "def algorithm long :\n ? int i 0 ;\n ! int o 0 ;\n");
+  insert_after(" f = 2;\n", " long = 6;\n");
+  insert_after(" snk k2 30;\n", " src s3 30;\n long h 30;\n snk k3 30;\n");
+  insert_after(" strong_precedence_data n_1.o -> k2.i;\n",
+               " strong_precedence_data s3.o -> h.i;\n strong_precedence_data h.o -> k3.i;\n");
+  text += "operation_group onP0 :\n[\\\\top\\h,attach_all]\n;\nabsolute constraint : onP0 on board.P0 ;\n";
+  put("busy.cvn", text);
+  auto [g, state] = Gui_test::schedule_of(path("busy.cvn"));
+  const std::vector<std::string> m{"", "top", "m"};
+  std::vector<std::string> operators;
+  for (const auto& [id, op] : Adequation_spec::operations(g))
+    if (op->t_opn_path.get() == m && op->t_opn_operator) operators.push_back(AT::get_opr_name(*op->t_opn_operator));
+  ASSERT_EQ(operators.size(), 3u);
+  EXPECT_EQ(operators[0], operators[1]);
+  EXPECT_EQ(operators[0], operators[2]);
+}
+
 }  // namespace

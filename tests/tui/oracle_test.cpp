@@ -76,6 +76,13 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {189, "a Delay's value received on a processor before its reader there ran, the receive then waiting on it: a deadlock"},
       {275, "the value of an in-out port sent on a link, overwritten at its source before it was sent"},
       {284, "a Delay's value received on a processor before its reader there ran, over a shared memory: a deadlock"},
+      {10, "the one memory of the copies of a Delay over the hyper-period declared once per copy"},
+      {27, "the copies of one Delay placed on two operators, each with a memory of its own"},
+      {184, "a Delay's value changed in place by an in-out port, the Delay run before the port's reader on its operator"},
+      {688, "a Delay's value changed in place by an in-out port, the Delay run before the port's value was sent"},
+      {585, "a Delay's value changed in place and taken as the input of another Delay that reads the first"},
+      {400, "a chain of in-out ports from a Delay written into a shared memory, which deadlocked in some runs"},
+      {458, "conditions on the copies of one Constant on two operators, which the sequence checker took for two values"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);

@@ -14,6 +14,8 @@
 // shorter). The failures are counted by kind, and each kind is reported
 // with its first seed, so that a failing case can be run again alone:
 //   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
+// (CORVANE_RANDOM_KEEP=<dir> keeps a copy of each case's files in
+// <dir>/<seed>).
 // The applications run four at a time; the oracle needs GNU m4 and the
 // system's C compiler (cc).
 #include <gtest/gtest.h>
@@ -145,68 +147,29 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // Found by the executing oracle and the sequence checker. Each of the
-  // first two kinds needs a value of a Delay twice in one iteration where
-  // the executive keeps one buffer: its value of this iteration, read after
-  // the Delay (or the receive of its copy) wrote the value of the next.
-  static const char* const in_place_delay =
-      "oracle: an in-out port changes a Delay's value in place, and a reader of the port's value placed after the "
-      "Delay reads the value of the next iteration";
+  // Found by the executing oracle. The first kind needs a value of a Delay
+  // twice in one iteration where the executive keeps one buffer: its value
+  // of this iteration, read after the receive of its copy wrote the value
+  // of the next.
   static const char* const condition_and_transfer =
       "oracle: deadlock, a communication thread reads a Delay's value as a condition (its value of this iteration) "
       "and passes the value on (the value of the next iteration) through one buffer and one semaphore";
+  // Multi-period applications: the copies of a Delay over the hyper-period
+  // share its one memory, but its transfers follow each copy as if it were
+  // alone.
+  static const char* const remote_copy =
+      "oracle: a reader on another operator of a copy of a Delay receives the value that the copy stores for the "
+      "next copy, or the copies run outside their periods and their transfers carry a later copy's value";
   static const std::map<std::uint64_t, const char*> seeds{
-      {184, in_place_delay},
-      {221, in_place_delay},
-      {400, "oracle: deadlock in some runs, the value of a chain of in-out ports written into a shared memory"},
-      {425, in_place_delay},
-      {458, "sequence check: rule 3 pairs no call on the shared semaphores of a Write and a Read under conditions "
-            "on the copies of one Constant made on two operators, whose origins differ (the oracle passes)"},
+      {101, remote_copy},
+      {295, remote_copy},
+      {334, "oracle: deadlock, a condition's copies in a multi-period application with Delays"},
+      {404, remote_copy},
+      {411, remote_copy},
+      {571, remote_copy},
       {639, condition_and_transfer},
       {646, "oracle: deadlock, the two ends of a link wait for different transfers first"},
-      {688, in_place_delay},
       {768, condition_and_transfer},
-      {923, in_place_delay},
-      // Multi-period applications with Delays: the one memory of a Delay's
-      // copies is declared again for each copy.
-      {10, "oracle: the memory of a Delay's copies declared once per copy"},
-      {27, "oracle: the memory of a Delay's copies declared once per copy"},
-      {85, "oracle: the memory of a Delay's copies declared once per copy"},
-      {101, "oracle: the memory of a Delay's copies declared once per copy"},
-      {151, "oracle: the memory of a Delay's copies declared once per copy"},
-      {155, "oracle: the memory of a Delay's copies declared once per copy"},
-      {169, "oracle: the memory of a Delay's copies declared once per copy"},
-      {218, "oracle: the memory of a Delay's copies declared once per copy"},
-      {233, "oracle: the memory of a Delay's copies declared once per copy"},
-      {246, "oracle: the memory of a Delay's copies declared once per copy"},
-      {295, "oracle: the memory of a Delay's copies declared once per copy"},
-      {334, "oracle: the memory of a Delay's copies declared once per copy"},
-      {340, "oracle: the memory of a Delay's copies declared once per copy"},
-      {351, "oracle: the memory of a Delay's copies declared once per copy"},
-      {358, "oracle: the memory of a Delay's copies declared once per copy"},
-      {404, "oracle: the memory of a Delay's copies declared once per copy"},
-      {455, "oracle: the memory of a Delay's copies declared once per copy"},
-      {459, "oracle: the memory of a Delay's copies declared once per copy"},
-      {465, "oracle: the memory of a Delay's copies declared once per copy"},
-      {571, "oracle: the memory of a Delay's copies declared once per copy"},
-      {589, "oracle: the memory of a Delay's copies declared once per copy"},
-      {609, "oracle: the memory of a Delay's copies declared once per copy"},
-      {618, "oracle: the memory of a Delay's copies declared once per copy"},
-      {634, "oracle: the memory of a Delay's copies declared once per copy"},
-      {732, "oracle: the memory of a Delay's copies declared once per copy"},
-      {834, "oracle: the memory of a Delay's copies declared once per copy"},
-      {849, "oracle: the memory of a Delay's copies declared once per copy"},
-      {851, "oracle: the memory of a Delay's copies declared once per copy"},
-      {871, "oracle: the memory of a Delay's copies declared once per copy"},
-      {902, "oracle: the memory of a Delay's copies declared once per copy"},
-      {962, "oracle: the memory of a Delay's copies declared once per copy"},
-      {995, "oracle: the memory of a Delay's copies declared once per copy"},
-      {411, "oracle: the memory of a Delay's copies declared once per copy, with two qualifiers"},
-      // Multi-period applications with Delays or conditions, not analysed yet.
-      {460, "oracle: a CondO reads a value of another iteration"},
-      {657, "oracle: a value read before it is written"},
-      {667, "oracle: a value of another iteration"},
-      {905, "oracle: a value read before it is written"},
   };
   return seeds;
 }
@@ -229,6 +192,9 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
         const std::string case_dir = dir + "/" + std::to_string(seed);
         std::vector<failure> f = run_case(case_dir, seed);
         std::error_code ec;
+        if (const char* keep = std::getenv("CORVANE_RANDOM_KEEP"); keep != nullptr && *keep != '\0')
+          fs::copy(case_dir, std::string(keep) + "/" + std::to_string(seed),
+                   fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         fs::remove_all(case_dir, ec);
         const std::lock_guard<std::mutex> hold(lock);
         failures.insert(failures.end(), f.begin(), f.end());

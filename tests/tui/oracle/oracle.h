@@ -9,8 +9,8 @@
  * producer, and a value for the conditions. Every operation checks the
  * tags of its inputs: the origin must be the buffer the operation reads
  * (buffers joined by an alias are one), the iteration its own (a Delay
- * writes its value for the next one; a Constant's value serves every
- * iteration). A receive takes the first transfer of the medium from its
+ * writes its value for the next one, or for its next copy in the
+ * hyper-period; a Constant's value serves every iteration). A receive takes the first transfer of the medium from its
  * sender to its processor that it has not taken yet, and that transfer must
  * carry the buffer it receives into. A wait that lasts too long is a
  * deadlock: the program says which and stops with status 3. The program
@@ -184,8 +184,37 @@ enum { ORACLE_INIT, ORACLE_TRANS, ORACLE_LOOP, ORACLE_END };
  * constant, 'm' Delay, 'x' an operation the adequation adds), its phase and
  * iteration, and its buffers: the first `nin` are read, the others
  * written. */
+/* The copies of a Delay repeated over the hyper-period share its memory:
+ * each copy in the loop is a site of it, registered before the threads
+ * start; a copy writes the value of the next copy, which is of the next
+ * iteration only for the last one. */
+#define ORACLE_MAX_DELAYS 4096
+static struct {
+  const char *key;
+  int sites;
+} oracle_delays[ORACLE_MAX_DELAYS];
+static int oracle_ndelays;
+static void oracle_delay_site(const char *key) {
+  for (int i = 0; i < oracle_ndelays; ++i)
+    if (strcmp(oracle_delays[i].key, key) == 0) {
+      ++oracle_delays[i].sites;
+      return;
+    }
+  if (oracle_ndelays == ORACLE_MAX_DELAYS) {
+    fprintf(stderr, "oracle: too many Delays\n");
+    exit(2);
+  }
+  oracle_delays[oracle_ndelays].key = key;
+  oracle_delays[oracle_ndelays++].sites = 1;
+}
+static int oracle_delay_last(const char *key, int site) {
+  for (int i = 0; i < oracle_ndelays; ++i)
+    if (strcmp(oracle_delays[i].key, key) == 0) return site + 1 == oracle_delays[i].sites;
+  return 1;
+}
+
 static void oracle_op(const char *op, const char *kinds, int phase, long iter, int nin, int n, tag **bufs, const int *sizes,
-                      const char *const *names) {
+                      const char *const *names, int last_copy) {
   const char kind = kinds[0];
   if (phase == ORACLE_END) return;
   if (phase == ORACLE_INIT) {
@@ -200,7 +229,7 @@ static void oracle_op(const char *op, const char *kinds, int phase, long iter, i
    * is checked. */
   for (int i = 0; i < nin && i < n; ++i) oracle_check(op, bufs[i], sizes[i], names[i], iter, kind == 'm');
   for (int i = nin; i < n; ++i)
-    oracle_write(bufs[i], sizes[i], names[i], kind == 'k' ? -1 : kind == 'm' ? iter + 1 : iter);
+    oracle_write(bufs[i], sizes[i], names[i], kind == 'k' ? -1 : kind == 'm' ? iter + last_copy : iter);
 }
 
 /* The output of a conditioned part: the branch that the condition selects. */
