@@ -171,14 +171,14 @@ bool all_pass(schedulability_cache::cursor* c, const AT::id_list& l, Pass pass) 
 namespace {
 
 // The Delays whose value reaches the operation through in-out ports that
-// change it in place, or directly, or through transfers of such values: the
-// operation is then among the readers of an in-out chain that starts at the
-// Delay.
+// change it in place, or through transfers of such values: the operation is
+// then among the readers of an in-out chain that starts at the Delay. Its
+// direct predecessors are not looked at: they are among its predecessors.
 std::vector<adeq_id> delays_behind_chain(const adequation_graph& g, adeq_id id) {
   std::vector<adeq_id> out;
   std::vector<std::pair<adeq_id, Types::int_port_ptr>> stack;
   for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.delays_behind_chain").t_opn_pred_dependences)
-    stack.emplace_back(d.source, d.source_port);
+    if (!AT::is_delay_id(g, d.source)) stack.emplace_back(d.source, d.source_port);
   while (!stack.empty()) {
     const auto [source, port] = stack.back();
     stack.pop_back();

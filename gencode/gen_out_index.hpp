@@ -160,6 +160,10 @@ std::optional<key> in_place_source_of(const gencode_in& m, const buf_index& bufs
 // The buffer at the start of the chain of in-out ports that ends with b (b
 // itself when no in-out port made it).
 key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b);
+// True when b leaves a chain of in-out ports that changes a Delay's value in
+// place in the Delay's own memory (the chain's computation on the Delay's
+// support): the Delay waits for the chain's readers of the same iteration.
+bool changes_delay_in_place(const gencode_in& m, const buf_index& bufs, key b);
 // The in-operation of the origin of a buffer's value.
 key buf_org_of(const gencode_in& m, const buf_index& bufs, key b);
 std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in& m, const buf_index& bufs,

@@ -229,8 +229,9 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
     const bool same_support = Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, writer), here);
     // A Delay writes its value for the next iteration after the readers of
     // this one, those of the chain included (the adequation places it after
-    // them on its operator): it waits for the chain's far readers of this
-    // iteration, and its buffer has no initial signal (init_calls_of).
+    // them on its operator): in its own memory (changes_delay_in_place) it
+    // waits for the chain's far readers of this iteration, and that buffer
+    // has no initial signal (init_calls_of).
     if (Gen_in::is_gcin_delay(t.m, writer) && !same_support) return;
     if (same_support) {
       const auto on_b_empty = [&](const sem_call& c) {

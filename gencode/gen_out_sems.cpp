@@ -246,15 +246,9 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   const bool starts_full =
       delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) && read_by_main;
   if ((c.flag == buf_flag::full) != starts_full) return {};
-  // The buffer of an in-out chain that changes a Delay's value in place: the
-  // Delay waits for its readers of the same iteration (share_in_place_buffers).
-  if (c.flag == buf_flag::empty && in_place_source_of(m, bufs, s.buf)) {
-    const key writer = bufs.get(in_place_root_of(m, bufs, s.buf)).prod;
-    if (Gen_in::is_gcin_delay(m, writer) &&
-        Gen_archi::equal_support(Gen_in::get_gcin_opn_support(m, writer),
-                                 Gen_in::get_gcin_opn_support(m, bufs.get(s.buf).prod)))
-      return {};
-  }
+  // The Delay whose value an in-out chain changes in place waits for the
+  // chain's readers of the same iteration (share_in_place_buffers).
+  if (c.flag == buf_flag::empty && changes_delay_in_place(m, bufs, s.buf)) return {};
   return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }
 
