@@ -18,6 +18,7 @@
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 #include "graphs/adequationtypes_comms.hpp"
+#include "graphs/adequationtypes_io.hpp"
 #include "graphs/adequationtypes_printers.hpp"
 
 namespace Adequation_core {
@@ -425,19 +426,25 @@ void build_succ_communications(adequation_graph& g, double ready, adeq_id id, ad
   // A Delay's value goes to the operators of its readers once they have
   // read the value of this iteration: it is the value of the next one, and
   // a copy received before a reader of the operator ran would be
-  // overwritten under it. Readers not yet placed impose nothing.
+  // overwritten under it. The readers along the in-out chains that start at
+  // the value read that copy too. Readers not yet placed impose nothing.
   std::vector<std::pair<Types::operator_class, double>> read_until;
+  const auto read_there = [&](adeq_id reader) {
+    if (!is_scheduled(g, reader)) return;
+    const Types::operator_class destination = get_sched_operator(g, reader);
+    if (Architecture::operator_equal(destination, opr)) return;
+    const double end = Schedule::get_eefs(g, reader);
+    const auto at = std::find_if(read_until.begin(), read_until.end(), [&](const auto& r) {
+      return Architecture::operator_equal(r.first, destination);
+    });
+    if (at == read_until.end()) read_until.emplace_back(destination, end);
+    else at->second = std::max(at->second, end);
+  };
   if (AT::is_delay_id(g, id))
     for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.build_succ_communications")
                                         .t_opn_succ_dependences.to_vector()) {
-      if (!is_scheduled(g, d.destination) || !elsewhere(d)) continue;
-      const Types::operator_class destination = get_sched_operator(g, d.destination);
-      const double end = Schedule::get_eefs(g, d.destination);
-      const auto at = std::find_if(read_until.begin(), read_until.end(), [&](const auto& r) {
-        return Architecture::operator_equal(r.first, destination);
-      });
-      if (at == read_until.end()) read_until.emplace_back(destination, end);
-      else at->second = std::max(at->second, end);
+      read_there(d.destination);
+      for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) read_there(x);
     }
   const auto ready_for = [&](const adeq_dependence& d) {
     const Types::operator_class destination = get_sched_operator(g, d.destination);

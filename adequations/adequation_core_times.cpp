@@ -196,6 +196,29 @@ std::vector<adeq_id> delays_behind_chain(const adequation_graph& g, adeq_id id) 
   return out;
 }
 
+// Whether the Delay `from`, not placed, may wait for the Delay `target`
+// before it can be placed: a Delay waits for its readers, and for the
+// readers of the in-out chains that start at its value, and only a Delay
+// waits for a Delay (any other operation takes a Delay's value as there).
+bool delay_may_wait_for(const adequation_graph& g, adeq_id from, adeq_id target) {
+  std::vector<adeq_id> stack{from};
+  std::unordered_set<adeq_id> seen{from};
+  while (!stack.empty()) {
+    const adeq_id y = stack.back();
+    stack.pop_back();
+    if (y == target) return true;
+    if (is_scheduled(g, y)) continue;
+    const adeq_operation& op = operation_at(g, y, "Adequation_core.delay_may_wait_for");
+    const auto visit = [&](adeq_id x) {
+      if (AT::is_delay_id(g, x) && seen.insert(x).second) stack.push_back(x);
+    };
+    for (const adeq_id x : op.t_opn_successors) visit(x);
+    for (const adeq_dependence& d : op.t_opn_succ_dependences)
+      for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) visit(x);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache) {
@@ -208,12 +231,13 @@ bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache*
   if (!all_pass(cache ? &cache->successors[id] : nullptr, op.t_opn_successors, placed)) return false;
   // A reader that changes the Delay's value in place through an in-out port
   // hands the memory on: the readers along that chain read it too, before
-  // the Delay writes the value of the next iteration. A Delay that takes the
-  // changed value as its input (this one, or another that may itself wait
-  // for this one) is not waited for.
+  // the Delay writes the value of the next iteration (and before its
+  // transfers carry that value to their operators). A Delay that takes the
+  // changed value as its input is waited for too, unless it is this one or
+  // may itself wait for this one.
   for (const adeq_dependence& d : op.t_opn_succ_dependences)
     for (const adeq_id x : AT::indirect_io_succ_opns(g, d))
-      if (!is_scheduled(g, x) && !AT::is_delay_id(g, x)) return false;
+      if (!is_scheduled(g, x) && (!AT::is_delay_id(g, x) || !delay_may_wait_for(g, x, id))) return false;
   return true;
 }
 

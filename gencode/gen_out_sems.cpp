@@ -21,6 +21,13 @@ std::vector<out_cond> out_conds_of(const detail::buf_index& x, const gencode_in&
   return out;
 }
 
+// Whether an operation reads the buffer's data, not only its value as a
+// condition.
+bool reads_as_data(const gencode_in& m, const buf& x, key opn) {
+  const std::vector<key>& in = Gen_in::get_gcin_opn_data_in(m, opn);
+  return std::find(in.begin(), in.end(), x.data) != in.end();
+}
+
 }  // namespace
 
 // The semaphores take the ids 1, 2, ... in order, each named after its id.
@@ -52,9 +59,32 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) 
     group& g = groups[at->second];
     if (g.seen.insert(k).second) g.cons.push_back(k);
   }
+  // A Delay's value is read in two iterations on a communication thread: a
+  // transfer passes on the value of the next iteration (the one the Delay,
+  // or the receive of its copy, has just written), a condition tests the
+  // value of this one (the one there before that write). The readers of the
+  // condition alone get a semaphore of their own, which starts full
+  // (init_calls_of): one semaphore could not let the thread read the
+  // condition before the write and the value after it.
+  const bool delay_value =
+      Gen_in::is_gcin_delay(m, Gen_in::get_gcin_adeq_in_opn(m, Gen_in::get_gcin_data_org(m, x.data)));
   std::vector<sem> out;
-  for (auto g = groups.rbegin(); g != groups.rend(); ++g)
-    if (!Gen_archi::equal_support(g->sprt, own)) out.push_back({b, x.name, x.mem, x.prod, std::move(g->cons)});
+  for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+    if (Gen_archi::equal_support(g->sprt, own)) continue;
+    if (delay_value && !std::holds_alternative<Gen_archi::Opr>(g->sprt)) {
+      std::vector<key> data, conds;
+      for (const key k : g->cons) (reads_as_data(m, x, k) ? data : conds).push_back(k);
+      if (!data.empty() && !conds.empty()) {
+        const bool conds_first = std::find(g->cons.begin(), g->cons.end(), conds.front()) <
+                                 std::find(g->cons.begin(), g->cons.end(), data.front());
+        // In the reverse order of their first consumers, as the groups.
+        out.push_back({b, x.name, x.mem, x.prod, conds_first ? std::move(data) : std::move(conds)});
+        out.push_back({b, x.name, x.mem, x.prod, conds_first ? std::move(conds) : std::move(data)});
+        continue;
+      }
+    }
+    out.push_back({b, x.name, x.mem, x.prod, std::move(g->cons)});
+  }
   return out;
 }
 
@@ -243,8 +273,15 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   // late. Every other buffer starts empty.
   const bool read_by_main =
       !s.cons.empty() && std::holds_alternative<Gen_archi::Opr>(Gen_in::get_gcin_opn_support(m, s.cons.front()));
-  const bool starts_full =
-      delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) && read_by_main;
+  // A communication thread that reads the value only as a condition reads
+  // the value of this iteration, as the main thread does, the Delay's own
+  // value too (create_sem).
+  const bool conditions_only =
+      !s.cons.empty() && !read_by_main && std::none_of(s.cons.begin(), s.cons.end(), [&](key k) {
+        return reads_as_data(m, bufs.get(s.buf), k);
+      });
+  const bool starts_full = delay && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) &&
+                           ((origin != s.prod && read_by_main) || conditions_only);
   if ((c.flag == buf_flag::full) != starts_full) return {};
   // The Delay whose value an in-out chain changes in place waits for the
   // chain's readers of the same iteration (share_in_place_buffers).

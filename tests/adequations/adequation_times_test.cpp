@@ -154,6 +154,34 @@ TEST_F(Times_test, SchedulableSet) {
             "Internal error [Adequation_core.is_scheduled #1000]");
 }
 
+TEST_F(Times_test, ADelayWaitsForADelayThatReadsItsValueChangedInPlace) {
+  // z1 (Delay) -> b (in-out x) -> z2 (Delay): z2 takes z1's value as b
+  // changed it, and must take it before z1 writes its next value. With
+  // z2 -> c (in-out) -> z1 as well, each may wait for the other: neither
+  // waits.
+  for (const bool cycle : {false, true}) {
+    SCOPED_TRACE(cycle ? "the two Delays read each other's value" : "one Delay reads the other's value");
+    b = builder{};
+    auto s = state();
+    delay("z1").delay("z2");
+    for (const char* name : {"b", "c"})
+      b.add(name, Adeq_fixture::operation({"main", name}, Adeq_fixture::calcul("f"),
+                                          {Adeq_fixture::port("x", Types::direction::InOut)}));
+    b.dep("z1", "o", "b", "x").dep("b", "x", "z2", "i");
+    if (cycle) b.dep("z2", "o", "c", "x").dep("c", "x", "z1", "i");
+    place("b", "P1", 0.0, 2.0, s);
+    if (cycle) place("c", "P1", 2.0, 4.0, s);
+    EXPECT_TRUE(AC::is_schedulable(b.graph(), id("z2")));
+    EXPECT_EQ(AC::is_schedulable(b.graph(), id("z1")), cycle);
+    if (cycle) continue;
+    // z2 placed frees z1.
+    place("z2", "P1", 2.0, 2.0, s);
+    Ids set{id("z2")};
+    AC::update_schedulables(b.graph(), id("z2"), set);
+    EXPECT_EQ(set, (Ids{id("z1")}));
+  }
+}
+
 TEST_F(Times_test, CommunicationsAreNotAddedToTheSet) {
   op("a", "f");
   const auto data = AT::data_get(b.graph(), id("a"), "o", Types::direction::Out);

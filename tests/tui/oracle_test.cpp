@@ -83,6 +83,10 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {585, "a Delay's value changed in place and taken as the input of another Delay that reads the first"},
       {400, "a chain of in-out ports from a Delay written into a shared memory, which deadlocked in some runs"},
       {458, "conditions on the copies of one Constant on two operators, which the sequence checker took for two values"},
+      {646, "a communication thread that tests a Delay's value as a condition and sends that value on, which tested the "
+            "value of the next iteration: a deadlock"},
+      {639, "a Delay's value received, changed in place by an in-out port and read there by another Delay, received "
+            "again before that Delay read it: a deadlock"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);

@@ -147,49 +147,23 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // Found by the executing oracle. The first kind needs a value of a Delay
-  // twice in one iteration where the executive keeps one buffer: its value
-  // of this iteration as a condition, read after the Delay (or the receive
-  // of its copy) wrote the value of the next, which the thread sends on (the
-  // other end of the link, reading the value of this iteration, waits for
-  // other transfers).
-  static const char* const condition_and_transfer =
-      "oracle: deadlock, a communication thread reads a Delay's value as a condition (its value of this iteration) "
-      "and passes the value on (the value of the next iteration) through one buffer and one semaphore";
-  // Multi-period applications: the copies of a Delay over the hyper-period
-  // share its one memory, but its transfers follow each copy as if it were
-  // alone.
+  // Found by the executing oracle. Multi-period applications: the copies of
+  // a Delay over the hyper-period share its one memory, but its transfers
+  // follow each copy as if it were alone.
   static const char* const remote_copy =
       "oracle: a reader on another operator of a copy of a Delay receives the value that the copy stores for the "
       "next copy, or the copies run outside their periods and their transfers carry a later copy's value";
-  static const char* const not_analysed = "oracle: a deadlock or a value of another iteration, not analysed";
   static const std::map<std::uint64_t, const char*> seeds{
       {101, remote_copy},
       {295, remote_copy},
-      {334, "oracle: deadlock, a condition's copies in a multi-period application with Delays"},
       {404, remote_copy},
       {411, remote_copy},
       {571, remote_copy},
-      {639, condition_and_transfer},
-      {646, condition_and_transfer},
-      {768, condition_and_transfer},
-      // Seeds 1001-2000, run once: the failures found, not analysed yet.
-      {1069, not_analysed},
-      {1156, not_analysed},
-      {1341, not_analysed},
-      {1346, not_analysed},
-      {1358, not_analysed},
-      {1469, not_analysed},
-      {1485, not_analysed},
-      {1602, not_analysed},
-      {1606, not_analysed},
-      {1623, not_analysed},
-      {1641, not_analysed},
-      {1648, not_analysed},
-      {1689, not_analysed},
-      {1700, not_analysed},
-      {1728, not_analysed},
-      {1759, not_analysed},
+      {1341, remote_copy},
+      {1648, "oracle: deadlock, a broadcasting bus in a multi-period application with conditions: a processor's bus "
+             "thread sends a value before it receives another that an operation earlier on its main thread waits for"},
+      {1700, remote_copy},
+      {1759, remote_copy},
   };
   return seeds;
 }
