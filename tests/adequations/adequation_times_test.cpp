@@ -167,8 +167,23 @@ TEST_F(Times_test, ADelayWaitsForADelayThatReadsItsValueChangedInPlace) {
     for (const char* name : {"b", "c"})
       b.add(name, Adeq_fixture::operation({"main", name}, Adeq_fixture::calcul("f"),
                                           {Adeq_fixture::port("x", Types::direction::InOut)}));
-    b.dep("z1", "o", "b", "x").dep("b", "x", "z2", "i");
-    if (cycle) b.dep("z2", "o", "c", "x").dep("c", "x", "z1", "i");
+    // Ports by name, whatever their direction (the fixture's links take an
+    // output and an input).
+    const auto link = [&](const std::string& from, const std::string& fp, const std::string& to,
+                          const std::string& tp) {
+      const auto port = [&](const std::string& opn, const std::string& name) {
+        for (const Types::int_port_ptr& p : AT::get_opn_ports(b.graph(), id(opn)))
+          if (p->name == name) return p;
+        throw Not_found();
+      };
+      AT::dependence_add(b.graph(), Adeq_fixture::dependence(id(from), port(from, fp), id(to), port(to, tp), true));
+    };
+    link("z1", "o", "b", "x");
+    link("b", "x", "z2", "i");
+    if (cycle) {
+      link("z2", "o", "c", "x");
+      link("c", "x", "z1", "i");
+    }
     place("b", "P1", 0.0, 2.0, s);
     if (cycle) place("c", "P1", 2.0, 4.0, s);
     EXPECT_TRUE(AC::is_schedulable(b.graph(), id("z2")));
