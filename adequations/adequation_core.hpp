@@ -250,9 +250,19 @@ class schedulability_cache {
   std::unordered_map<adeq_id, cursor> predecessors, successors;
 };
 
-// Not scheduled, every predecessor scheduled or a Delay, and for a Delay
-// every successor scheduled too.
+// Not scheduled, every predecessor scheduled or a Delay that gives the
+// value of the iteration before (`Adequationtypes::is_delaying`), for such a
+// Delay every successor scheduled too, and for a copy of a Delay that takes
+// its turn in the Delay's memory (`previous_turn`) the copy before it and
+// that copy's readers scheduled.
 bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache = nullptr);
+// The copy of a Delay whose value this copy overwrites in the memory the
+// copies of a Delay over the hyper-period share (copy k - 1 for copy k, the
+// last for the original), when the copies pass values on and so take turns.
+std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id);
+// The operations that read the operation's values, past the transfers that
+// carry them.
+std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id);
 // The schedulable operations, in DECREASING id order.
 std::vector<adeq_id> get_schedulables(const adequation_graph& g, schedulability_cache* cache = nullptr);
 // After the operation was placed: drops its occurrences from the set, then

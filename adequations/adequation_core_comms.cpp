@@ -37,7 +37,7 @@ bool on_same_operator(const std::optional<Types::operator_class>& a, const Types
 
 // A Delay or a Constant: its value is where it is read, or is brought
 // there when the Delay is placed.
-bool brings_itself(const adeq_operation& op) { return AT::is_delay(op) || AT::is_constant(op); }
+bool brings_itself(const adeq_operation& op) { return AT::is_delaying(op) || AT::is_constant(op); }
 
 // The condition input port of a communication: In, "int", size 1.
 Types::int_port_ptr condition_port(std::string name) {
@@ -273,7 +273,7 @@ placed place_com_with_conds(const Types::operator_reference_ptr& sender, const T
     // communication: it registers nothing.)
     for (const AT::adeq_condition& c : conditions) {
       if (!c.variable) continue;
-      if (!AT::is_delay(operation_at(g, c.variable->opn, "Adequation_core.place_com_with_conds"))) continue;
+      if (!AT::is_delaying(operation_at(g, c.variable->opn, "Adequation_core.place_com_with_conds"))) continue;
       adeq_operation& computing =
           Adequation_spec::operation_at_mut(g, c.variable->opn, "Adequation_core.place_com_with_conds");
       std::vector<adeq_id> requiring{p.operation};
@@ -373,6 +373,13 @@ void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adeq
     debug_dpd("\tBuild dependence: ", g, d);
     const adeq_operation& source = operation_at(g, d.source, "Adequation_core.build_pred_communications");
     if (brings_itself(source) || on_same_operator(source.t_opn_operator, opr)) return;
+    // The copies of a Delay share one buffer on this operator too: a copy's
+    // value comes once the readers here of the copy before it have ended.
+    if (AT::passes_delay_value(source))
+      if (const std::optional<adeq_id> previous = previous_turn(g, d.source))
+        for (const adeq_id x : readers_past_transfers(g, *previous))
+          if (is_scheduled(g, x) && Architecture::operator_equal(get_sched_operator(g, x), opr))
+            ready = later(ready, Schedule::get_eefs(g, x));
     const auto holder =
         choose_communication_route(g, adeq_data{d.source, d.source_port}, opr, d.cls, d.conditions, final, ready, s);
     const adeq_dependence nd = redrawn(d, holder, final);
@@ -440,12 +447,17 @@ void build_succ_communications(adequation_graph& g, double ready, adeq_id id, ad
     if (at == read_until.end()) read_until.emplace_back(destination, end);
     else at->second = std::max(at->second, end);
   };
-  if (AT::is_delay_id(g, id))
+  if (AT::is_delaying_id(g, id)) {
     for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.build_succ_communications")
                                         .t_opn_succ_dependences.to_vector()) {
       read_there(d.destination);
       for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) read_there(x);
     }
+    // The copies of a Delay over the hyper-period share one buffer on each
+    // operator: the readers there of the copy before it read it too.
+    if (const std::optional<adeq_id> previous = previous_turn(g, id))
+      for (const adeq_id x : readers_past_transfers(g, *previous)) read_there(x);
+  }
   const auto ready_for = [&](const adeq_dependence& d) {
     const Types::operator_class destination = get_sched_operator(g, d.destination);
     for (const auto& [opr, end] : read_until)

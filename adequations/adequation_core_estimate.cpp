@@ -299,7 +299,9 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     for (const adeq_dependence& d : arriving) {
       if (!is_data_dependence(d)) return std::nullopt;
       const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
-      if (AT::is_delay(source) || AT::is_constant(source)) continue;  // their values count from 0.0
+      if (AT::is_delaying(source) || AT::is_constant(source)) continue;  // their values count from 0.0
+      // A transfer of a Delay copy's value waits for readers elsewhere (the trial's own rule).
+      if (AT::passes_delay_value(source)) return std::nullopt;
       const double end = end_of(g, d.source);
       if (end > ready) ready = end;
       if (source.t_opn_operator && Architecture::operator_equal(*source.t_opn_operator, opr)) continue;

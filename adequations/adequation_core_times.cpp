@@ -2,6 +2,7 @@
 // drivers; the placement of constants after the loop; traversals.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 #include "adequations/adequation_core.hpp"
@@ -52,7 +53,7 @@ std::string detail::operation_names(const adequation_graph& g, const std::vector
 
 double get_eefs(adequation_graph& g, const adeq_dependence& d) {
   const adeq_operation& source = operation_at(g, d.source, "Adequation_core.get_eefs");
-  if (AT::is_constant(source) || AT::is_delay(source)) return 0.0;
+  if (AT::is_constant(source) || AT::is_delaying(source)) return 0.0;
   return Schedule::get_eefs(g, d.source);
 }
 
@@ -87,7 +88,7 @@ double lefe(adequation_graph& g, adequation_state& s, adeq_id id) {
   std::unordered_set<adeq_id> open;  // the operations on the stack
   const auto push = [&](adeq_id x) {
     const adeq_operation& op = operation_at(g, x, "Adequation_core.lefe");
-    if (AT::is_delay(op) || op.t_opn_succ_dependences.empty()) {
+    if (AT::is_delaying(op) || op.t_opn_succ_dependences.empty()) {
       s.lefe.emplace(x, 0.0);
       return;
     }
@@ -170,10 +171,11 @@ bool all_pass(schedulability_cache::cursor* c, const AT::id_list& l, Pass pass) 
 
 namespace {
 
-// The Delays whose value reaches the operation through in-out ports that
-// change it in place, or through transfers of such values: the operation is
-// then among the readers of an in-out chain that starts at the Delay. Its
-// direct predecessors are not looked at: they are among its predecessors.
+// The Delays (and copies of a Delay) whose value reaches the operation
+// through in-out ports that change it in place, or through transfers of such
+// values: the operation is then among the readers of an in-out chain that
+// starts at the Delay. Its direct predecessors are not looked at: they are
+// among its predecessors.
 std::vector<adeq_id> delays_behind_chain(const adequation_graph& g, adeq_id id) {
   std::vector<adeq_id> out;
   std::vector<std::pair<adeq_id, Types::int_port_ptr>> stack;
@@ -210,7 +212,7 @@ bool delay_may_wait_for(const adequation_graph& g, adeq_id from, adeq_id target)
     if (is_scheduled(g, y)) continue;
     const adeq_operation& op = operation_at(g, y, "Adequation_core.delay_may_wait_for");
     const auto visit = [&](adeq_id x) {
-      if (AT::is_delay_id(g, x) && seen.insert(x).second) stack.push_back(x);
+      if (AT::is_delaying_id(g, x) && seen.insert(x).second) stack.push_back(x);
     };
     for (const adeq_id x : op.t_opn_successors) visit(x);
     for (const adeq_dependence& d : op.t_opn_succ_dependences)
@@ -219,14 +221,86 @@ bool delay_may_wait_for(const adequation_graph& g, adeq_id from, adeq_id target)
   return false;
 }
 
+// The copies of a Delay over the hyper-period, the original first, when
+// they pass values on and so write the Delay's memory in turn (copy 1, 2,
+// ..., the last, then the original); none otherwise.
+std::vector<adeq_id> delay_turns(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Adequation_core.delay_turns");
+  if (!AT::is_delay(op)) return {};
+  const adeq_id original =
+      op.t_opn_copy_index == 0 ? id : Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0);
+  const adeq_operation& o = operation_at(g, original, "Adequation_core.delay_turns");
+  if (!o.t_opn_copied || *o.t_opn_copied <= 0) return {};
+  std::vector<adeq_id> ids{original};
+  for (std::int64_t k = 1; k <= *o.t_opn_copied; ++k)
+    ids.push_back(Adequation_spec::get_opn_identifier_from_path(g, o.t_opn_path, k));
+  if (!AT::passes_delay_value(operation_at(g, ids[1], "Adequation_core.delay_turns"))) return {};
+  return ids;
+}
+
+// Whether the copy of a Delay may write the memory it shares with the other
+// copies: the copy whose value it overwrites is placed (unless it is the
+// original, whose value the first copy overwrites is of the hyper-period
+// before) and so are the readers of that value.
+bool turn_come(const adequation_graph& g, adeq_id id) {
+  const std::optional<adeq_id> previous = previous_turn(g, id);
+  if (!previous) return true;
+  if (operation_at(g, id, "Adequation_core.turn_come").t_opn_copy_index != 1 && !is_scheduled(g, *previous))
+    return false;
+  const adeq_operation& before = operation_at(g, *previous, "Adequation_core.turn_come");
+  for (const adeq_id x : before.t_opn_successors)
+    if (!is_scheduled(g, x)) return false;
+  // The readers along the in-out chains that change that value in place
+  // read the memory too.
+  for (const adeq_dependence& d : before.t_opn_succ_dependences)
+    for (const adeq_id x : AT::indirect_io_succ_opns(g, d))
+      if (!is_scheduled(g, x) && !AT::is_delay_id(g, x)) return false;
+  return true;
+}
+
+// The copy of a Delay that writes the shared memory after this one, when
+// the copies take turns.
+std::optional<adeq_id> next_turn(const adequation_graph& g, adeq_id id) {
+  const std::vector<adeq_id> turns = delay_turns(g, id);
+  if (turns.empty()) return std::nullopt;
+  const auto k = static_cast<std::size_t>(operation_at(g, id, "Adequation_core.next_turn").t_opn_copy_index);
+  return turns[(k + 1) % turns.size()];
+}
+
 }  // namespace
+
+std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id) {
+  const std::vector<adeq_id> turns = delay_turns(g, id);
+  if (turns.empty()) return std::nullopt;
+  const std::size_t n = turns.size();
+  const auto k = static_cast<std::size_t>(operation_at(g, id, "Adequation_core.previous_turn").t_opn_copy_index);
+  return turns[(k + n - 1) % n];
+}
+
+std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id) {
+  std::vector<adeq_id> out;
+  std::vector<adeq_id> stack{id};
+  std::unordered_set<adeq_id> seen{id};
+  while (!stack.empty()) {
+    const adeq_id x = stack.back();
+    stack.pop_back();
+    for (const adeq_id y : operation_at(g, x, "Adequation_core.readers_past_transfers").t_opn_successors) {
+      if (!seen.insert(y).second) continue;
+      if (AT::is_communication_id(g, y)) stack.push_back(y);
+      else out.push_back(y);
+    }
+  }
+  return out;
+}
 
 bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache) {
   const adeq_operation& op = operation_at(g, id, "Adequation_core.is_scheduled");
   if (AT::is_constant(op) || op.t_opn_operator) return false;
-  const auto placed_or_delay = [&](adeq_id p) { return is_scheduled(g, p) || AT::is_delay(operation_at(g, p, "Adequation_core.is_scheduled")); };
+  const auto placed_or_delay = [&](adeq_id p) { return is_scheduled(g, p) || AT::is_delaying(operation_at(g, p, "Adequation_core.is_scheduled")); };
   if (!all_pass(cache ? &cache->predecessors[id] : nullptr, op.t_opn_predecessors, placed_or_delay)) return false;
   if (!AT::is_delay(op)) return true;
+  if (!turn_come(g, id)) return false;
+  if (!AT::is_delaying(op)) return true;
   const auto placed = [&](adeq_id x) { return is_scheduled(g, x); };
   if (!all_pass(cache ? &cache->successors[id] : nullptr, op.t_opn_successors, placed)) return false;
   // A reader that changes the Delay's value in place through an in-out port
@@ -237,7 +311,7 @@ bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache*
   // may itself wait for this one.
   for (const adeq_dependence& d : op.t_opn_succ_dependences)
     for (const adeq_id x : AT::indirect_io_succ_opns(g, d))
-      if (!is_scheduled(g, x) && (!AT::is_delay_id(g, x) || !delay_may_wait_for(g, x, id))) return false;
+      if (!is_scheduled(g, x) && (!AT::is_delaying_id(g, x) || !delay_may_wait_for(g, x, id))) return false;
   return true;
 }
 
@@ -261,10 +335,34 @@ void update_schedulables(const adequation_graph& g, adeq_id id, std::vector<adeq
   for (const AT::id_list* l : {&successors, &predecessors})
     for (const adeq_id x : *l)
       if (is_schedulable(g, x, cache) && !AT::is_communication_id(g, x)) set.push_back(x);
+  const auto add = [&](adeq_id x) {
+    if (is_schedulable(g, x, cache) && std::find(set.begin(), set.end(), x) == set.end()) set.push_back(x);
+  };
+  // The copy of a Delay whose turn follows this copy's, or follows the copy
+  // whose value this operation reads (here, through a transfer or along an
+  // in-out chain).
+  const auto turn_after = [&](adeq_id x) {
+    if (!AT::is_delay_id(g, x)) return;
+    if (const std::optional<adeq_id> next = next_turn(g, x)) add(*next);
+  };
   // A Delay also waits for the readers of the in-out chains that start at
   // its value: one of them placed may free it.
-  for (const adeq_id x : delays_behind_chain(g, id))
-    if (is_schedulable(g, x, cache) && std::find(set.begin(), set.end(), x) == set.end()) set.push_back(x);
+  for (const adeq_id x : delays_behind_chain(g, id)) {
+    add(x);
+    turn_after(x);
+  }
+  turn_after(id);
+  for (const adeq_id x : predecessors) {
+    if (!AT::is_communication_id(g, x)) {
+      turn_after(x);
+      continue;
+    }
+    try {
+      turn_after(AT::data_of_communication(g, x).opn);
+    } catch (const Failure&) {
+      // A synchronisation carries no value.
+    }
+  }
 }
 
 // ===========================================================================

@@ -501,7 +501,7 @@ void detail::record_outputs(adequation_graph& g, adequation_state& s, adeq_id x,
     Data_mgr::update_datas(s.manager, opr, adeq_data{x, port}, x, port, Schedule::get_eefs(g, x));
     AD::debug_output_ports(g, x, port, opr, AD::threshold);
   }
-  if (AT::is_delay_id(g, x)) {
+  if (AT::is_delaying_id(g, x)) {
     AC::build_succ_communications(g, Schedule::get_eefs(g, x), x, s, true);
     AC::build_cnd_communications(g, x, s, true);
   }
@@ -620,7 +620,7 @@ producers_place producers_of(const adeq_operation& op, const std::function<const
   producers_place p;
   for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
     const adeq_operation& source = read(d.source);
-    if (AT::is_delay(source) || AT::is_constant(source)) continue;
+    if (AT::is_delaying(source) || AT::is_constant(source)) continue;
     if (!source.t_opn_operator) {
       p.spread = true;
     } else if (!p.on) {

@@ -82,6 +82,15 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// An original whose place on its operator repeats every period: not a copy,
+// nor the original of a Delay whose copies take turns in its memory (it
+// writes it last, in the last period: `Adequationtypes::passes_delay_value`),
+// which is placed as its copies are.
+bool repeats_in_place(const adeq_operation& op) {
+  return op.t_opn_copy_index == 0 &&
+         !(AT::is_delay(op) && op.t_opn_copied && *op.t_opn_copied > 0 && op.t_opn_conditions.empty());
+}
+
 // An entry that does not repeat: a period of 0 or less (or not a number).
 bool runs_once(const periodic_entry& e) { return !(e.period > 0.0); }
 
@@ -191,6 +200,7 @@ class run {
     AT::adeq_conditions conditions;
     std::size_t condition_class = 0;
     std::int64_t copy_index = 0;
+    bool periodic = false;            // repeats_in_place
     std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
     std::int64_t shift = 0;           // k periods
     std::vector<operator_trial> trials;  // in allowed order
@@ -311,7 +321,7 @@ candidate run::compute_plain(adeq_id x) {
                                   Basic::string_of_ref_type(alib, aname), AT::get_opn_fullname(g_, x)));
   }
   accumulator acc{identifier(allowed.front())};
-  const std::int64_t copy_index = read(x, location).t_opn_copy_index;
+  const bool periodic = repeats_in_place(read(x, location));
   for (const Types::operator_class& opr : allowed) {
     AD::debug_try(g_, x, opr, AD::threshold);
     if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) {
@@ -321,7 +331,7 @@ candidate run::compute_plain(adeq_id x) {
     Schedule::initialize_cond_schedule(opr, read(x, location).t_opn_conditions, s_.schedules);
     const auto [esfs, eefs] = trial(x, opr);
     const double d = AT::delta(read(x, location).t_opn_class, opr);
-    if (copy_index != 0) {
+    if (!periodic) {
       if (eefs < acc.eefs)
         acc = {identifier(opr), esfs, eefs, false};
       else
@@ -358,6 +368,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   w->conditions = op.t_opn_conditions;
   w->condition_class = bounds_.condition_class(w->conditions);
   w->copy_index = op.t_opn_copy_index;
+  w->periodic = repeats_in_place(op);
   if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
     try {
       w->original = Adequation_spec::get_opn_identifier_from_path(g_, op.t_opn_path, 0);
@@ -534,7 +545,7 @@ candidate run::compute_remembering(adeq_id x) {
     if (eefs < acc.eefs) acc = {t.identifier, esfs, eefs, false};
     // A copy k > 0 has no conflict; a copy 0 is tested on the operator
     // kept, with this trial's start.
-    last = {w.copy_index == 0, acc.opr, esfs, d};
+    last = {w.periodic, acc.opr, esfs, d};
   }
   acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
@@ -620,7 +631,7 @@ double run::schedule_operation(const placement& p) {
   const adeq_operation& op = read(x, location);
   const bool conditioned = !op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value.has_value();
   const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
-  if (op.t_opn_copy_index == 0 && !conditioned && !entries.empty())
+  if (repeats_in_place(op) && !conditioned && !entries.empty())
     return schedule_with_checks(x, opr, p.esfs, d, entries);
   Schedule::schedule(g_, x, opr, p.esfs, p.esfs + d, s_.schedules);
   return p.esfs;
@@ -631,7 +642,7 @@ void run::update_(adeq_id x, const Types::operator_class& opr, double start, dou
   if (AT::is_medium(opr))
     throw Failure(Printf::sprintf(t_.internal_error_text, "Latency_adequation_multi.update_", t_.operation_on_medium));
   Types::operator_reference& r = processor(opr);
-  if (op.t_opn_copy_index == 0) {
+  if (repeats_in_place(op)) {
     periodic_entry e{std::vector<std::string>(op.t_opn_path.begin(), op.t_opn_path.end()), start,
                      static_cast<double>(op.t_opn_period), duration};
     if (fast_) index_of(r).add(e);

@@ -16,6 +16,7 @@
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 #include "graphs/adequationtypes_comms.hpp"
+#include "graphs/adequationtypes_io.hpp"
 
 namespace Unroll {
 
@@ -130,6 +131,7 @@ void unroll_graph(adequation_graph& g, std::int64_t h) {
     }
   for (const auto& [id, made] : copies) chain_copies(g, id, made);
   for (const adeq_id id : current_ids(g)) add_period_dependences(g, h, id);
+  for (const auto& [id, made] : copies) pass_delay_inputs(g, id);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,6 +219,33 @@ void chain_copies(adequation_graph& g, adeq_id original, const std::vector<adeq_
   if (made.empty()) return;
   for (std::size_t i = 1; i < made.size(); ++i) add_prec_dpd(g, made[i], made[i - 1], original);
   add_prec_dpd(g, original, made.back(), original);
+}
+
+void pass_delay_inputs(adequation_graph& g, adeq_id original) {
+  const adeq_operation& o = operation_at(g, original, "Unroll.pass_delay_inputs");
+  if (!AT::is_delay(o) || !o.t_opn_copied || *o.t_opn_copied <= 0) return;
+  const std::int64_t n = *o.t_opn_copied + 1;
+  std::vector<adeq_id> ids;
+  for (std::int64_t k = 0; k < n; ++k) {
+    ids.push_back(copy_id(g, o.t_opn_path, k));
+    const adeq_operation& c = operation_at(g, ids.back(), "Unroll.pass_delay_inputs");
+    if (k > 0 && !AT::passes_delay_value(c)) return;
+  }
+  // The data arriving at each copy, taken off, then given to the copy that
+  // writes it into the memory: the next one, the original for the last.
+  std::vector<std::vector<adeq_dependence>> inputs(static_cast<std::size_t>(n));
+  for (std::int64_t k = 0; k < n; ++k) {
+    const adeq_id c = ids[static_cast<std::size_t>(k)];
+    for (const adeq_dependence& d : operation_at(g, c, "Unroll.pass_delay_inputs").t_opn_pred_dependences)
+      if (d.destination_port->dir == Types::direction::In && AT::is_dependence_with_data(d))
+        inputs[static_cast<std::size_t>(k)].push_back(d);
+  }
+  for (const std::vector<adeq_dependence>& l : inputs)
+    for (const adeq_dependence& d : l) Adequation_spec::dependence_remove(g, d);
+  for (std::int64_t k = 0; k < n; ++k)
+    for (const adeq_dependence& d : inputs[static_cast<std::size_t>(k)])
+      add_dependence(g, d.source, d.source_port, ids[static_cast<std::size_t>((k + 1) % n)], d.destination_port,
+                     d.cls, d.conditions, d.to_be_kept);
 }
 
 AT::adeq_conditions conditions_of_copy(const adequation_graph& g, const AT::adeq_conditions& conditions,

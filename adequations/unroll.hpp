@@ -92,6 +92,12 @@ std::vector<adeq_id> make_copies(adequation_graph& g, std::int64_t h, adeq_id id
 // The precedence chain of the copies `make_copies` made: the original, then
 // copy 1, 2, ...
 void chain_copies(adequation_graph& g, adeq_id original, const std::vector<adeq_id>& made);
+// The copies of an unconditioned Delay share its memory and write it in
+// turn over the hyper-period: the data arriving at copy k move to copy
+// k + 1, and those of the last copy to the original, which alone holds its
+// value over to the next hyper-period (`Adequationtypes::passes_delay_value`).
+// Nothing for an operation that is not a copied Delay.
+void pass_delay_inputs(adequation_graph& g, adeq_id original);
 // The conditions of copy k (of that period) of an operation whose original
 // has these conditions: each value is the one of the copy of its producer
 // that the period dependences join to copy k (copy k·p/q of a producer of

@@ -501,6 +501,13 @@ bool is_gcin_broadcast(const gencode_in& m, key id);
 bool is_gcin_nobroadcast(const gencode_in& m, key id);
 bool is_gcin_compute(const gencode_in& m, key id);
 bool is_gcin_delay(const gencode_in& m, key id);
+// A Delay whose readers get the value of the iteration before: not a copy
+// over the hyper-period that passes a value on within it.
+bool is_gcin_delaying(const gencode_in& m, key id);
+// A copy of a Delay over the hyper-period that passes a value on, and its
+// copy index (0 for the original).
+bool is_gcin_delay_pass(const gencode_in& m, key id);
+std::int64_t get_gcin_copy_index(const gencode_in& m, key id);
 bool is_gcin_constant(const gencode_in& m, key id);
 bool is_gcin_wait(const gencode_in& m, key id);
 bool is_gcin_condo(const gencode_in& m, key id);

@@ -165,7 +165,10 @@ enum class sem_opn { Suc, Pre };
 
 // One semaphore call. `wait` is true when the calling operation is a
 // communication (printed 0 or 1); `conds` the conditions under which the call
-// is made; `status` true when the call is active (printed).
+// is made; `status` true when the call is active (printed); `primed` false
+// for a wait on an empty semaphore that a signal of the same iteration
+// answers from the first iteration on, so that the semaphore gets no
+// initial signal.
 struct sem_call {
   key sem_id = -1;
   buf_flag flag = buf_flag::full;
@@ -174,6 +177,7 @@ struct sem_call {
   std::vector<out_cond> conds;
   phase_kind phase = phase_kind::Loop;
   bool status = true;
+  bool primed = true;
 };
 
 // The semaphores of every buffer (fold order), each named after its id.

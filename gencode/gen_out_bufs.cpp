@@ -131,7 +131,7 @@ key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b) {
 bool changes_delay_in_place(const gencode_in& m, const buf_index& bufs, key b) {
   if (!in_place_source_of(m, bufs, b)) return false;
   const key writer = bufs.get(in_place_root_of(m, bufs, b)).prod;
-  return Gen_in::is_gcin_delay(m, writer) &&
+  return Gen_in::is_gcin_delaying(m, writer) &&
          Gen_archi::equal_support(Gen_in::get_gcin_opn_support(m, writer),
                                   Gen_in::get_gcin_opn_support(m, bufs.get(b).prod));
 }

@@ -1,6 +1,8 @@
 // Out-operations of the output model.
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <unordered_map>
 
 #include "common/failure.hpp"
@@ -232,7 +234,7 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
     // them on its operator): in its own memory (changes_delay_in_place) it
     // waits for the chain's far readers of this iteration, and that buffer
     // has no initial signal (init_calls_of).
-    if (Gen_in::is_gcin_delay(t.m, writer) && !same_support) return;
+    if (Gen_in::is_gcin_delaying(t.m, writer) && !same_support) return;
     if (same_support) {
       const auto on_b_empty = [&](const sem_call& c) {
         return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == b;
@@ -261,6 +263,54 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
   });
 }
 
+// The copies of a Delay over the hyper-period that pass values on share its
+// memory on its operator, and their transfers share one buffer on every
+// operator they reach: on each memory, the buffers of one name write it in
+// turn (copy 1, 2, ..., the last, then the original). Each writer waits,
+// before it writes, until the readers on other supports of the value it
+// overwrites are done: the waits on a buffer's empty semaphores move from
+// its own writer to the writer that follows it. Only the last buffer's
+// waits are answered by the iteration before, from an initial signal; the
+// others by a signal of the same iteration.
+void take_turns(const tables& t, std::vector<out_opn>& opns, const std::unordered_map<key, std::size_t>& at) {
+  struct turn {
+    std::int64_t order;
+    key buf;
+  };
+  std::map<std::pair<key, std::string>, std::vector<turn>> by_memory;
+  bool any = false;
+  t.bufs.fold_visit([&](key b, const buf& x) {
+    const key origin = buf_org_of(t.m, t.buf_idx, b);
+    if (!Gen_in::is_gcin_delay(t.m, origin)) return;
+    any = any || Gen_in::is_gcin_delay_pass(t.m, origin);
+    const std::int64_t k = Gen_in::get_gcin_copy_index(t.m, origin);
+    by_memory[{x.mem, x.name}].push_back({k == 0 ? std::numeric_limits<std::int64_t>::max() : k, b});
+  });
+  if (!any) return;
+  for (auto& [where, turns] : by_memory) {
+    const auto passes = [&](const turn& x) { return Gen_in::is_gcin_delay_pass(t.m, buf_org_of(t.m, t.buf_idx, x.buf)); };
+    if (turns.size() < 2 || std::none_of(turns.begin(), turns.end(), passes)) continue;
+    std::sort(turns.begin(), turns.end(), [](const turn& a, const turn& b) { return a.order < b.order; });
+    std::vector<std::vector<sem_call>> waits;
+    for (const turn& x : turns) {
+      // The waits for the readers of the buffer, and of the in-out chains
+      // that change it in place (share_in_place_buffers gave them to it).
+      const auto on_empty = [&](const sem_call& c) {
+        return c.opn == sem_opn::Suc && c.flag == buf_flag::empty &&
+               in_place_root_of(t.m, t.buf_idx, t.sem_idx.get(c.sem_id).buf) == x.buf;
+      };
+      waits.push_back(take_calls(opns[at.at(t.buf_idx.get(x.buf).prod)].lock, on_empty));
+    }
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+      std::vector<sem_call>& next = opns[at.at(t.buf_idx.get(turns[(i + 1) % turns.size()].buf).prod)].lock;
+      for (sem_call& c : waits[i]) {
+        c.primed = i + 1 == turns.size();
+        next.push_back(std::move(c));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 out_opns_table out_opns_of(const tables& t) {
@@ -271,6 +321,7 @@ out_opns_table out_opns_of(const tables& t) {
     opns.push_back(out_opn_of(t, i));
   });
   share_in_place_buffers(t, opns, at);
+  take_turns(t, opns, at);
   return Tmap::of_list(std::move(opns));
 }
 

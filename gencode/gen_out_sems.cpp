@@ -67,7 +67,7 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) 
   // (init_calls_of): one semaphore could not let the thread read the
   // condition before the write and the value after it.
   const bool delay_value =
-      Gen_in::is_gcin_delay(m, Gen_in::get_gcin_adeq_in_opn(m, Gen_in::get_gcin_data_org(m, x.data)));
+      Gen_in::is_gcin_delaying(m, Gen_in::get_gcin_adeq_in_opn(m, Gen_in::get_gcin_data_org(m, x.data)));
   std::vector<sem> out;
   for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
     if (Gen_archi::equal_support(g->sprt, own)) continue;
@@ -259,7 +259,7 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   const sem& s = sems.get(c.sem_id);
   const key origin = buf_org_of(m, bufs, s.buf);
   const bool shared = Gen_archi::is_shared_mem(a.mems, s.mem);
-  const bool delay = Gen_in::is_gcin_delay(m, origin);
+  const bool delay = Gen_in::is_gcin_delaying(m, origin);
   // A Delay's value kept by another operation than the Delay starts full
   // where its processor's own Delay call gives the first value before the
   // loop: a received copy in a private memory, a copy that a Read makes
@@ -286,6 +286,8 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   // The Delay whose value an in-out chain changes in place waits for the
   // chain's readers of the same iteration (share_in_place_buffers).
   if (c.flag == buf_flag::empty && changes_delay_in_place(m, bufs, s.buf)) return {};
+  // The copies of a Delay that take turns in one memory (take_turns).
+  if (!c.primed) return {};
   return {sem_call{c.sem_id, c.flag, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
 }
 

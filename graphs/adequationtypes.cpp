@@ -428,6 +428,10 @@ bool is_delay(const adeq_operation& op) {
   const auto* c = std::get_if<Calcul>(&op.t_opn_class);
   return c != nullptr && Types::is_delay(c->algo_class);
 }
+bool passes_delay_value(const adeq_operation& op) {
+  return op.t_opn_copy_index != 0 && op.t_opn_conditions.empty() && is_delay(op);
+}
+bool is_delaying(const adeq_operation& op) { return is_delay(op) && !passes_delay_value(op); }
 bool is_constant(const adeq_operation& op) {
   const auto* c = std::get_if<Calcul>(&op.t_opn_class);
   return c != nullptr && std::holds_alternative<Types::Constant>(c->algo_class);
@@ -441,6 +445,9 @@ bool is_communication_id(const adequation_graph& g, adeq_id id) {
 }
 bool is_delay_id(const adequation_graph& g, adeq_id id) {
   return is_delay(operation_at(g, id, "Adequationtypes.is_delay_id"));
+}
+bool is_delaying_id(const adequation_graph& g, adeq_id id) {
+  return is_delaying(operation_at(g, id, "Adequationtypes.is_delaying_id"));
 }
 
 }  // namespace Adequationtypes

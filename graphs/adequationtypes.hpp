@@ -172,6 +172,17 @@ bool is_communication_id(const adequation_graph& g, adeq_id id);
 // `Calcul` of a `Delay` definition.
 bool is_delay(const adeq_operation& op);
 bool is_delay_id(const adequation_graph& g, adeq_id id);
+// A copy of an unconditioned Delay repeated over the hyper-period, other
+// than the original: the copies share the Delay's memory and write it in
+// turn, and copy k passes the input of copy k - 1 on to its readers within
+// the hyper-period (the unrolling gives it that input); the original takes
+// the input of the last copy, and alone gives the value of the hyper-period
+// before.
+bool passes_delay_value(const adeq_operation& op);
+// A Delay that gives its readers the value of the iteration before: a
+// Delay, but not a copy that passes a value on.
+bool is_delaying(const adeq_operation& op);
+bool is_delaying_id(const adequation_graph& g, adeq_id id);
 bool is_constant(const adeq_operation& op);
 
 // ---------------------------------------------------------------------------

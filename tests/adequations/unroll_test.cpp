@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "adequations/adequation_core.hpp"
 #include "adequations/unroll.hpp"
 #include "application/application.hpp"
 #include "application/og.hpp"
@@ -193,6 +194,66 @@ TEST_F(Unroll_test, EqualPeriodsPairCopies) {
   adequation_graph& g = b.graph();
   Unroll::unroll_graph(g, 12);
   EXPECT_EQ(arriving(g, copy(g, "c", 2)), (strings{"c_2.precedence_out -> c_3.precedence_in", "p_3.o -> c_3.i"}));
+}
+
+// The copies of a Delay share its memory and write it in turn: copy k
+// passes on the input of copy k - 1, the original keeps the last copy's
+// input for the next hyper-period. Readers stay with their copy.
+TEST_F(Unroll_test, DelayCopiesPassTheInputOfTheCopyBefore) {
+  graph_builder b;
+  b.op("p", 4).op("mem", 4, {in("i"), out("o")}, Types::Delay{}).op("c", 4);
+  b.dep("p", "o", "mem", "i").dep("mem", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 12);
+  // The copies of a Delay are displayed under its one name.
+  EXPECT_EQ(arriving(g, b.id("mem")), (strings{"p_3.o -> mem.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "mem", 1)), (strings{"p_1.o -> mem.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "mem", 2)), (strings{"p_2.o -> mem.i"}));
+  for (const std::int64_t k : {0, 1, 2}) {
+    std::vector<adeq_id> sources;
+    for (const auto& d : AT::get_opn_pred_dependences(g, copy(g, "c", k)))
+      if (d.cls.kind != Types::dependence_class::Precedence) sources.push_back(d.source);
+    EXPECT_EQ(sources, (std::vector<adeq_id>{copy(g, "mem", k)}));
+  }
+  EXPECT_TRUE(AT::is_delaying(Adequation_spec::operation_get(g, b.id("mem"))));
+  EXPECT_FALSE(AT::is_delaying(Adequation_spec::operation_get(g, copy(g, "mem", 2))));
+  EXPECT_TRUE(AT::passes_delay_value(Adequation_spec::operation_get(g, copy(g, "mem", 2))));
+}
+
+// They write it in turn: copy 1 once the original's readers have read the
+// value of the hyper-period before, copy 2 once copy 1 and its readers are
+// placed, the original last, once copy 2 and its readers are; the readers
+// of a copy wait for it, those of the original do not.
+TEST_F(Unroll_test, DelayCopiesTakeTheirTurnsInTheirMemory) {
+  Run_fixture::architecture({{"P1", "cpu"}}, {{"cpu", {{"p", 1.0}, {"mem", 1.0}, {"c", 1.0}}}});
+  graph_builder b;
+  b.op("p", 4).op("mem", 4, {in("i"), out("o")}, Types::Delay{}).op("c", 4);
+  b.dep("p", "o", "mem", "i").dep("mem", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 12);
+  const auto mem = [&](std::int64_t k) { return copy(g, "mem", k); };
+  const auto c = [&](std::int64_t k) { return copy(g, "c", k); };
+  const auto place = [&](adeq_id x) { AT::set_opn_operator(g, x, Run_fixture::opr("P1")); };
+  for (const std::int64_t k : {0, 1, 2}) place(copy(g, "p", k));
+  EXPECT_EQ(Adequation_core::previous_turn(g, mem(1)), mem(0));
+  EXPECT_EQ(Adequation_core::previous_turn(g, mem(0)), mem(2));
+  const auto schedulable = [&](adeq_id x) { return Adequation_core::is_schedulable(g, x); };
+  EXPECT_TRUE(schedulable(c(0)));
+  EXPECT_FALSE(schedulable(c(1)));
+  EXPECT_FALSE(schedulable(mem(1)));
+  place(c(0));
+  EXPECT_TRUE(schedulable(mem(1)));
+  EXPECT_FALSE(schedulable(mem(2)));
+  place(mem(1));
+  EXPECT_TRUE(schedulable(c(1)));
+  EXPECT_FALSE(schedulable(mem(2)));
+  place(c(1));
+  EXPECT_TRUE(schedulable(mem(2)));
+  EXPECT_FALSE(schedulable(mem(0)));
+  place(mem(2));
+  EXPECT_FALSE(schedulable(mem(0)));
+  place(c(2));
+  EXPECT_TRUE(schedulable(mem(0)));
 }
 
 TEST_F(Unroll_test, ConstantsAreNotCopiedButFeedEveryCopy) {

@@ -87,6 +87,10 @@ TEST_F(Oracle_test, FixedRandomApplications) {
             "value of the next iteration: a deadlock"},
       {639, "a Delay's value received, changed in place by an in-out port and read there by another Delay, received "
             "again before that Delay read it: a deadlock"},
+      {101, "the copies of a Delay over the hyper-period, read on another operator: a reader received the value that "
+            "its copy stored for the next copy"},
+      {1341, "the copies of a Delay over the hyper-period, read on another operator: two copies' transfers into one "
+             "buffer, each reader paired with the wrong one"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);

@@ -147,23 +147,10 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // Found by the executing oracle. Multi-period applications: the copies of
-  // a Delay over the hyper-period share its one memory, but its transfers
-  // follow each copy as if it were alone.
-  static const char* const remote_copy =
-      "oracle: a reader on another operator of a copy of a Delay receives the value that the copy stores for the "
-      "next copy, or the copies run outside their periods and their transfers carry a later copy's value";
+  // Found by the executing oracle.
   static const std::map<std::uint64_t, const char*> seeds{
-      {101, remote_copy},
-      {295, remote_copy},
-      {404, remote_copy},
-      {411, remote_copy},
-      {571, remote_copy},
-      {1341, remote_copy},
       {1648, "oracle: deadlock, a broadcasting bus in a multi-period application with conditions: a processor's bus "
              "thread sends a value before it receives another that an operation earlier on its main thread waits for"},
-      {1700, remote_copy},
-      {1759, remote_copy},
   };
   return seeds;
 }
