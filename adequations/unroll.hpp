@@ -12,7 +12,9 @@
 // dependences then join every copy of a producer to the copies of its
 // consumers that use its result: copy j of a consumer r times slower reads
 // producer copies j.r .. j.r + r - 1 through its implode; copy k of a
-// consumer r' times faster reads producer copy k / r'.
+// consumer r' times faster reads producer copy k / r'. The copies of an
+// unconditioned Delay then take turns in its one memory: each takes the data
+// of the copy before it, and the original those of the last copy.
 //
 // Before anything is built, every operation's period is checked (a period
 // of 0 cannot be unrolled: the failure names the operation) and the size of

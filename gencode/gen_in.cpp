@@ -149,7 +149,8 @@ bool is_gcin_compute(const gencode_in& m, key id) { return is_compute(get_gcin_o
 bool is_gcin_delay(const gencode_in& m, key id) { return is_delay(get_gcin_opn_kind(m, id)); }
 bool is_gcin_delaying(const gencode_in& m, key id) { return is_gcin_delay(m, id) && !is_gcin_delay_pass(m, id); }
 bool is_gcin_delay_pass(const gencode_in& m, key id) {
-  return is_gcin_delay(m, id) && Adequationtypes::passes_delay_value(Gen_adeq::get_opn(*m.adeq, get_gcin_opn(m, id).adeq));
+  return is_gcin_delay(m, id) &&
+         Adequationtypes::passes_delay_value(Gen_adeq::get_opn(*m.adeq, get_gcin_opn(m, id).adeq));
 }
 std::int64_t get_gcin_copy_index(const gencode_in& m, key id) {
   return Gen_adeq::get_opn(*m.adeq, get_gcin_opn(m, id).adeq).t_opn_copy_index;

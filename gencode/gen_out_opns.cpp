@@ -287,8 +287,10 @@ void take_turns(const tables& t, std::vector<out_opn>& opns, const std::unordere
     by_memory[{x.mem, x.name}].push_back({k == 0 ? std::numeric_limits<std::int64_t>::max() : k, b});
   });
   if (!any) return;
-  for (auto& [where, turns] : by_memory) {
-    const auto passes = [&](const turn& x) { return Gen_in::is_gcin_delay_pass(t.m, buf_org_of(t.m, t.buf_idx, x.buf)); };
+  for (auto& [memory_and_name, turns] : by_memory) {
+    const auto passes = [&](const turn& x) {
+      return Gen_in::is_gcin_delay_pass(t.m, buf_org_of(t.m, t.buf_idx, x.buf));
+    };
     if (turns.size() < 2 || std::none_of(turns.begin(), turns.end(), passes)) continue;
     std::sort(turns.begin(), turns.end(), [](const turn& a, const turn& b) { return a.order < b.order; });
     std::vector<std::vector<sem_call>> waits;

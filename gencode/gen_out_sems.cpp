@@ -273,15 +273,22 @@ std::vector<sem_call> init_calls_of(const Gen_archi::archi& a, const gencode_in&
   // late. Every other buffer starts empty.
   const bool read_by_main =
       !s.cons.empty() && std::holds_alternative<Gen_archi::Opr>(Gen_in::get_gcin_opn_support(m, s.cons.front()));
-  // A communication thread that reads the value only as a condition reads
-  // the value of this iteration, as the main thread does, the Delay's own
-  // value too (create_sem).
+  // A communication thread that reads the Delay's own value only as a
+  // condition reads the value of this iteration, as the main thread does
+  // (create_sem): that buffer starts full. Its first value is the one the
+  // main thread gives before the loop, so the main thread signals it, from
+  // the wait of the Delay (or of the copy that writes after it): signalled
+  // by the communication thread, it could be read before it was written.
   const bool conditions_only =
       !s.cons.empty() && !read_by_main && std::none_of(s.cons.begin(), s.cons.end(), [&](key k) {
         return reads_as_data(m, bufs.get(s.buf), k);
       });
-  const bool starts_full = delay && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) &&
-                           ((origin != s.prod && read_by_main) || conditions_only);
+  if (delay && origin == s.prod && conditions_only && !shared) {
+    if (c.flag != buf_flag::empty || !c.primed) return {};
+    return {sem_call{c.sem_id, buf_flag::full, sem_opn::Pre, c.wait, {}, phase_kind::Init, c.status}};
+  }
+  const bool starts_full = delay && origin != s.prod && (!shared || Gen_in::is_gcin_shared_cons(m, s.prod)) &&
+                           (read_by_main || conditions_only);
   if ((c.flag == buf_flag::full) != starts_full) return {};
   // The Delay whose value an in-out chain changes in place waits for the
   // chain's readers of the same iteration (share_in_place_buffers).

@@ -91,6 +91,8 @@ TEST_F(Oracle_test, FixedRandomApplications) {
             "its copy stored for the next copy"},
       {1341, "the copies of a Delay over the hyper-period, read on another operator: two copies' transfers into one "
              "buffer, each reader paired with the wrong one"},
+      {1358, "a communication thread that tests the copies of a Delay as conditions, in a multi-period application: "
+             "the first value signalled before the main thread wrote it, a deadlock in some runs"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);
