@@ -258,24 +258,19 @@ bool turn_come(const adequation_graph& g, adeq_id id) {
   return true;
 }
 
-// The copy of a Delay that writes the shared memory after this one, when
-// the copies take turns.
-std::optional<adeq_id> next_turn(const adequation_graph& g, adeq_id id) {
+// The copy `step` turns after this one (-1: the one before) in the memory
+// the copies of a Delay take turns in; none when they do not.
+std::optional<adeq_id> turn_from(const adequation_graph& g, adeq_id id, std::int64_t step) {
   const std::vector<adeq_id> turns = delay_turns(g, id);
   if (turns.empty()) return std::nullopt;
-  const auto k = static_cast<std::size_t>(operation_at(g, id, "Adequation_core.next_turn").t_opn_copy_index);
-  return turns[(k + 1) % turns.size()];
+  const auto n = static_cast<std::int64_t>(turns.size());
+  const std::int64_t k = operation_at(g, id, "Adequation_core.turn_from").t_opn_copy_index;
+  return turns[static_cast<std::size_t>(((k + step) % n + n) % n)];
 }
 
 }  // namespace
 
-std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id) {
-  const std::vector<adeq_id> turns = delay_turns(g, id);
-  if (turns.empty()) return std::nullopt;
-  const std::size_t n = turns.size();
-  const auto k = static_cast<std::size_t>(operation_at(g, id, "Adequation_core.previous_turn").t_opn_copy_index);
-  return turns[(k + n - 1) % n];
-}
+std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id) { return turn_from(g, id, -1); }
 
 std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id) {
   std::vector<adeq_id> out;
@@ -343,7 +338,7 @@ void update_schedulables(const adequation_graph& g, adeq_id id, std::vector<adeq
   // in-out chain).
   const auto turn_after = [&](adeq_id x) {
     if (!AT::is_delay_id(g, x)) return;
-    if (const std::optional<adeq_id> next = next_turn(g, x)) add(*next);
+    if (const std::optional<adeq_id> next = turn_from(g, x, 1)) add(*next);
   };
   // A Delay also waits for the readers of the in-out chains that start at
   // its value: one of them placed may free it.

@@ -276,22 +276,22 @@ void take_turns(const tables& t, std::vector<out_opn>& opns, const std::unordere
   struct turn {
     std::int64_t order;
     key buf;
+    bool passes;  // written by a copy that passes a value on
   };
   std::map<std::pair<key, std::string>, std::vector<turn>> by_memory;
   bool any = false;
   t.bufs.fold_visit([&](key b, const buf& x) {
     const key origin = buf_org_of(t.m, t.buf_idx, b);
     if (!Gen_in::is_gcin_delay(t.m, origin)) return;
-    any = any || Gen_in::is_gcin_delay_pass(t.m, origin);
+    const bool passes = Gen_in::is_gcin_delay_pass(t.m, origin);
+    any = any || passes;
     const std::int64_t k = Gen_in::get_gcin_copy_index(t.m, origin);
-    by_memory[{x.mem, x.name}].push_back({k == 0 ? std::numeric_limits<std::int64_t>::max() : k, b});
+    by_memory[{x.mem, x.name}].push_back({k == 0 ? std::numeric_limits<std::int64_t>::max() : k, b, passes});
   });
   if (!any) return;
   for (auto& [memory_and_name, turns] : by_memory) {
-    const auto passes = [&](const turn& x) {
-      return Gen_in::is_gcin_delay_pass(t.m, buf_org_of(t.m, t.buf_idx, x.buf));
-    };
-    if (turns.size() < 2 || std::none_of(turns.begin(), turns.end(), passes)) continue;
+    if (turns.size() < 2 || std::none_of(turns.begin(), turns.end(), [](const turn& x) { return x.passes; }))
+      continue;
     std::sort(turns.begin(), turns.end(), [](const turn& a, const turn& b) { return a.order < b.order; });
     std::vector<std::vector<sem_call>> waits;
     for (const turn& x : turns) {
