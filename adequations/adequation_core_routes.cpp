@@ -452,7 +452,12 @@ placed diffuse(adequation_graph& g, const Types::medium_reference_ptr& medium,
   // In a trial the copy of the graph is dropped once the rollback has
   // narrowed the Send again, and nothing looks it up by its path: it keeps
   // its name.
-  if (final) AT::set_opn_path(g, holder, std::vector<std::string>{AT::name_of_comclass(g, widened)});
+  // Another Send of the same data to the same receivers may bear that name
+  // already (the copies of a Delay over the hyper-period share one memory):
+  // the widened one then takes a suffix, as a new Send would.
+  if (final)
+    AT::set_opn_path(g, holder,
+                     Adequation_spec::unique_path(g, std::vector<std::string>{AT::name_of_comclass(g, widened)}));
   return place_com_media(g, medium, AT::Receive{widened.data, widened.sender, widened.receivers, receiver}, holder,
                          port, e, true, true, conditions, final, cls, data, s);
 }

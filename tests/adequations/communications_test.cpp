@@ -260,6 +260,17 @@ TEST_F(Comms, BroadcastAddsAReceiverToTheSend) {
   AC::place_com_media(g(), Run_fixture::medium("B"), AT::Send{data("a"), opr_ref("P1"), {opr_ref("P2"), opr_ref("P3")}},
                       id("a"), data("a").port, 0.0, true, false, {}, true, {std::nullopt, spd}, data("a"), *s);
   EXPECT_TRUE(has_com(g(), "Send_P1_P2,P3(/main/a.o)_1"));
+  // A Send widened to a receivers list that another Send of the data already
+  // names takes a suffix, as a new Send does: the two stay apart under their
+  // names (a saved result read two records of one name otherwise).
+  const AC::placed again = AC::place_com_media(g(), Run_fixture::medium("B"), AT::Send{data("a"), opr_ref("P1"), {opr_ref("P2")}},
+                                           id("a"), data("a").port, 0.0, true, false, {}, true, {std::nullopt, spd},
+                                           data("a"), *s);
+  EXPECT_EQ(com("Send_P1_P2(/main/a.o)"), again.operation);
+  AC::diffuse(g(), Run_fixture::medium("B"), opr_ref("P3"), again.operation, again.port, true, data("a"), {}, true,
+              {std::nullopt, spd}, *s);
+  EXPECT_EQ(com("Send_P1_P2,P3(/main/a.o)_2"), again.operation);
+  EXPECT_EQ(com("Send_P1_P2,P3(/main/a.o)"), snd);
 }
 
 TEST_F(Comms, TransferWaitsForAGapLongEnough) {

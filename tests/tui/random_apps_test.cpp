@@ -155,12 +155,10 @@ const std::map<std::uint64_t, const char*>& known_open() {
       {1953, "oracle: an in-out port changes a received value in place and another communication thread sends it "
              "on: the value of the next iteration may be received before the send"},
       // Seeds 2001-3000, run once: the failures found, not analysed yet.
-      {2347, "read back: two transfers of a Delay's copies saved under one name and copy index"},
       {2420, "oracle: a value changed in place by an in-out port, read with the next iteration's value"},
       {2592, "oracle: deadlock on a broadcasting bus in a multi-period application"},
       {2764, "oracle: a value changed in place by an in-out port in a multi-period application, read with the next "
              "iteration's value"},
-      {2895, "read back: two transfers of a Delay's copies saved under one name and copy index"},
       {2907, "oracle: deadlock on a bus without broadcast, a conditioned value waited for"},
   };
   return seeds;
