@@ -261,8 +261,12 @@ bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache*
 // last for the original), when the copies pass values on and so take turns.
 std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id);
 // The operations that read the operation's values, past the transfers that
-// carry them.
+// carry them, with the operations along the in-out chains that start at a
+// reader and the transfers that carry the values of those chains.
 std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id);
+// The operator a placed operation runs on (the one that runs a transfer);
+// none for an operation not placed.
+std::optional<Types::operator_class> runs_on(const adequation_graph& g, adeq_id id);
 // The schedulable operations, in DECREASING id order.
 std::vector<adeq_id> get_schedulables(const adequation_graph& g, schedulability_cache* cache = nullptr);
 // After the operation was placed: drops its occurrences from the set, then

@@ -378,7 +378,7 @@ void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adeq
     if (AT::passes_delay_value(source))
       if (const std::optional<adeq_id> previous = previous_turn(g, d.source))
         for (const adeq_id x : readers_past_transfers(g, *previous))
-          if (is_scheduled(g, x) && Architecture::operator_equal(get_sched_operator(g, x), opr))
+          if (const auto where = runs_on(g, x); where && Architecture::operator_equal(*where, opr))
             ready = later(ready, Schedule::get_eefs(g, x));
     const auto holder =
         choose_communication_route(g, adeq_data{d.source, d.source_port}, opr, d.cls, d.conditions, final, ready, s);
@@ -397,6 +397,71 @@ void build_pred_communications(adequation_graph& g, adeq_id id, bool final, adeq
   const double ready = build_cnd_dependences(g, build, conditions, s);
   for (const adeq_dependence& d : data) build(d, ready);
 }
+
+namespace {
+
+// An operator and the end of the last read of a value there.
+using read_end = std::pair<Types::operator_class, double>;
+
+// The transfers that test a Delay's value as a condition where they run: those
+// registered on it, and the Receives and Reads under it that a registered
+// Send or Write feeds.
+std::vector<adeq_id> condition_testers(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& delay = operation_at(g, id, "Adequation_core.condition_testers");
+  std::vector<adeq_id> testers;
+  for (const adeq_id c : delay.t_opn_req_opns) {
+    testers.push_back(c);
+    const adeq_operation& sender = operation_at(g, c, "Adequation_core.condition_testers");
+    if (!AT::is_send_communication(sender) && !AT::is_write_communication(sender)) continue;
+    for (const adeq_id r : sender.t_opn_successors) {
+      const adeq_operation& partner = operation_at(g, r, "Adequation_core.condition_testers");
+      if (!AT::is_receive_communication(partner) && !AT::is_read_communication(partner)) continue;
+      const bool under = std::any_of(partner.t_opn_conditions.begin(), partner.t_opn_conditions.end(),
+                                     [&](const AT::adeq_condition& t) { return t.variable && t.variable->opn == id; });
+      if (under && std::find(testers.begin(), testers.end(), r) == testers.end()) testers.push_back(r);
+    }
+  }
+  return testers;
+}
+
+// Per operator other than the Delay's own, the end of the last operation
+// placed there that reads the Delay's value of this iteration: its readers
+// (through the in-out chains that start at the value too), the operations
+// and the transfers run there under a condition on it, and the readers of the
+// copy before it when the copies of a Delay share one buffer. That value is
+// the one of the next iteration once the Delay has run: a copy received
+// before one of them ran would be overwritten under it. Readers not yet
+// placed impose nothing.
+std::vector<read_end> delay_read_until(adequation_graph& g, adeq_id id, const Types::operator_class& opr) {
+  std::vector<read_end> until;
+  const auto read_on = [&](const Types::operator_class& where, double end) {
+    if (Architecture::operator_equal(where, opr)) return;
+    const auto at = std::find_if(until.begin(), until.end(),
+                                 [&](const read_end& r) { return Architecture::operator_equal(r.first, where); });
+    if (at == until.end()) until.emplace_back(where, end);
+    else at->second = std::max(at->second, end);
+  };
+  const auto read_there = [&](adeq_id reader) {
+    if (const auto where = runs_on(g, reader)) read_on(*where, Schedule::get_eefs(g, reader));
+  };
+  for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.delay_read_until").t_opn_succ_dependences) {
+    read_there(d.destination);
+    for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) read_there(x);
+  }
+  for (const adeq_id c : condition_testers(g, id)) read_there(c);
+  if (const std::optional<adeq_id> previous = previous_turn(g, id))
+    for (const adeq_id x : readers_past_transfers(g, *previous)) read_there(x);
+  return until;
+}
+
+// The later of `at` and the end of the reads on that operator.
+double ready_on(const std::vector<read_end>& until, const Types::operator_class& where, double at) {
+  for (const auto& [o, end] : until)
+    if (Architecture::operator_equal(o, where)) return std::max(at, end);
+  return at;
+}
+
+}  // namespace
 
 void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final) {
   const Types::operator_class opr = get_sched_operator(g, id);
@@ -421,52 +486,25 @@ void build_succ_communications(adequation_graph& g, double ready, adeq_id id, ad
     }
     debug_dpd("\tRemove dependence: ", g, d);
   };
+  // A Delay's value goes to the operators of its readers, conditioned
+  // operations and transfers that test it included, once they have read the
+  // value of this iteration.
+  const std::vector<read_end> read_until = AT::is_delaying_id(g, id) ? delay_read_until(g, id, opr) : std::vector<read_end>{};
+  const auto ready_for = [&](const adeq_dependence& d, double at) {
+    return ready_on(read_until, get_sched_operator(g, d.destination), at);
+  };
   build_cnd_dependences(
       g,
       [&](const adeq_dependence& d, double base) {
-        if (elsewhere(d)) route(d, base);
+        if (elsewhere(d)) route(d, ready_for(d, base));
       },
       conditions, s);
   if (final)
     for (const adeq_dependence& d : conditions)
       if (elsewhere(d)) remove(d);
-  // A Delay's value goes to the operators of its readers once they have
-  // read the value of this iteration: it is the value of the next one, and
-  // a copy received before a reader of the operator ran would be
-  // overwritten under it. The readers along the in-out chains that start at
-  // the value read that copy too. Readers not yet placed impose nothing.
-  std::vector<std::pair<Types::operator_class, double>> read_until;
-  const auto read_there = [&](adeq_id reader) {
-    if (!is_scheduled(g, reader)) return;
-    const Types::operator_class destination = get_sched_operator(g, reader);
-    if (Architecture::operator_equal(destination, opr)) return;
-    const double end = Schedule::get_eefs(g, reader);
-    const auto at = std::find_if(read_until.begin(), read_until.end(), [&](const auto& r) {
-      return Architecture::operator_equal(r.first, destination);
-    });
-    if (at == read_until.end()) read_until.emplace_back(destination, end);
-    else at->second = std::max(at->second, end);
-  };
-  if (AT::is_delaying_id(g, id)) {
-    for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.build_succ_communications")
-                                        .t_opn_succ_dependences.to_vector()) {
-      read_there(d.destination);
-      for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) read_there(x);
-    }
-    // The copies of a Delay over the hyper-period share one buffer on each
-    // operator: the readers there of the copy before it read it too.
-    if (const std::optional<adeq_id> previous = previous_turn(g, id))
-      for (const adeq_id x : readers_past_transfers(g, *previous)) read_there(x);
-  }
-  const auto ready_for = [&](const adeq_dependence& d) {
-    const Types::operator_class destination = get_sched_operator(g, d.destination);
-    for (const auto& [opr, end] : read_until)
-      if (Architecture::operator_equal(opr, destination)) return std::max(ready, end);
-    return ready;
-  };
   for (const adeq_dependence& d : data) {
     if (!elsewhere(d)) continue;
-    route(d, ready_for(d));
+    route(d, ready_for(d, ready));
     if (final) remove(d);
   }
 }
@@ -486,20 +524,11 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
   const adeq_data key{id, value};
   // A transfer runs under its conditions at both ends: the Receive or Read
   // that a registered Send or Write feeds needs the value on its own
-  // operator too.
-  std::vector<adeq_id> requiring;
-  for (const adeq_id c : delay.t_opn_req_opns) {
-    requiring.push_back(c);
-    const adeq_operation& sender = operation_at(g, c, "Adequation_core.build_cnd_communications");
-    if (!AT::is_send_communication(sender) && !AT::is_write_communication(sender)) continue;
-    for (const adeq_id r : sender.t_opn_successors) {
-      const adeq_operation& partner = operation_at(g, r, "Adequation_core.build_cnd_communications");
-      if (!AT::is_receive_communication(partner) && !AT::is_read_communication(partner)) continue;
-      const bool under = std::any_of(partner.t_opn_conditions.begin(), partner.t_opn_conditions.end(),
-                                     [&](const AT::adeq_condition& t) { return t.variable && t.variable->opn == id; });
-      if (under && std::find(requiring.begin(), requiring.end(), r) == requiring.end()) requiring.push_back(r);
-    }
-  }
+  // operator too. The value goes to an operator once what reads it there has
+  // ended, as the Delay's other transfers do.
+  const std::vector<adeq_id> requiring = condition_testers(g, id);
+  const std::vector<read_end> read_until =
+      AT::is_delaying_id(g, id) ? delay_read_until(g, id, get_sched_operator(g, id)) : std::vector<read_end>{};
   // Every operator of a broadcasting multipoint medium runs the transfers
   // of the medium under their conditions: the value goes to each, as it
   // goes to the operator of a transfer under it.
@@ -521,7 +550,8 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
       if (copy_on(copies, o->name) != nullptr) continue;
       choose_communication_route(g, key, Types::Operator{o},
                                  AT::adeq_dependence_class{1, Types::dependence_class::Strong_Precedence_Data},
-                                 conditions, final, Schedule::get_eefs(g, id), s);
+                                 conditions, final, ready_on(read_until, Types::Operator{o}, Schedule::get_eefs(g, id)),
+                                 s);
     }
   }
   for (const adeq_id c : requiring) {
@@ -539,7 +569,7 @@ void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state&
       holder = choose_communication_route(
           g, key, Types::Operator{executing},
           AT::adeq_dependence_class{1, Types::dependence_class::Strong_Precedence_Data}, conditions, final,
-          Schedule::get_eefs(g, id), s);
+          ready_on(read_until, Types::Operator{executing}, Schedule::get_eefs(g, id)), s);
     if (holder.first == c || is_predecessor(operation_at(g, c, "Adequation_core.build_cnd_communications"), holder.first))
       continue;
     // Named as the condition ports of other transfers are: a name that the

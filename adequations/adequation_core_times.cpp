@@ -251,10 +251,9 @@ bool turn_come(const adequation_graph& g, adeq_id id) {
   for (const adeq_id x : before.t_opn_successors)
     if (!is_scheduled(g, x)) return false;
   // The readers along the in-out chains that change that value in place
-  // read the memory too.
-  for (const adeq_dependence& d : before.t_opn_succ_dependences)
-    for (const adeq_id x : AT::indirect_io_succ_opns(g, d))
-      if (!is_scheduled(g, x) && !AT::is_delay_id(g, x)) return false;
+  // read the memory too, on the copy's operator or past a transfer.
+  for (const adeq_id x : readers_past_transfers(g, *previous))
+    if (!is_scheduled(g, x) && !AT::is_delay_id(g, x)) return false;
   return true;
 }
 
@@ -279,13 +278,27 @@ std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id i
   while (!stack.empty()) {
     const adeq_id x = stack.back();
     stack.pop_back();
-    for (const adeq_id y : operation_at(g, x, "Adequation_core.readers_past_transfers").t_opn_successors) {
+    const adeq_operation& op = operation_at(g, x, "Adequation_core.readers_past_transfers");
+    for (const adeq_id y : op.t_opn_successors) {
       if (!seen.insert(y).second) continue;
       if (AT::is_communication_id(g, y)) stack.push_back(y);
       else out.push_back(y);
     }
+    // A reader that changes the value in place hands the memory on: the
+    // operations along that chain, and the transfers that carry its values
+    // away, read it too.
+    for (const adeq_dependence& d : op.t_opn_succ_dependences) {
+      if (AT::is_communication_id(g, d.destination)) continue;
+      for (const adeq_id z : AT::indirect_io_succ_opns(g, d))
+        if (seen.insert(z).second) out.push_back(z);
+    }
   }
   return out;
+}
+
+std::optional<Types::operator_class> runs_on(const adequation_graph& g, adeq_id id) {
+  if (!is_scheduled(g, id)) return std::nullopt;
+  return Types::Operator{AT::execution_operator_of_operation(g, id)};
 }
 
 bool is_schedulable(const adequation_graph& g, adeq_id id, schedulability_cache* cache) {

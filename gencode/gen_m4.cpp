@@ -309,11 +309,12 @@ std::string download_text(const Gen_archi::archi& a, const Gen_archi::downloader
   return "";
 }
 
-// The init part of a thread.
-std::string init_part(const Gen_archi::archi& a, const gencode_out& o, key thr) {
+// The init part of a thread, without the operations already written.
+std::string init_part(const Gen_archi::archi& a, const gencode_out& o, key thr, const std::vector<key>& written = {}) {
   std::vector<std::string> lines;
   for (const key x : Gen_out::get_gcout_thr_opns_phase(o, phase_kind::Init, thr))
-    append(lines, gen_operation_macro(a, o, x, phase_kind::Init));
+    if (std::find(written.begin(), written.end(), x) == written.end())
+      append(lines, gen_operation_macro(a, o, x, phase_kind::Init));
   for (const Gen_out::sem_call& c : Gen_out::get_gcout_thr_sems_call_phase(phase_kind::Init, o, thr))
     lines.push_back(gen_call_macro(a, o, c));
   std::string text;
@@ -586,6 +587,9 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
     sems.push_back(string_sem_name(o, s, Gen_out::buf_flag::full));
   }
   text += declaration("semaphores_", sems, "  ") + "\n\n";
+  // The first values that the main thread writes before it starts the
+  // communication threads.
+  const std::vector<key> before_threads = Gen_out::get_gcout_values_before_threads(o, p.thr_comm);
   // 4. Allocations of the private buffers. The data leaving an in-out port
   // has no memory of its own: it is the buffer the port changed in place.
   // The copies of a Delay repeated over the hyper-period share its memory
@@ -624,14 +628,17 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
       met[static_cast<std::size_t>(b)] = true;
       return first;
     };
+    const auto declare = [&](key x) {
+      for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, x), &Gen_out::get_gcout_opn_buf_out(o, x)})
+        for (const key b : *l)
+          if (first_meeting(b) && !is_synchro(o, b) && names.insert(buf_name(o, b)).second)
+            text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
+                    std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+    };
     for (const key t : threads)
       for (const phase_kind ph : {phase_kind::Init, phase_kind::Trans, phase_kind::Loop, phase_kind::End})
-        for (const key x : Gen_out::get_gcout_thr_opns_phase(o, ph, t))
-          for (const auto* l : {&Gen_out::get_gcout_opn_buf_in(o, x), &Gen_out::get_gcout_opn_buf_out(o, x)})
-            for (const key b : *l)
-              if (first_meeting(b) && !is_synchro(o, b) && names.insert(buf_name(o, b)).second)
-                text += "alloc_(" + Gen_out::get_gcout_buf_typ(o, b) + "," + buf_name(o, b) + "," +
-                        std::to_string(Gen_out::get_gcout_buf_size(o, b)) + ")\n";
+        for (const key x : Gen_out::get_gcout_thr_opns_phase(o, ph, t)) declare(x);
+    for (const key x : before_threads) declare(x);
   }
   text += "\n";
   // 5. Aliases.
@@ -662,8 +669,13 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   // 9. The main thread.
   text += "main_\n";
   if (chronos) text += "  Chrono_init_\n";
+  {
+    std::vector<std::string> lines;
+    for (const key x : before_threads) append(lines, gen_operation_macro(a, o, x, phase_kind::Init));
+    add_lines(text, lines, "  ");
+  }
   for (const std::string& g : gates) text += "  spawn_thread_(" + g + ")\n";
-  text += init_part(a, o, p.thr_main);
+  text += init_part(a, o, p.thr_main, before_threads);
   text += sequence_part(a, o, p.thr_main, phase_kind::Trans);
   text += sequence_part(a, o, p.thr_main, phase_kind::Loop);
   text += end_part(a, o, p.thr_main);

@@ -293,6 +293,24 @@ const std::vector<optim_tree>& get_gcout_thr_optim_seq(const gencode_out& o, key
 std::vector<key> get_gcout_thr_opns_phase(const gencode_out& o, phase_kind p, key id) {
   return detail::thr_opns_phase_of(view_of(o), o.thrs, p, id);
 }
+std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm) {
+  std::vector<key> out;
+  const auto tested = [&](const out_cond& c) {
+    const key origin = get_buf_org(o.gcin, o.bufs, c.first);
+    if (!Gen_in::is_gcin_delay(o.gcin, origin) && !Gen_in::is_gcin_constant(o.gcin, origin)) return;
+    const key x = get_gcout_in_opn_out_opn(o, origin);
+    if (std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
+  };
+  for (const key t : thr_comm)
+    for (const key x : get_thr_opns(o.thrs, t)) {
+      const out_opn& op = get_out_opn(o.opns, x);
+      for (const out_cond& c : op.conds) tested(c);
+      for (const auto* calls : {&op.lock, &op.unlock})
+        for (const sem_call& c : *calls)
+          for (const out_cond& d : c.conds) tested(d);
+    }
+  return out;
+}
 std::vector<sem_call> get_gcout_thr_sems_call_phase(phase_kind p, const gencode_out& o, key id) {
   return get_thr_sems_call_phase(p, o.thrs, o.opns, id);
 }

@@ -659,6 +659,11 @@ const Gen_archi::support& get_gcout_thr_sprt(const gencode_out& o, key id);
 const std::vector<key>& get_gcout_thr_opns(const gencode_out& o, key id);
 const std::vector<optim_tree>& get_gcout_thr_optim_seq(const gencode_out& o, key id);
 std::vector<key> get_gcout_thr_opns_phase(const gencode_out& o, phase_kind p, key id);
+// The Delays and Constants whose values the communication threads test as
+// conditions (their operations, once each, in the order of the threads):
+// the main thread writes their first values before it starts those threads,
+// which may test them before it would have written them otherwise.
+std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm);
 std::vector<sem_call> get_gcout_thr_sems_call_phase(phase_kind p, const gencode_out& o, key id);
 const std::optional<Gen_archi::downloader>& get_gcout_thr_download(const gencode_out& o, key id);
 const std::string& get_gcout_thr_gate(const Gen_archi::archi& a, const gencode_out& o, key id);

@@ -842,6 +842,23 @@ TEST_F(Comms, ConditionLevelsComeBeforeData) {
   EXPECT_EQ(times(com("Send_P1_P2(/main/a.o)")), "17.->19.");
 }
 
+TEST_F(Comms, ADelayValueTestedElsewhereLeavesOnceItsTestsThereHaveRun) {
+  // x, on P2, runs under the value of the delay z, placed on P1 after it:
+  // the value z writes is the next iteration's, so it goes to P2 once x has
+  // tested this one (before, it left at z's end, under x).
+  op("a", "p", {out("o")}).op("x", "f", {in("c"), in("i")});
+  delay("z");
+  dep("a", "o", "x", "i", {when("z", "o", 1)}).dep("z", "o", "x", "c", {}, 0);
+  start(network_kind::chain, 2);
+  produce("a", "P2", 10.0);
+  place("x", "P2");
+  EXPECT_EQ(times(id("x")), "20.->21.");
+  produce("z", "P1", 5.0);
+  AC::build_succ_communications(g(), Schedule::get_eefs(g(), id("z")), id("z"), *s, true);
+  AC::build_cnd_communications(g(), id("z"), *s, true);
+  EXPECT_EQ(times(com("Send_P1_P2(/main/z.o)")), "21.->23.");
+}
+
 TEST_F(Comms, DelayOutputsLeaveWhenTheDelayIsPlaced) {
   // y, on P2, reads the delay z placed on P1 after it.
   op("w", "f", {out("o")}).op("y", "f", {in("i"), out("o")});

@@ -93,6 +93,14 @@ TEST_F(Oracle_test, FixedRandomApplications) {
              "buffer, each reader paired with the wrong one"},
       {1358, "a communication thread that tests the copies of a Delay as conditions, in a multi-period application: "
              "the first value signalled before the main thread wrote it, a deadlock in some runs"},
+      {2907, "a Delay's value tested as a condition on another operator, sent there before the operations under it "
+             "had run: a deadlock"},
+      {2592, "a Delay's value that a processor tests only in the conditions of the waits on a buffer, left without "
+             "its first value"},
+      {2764, "the copies of a Delay over the hyper-period, one received on another operator and changed in place there "
+             "by an in-out port: the next copy received into that memory before the changed value was sent on"},
+      {2079, "a Delay's value that only the communication threads of two processors test as a condition, left "
+             "without its first value there"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);
@@ -100,8 +108,8 @@ TEST_F(Oracle_test, FixedRandomApplications) {
   }
 }
 
-// The oracle itself: a receive that takes another buffer's transfer and a
-// wait that no one answers are found.
+// The oracle itself: a receive that takes another buffer's transfer, a
+// wait that no one answers and a condition never written are found.
 TEST_F(Oracle_test, FindsATransferReceivedIntoAnotherBufferAndADeadlock) {
   const auto processor = [](const std::string& name, const std::string& threads, const std::string& main) {
     return "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu," + name + ",app,\n`x')\n\nsemaphores_(\n  Semaphore_Thread_g0,\n  s_1_empty,\n  s_1_full)\n\nalloc_(int,a,1)\nalloc_(int,b,1)\n\n\n" +
@@ -125,6 +133,14 @@ TEST_F(Oracle_test, FindsATransferReceivedIntoAnotherBufferAndADeadlock) {
   run = Oracle::run(dir, sigs, 3, 1);
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("ORACLE DEADLOCK"), std::string::npos) << run.err;
+  // A condition tested before anything wrote its value (a Delay's first
+  // value missing).
+  Tui_fixture::write_file(dir + "/P0.m4", Tui_fixture::edit(sender, "    src(a)\n", "    if_(a,1)\n    endif_\n    src(a)\n"));
+  Tui_fixture::write_file(dir + "/P1.m4", Tui_fixture::edit(swapped, "    recv_(b,cpu,P0,P1)\n    recv_(a,cpu,P0,P1)\n",
+                                                            "    recv_(a,cpu,P0,P1)\n    recv_(b,cpu,P0,P1)\n"));
+  run = Oracle::run(dir, sigs);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("P0/main: a condition tests a, never written"), std::string::npos) << run.err;
 }
 
 }  // namespace

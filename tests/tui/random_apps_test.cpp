@@ -156,10 +156,6 @@ const std::map<std::uint64_t, const char*>& known_open() {
              "on: the value of the next iteration may be received before the send"},
       // Seeds 2001-3000, run once: the failures found, not analysed yet.
       {2420, "oracle: a value changed in place by an in-out port, read with the next iteration's value"},
-      {2592, "oracle: deadlock on a broadcasting bus in a multi-period application"},
-      {2764, "oracle: a value changed in place by an in-out port in a multi-period application, read with the next "
-             "iteration's value"},
-      {2907, "oracle: deadlock on a bus without broadcast, a conditioned value waited for"},
   };
   return seeds;
 }

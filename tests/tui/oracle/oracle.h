@@ -219,9 +219,12 @@ static void oracle_op(const char *op, const char *kinds, int phase, long iter, i
   if (phase == ORACLE_END) return;
   if (phase == ORACLE_INIT) {
     /* Only a Constant and a Delay give values before the loop: a Delay
-     * its first value, the input it is called with left as it is. */
+     * its first value, the input it is called with left as it is. On a
+     * processor that holds only a copy of its value, the input is no
+     * buffer there and the one buffer is the value. */
     if (kind == 'k' || kind == 'm')
-      for (int i = kind == 'm' ? nin : 0; i < n; ++i) oracle_write(bufs[i], sizes[i], names[i], kind == 'k' ? -1 : 0);
+      for (int i = kind == 'm' ? (nin < n ? nin : n - 1) : 0; i < n; ++i)
+        oracle_write(bufs[i], sizes[i], names[i], kind == 'k' ? -1 : 0);
     return;
   }
   __atomic_add_fetch(&oracle_operations, 1, __ATOMIC_RELAXED);
@@ -378,7 +381,12 @@ static void oracle_recv_sync(const char *key, const char *sender, const char *re
   (void)oracle_take(key, 1, sender, receiver, receiver);
 }
 
-static long oracle_value(const tag *b) { return b->value; }
+/* The value of a condition, which some operation must have written: the
+ * first value of a Delay too. */
+static long oracle_cond(const tag *b, const char *name) {
+  if (b->origin == NULL) oracle_error("a condition tests %s, never written", name);
+  return b->value;
+}
 
 /* Threads. */
 static pthread_t oracle_mains[256];
