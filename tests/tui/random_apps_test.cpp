@@ -151,10 +151,9 @@ const std::map<std::uint64_t, const char*>& known_open() {
   static const std::map<std::uint64_t, const char*> seeds{
       {1648, "oracle: deadlock, a broadcasting bus in a multi-period application with conditions: a processor's bus "
              "thread sends a value before it receives another that an operation earlier on its main thread waits for"},
-      // Fails in some runs only (2 of 100).
+      // These two fail in some runs only (1953: 2 of 100).
       {1953, "oracle: an in-out port changes a received value in place and another communication thread sends it "
              "on: the value of the next iteration may be received before the send"},
-      // Seeds 2001-3000, run once: the failures found, not analysed yet.
       {2420, "oracle: a value changed in place by an in-out port, read with the next iteration's value"},
   };
   return seeds;
