@@ -311,10 +311,10 @@ std::string download_text(const Gen_archi::archi& a, const Gen_archi::downloader
 
 // The init part of a thread, without the operations already written.
 std::string init_part(const Gen_archi::archi& a, const gencode_out& o, key thr, const std::vector<key>& written = {}) {
+  const std::unordered_set<key> skipped(written.begin(), written.end());
   std::vector<std::string> lines;
   for (const key x : Gen_out::get_gcout_thr_opns_phase(o, phase_kind::Init, thr))
-    if (std::find(written.begin(), written.end(), x) == written.end())
-      append(lines, gen_operation_macro(a, o, x, phase_kind::Init));
+    if (skipped.count(x) == 0) append(lines, gen_operation_macro(a, o, x, phase_kind::Init));
   for (const Gen_out::sem_call& c : Gen_out::get_gcout_thr_sems_call_phase(phase_kind::Init, o, thr))
     lines.push_back(gen_call_macro(a, o, c));
   std::string text;

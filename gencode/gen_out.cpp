@@ -2,6 +2,8 @@
 // readers of the whole model.
 #include "gencode/gen_out.hpp"
 
+#include <unordered_set>
+
 #include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
@@ -295,19 +297,18 @@ std::vector<key> get_gcout_thr_opns_phase(const gencode_out& o, phase_kind p, ke
 }
 std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm) {
   std::vector<key> out;
+  std::unordered_set<key> listed;
   const auto tested = [&](const out_cond& c) {
     const key origin = get_buf_org(o.gcin, o.bufs, c.first);
     if (!Gen_in::is_gcin_delay(o.gcin, origin) && !Gen_in::is_gcin_constant(o.gcin, origin)) return;
     const key x = get_gcout_in_opn_out_opn(o, origin);
-    if (std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
+    if (listed.insert(x).second) out.push_back(x);
   };
   for (const key t : thr_comm)
     for (const key x : get_thr_opns(o.thrs, t)) {
       const out_opn& op = get_out_opn(o.opns, x);
       for (const out_cond& c : op.conds) tested(c);
-      for (const auto* calls : {&op.lock, &op.unlock})
-        for (const sem_call& c : *calls)
-          for (const out_cond& d : c.conds) tested(d);
+      for (const out_cond& c : detail::sem_call_conds_of(op)) tested(c);
     }
   return out;
 }

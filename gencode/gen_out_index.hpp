@@ -155,6 +155,9 @@ struct out_view {
 };
 std::vector<std::pair<std::vector<out_cond>, key>> cond_cons_of(const gencode_in& m, const buf_index& x, key in_opn);
 std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const out_opns_table& opns, key id);
+// The conditions under which the operation's semaphore calls are made (the
+// waits and signals on a buffer whose readers run under a condition).
+std::vector<out_cond> sem_call_conds_of(const out_opn& o);
 std::vector<key> init_delay_opns_of(const out_view& v, key id);
 std::optional<key> in_place_source_of(const gencode_in& m, const buf_index& bufs, key b);
 // The buffer at the start of the chain of in-out ports that ends with b (b

@@ -387,6 +387,13 @@ std::vector<key> consumed_bufs_of(const gencode_in& m, const buf_index& x, const
   return out;
 }
 
+std::vector<out_cond> sem_call_conds_of(const out_opn& o) {
+  std::vector<out_cond> out;
+  for (const auto* calls : {&o.lock, &o.unlock})
+    for (const sem_call& c : *calls) out.insert(out.end(), c.conds.begin(), c.conds.end());
+  return out;
+}
+
 std::vector<key> init_delay_opns_of(const out_view& v, key id) {
   std::vector<key> out;
   for (const key b : consumed_bufs_of(v.m, v.buf_idx, v.opns, id)) {

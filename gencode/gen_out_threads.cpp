@@ -279,15 +279,11 @@ std::vector<key> thr_opns_phase_of(const out_view& v, const threads_table& thrs,
   // semaphore calls (the waits on a buffer whose readers run under it) needs
   // its first value as well: the first iteration tests it.
   if (t.kind == thread_kind::Main)
-    for (const key x : t.opns) {
-      const out_opn& o = get_out_opn(v.opns, x);
-      for (const auto* calls : {&o.lock, &o.unlock})
-        for (const sem_call& c : *calls)
-          for (const out_cond& cond : c.conds) {
-            const key origin = get_buf_org(v.m, v.bufs, cond.first);
-            if (Gen_in::is_gcin_delay(v.m, origin)) list(out_opn_of_in_opn(v.opn_idx, origin));
-          }
-    }
+    for (const key x : t.opns)
+      for (const out_cond& cond : sem_call_conds_of(get_out_opn(v.opns, x))) {
+        const key origin = get_buf_org(v.m, v.bufs, cond.first);
+        if (Gen_in::is_gcin_delay(v.m, origin)) list(out_opn_of_in_opn(v.opn_idx, origin));
+      }
   return out;
 }
 
