@@ -229,7 +229,7 @@ class run {
   waiting_operation& waiting(adeq_id x);
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
-  double start_of_copy(const waiting_operation& w) const;
+  double start_of_copy(const waiting_operation& w, double ready) const;
   // The bound of the trial's operator for the operation's conditions.
   double bound(const waiting_operation& w, const operator_trial& t) {
     return bounds_.bound(g_, s_.schedules, t.opr, t.identifier, w.conditions, w.condition_class,
@@ -394,8 +394,12 @@ run::waiting_operation& run::waiting(adeq_id x) {
   return *waiting_[slot];
 }
 
-double run::start_of_copy(const waiting_operation& w) const {
-  return read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift);
+// A copy k > 0 starts k periods after its copy 0, or when its inputs are
+// there if they come later: started before them, it would be ranked before
+// the operations its own inputs wait for.
+double run::start_of_copy(const waiting_operation& w, double ready) const {
+  return std::max(read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift),
+                  ready);
 }
 
 double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t) {
@@ -413,7 +417,7 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
       double esfs = 0.0;
       try {
         if (w.original)
-          esfs = start_of_copy(w);
+          esfs = start_of_copy(w, t.transfers.ready);
         else
           esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
       } catch (const Not_found& err) {
@@ -441,13 +445,10 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
     s_.schedules.held = &held;
     Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
     s_.reads = nullptr;
-    // A copy k > 0 starts k periods after its copy 0: its ready time is
-    // not read.
-    transfers_.keep(t.transfers, w.original ? 0.0 : AC::ready_time(copy, x), s_.schedules.order - order,
-                    std::move(reads));
+    transfers_.keep(t.transfers, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
     double esfs = 0.0;
     if (w.original)
-      esfs = start_of_copy(w);
+      esfs = start_of_copy(w, t.transfers.ready);
     else
       esfs = Schedule::start_on_operator(Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules),
                                          t.transfers.ready);
@@ -473,9 +474,9 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
   try {
     if (t.without_transfer) {
       AD::debug_status(false, AD::threshold);
-      if (w.original) return start_of_copy(w);
+      if (!w.ready) w.ready = AC::ready_time(g_, x);
+      if (w.original) return start_of_copy(w, *w.ready);
       if (!t.known || t.version != version) {
-        if (!w.ready) w.ready = AC::ready_time(g_, x);
         t.esfs = Schedule::start_on_operator(bound(w, t), *w.ready);
         t.known = true;
         t.version = version;
@@ -487,7 +488,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       // behind; only the operator's time lines may have changed.
       AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       AD::debug_status(false, AD::threshold);
-      if (w.original) return start_of_copy(w);
+      if (w.original) return start_of_copy(w, t.transfers.ready);
       if (t.version != version) {
         t.esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
         t.version = version;
@@ -847,7 +848,10 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
   } catch (const Not_found&) {
     Adequation_spec::internal_error_at(location, id);
   }
-  return operation_at(g, original, location).t_opn_esfs + static_cast<double>(k) * static_cast<double>(p);
+  // Started before its inputs are there, the copy would be ranked before the
+  // operations they wait for.
+  return std::max(operation_at(g, original, location).t_opn_esfs + static_cast<double>(k) * static_cast<double>(p),
+                  AC::ready_time(g, id));
 }
 
 std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {

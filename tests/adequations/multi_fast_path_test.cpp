@@ -25,6 +25,7 @@
 #include "files/result_describe.hpp"
 #include "files/write.hpp"
 #include "graphs/adeq_dbg.hpp"
+#include "graphs/schedule.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 #include "multi_fixture.hpp"
@@ -35,6 +36,7 @@ namespace {
 namespace AT = Adequationtypes;
 namespace LM = Latency_adequation_multi;
 using Adequation_spec::adeq_id;
+using Adequation_spec::adeq_operation;
 using Adequation_spec::adequation_graph;
 using App_fixture::failure_text;
 using LM::periodic_entry;
@@ -150,8 +152,35 @@ struct outcome {
   std::deque<std::int64_t> operators;
   std::int64_t order = 0;
   bool transient = false;
+  // Operations that start before one of their inputs has ended, and copies
+  // k > 0 that start later than k periods after their copy 0.
+  std::vector<std::string> early;
+  int late_copies = 0;
   bool operator==(const outcome&) const = default;
 };
+
+// Every operation starts once its inputs have ended (a Delay's and a
+// Constant's value is there from the start); a copy k > 0 starts k periods
+// after its copy 0, or later when its inputs come later.
+void check_starts(adequation_graph& g, outcome& o) {
+  std::vector<adeq_id> ids;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) ids.push_back(id);
+  for (const adeq_id id : ids) {
+    const adeq_operation op = *g.operations.find(id);
+    for (const auto& d : op.t_opn_pred_dependences) {
+      const adeq_operation& source = *g.operations.find(d.source);
+      if (AT::is_constant(source) || AT::is_delaying(source)) continue;
+      if (op.t_opn_esfs < Schedule::get_eefs(g, d.source) - 1e-9)
+        o.early.push_back(AT::get_opn_full_display_name(g, id) + " before " +
+                          AT::get_opn_full_display_name(g, d.source));
+    }
+    if (op.t_opn_copy_index == 0 || AT::is_delay(op) || !std::holds_alternative<AT::Calcul>(op.t_opn_class)) continue;
+    const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0);
+    const double periodic = AT::get_opn_esfs(g, original) + static_cast<double>(op.t_opn_copy_index * op.t_opn_period);
+    if (op.t_opn_esfs < periodic) o.early.push_back(AT::get_opn_full_display_name(g, id) + " before its period");
+    if (op.t_opn_esfs > periodic) ++o.late_copies;
+  }
+}
 
 // Random applications: chains of a sensor (period p), maybe a step (p),
 // and a sink of m values every m.p; some sinks also read a second chain of
@@ -288,6 +317,7 @@ class Multi_fast : public Multi_fixture::Test {
       o.operators = s.operators_log;
       o.order = s.schedules.order;
       o.transient = Adequation_core::exists_transient_phase(s);
+      check_starts(g, o);
     } catch (const Exception& e) {
       o.failure = e.message();
     }
@@ -297,7 +327,7 @@ class Multi_fast : public Multi_fixture::Test {
 
 TEST_F(Multi_fast, SameRunsBothWays) {
   std::mt19937 rng(2026);
-  int scheduled = 0, transfers = 0, transient = 0, failed = 0, routed = 0;
+  int scheduled = 0, transfers = 0, transient = 0, failed = 0, routed = 0, late = 0;
   struct size {
     int chains, operators, hyper;
     int network = 0;
@@ -336,8 +366,10 @@ TEST_F(Multi_fast, SameRunsBothWays) {
       EXPECT_EQ(fast.order, literal.order) << round;
       EXPECT_EQ(fast.transient, literal.transient) << round;
       if (!(fast == literal)) ADD_FAILURE() << "round " << round << ":\n" << text;
+      EXPECT_EQ(fast.early, std::vector<std::string>{}) << round;
       if (fast.failure.empty()) {
         ++scheduled;
+        late += fast.late_copies > 0 ? 1 : 0;
         transient += fast.transient ? 1 : 0;
         transfers += fast.result.find("Send") != std::string::npos ? 1 : 0;
         routed += z.network != 0 && fast.result.find("Send") != std::string::npos ? 1 : 0;
@@ -351,8 +383,11 @@ TEST_F(Multi_fast, SameRunsBothWays) {
   EXPECT_GE(scheduled, 30);
   EXPECT_GE(transfers, 20);
   EXPECT_GE(routed, 12);
+  // Some copies wait for inputs that come later than their period.
+  EXPECT_GE(late, 1);
   std::cout << "scheduled " << scheduled << " with transfers " << transfers << " transient " << transient
-            << " failed " << failed << " over links or two buses " << routed << "\n";
+            << " failed " << failed << " over links or two buses " << routed << " with late copies " << late
+            << "\n";
 }
 
 TEST_F(Multi_fast, ExamplesSameBothWays) {
@@ -366,6 +401,7 @@ TEST_F(Multi_fast, ExamplesSameBothWays) {
     const adequation_graph unrolled = load(Cvn_fixture::read_file(examples + "/" + name));
     const outcome fast = run(unrolled, {});
     EXPECT_EQ(fast.failure, "");
+    EXPECT_EQ(fast.early, std::vector<std::string>{});
     EXPECT_TRUE(fast == run(unrolled, literal_way));
     EXPECT_TRUE(fast == run(unrolled, {true, false, true}));
     EXPECT_TRUE(fast == run(unrolled, {true, true, false}));

@@ -101,6 +101,9 @@ TEST_F(Oracle_test, FixedRandomApplications) {
              "by an in-out port: the next copy received into that memory before the changed value was sent on"},
       {2079, "a Delay's value that only the communication threads of two processors test as a condition, left "
              "without its first value there"},
+      {1648, "a copy of the second period placed at its period, before the value it reads came over the bus: "
+             "ranked before the operations whose transfers go first on the bus, a deadlock"},
+      {3067, "copies of the second period ranked before the conditioned operations their inputs wait for: a deadlock"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);

@@ -149,16 +149,10 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 const std::map<std::uint64_t, const char*>& known_open() {
   // Found by the executing oracle.
   static const std::map<std::uint64_t, const char*> seeds{
-      {1648, "oracle: deadlock, a broadcasting bus in a multi-period application with conditions: a processor's bus "
-             "thread sends a value before it receives another that an operation earlier on its main thread waits for"},
       // These two fail in some runs only (1953: 2 of 100).
       {1953, "oracle: an in-out port changes a received value in place and another communication thread sends it "
              "on: the value of the next iteration may be received before the send"},
       {2420, "oracle: a value changed in place by an in-out port, read with the next iteration's value"},
-      // Seeds 3001-5000, run once: not analysed yet; deadlocks in multi-period applications with conditions,
-      // waiting on the output of a conditioned part of the second period, as in 1648.
-      {3067, "oracle: deadlock in a multi-period application with conditions"},
-      {3250, "oracle: deadlock in a multi-period application with conditions"},
   };
   return seeds;
 }
