@@ -185,8 +185,10 @@ sems_table create_sems(const gencode_in& m, const bufs_table& bufs);
 // The semaphores of one buffer before naming: none for a Constant's buffer;
 // otherwise one per group of consumers on one support other than the
 // producer's (groups in the order of their first consumer, each without
-// repetitions), in the REVERSE order of the groups.
-std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b);
+// repetitions), in the REVERSE order of the groups. The far readers of a
+// chain of in-out ports that starts at b count as its consumers.
+std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b,
+                            const std::vector<key>& far_readers = {});
 // The semaphore named with its id: "%s_%d".
 sem create_sem_name(const sem& s, key id);
 // Same buffer, consumers as sets, producer, memory and name.

@@ -1,6 +1,8 @@
 // Buffers and conditions of the output model.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
@@ -126,6 +128,26 @@ key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b) {
     root = *further;
   }
   return root;
+}
+
+std::unordered_map<key, std::vector<key>> far_readers_of(const gencode_in& m, const bufs_table& t, const buf_index& bufs) {
+  std::unordered_map<key, std::vector<key>> out;
+  std::unordered_map<key, std::unordered_set<key>> seen;
+  t.fold_visit([&](key b, const buf& x) {
+    if (!in_place_source_of(m, bufs, b)) return;
+    const key root = in_place_root_of(m, bufs, b);
+    const key writer = bufs.get(root).prod;
+    const Gen_archi::support& from = Gen_in::get_gcin_opn_support(m, writer);
+    // A value written by the main thread makes its writer wait for the
+    // readers instead, and a Delay waits for them in its own way.
+    if (std::holds_alternative<Gen_archi::Opr>(from) || Gen_in::is_gcin_delaying(m, writer)) return;
+    for (const key y : x.cons) {
+      const Gen_archi::support& there = Gen_in::get_gcin_opn_support(m, y);
+      if (std::holds_alternative<Gen_archi::Opr>(there) || Gen_archi::equal_support(there, from)) continue;
+      if (seen[root].insert(y).second) out[root].push_back(y);
+    }
+  });
+  return out;
 }
 
 bool changes_delay_in_place(const gencode_in& m, const buf_index& bufs, key b) {

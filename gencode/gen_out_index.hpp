@@ -163,6 +163,13 @@ std::optional<key> in_place_source_of(const gencode_in& m, const buf_index& bufs
 // The buffer at the start of the chain of in-out ports that ends with b (b
 // itself when no in-out port made it).
 key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b);
+// The readers of a chain of in-out ports that start at a value written by a
+// communication thread (a received value), by the chain's first buffer: the
+// readers on other communication threads of the buffers further along the
+// chain, each once, in the order of the buffers. They read that memory,
+// which the writer fills again at the next iteration, so they count as
+// readers of the first buffer.
+std::unordered_map<key, std::vector<key>> far_readers_of(const gencode_in& m, const bufs_table& t, const buf_index& bufs);
 // True when b leaves a chain of in-out ports that changes a Delay's value in
 // place in the Delay's own memory (the chain's computation on the Delay's
 // support): the Delay waits for the chain's readers of the same iteration.

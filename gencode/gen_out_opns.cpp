@@ -222,7 +222,23 @@ std::vector<sem_call> take_calls(std::vector<sem_call>& l, Pick pick) {
 //   so that the last of them, the one release the pruning of the thread
 //   keeps, lets the producer write. A reader on the producer's own support
 //   reads before the producer's next write, being earlier in its sequence.
+//   A reader on a third support (another communication thread, sending the
+//   changed value on) reads that memory as a reader of the chain's first
+//   buffer (far_readers_of): it waits for the producer's write and lets the
+//   producer write the next value once it has read.
 void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const std::unordered_map<key, std::size_t>& at) {
+  const std::unordered_map<key, std::vector<key>> far = far_readers_of(t.m, t.bufs, t.buf_idx);
+  if (!far.empty())
+    t.bufs.fold_visit([&](key root, const buf&) {
+      const auto readers = far.find(root);
+      if (readers == far.end()) return;
+      for (const key y : readers->second) {
+        out_opn& o = opns[at.at(y)];
+        auto [locks, unlocks] = lock_unlock_of(t, y, o.conds, buf_flag::full, root);
+        o.lock.insert(o.lock.end(), locks.begin(), locks.end());
+        o.unlock.insert(o.unlock.end(), unlocks.begin(), unlocks.end());
+      }
+    });
   t.bufs.fold_visit([&](key b, const buf& x) {
     if (!in_place_source_of(t.m, t.buf_idx, b)) return;
     const key root = in_place_root_of(t.m, t.buf_idx, b);

@@ -33,13 +33,17 @@ bool reads_as_data(const gencode_in& m, const buf& x, key opn) {
 // The semaphores take the ids 1, 2, ... in order, each named after its id.
 sems_table create_sems(const gencode_in& m, const bufs_table& bufs) {
   std::vector<sem> sems;
+  const std::unordered_map<key, std::vector<key>> far = detail::far_readers_of(m, bufs, detail::buf_index(bufs));
+  const std::vector<key> none;
   bufs.fold_visit([&](key b, const buf&) {
-    for (const sem& s : create_sem(m, bufs, b)) sems.push_back(create_sem_name(s, static_cast<key>(sems.size()) + 1));
+    const auto it = far.find(b);
+    for (const sem& s : create_sem(m, bufs, b, it == far.end() ? none : it->second))
+      sems.push_back(create_sem_name(s, static_cast<key>(sems.size()) + 1));
   });
   return Tmap::of_list(std::move(sems));
 }
 
-std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) {
+std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b, const std::vector<key>& far_readers) {
   const buf& x = get_buf(bufs, b);
   if (Gen_in::is_gcin_constant(m, x.prod)) return {};
   const Gen_archi::support& own = Gen_in::get_gcin_opn_support(m, x.prod);
@@ -52,7 +56,9 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) 
   };
   std::vector<group> groups;
   std::unordered_map<Gen_archi::support, std::size_t, Gen_archi::support_hash, Gen_archi::support_equal> where;
-  for (const key k : x.cons) {
+  std::vector<key> readers = x.cons;
+  readers.insert(readers.end(), far_readers.begin(), far_readers.end());
+  for (const key k : readers) {
     const Gen_archi::support& s = Gen_in::get_gcin_opn_support(m, k);
     const auto [at, fresh] = where.emplace(s, groups.size());
     if (fresh) groups.push_back({s, {}, {}});
@@ -73,7 +79,10 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b) 
     if (Gen_archi::equal_support(g->sprt, own)) continue;
     if (delay_value && !std::holds_alternative<Gen_archi::Opr>(g->sprt)) {
       std::vector<key> data, conds;
-      for (const key k : g->cons) (reads_as_data(m, x, k) ? data : conds).push_back(k);
+      for (const key k : g->cons) {
+        const bool far = std::find(far_readers.begin(), far_readers.end(), k) != far_readers.end();
+        (far || reads_as_data(m, x, k) ? data : conds).push_back(k);
+      }
       if (!data.empty() && !conds.empty()) {
         const bool conds_first = std::find(g->cons.begin(), g->cons.end(), conds.front()) <
                                  std::find(g->cons.begin(), g->cons.end(), data.front());

@@ -102,9 +102,11 @@ inline std::vector<std::string> processor_files(const std::string& dir) {
 // every check holds; otherwise the status of the failing step (m4, the C
 // compiler, the program) and what it said. A wait longer than wait_seconds
 // is a deadlock. The library replaces any
-// corvane.m4x of the directory.
+// corvane.m4x of the directory. A run that passes is followed by
+// jittered_runs runs of at least 10 iterations whose threads pause at
+// random after their semaphore calls.
 inline Tui_fixture::outcome run(const std::string& dir, const std::string& sigs, int iterations = 3,
-                                int wait_seconds = 20) {
+                                int wait_seconds = 20, int jittered_runs = 2) {
   Tui_fixture::write_file(dir + "/corvane.m4x", Tui_fixture::read_file(source("oracle.m4x")));
   Tui_fixture::write_file(dir + "/oracle_sigs.m4", sigs);
   std::vector<std::string> m4{"m4", source("oracle_head.m4"), "corvane.m4x", "oracle_sigs.m4"};
@@ -117,6 +119,13 @@ inline Tui_fixture::outcome run(const std::string& dir, const std::string& sigs,
   if (r.status != 0) return {"", "cc: " + r.out, r.status};
   r = spawn(dir, {"./oracle", std::to_string(iterations), std::to_string(wait_seconds)});
   if (r.status != 0) return {"", r.out, r.status};
+  // Then longer runs whose threads pause at random: a race between the
+  // threads shows there, where a plain run mostly passes.
+  for (int k = 1; k <= jittered_runs; ++k) {
+    const Tui_fixture::outcome j =
+        spawn(dir, {"./oracle", std::to_string(std::max(iterations, 10)), std::to_string(wait_seconds), std::to_string(k)});
+    if (j.status != 0) return {"", "with pauses (" + std::to_string(k) + "): " + j.out, j.status};
+  }
   return r;
 }
 

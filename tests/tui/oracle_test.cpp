@@ -104,6 +104,10 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {1648, "a copy of the second period placed at its period, before the value it reads came over the bus: "
              "ranked before the operations whose transfers go first on the bus, a deadlock"},
       {3067, "copies of the second period ranked before the conditioned operations their inputs wait for: a deadlock"},
+      {5022, "a received value changed in place by an in-out port and sent on by another communication thread: the "
+             "next iteration's value could be received into that memory before the send"},
+      {1953, "an in-out port changes a received value in place and another communication thread sends it on (as 5022)"},
+      {2420, "a value changed in place by an in-out port, read with the next iteration's value (as 5022)"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);

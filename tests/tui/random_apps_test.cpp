@@ -147,13 +147,8 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // Found by the executing oracle.
-  static const std::map<std::uint64_t, const char*> seeds{
-      // These two fail in some runs only (1953: 2 of 100).
-      {1953, "oracle: an in-out port changes a received value in place and another communication thread sends it "
-             "on: the value of the next iteration may be received before the send"},
-      {2420, "oracle: a value changed in place by an in-out port, read with the next iteration's value"},
-  };
+  // None open now.
+  static const std::map<std::uint64_t, const char*> seeds{};
   return seeds;
 }
 

@@ -20,6 +20,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -96,6 +97,23 @@ static struct timespec oracle_deadline(void) {
   return t;
 }
 
+/* With a jitter seed, each thread pauses at random (a yield or up to
+ * half a millisecond) after its semaphore calls: the interleavings that a run
+ * on an idle machine never shows, a value overwritten before a slower
+ * thread read it, come out. */
+static unsigned oracle_jitter_seed;
+static __thread unsigned oracle_rng;
+static void oracle_jitter(void) {
+  if (oracle_jitter_seed == 0) return;
+  if (oracle_rng == 0) oracle_rng = oracle_jitter_seed * 2654435761u + (unsigned)(oracle_self + 2) * 40503u;
+  oracle_rng = oracle_rng * 1103515245u + 12345u;
+  const unsigned r = (oracle_rng >> 16) % 8;
+  if (r < 2)
+    sched_yield();
+  else if (r < 6)
+    usleep((oracle_rng >> 4) % 500 + 1);
+}
+
 /* Semaphores. */
 static void oracle_sem_init(sem_t *s) {
   if (sem_init(s, 0, 0) != 0) {
@@ -114,8 +132,12 @@ static void oracle_wait(sem_t *s, const char *name) {
     }
   }
   oracle_waiting(NULL);
+  oracle_jitter();
 }
-static void oracle_post(sem_t *s) { sem_post(s); }
+static void oracle_post(sem_t *s) {
+  sem_post(s);
+  oracle_jitter();
+}
 
 /* Buffers joined by an alias: one class. */
 #define ORACLE_MAX_NAMES 4096
@@ -419,6 +441,7 @@ static void oracle_run(void);
 int main(int argc, char **argv) {
   if (argc > 1) oracle_iterations = atoi(argv[1]);
   if (argc > 2) oracle_wait_seconds = atoi(argv[2]);
+  if (argc > 3) oracle_jitter_seed = (unsigned)strtoul(argv[3], NULL, 10);
   signal(SIGALRM, oracle_alarm);
   alarm(120);
   oracle_setup();
