@@ -5,7 +5,8 @@
 // (`Unroll`): every periodic operation exists as copy 0 and copies 1, 2, ...
 // The driver maps and schedules the graph by the list scheduling of the
 // mono-period driver, with four additions:
-//  - copy k of an operation starts exactly k periods after copy 0;
+//  - copy k of an operation starts k periods after copy 0, or once its
+//    inputs are there when they come later;
 //  - a first copy placed on an operator must fit into the gaps left by the
 //    periodic repetitions of the first copies already there (it is moved
 //    later when it does not, and the run fails when it cannot be);
@@ -182,7 +183,8 @@ class Make_multi {
   void set_trial_estimate(bool on) { trial_estimate_ = on; }
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
-  // copy k at the start of copy 0 plus k periods.
+  // copy k at the start of copy 0 plus k periods, or at the end of its
+  // inputs when that is later.
   static double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
 
  private:
