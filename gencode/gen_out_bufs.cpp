@@ -144,6 +144,9 @@ std::unordered_map<key, std::vector<key>> far_readers_of(const gencode_in& m, co
     for (const key y : x.cons) {
       const Gen_archi::support& there = Gen_in::get_gcin_opn_support(m, y);
       if (std::holds_alternative<Gen_archi::Opr>(there) || Gen_archi::equal_support(there, from)) continue;
+      // A reader under a condition is left out: its condition may test a
+      // value of the chain, which the writer cannot test before it writes.
+      if (!Gen_in::get_gcin_opn_conds(m, y).empty()) continue;
       if (seen[root].insert(y).second) out[root].push_back(y);
     }
   });

@@ -166,7 +166,7 @@ key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b);
 // The readers of a chain of in-out ports that start at a value written by a
 // communication thread (a received value), by the chain's first buffer: the
 // readers on other communication threads of the buffers further along the
-// chain, each once, in the order of the buffers. They read that memory,
+// chain, not under a condition, each once, in the order of the buffers. They read that memory,
 // which the writer fills again at the next iteration, so they count as
 // readers of the first buffer.
 std::unordered_map<key, std::vector<key>> far_readers_of(const gencode_in& m, const bufs_table& t, const buf_index& bufs);
