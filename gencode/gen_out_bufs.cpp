@@ -133,9 +133,29 @@ key in_place_root_of(const gencode_in& m, const buf_index& bufs, key b) {
 std::unordered_map<key, std::vector<key>> far_readers_of(const gencode_in& m, const bufs_table& t, const buf_index& bufs) {
   std::unordered_map<key, std::vector<key>> out;
   std::unordered_map<key, std::unordered_set<key>> seen;
+  // The first buffer of each chain buffer, kept as the walks find it: each
+  // step of a long chain is walked once, not once per buffer after it.
+  std::unordered_map<key, key> roots;
+  const auto root_of = [&](key b) {
+    std::vector<key> walked;
+    std::unordered_set<key> on_walk{b};
+    key r = b;
+    for (;;) {
+      if (const auto known = roots.find(r); known != roots.end()) {
+        r = known->second;
+        break;
+      }
+      const std::optional<key> further = in_place_source_of(m, bufs, r);
+      if (!further || !on_walk.insert(*further).second) break;
+      walked.push_back(r);
+      r = *further;
+    }
+    for (const key w : walked) roots[w] = r;
+    return r;
+  };
   t.fold_visit([&](key b, const buf& x) {
     if (!in_place_source_of(m, bufs, b)) return;
-    const key root = in_place_root_of(m, bufs, b);
+    const key root = root_of(b);
     const key writer = bufs.get(root).prod;
     const Gen_archi::support& from = Gen_in::get_gcin_opn_support(m, writer);
     // A value written by the main thread makes its writer wait for the
