@@ -108,11 +108,40 @@ TEST_F(Oracle_test, FixedRandomApplications) {
              "next iteration's value could be received into that memory before the send"},
       {1953, "an in-out port changes a received value in place and another communication thread sends it on (as 5022)"},
       {2420, "a value changed in place by an in-out port, read with the next iteration's value (as 5022)"},
+      {8662, "a Constant's value changed in place by two in-out ports and sent: changed again before it was sent"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);
     run_seed(dir, seed, Random_app::variety::full);
   }
+}
+
+// A Constant's value changed in place at every iteration by an in-out
+// port and sent to another processor: the Constant is written once, before
+// the loop, so the port's computation waits for the send of the value it
+// changed in the iteration before (it overwrote that value first).
+TEST_F(Oracle_test, AConstantChangedInPlaceWaitsForTheSendOfItsLastValue) {
+  const std::string cvn =
+      "corvane_version : \"7.0.8\"\n\n"
+      "def constant start :\n ! int k 0 ;\n\n"
+      "def algorithm step :\n & int m 0 ;\n\n"
+      "def actuator show :\n ? int i 0 ;\n\n"
+      "def algorithm app :\nconditions: true;\nreferences:\n start c;\n step s;\n step t;\n show o;\n"
+      "dependences:\n strong_precedence_data c.k -> s.m;\n strong_precedence_data s.m -> t.m;\n"
+      " strong_precedence_data t.m -> o.i;\n\n"
+      "def operator calc :\ngate link l0;\n start = 1;\n step = 1;\n Explode = 0;\n Implode = 0;\n\n"
+      "def operator io :\ngate link l0;\n show = 1;\n Explode = 0;\n Implode = 0;\n\n"
+      "def media link :\nsampp;\n int = 5;\n\n"
+      "def architecture board :\noperators:\n calc P0;\n io P1;\n main operator P0;\n"
+      "medias:\n link L no_broadcast;\nconnections:\n P0.l0 L;\n P1.l0 L;\n\n"
+      "main algorithm app;\nmain architecture board;\n";
+  Tui_fixture::write_file(dir + "/app.cvn", cvn);
+  const Tui_fixture::outcome g = Tui_fixture::run(dir, {"-genexec", "app.cvn"});
+  ASSERT_EQ(g.status, 0) << g;
+  const Tui_fixture::outcome check = Oracle::sequence_check(dir, "app");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const Tui_fixture::outcome run = Oracle::run(dir, Oracle::signatures(cvn));
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 // The oracle itself: a receive that takes another buffer's transfer, a

@@ -156,12 +156,6 @@ const std::map<std::uint64_t, const char*>& known_open() {
              "processors sharing a memory"},
       {6199, "oracle: deadlock in a multi-period application, a chain of four Delays of the shorter period across "
              "processors"},
-      // Seeds 1-10000 with the paused runs, not analysed yet: a value changed in place by an in-out port read
-      // with the next iteration's value (mostly in the paused runs).
-      {5080, "oracle: an in-out port's value read with the next iteration's value"},
-      {6723, "oracle: an in-out port's value read with the next iteration's value"},
-      {8662, "oracle: an in-out port's value read with the next iteration's value"},
-      {9979, "oracle: an in-out port's value read with the next iteration's value"},
   };
   return seeds;
 }
