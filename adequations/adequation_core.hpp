@@ -200,8 +200,14 @@ Types::operator_class get_sched_operator(const adequation_graph& g, adeq_id id);
 // The end time of the dependence's source: 0.0 for a Constant or a Delay.
 double get_eefs(adequation_graph& g, const adeq_dependence& d);
 // The ready time of the operation: the latest `get_eefs` over its arriving
-// dependences, 0.0 for none.
+// dependences and, for a copy of a Delay that takes its turn in the Delay's
+// memory, `turn_free_at`; 0.0 for none.
 double ready_time(adequation_graph& g, adeq_id id);
+// For a copy of a Delay that takes its turn in the Delay's memory, the end
+// of the last transfer placed that carries the value it overwrites (the
+// copy before it's) out of that memory: the copy writes once they have read
+// it. 0.0 otherwise.
+double turn_free_at(adequation_graph& g, adeq_id id);
 // The earliest start of the operation on the resource it is placed on.
 double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
 // The length of the longest path after the operation, in average

@@ -60,7 +60,7 @@ double get_eefs(adequation_graph& g, const adeq_dependence& d) {
 double ready_time(adequation_graph& g, adeq_id id) {
   // The list is held: reading end times may change records of the graph.
   const AT::dependence_list arriving = operation_at(g, id, "Adequation_core.compute_esfs").t_opn_pred_dependences;
-  double ready = 0.0;
+  double ready = turn_free_at(g, id);
   for (const adeq_dependence& d : arriving) {
     const double end = get_eefs(g, d);
     if (end > ready) ready = end;
@@ -270,6 +270,17 @@ std::optional<adeq_id> turn_from(const adequation_graph& g, adeq_id id, std::int
 }  // namespace
 
 std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id) { return turn_from(g, id, -1); }
+
+double turn_free_at(adequation_graph& g, adeq_id id) {
+  const std::optional<adeq_id> previous = previous_turn(g, id);
+  if (!previous) return 0.0;
+  double at = 0.0;
+  // Held: reading end times may change records of the graph.
+  const AT::id_list successors = operation_at(g, *previous, "Adequation_core.turn_free_at").t_opn_successors;
+  for (const adeq_id x : successors)
+    if (AT::is_communication_id(g, x) && is_scheduled(g, x)) at = std::max(at, Schedule::get_eefs(g, x));
+  return at;
+}
 
 std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id) {
   std::vector<adeq_id> out;

@@ -338,4 +338,59 @@ TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
             "Corvane cannot find any schedule for this system.");
 }
 
+
+// Two Delays in a row, of the shorter period: the copies of each take turns
+// in its memory. The second one's values go to another operator, where the
+// copies of their reader come at their periods, so each transfer waits; its
+// copies' input (the first Delay's value) is there from the start. A copy
+// overwrote its memory before the value of the copy before it was sent (an
+// executive then waits where the schedule does not, and deadlocked when a
+// receive on that link had to wait for the copy); it now starts once those
+// transfers have ended, the literal and the fast paths alike.
+TEST_F(Multi_run, ADelayCopyWritesItsMemoryOnceTheValueItOverwritesIsSent) {
+  const std::string text =
+      "corvane_version : \"7.0.8\"\n\n"
+      "def sensor src :\n ! int o 0 ;\n\ndef constant one :\n ! int o 0 ;\n\n"
+      "def memory mem [1..1] :\n ? int i 0 ;\n ! int o 0 ;\n\ndef actuator show :\n ? int i 0 ;\n\n"
+      "def algorithm app :\nconditions: true;\nreferences:\n one c;\n mem d 10;\n mem e 10;\n show k 10;\n"
+      " src t 40;\n show l 40;\ndependences:\n strong_precedence_data c.o -> d.i;\n"
+      " strong_precedence_data d.o -> e.i;\n strong_precedence_data e.o -> k.i;\n strong_precedence_data t.o -> l.i;\n\n"
+      "def operator cpu :\ngate link l0;\n src = 1;\n one = 1;\n mem = 1;\n show = 1;\n Explode = 0;\n Implode = 0;\n\n"
+      "def media link :\nsampp;\n int = 1;\n prec_synchro = 0.1;\n\n"
+      "def architecture board :\noperators:\n cpu P0;\n cpu P1;\n main operator P0;\n"
+      "medias:\n link L no_broadcast;\nconnections:\n P0.l0 L;\n P1.l0 L;\n\n"
+      "main algorithm app;\nmain architecture board;\n\n"
+      "operation_group here :\n[\\\\app\\d,attach_all]\n[\\\\app\\e,attach_all]\n;\n"
+      "operation_group there :\n[\\\\app\\k,attach_all]\n;\n\n"
+      "absolute constraint : here on board.P0 ;\nabsolute constraint : there on board.P1 ;\n";
+  const adequation_graph unrolled = load(text);
+  std::string results[2];
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "literal");
+    LM::Make_multi driver(Latency_adequation::silent_progress_box());
+    driver.set_fast_path(fast);
+    driver.set_balanced_gaps(fast);
+    driver.set_trial_estimate(fast);
+    auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+    results[fast ? 0 : 1] = Write::string_of_result(g, s.schedules);
+    int checked = 0;
+    for (const char* name : {"d", "e"})
+      // Copy 1 overwrites the value the original wrote in the hyper-period
+      // before.
+      for (const std::int64_t k : {2, 3, 0}) {
+        const adeq_id copy = id(g, name, k);
+        const std::optional<adeq_id> previous = Adequation_core::previous_turn(g, copy);
+        ASSERT_TRUE(previous) << name << k;
+        for (const adeq_id x : Adequation_spec::operation_get(g, *previous).t_opn_successors) {
+          if (!AT::is_communication_id(g, x)) continue;
+          EXPECT_GE(AT::get_opn_esfs(g, copy), Schedule::get_eefs(g, x))
+              << name << " copy " << k << " before " << AT::get_opn_full_display_name(g, x);
+          ++checked;
+        }
+      }
+    EXPECT_EQ(checked, 3);  // e's values, one transfer each
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 }  // namespace

@@ -109,6 +109,9 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {1953, "an in-out port changes a received value in place and another communication thread sends it on (as 5022)"},
       {2420, "a value changed in place by an in-out port, read with the next iteration's value (as 5022)"},
       {8662, "a Constant's value changed in place by two in-out ports and sent: changed again before it was sent"},
+      {6199, "copies of a Delay of the shorter period that overwrote their memory before the value of the copy before "
+             "them was sent, a receive on the link waiting for one of them: a deadlock"},
+      {5546, "as 6199, over a shared memory"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);

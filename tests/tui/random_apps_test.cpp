@@ -147,16 +147,8 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // Found by the executing oracle in seeds 5001-7000, not analysed yet:
-  // deadlocks in multi-period applications where Delays of the shorter
-  // period feed one another across processors (a copy of each per period of
-  // the hyper-period, their values passed on between processors).
-  static const std::map<std::uint64_t, const char*> seeds{
-      {5546, "oracle: deadlock in a multi-period application, a chain of Delays of the shorter period across "
-             "processors sharing a memory"},
-      {6199, "oracle: deadlock in a multi-period application, a chain of four Delays of the shorter period across "
-             "processors"},
-  };
+  // None at present (seeds 1-10000 pass).
+  static const std::map<std::uint64_t, const char*> seeds;
   return seeds;
 }
 
