@@ -206,7 +206,8 @@ double ready_time(adequation_graph& g, adeq_id id);
 // For a copy of a Delay that takes its turn in the Delay's memory, the end
 // of the last transfer placed that carries the value it overwrites (the
 // copy before it's) out of that memory: the copy writes once they have read
-// it. 0.0 otherwise.
+// it. 0.0 otherwise, and for copy 1 (that value is of the hyper-period
+// before).
 double turn_free_at(adequation_graph& g, adeq_id id);
 // The earliest start of the operation on the resource it is placed on.
 double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);

@@ -273,7 +273,9 @@ std::optional<adeq_id> previous_turn(const adequation_graph& g, adeq_id id) { re
 
 double turn_free_at(adequation_graph& g, adeq_id id) {
   const std::optional<adeq_id> previous = previous_turn(g, id);
-  if (!previous) return 0.0;
+  // Copy 1 overwrites the value the original wrote in the hyper-period
+  // before, sent on before this one began.
+  if (!previous || operation_at(g, id, "Adequation_core.turn_free_at").t_opn_copy_index == 1) return 0.0;
   double at = 0.0;
   // Held: reading end times may change records of the graph.
   const AT::id_list successors = operation_at(g, *previous, "Adequation_core.turn_free_at").t_opn_successors;
