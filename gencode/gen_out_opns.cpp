@@ -251,18 +251,21 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
     // waits for the chain's far readers of this iteration, and that buffer
     // has no initial signal (init_calls_of).
     if (Gen_in::is_gcin_delaying(t.m, writer) && !same_support) return;
-    // The buffer of the chain that the computation reading the buffer at
-    // the start writes.
-    key first = b;
-    while (const std::optional<key> source = in_place_source_of(t.m, t.buf_idx, first)) {
-      if (*source == root) break;
-      first = *source;
-    }
+    // The computation that reads the buffer at the start (the producer of
+    // the chain's buffer that follows it).
+    const auto first_computation = [&] {
+      key first = b;
+      while (const std::optional<key> source = in_place_source_of(t.m, t.buf_idx, first)) {
+        if (*source == root) break;
+        first = *source;
+      }
+      return t.buf_idx.get(first).prod;
+    };
     if (same_support) {
       // A Constant writes its value once, before the loop: the chain's
       // first computation, which changes it in place at every iteration,
       // waits instead.
-      const key waiter = Gen_in::is_gcin_constant(t.m, writer) ? t.buf_idx.get(first).prod : writer;
+      const key waiter = Gen_in::is_gcin_constant(t.m, writer) ? first_computation() : writer;
       if (waiter == x.prod) return;
       const auto on_b_empty = [&](const sem_call& c) {
         return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == b;
@@ -272,7 +275,7 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
       waiter_locks.insert(waiter_locks.end(), waits.begin(), waits.end());
       return;
     }
-    const key port_opn = t.buf_idx.get(first).prod;
+    const key port_opn = first_computation();
     std::vector<sem_call> releases;
     for (const sem_call& c : opns[at.at(port_opn)].unlock)
       if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == root)

@@ -338,7 +338,6 @@ TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
             "Corvane cannot find any schedule for this system.");
 }
 
-
 // Two Delays in a row, of the shorter period: the copies of each take turns
 // in its memory. The second one's values go to another operator, where the
 // copies of their reader come at their periods, so each transfer waits; its
