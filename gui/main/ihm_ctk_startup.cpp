@@ -90,9 +90,10 @@ std::vector<Cmdline::option> option_table() {
       with_argument("-html", [&settings](const std::string& c) { settings.browser_command = c; },
                     "program Specifies the command to display html\n(default is " + settings.browser_command + ")"),
       with_argument("-dot", [](const std::string& c) { Dot_ctk::dot_command() = c; },
-                    "directory Specifies the dot directory"),
+                    "program Specifies the Graphviz dot program (default is " + Dot_ctk::dot_command() + ")"),
       with_argument("-gs", [](const std::string& c) { Dot_ctk::gs_command() = c; },
-                    "directory Specifies the gs directory"),
+                    "program Specifies the Ghostscript program of JPEG exports (default is " +
+                        Dot_ctk::gs_command() + ")"),
       with_argument("-font", [&settings](const std::string& f) { settings.font = f; },
                     "set the normal font; default is \"" + settings.font + "\""),
       with_argument("-ufont", [&settings](const std::string& f) { settings.underline_font = f; },
