@@ -217,8 +217,10 @@ mode_t default_file_mode() {
 constexpr std::size_t temporary_slots = 16;
 std::atomic<const char*> temporaries[temporary_slots];
 
-// The signals that end a save before it renames its temporary.
-constexpr int interrupting_signals[] = {SIGINT, SIGTERM};
+// The signals that end a save before it renames its temporary: the
+// interrupt and quit keys of a terminal, a request to end, and the hang-up
+// of the terminal or session the program runs in.
+constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Blocks the interrupting signals for its lifetime, so that a temporary is
 // made and recorded, or forgotten and removed, as one step.

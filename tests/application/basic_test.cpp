@@ -308,20 +308,23 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
   EXPECT_TRUE(pipe.still_there());
 }
 
-// A SIGINT or SIGTERM that comes while a save writes its temporary file
-// removes the temporary, keeps the old file and ends the program as the
-// signal does. The signal is made to come mid-write: the file may grow by 1
-// KiB only, and going beyond raises SIGXFSZ, whose handler sends it.
+// A SIGINT, SIGTERM, SIGHUP or SIGQUIT that comes while a save writes its
+// temporary file removes the temporary, keeps the old file and ends the
+// program as the signal does. The signal is made to come mid-write: the file
+// may grow by 1 KiB only, and going beyond raises SIGXFSZ, whose handler
+// sends it. (SIGQUIT dumps no core: the child may write none.)
 int interrupting_signal = 0;
 TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
   const auto file = dir_ / "app.cvn";
   const std::string old_text = "the user's saved application\n";
   Basic::file_write(file.string(), old_text);
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       Basic::remove_temporaries_on_signals();
       interrupting_signal = sig;
       std::signal(SIGXFSZ, [](int) { ::raise(interrupting_signal); });
