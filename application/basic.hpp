@@ -118,6 +118,14 @@ enum class link_policy {
 // leaves the old file.
 void file_write(const std::string& path, std::string_view text, link_policy links = link_policy::follow_own);
 
+// Refuses, as `file_write` with the same policy does before it writes
+// anything, a file that it would not replace at the name: a FIFO, a device
+// or a directory (the Sys_error "<path>: not a regular file"), a file that
+// may not be written (a Sys_error naming the file). Writes nothing: for a
+// command that writes several files and refuses them all before it writes
+// any.
+void check_file_write(const std::string& path, link_policy links = link_policy::follow_own);
+
 // Creates the file with the text as its content, only when no file of that
 // name exists (a symbolic link, even a dangling one, counts as a file): the
 // test and the creation are one step, so a file made meanwhile by someone

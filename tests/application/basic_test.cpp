@@ -284,7 +284,13 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
     SCOPED_TRACE(r.name);
     const std::string path = (dir_ / r.name).string();
     EXPECT_EQ(refusal([&] { Basic::file_write(path, "text", r.links); }), path + ": not a regular file");
+    // The same refusal, before anything is written.
+    EXPECT_EQ(refusal([&] { Basic::check_file_write(path, r.links); }), path + ": not a regular file");
   }
+  // What the write replaces passes the check: a link not followed, a new
+  // name.
+  Basic::check_file_write((dir_ / "to_pipe.cvn").string(), Basic::link_policy::replace);
+  Basic::check_file_write((dir_ / "new.cvn").string());
   for (const char* name : {"pipe.cvn", "directory.cvn"}) {
     const std::string path = (dir_ / name).string();
     EXPECT_EQ(refusal([&] { Basic::check_write_permission(path); }), path + ": not a regular file");

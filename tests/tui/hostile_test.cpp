@@ -219,6 +219,37 @@ TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
   }
 }
 
+// A macro-executive file refused at its name (a FIFO or a directory there)
+// is refused before any of them is written: the old processor and
+// architecture files stay as they were, never beside new ones. The
+// application macro files come before that check, as always.
+TEST_F(Hostile_input, ARefusedMacroExecutiveLeavesTheOldOnes) {
+  const std::vector<std::pair<std::string, bool>> rows{{"P1.m4", true}, {"P2.m4", false}, {"app.m4", true}};
+  for (const auto& [refused, fifo] : rows) {
+    SCOPED_TRACE(refused);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("app.cvn", two_processors());
+    const std::vector<std::string> executives{"P1.m4", "P2.m4", "app.m4"};
+    for (const std::string& old : executives)
+      if (old != refused) put(old, "old\n");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path(refused).c_str(), 0600), 0);
+    } else {
+      fs::create_directory(path(refused));
+    }
+    const outcome o = Tui_fixture::run(dir, {"-genexec", "app.cvn"}, false, "", std::chrono::seconds(60));
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_NE(o.err.find("Fatal error: exception Sys_error(\"./" + refused + ": not a regular file\")\n"),
+              std::string::npos)
+        << o;
+    for (const std::string& old : executives)
+      if (old != refused) EXPECT_EQ(Tui_fixture::read_file(path(old)), "old\n") << old;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"P1.m4", "P2.m4", "app.cvn", "app.m4", "app.m4x",
+                                                   "app_adeq.cvn", "app_cvc.m4x"}));
+  }
+}
+
 // Links planted at the names the program writes beside the application (the
 // saved result, a processor's macro-executive, the user-code macro file)
 // are replaced by the files, and what they name elsewhere is untouched. A

@@ -468,6 +468,18 @@ TEST_F(Adequation_command_test, GenerationEdgeCases) {
          EXPECT_EQ(t.info(), before);
          EXPECT_FALSE(fs::exists(t.path("P1.m4")));
        }},
+      {"F7 refuses every macro-executive file before it writes one: the old ones stay",
+       [](Adequation_command_test& t) {
+         t.open_example("pipeline.cvn");
+         t.f3();
+         for (const char* old : {"P1.m4", "pipeline.m4"}) std::ofstream(t.path(old)) << "old\n";
+         fs::create_directory(t.path("P2.m4"));
+         std::vector<std::string> boxes;
+         t.answer_box(&boxes);
+         t.f7();
+         EXPECT_EQ(boxes, (std::vector<std::string>{"Error: " + t.path("P2.m4") + ": not a regular file!"}));
+         for (const char* old : {"P1.m4", "pipeline.m4"}) EXPECT_EQ(M4_check::read_file(t.path(old)), "old\n") << old;
+       }},
       {"F8 before F7 reports the missing files and opens nothing",
        [](Adequation_command_test& t) {
          t.open_example("pipeline.cvn");
