@@ -181,9 +181,14 @@ void refuse_special_file(const std::string& path) {
 }
 
 // False, for a file that `file_create` found at the name and left as it is;
-// a FIFO, a device or a directory there is refused instead.
+// a FIFO, a device or a directory there is refused instead, and so is a
+// symbolic link that leads to one: the kept file is read as a regular file
+// afterwards (a FIFO would keep its reader waiting, a device never ends). A
+// link to a regular file, or one that leads nowhere, is kept.
 bool kept(const std::string& path) {
   refuse_special_file(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw Regular_file::refusal(path);
   return false;
 }
 

@@ -131,9 +131,9 @@ void check_file_write(const std::string& path, link_policy links = link_policy::
 // test and the creation are one step, so a file made meanwhile by someone
 // else is never overwritten, and the text appears whole. True when the file
 // was created, false when one existed and was left untouched (a FIFO, a
-// device or a directory found there raises the Sys_error "<path>: not a
-// regular file"); a failure raises a Sys_error naming the file and leaves
-// no partial file behind.
+// device or a directory found there, or where a symbolic link found there
+// leads, raises the Sys_error "<path>: not a regular file"); a failure
+// raises a Sys_error naming the file and leaves no partial file behind.
 bool file_create(const std::string& path, std::string_view text);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files of

@@ -296,8 +296,9 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
     EXPECT_EQ(refusal([&] { Basic::check_write_permission(path); }), path + ": not a regular file");
   }
   // A file made only when absent: one found there is left, but none of
-  // these.
-  for (const char* name : {"pipe.cvn", "directory.cvn"}) {
+  // these, nor a link to a device or a FIFO, which would be read as the
+  // kept file.
+  for (const char* name : {"pipe.cvn", "directory.cvn", "null.cvn", "to_pipe.cvn"}) {
     const std::string path = (dir_ / name).string();
     EXPECT_EQ(refusal([&] { Basic::file_create(path, "text"); }), path + ": not a regular file");
   }
