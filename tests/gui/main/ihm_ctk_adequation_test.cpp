@@ -472,13 +472,14 @@ TEST_F(Adequation_command_test, GenerationEdgeCases) {
        [](Adequation_command_test& t) {
          t.open_example("pipeline.cvn");
          t.f3();
-         for (const char* old : {"P1.m4", "pipeline.m4"}) std::ofstream(t.path(old)) << "old\n";
-         fs::create_directory(t.path("P2.m4"));
+         // The architecture file is the last written.
+         for (const char* old : {"P1.m4", "P2.m4"}) std::ofstream(t.path(old)) << "old\n";
+         fs::create_directory(t.path("pipeline.m4"));
          std::vector<std::string> boxes;
          t.answer_box(&boxes);
          t.f7();
-         EXPECT_EQ(boxes, (std::vector<std::string>{"Error: " + t.path("P2.m4") + ": not a regular file!"}));
-         for (const char* old : {"P1.m4", "pipeline.m4"}) EXPECT_EQ(M4_check::read_file(t.path(old)), "old\n") << old;
+         EXPECT_EQ(boxes, (std::vector<std::string>{"Error: " + t.path("pipeline.m4") + ": not a regular file!"}));
+         for (const char* old : {"P1.m4", "P2.m4"}) EXPECT_EQ(M4_check::read_file(t.path(old)), "old\n") << old;
        }},
       {"F7 refuses a link at the application macro file that leads to a FIFO",
        [](Adequation_command_test& t) {
