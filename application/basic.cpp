@@ -181,9 +181,14 @@ void refuse_special_file(const std::string& path) {
 }
 
 // False, for a file that `file_create` found at the name and left as it is;
-// a FIFO, a device or a directory there is refused instead.
+// a FIFO, a device or a directory there is refused instead, and so is a
+// symbolic link that leads to one: the kept file is read as a regular file
+// afterwards (a FIFO would keep its reader waiting, a device never ends). A
+// link to a regular file, or one that leads nowhere, is kept.
 bool kept(const std::string& path) {
   refuse_special_file(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw Regular_file::refusal(path);
   return false;
 }
 
@@ -217,8 +222,10 @@ mode_t default_file_mode() {
 constexpr std::size_t temporary_slots = 16;
 std::atomic<const char*> temporaries[temporary_slots];
 
-// The signals that end a save before it renames its temporary.
-constexpr int interrupting_signals[] = {SIGINT, SIGTERM};
+// The signals that end a save before it renames its temporary: the
+// interrupt and quit keys of a terminal, a request to end, and the hang-up
+// of the terminal or session the program runs in.
+constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Blocks the interrupting signals for its lifetime, so that a temporary is
 // made and recorded, or forgotten and removed, as one step.
@@ -322,52 +329,72 @@ void check_write_permission(const std::string& path) {
   sys_error(path, errno);
 }
 
-void file_write(const std::string& path, std::string_view text, link_policy links) {
+namespace {
+
+// What a save finds at the name it writes: the file it replaces (the one a
+// followed link names, else the name itself), that file's status when there
+// is one to keep the mode and owner of, and the mode the new file gets.
+struct save_target {
+  std::string path;
+  struct stat st {};
+  bool exists = false;
+  mode_t mode = 0;
+};
+
+// The target of a save at `path`; a file that the save may not replace is
+// refused here, before anything is written. Failures name `path`.
+save_target examine_target(const std::string& path, link_policy links) {
   // The file to replace: the one a symbolic link names only when the link
   // may be followed; otherwise the link itself, by the new file.
-  std::string target = path;
-  struct stat st {};
+  save_target t{path};
+  struct stat& st = t.st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && links == link_policy::follow_own &&
       st.st_uid == ::geteuid()) {
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
+      t.path = resolved;
       std::free(resolved);
     }
   }
-  bool exists = false;
-  mode_t mode = 0;
   // A link that is not followed is not looked through either: it is
   // replaced by a new file of the default mode.
-  const int found = target == path ? ::lstat(target.c_str(), &st) : ::stat(target.c_str(), &st);
+  const int found = t.path == path ? ::lstat(t.path.c_str(), &st) : ::stat(t.path.c_str(), &st);
   if (found == 0 && S_ISLNK(st.st_mode)) {
-    mode = default_file_mode();
+    t.mode = default_file_mode();
   } else if (found == 0) {
     // A FIFO, a device or a directory is never written: opening a FIFO
     // waits for a reader, and what goes to a device is not saved.
     if (!S_ISREG(st.st_mode)) throw Regular_file::refusal(path);
-    exists = true;
-    mode = st.st_mode & 07777;
-    if (::access(target.c_str(), W_OK) != 0) sys_error(path, errno);
+    t.exists = true;
+    t.mode = st.st_mode & 07777;
+    if (::access(t.path.c_str(), W_OK) != 0) sys_error(path, errno);
   } else if (errno == ENOENT) {
-    mode = default_file_mode();
+    t.mode = default_file_mode();
   } else {
     sys_error(path, errno);
   }
+  return t;
+}
 
-  temporary tmp = temporary_beside(target, path);
+}  // namespace
+
+void check_file_write(const std::string& path, link_policy links) { examine_target(path, links); }
+
+void file_write(const std::string& path, std::string_view text, link_policy links) {
+  const save_target target = examine_target(path, links);
+  temporary tmp = temporary_beside(target.path, path);
   int err = write_all(tmp.fd, text);
-  if (err == 0 && ::fchmod(tmp.fd, mode) != 0) err = errno;
-  if (err == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+  if (err == 0 && ::fchmod(tmp.fd, target.mode) != 0) err = errno;
+  if (err == 0 && target.exists && (target.st.st_uid != ::geteuid() || target.st.st_gid != ::getegid())) {
     // Keep the owner when we may (a privileged user saving someone's file);
     // an ordinary user cannot give a file away, and that is no failure.
-    if (::fchown(tmp.fd, st.st_uid, st.st_gid) != 0) {
+    if (::fchown(tmp.fd, target.st.st_uid, target.st.st_gid) != 0) {
     }
   }
   if (err == 0 && ::fsync(tmp.fd) != 0) err = errno;
   if (::close(tmp.fd) != 0 && err == 0) err = errno;
   // rename replaces the last component itself: a link put there meanwhile
   // is replaced, never written through.
-  if (err == 0) err = tmp.rename_to(target);
+  if (err == 0) err = tmp.rename_to(target.path);
   if (err != 0) {
     tmp.remove();
     sys_error(path, err);

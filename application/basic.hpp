@@ -112,25 +112,34 @@ enum class link_policy {
 // leaves the old file as it was and raises a Sys_error naming the file.
 // Only a regular file is replaced: a FIFO, a device or a directory at the
 // name (or where a followed link leads) is refused at once with the
-// Sys_error "<path>: not a regular file" and left as it was. A SIGINT or
-// SIGTERM during the write, once `remove_temporaries_on_signals` is set up,
-// removes the temporary and leaves the old file.
+// Sys_error "<path>: not a regular file" and left as it was. A SIGINT,
+// SIGTERM, SIGHUP or SIGQUIT during the write, once
+// `remove_temporaries_on_signals` is set up, removes the temporary and
+// leaves the old file.
 void file_write(const std::string& path, std::string_view text, link_policy links = link_policy::follow_own);
+
+// Refuses, as `file_write` with the same policy does before it writes
+// anything, a file that it would not replace at the name: a FIFO, a device
+// or a directory (the Sys_error "<path>: not a regular file"), a file that
+// may not be written (a Sys_error naming the file). Writes nothing: for a
+// command that writes several files and refuses them all before it writes
+// any.
+void check_file_write(const std::string& path, link_policy links = link_policy::follow_own);
 
 // Creates the file with the text as its content, only when no file of that
 // name exists (a symbolic link, even a dangling one, counts as a file): the
 // test and the creation are one step, so a file made meanwhile by someone
 // else is never overwritten, and the text appears whole. True when the file
 // was created, false when one existed and was left untouched (a FIFO, a
-// device or a directory found there raises the Sys_error "<path>: not a
-// regular file"); a failure raises a Sys_error naming the file and leaves
-// no partial file behind.
+// device or a directory found there, or where a symbolic link found there
+// leads, raises the Sys_error "<path>: not a regular file"); a failure
+// raises a Sys_error naming the file and leaves no partial file behind.
 bool file_create(const std::string& path, std::string_view text);
 
-// Makes SIGINT and SIGTERM remove the temporary files of the saves under way
-// (`file_write`, `file_create`), then end the program as the signal would
-// have (a signal that is ignored stays ignored). The programs call it at
-// start-up.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files of
+// the saves under way (`file_write`, `file_create`), then end the program as
+// the signal would have (a signal that is ignored stays ignored). The
+// programs call it at start-up.
 void remove_temporaries_on_signals();
 
 // The command as it is shown in messages: the arguments joined with blanks.

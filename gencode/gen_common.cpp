@@ -45,4 +45,6 @@ void os_file(const std::string& path, const std::string& text) {
   Basic::file_write(path, text, Basic::link_policy::replace);
 }
 
+void check_os_file(const std::string& path) { Basic::check_file_write(path, Basic::link_policy::replace); }
+
 }  // namespace Gen_common

@@ -201,5 +201,9 @@ void os(const std::string& text);
 // name is replaced by the file, never written through. This is how the
 // generated files and the dumps are written.
 void os_file(const std::string& path, const std::string& text);
+// Refuses, writing nothing, a file that `os_file` would refuse at the name
+// (`Basic::check_file_write`): for a command that writes several files and
+// refuses them all before it writes any.
+void check_os_file(const std::string& path);
 
 }  // namespace Gen_common

@@ -562,6 +562,9 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
                                    {Gen_options::option_kind::Opn_macro, opn_macro},
                                    {Gen_options::option_kind::Optim_seq, true},
                                    {Gen_options::option_kind::Check_seq, check_seq}});
+  // Every macro-executive name is checked before the first file is
+  // written: a refused one leaves the old files as they were.
+  Gen_m4::check_files(archi, gcout);
   Gen_m4::gen_processors(archi, gcout);
   Gen_m4::gen_architecture(archi, gcout);
   if (check_seq) Gen_check::check_gcout(archi, gcout);

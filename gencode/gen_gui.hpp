@@ -87,9 +87,11 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
 // cleaned of what a result does not keep; its synchronisation on the main
 // architecture; the architecture model, the input model, the output model
 // (options Chronos = chronos, Opn_macro = opn_macro, Optim_seq always on,
-// Check_seq = check_seq); the processor files; the architecture file; the
-// sequence check when check_seq is on. Failures propagate; the files already
-// written stay.
+// Check_seq = check_seq); the names of the processor files and the
+// architecture file, all refused before any is written when one of them
+// cannot be (a FIFO, a device or a directory there); the processor files;
+// the architecture file; the sequence check when check_seq is on. Failures
+// propagate; the files already written stay.
 void launch_gencode(const std::string& app_file, const adequation_graph& graph, bool chronos, bool check_seq,
                     bool opn_macro);
 

@@ -744,4 +744,10 @@ void gen_architecture(const Gen_archi::archi& a, const gencode_out& o) {
   Gen_common::os_file(architecture_file(o), string_architecture(a, o));
 }
 
+void check_files(const Gen_archi::archi& a, const gencode_out& o) {
+  Tmap::iter([&](key p, const Gen_out::proc&) { Gen_common::check_os_file(processor_file(a, o, p)); },
+             Gen_out::get_gcout_prcs(o));
+  Gen_common::check_os_file(architecture_file(o));
+}
+
 }  // namespace Gen_m4

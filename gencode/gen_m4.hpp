@@ -17,6 +17,9 @@
 // tables and lists. Each text is built whole in memory and written at once,
 // through a temporary file renamed over the target (`Gen_common::os_file`):
 // a failure leaves the files already written, and never a half-written one.
+// The names of all the files are checked before the first is written
+// (`check_files`), so that a name refused there leaves every old file as it
+// was rather than old and new files side by side.
 //
 // Inconsistent models end the generation with a Failure: "Gen_m4_file.
 // gen_alias_macro" (a buffer of the alias list without alias), "error :
@@ -97,5 +100,11 @@ std::string string_architecture(const Gen_archi::archi& a, const Gen_out::gencod
 std::string architecture_file(const Gen_out::gencode_out& o);
 // Writes the architecture file.
 void gen_architecture(const Gen_archi::archi& a, const Gen_out::gencode_out& o);
+
+// Refuses, writing nothing, the first file of the processors (in the order
+// of `gen_processors`) or the architecture file that its write would refuse:
+// a FIFO, a device or a directory at its name (the Sys_error "<path>: not a
+// regular file"), a file that may not be written.
+void check_files(const Gen_archi::archi& a, const Gen_out::gencode_out& o);
 
 }  // namespace Gen_m4

@@ -749,8 +749,10 @@ void jpeg(canvas_graph& g);
 // created beside it (p + "tmp" + six characters + ".ps", never an existing
 // file) and turned into JPEG by Ghostscript (`Dot_ctk::gs_command`, run
 // with an argument vector); the temporary file is removed in every case.
-// A failure of Ghostscript is shown in the box "Error: cannot output JPEG
-// image"; a failure to write the temporary file reaches the caller.
+// A failure of Ghostscript, and a run of it that ends well but leaves no
+// picture (its output empty or gone), are shown in the box "Error: cannot
+// output JPEG image", and then no file is saved at p + ".jpg"; a failure to
+// write the temporary file or the picture reaches the caller.
 void jpeg_to(canvas_graph& g, const std::string& chosen);
 
 // ---------------------------------------------------------------------------

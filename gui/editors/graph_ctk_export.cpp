@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,15 +126,27 @@ void jpeg_to(canvas_graph& g, const std::string& chosen) {
   // device found there is refused, never opened.
   const temporary_file ps(p + "tmp", ".ps", Tcltk::call(g.canvas, "postscript"));
   const temporary_file jpg(p + "tmp", ".jpg", "");
-  try {
-    Basic::exec({Dot_ctk::gs_command(), "-q", "-dNOPROMPT", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpeg",
-                 "-sPAPERSIZE=a4", "-sOutputFile=" + gs_output_file(jpg.path()), explicit_path(ps.path())});
-  } catch (const Failure& f) {
+  const std::vector<std::string> command{Dot_ctk::gs_command(), "-q", "-dNOPROMPT", "-dNOPAUSE", "-dBATCH",
+                                         "-sDEVICE=jpeg", "-sPAPERSIZE=a4",
+                                         "-sOutputFile=" + gs_output_file(jpg.path()), explicit_path(ps.path())};
+  const auto show = [&g](const std::string& message) {
     Tcltk::call("tk_messageBox", "-parent", Tcltk::toplevel_of(g.canvas), "-title",
-                "Error: cannot output JPEG image", "-message", f.message(), "-icon", "warning", "-type", "ok");
+                "Error: cannot output JPEG image", "-message", message, "-icon", "warning", "-type", "ok");
+  };
+  try {
+    Basic::exec(command);
+  } catch (const Failure& f) {
+    show(f.message());
     return;
   }
-  Basic::file_write(p + ".jpg", Regular_file::read(jpg.path()));
+  // A Ghostscript that ends well may still have made no picture (one that
+  // lacks the device, or a stand-in for it): no empty file is saved.
+  const std::optional<std::string> picture = Regular_file::read_if_exists(jpg.path());
+  if (!picture || picture->empty()) {
+    show("The command \"" + Basic::string_of_command(command) + "\" made no JPEG image");
+    return;
+  }
+  Basic::file_write(p + ".jpg", *picture);
 }
 
 }  // namespace Graph_ctk

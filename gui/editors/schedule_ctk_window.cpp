@@ -423,6 +423,23 @@ void close_schedule(const schedule_window& w) {
 // ---------------------------------------------------------------------------
 // Menus and options
 
+namespace {
+
+// An export of the chart to a file: a file that cannot be written (a FIFO
+// or a device at the chosen name, a directory that cannot be written) is
+// said in the main window's Error box, as its own commands say a failed
+// save.
+void export_chart(const schedule_window& w, Graph_ctk::canvas_graph& g, void (*action)(Graph_ctk::canvas_graph&)) {
+  try {
+    action(g);
+  } catch (const Sys_error& e) {
+    if (w.main == nullptr) throw;
+    Ihmcommon_ctk::error_message(*w.main, e.msg() + "!");
+  }
+}
+
+}  // namespace
+
 void update_menus(const schedule_window& w) {
   chart& c = chart_of(w);
   const schedule_window* key = &w;
@@ -435,9 +452,9 @@ void update_menus(const schedule_window& w) {
               Tcltk::command(c.window_menu, [key] { close_schedule(*key); }));
   Graph_ctk::canvas_graph* g = c.g.get();
   Tcltk::call(c.edit_menu, "add", "command", "-label", I18n::transl("Postscript File"), "-command",
-              Tcltk::command(c.edit_menu, [g] { Graph_ctk::postscript(*g); }));
+              Tcltk::command(c.edit_menu, [key, g] { export_chart(*key, *g, Graph_ctk::postscript); }));
   Tcltk::call(c.edit_menu, "add", "command", "-label", I18n::transl("Jpeg File"), "-command",
-              Tcltk::command(c.edit_menu, [g] { Graph_ctk::jpeg(*g); }));
+              Tcltk::command(c.edit_menu, [key, g] { export_chart(*key, *g, Graph_ctk::jpeg); }));
   Tcltk::call(c.edit_menu, "add", "separator");
   Tcltk::call(c.edit_menu, "add", "command", "-label", I18n::transl("Find Operation"), "-command",
               Tcltk::command(c.edit_menu, [key] { operation_find(*key); }));

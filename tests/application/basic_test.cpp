@@ -284,14 +284,21 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
     SCOPED_TRACE(r.name);
     const std::string path = (dir_ / r.name).string();
     EXPECT_EQ(refusal([&] { Basic::file_write(path, "text", r.links); }), path + ": not a regular file");
+    // The same refusal, before anything is written.
+    EXPECT_EQ(refusal([&] { Basic::check_file_write(path, r.links); }), path + ": not a regular file");
   }
+  // What the write replaces passes the check: a link not followed, a new
+  // name.
+  Basic::check_file_write((dir_ / "to_pipe.cvn").string(), Basic::link_policy::replace);
+  Basic::check_file_write((dir_ / "new.cvn").string());
   for (const char* name : {"pipe.cvn", "directory.cvn"}) {
     const std::string path = (dir_ / name).string();
     EXPECT_EQ(refusal([&] { Basic::check_write_permission(path); }), path + ": not a regular file");
   }
   // A file made only when absent: one found there is left, but none of
-  // these.
-  for (const char* name : {"pipe.cvn", "directory.cvn"}) {
+  // these, nor a link to a device or a FIFO, which would be read as the
+  // kept file.
+  for (const char* name : {"pipe.cvn", "directory.cvn", "null.cvn", "to_pipe.cvn"}) {
     const std::string path = (dir_ / name).string();
     EXPECT_EQ(refusal([&] { Basic::file_create(path, "text"); }), path + ": not a regular file");
   }
@@ -308,20 +315,23 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
   EXPECT_TRUE(pipe.still_there());
 }
 
-// A SIGINT or SIGTERM that comes while a save writes its temporary file
-// removes the temporary, keeps the old file and ends the program as the
-// signal does. The signal is made to come mid-write: the file may grow by 1
-// KiB only, and going beyond raises SIGXFSZ, whose handler sends it.
+// A SIGINT, SIGTERM, SIGHUP or SIGQUIT that comes while a save writes its
+// temporary file removes the temporary, keeps the old file and ends the
+// program as the signal does. The signal is made to come mid-write: the file
+// may grow by 1 KiB only, and going beyond raises SIGXFSZ, whose handler
+// sends it. (SIGQUIT dumps no core: the child may write none.)
 int interrupting_signal = 0;
 TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
   const auto file = dir_ / "app.cvn";
   const std::string old_text = "the user's saved application\n";
   Basic::file_write(file.string(), old_text);
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       Basic::remove_temporaries_on_signals();
       interrupting_signal = sig;
       std::signal(SIGXFSZ, [](int) { ::raise(interrupting_signal); });

@@ -167,9 +167,10 @@ TEST_F(Hostile_input, InputsThatCannotBeRead) {
 // 2, never waits for a writer or a reader, never reads without end, and
 // leaves what was planted as it was. (A link at a name the program makes
 // itself is replaced, below; a name given with -o follows the user's own
-// link, to a device too, which is refused.)
+// link, to a device too, which is refused; so is a link at the application
+// macro file, which is kept as the user's file only when it leads to one.)
 TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
-  enum class kind { fifo, directory, zero };
+  enum class kind { fifo, directory, zero, fifo_link };
   struct row {
     std::string name;
     kind planted;
@@ -190,10 +191,12 @@ TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
       {"P2.m4", kind::directory, genexec, "./P2.m4"},
       {"app_cvc.m4x", kind::fifo, genexec, "./app_cvc.m4x"},
       {"app.m4x", kind::fifo, genexec, "./app.m4x"},
+      {"app.m4x", kind::zero, genexec, "./app.m4x"},
+      {"app.m4x", kind::fifo_link, genexec, "./app.m4x"},
       {"app.bing", kind::fifo, {"-bing", "app.cvn"}, "app.bing"},
   };
   for (const row& r : rows) {
-    const char* const kinds[] = {"a FIFO", "a directory", "a link to /dev/zero"};
+    const char* const kinds[] = {"a FIFO", "a directory", "a link to /dev/zero", "a link to a FIFO"};
     std::string line = std::string(kinds[static_cast<int>(r.planted)]) + " at " + r.name + ":";
     for (const auto& a : r.args) line += " " + a;
     SCOPED_TRACE(line);
@@ -206,6 +209,10 @@ TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
     }
     if (r.planted == kind::directory) fs::create_directory(planted);
     if (r.planted == kind::zero) fs::create_symlink("/dev/zero", planted);
+    if (r.planted == kind::fifo_link) {
+      ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+      fs::create_symlink("pipe", planted);
+    }
     const outcome o = Tui_fixture::run(dir, r.args, false, "", std::chrono::seconds(60));
     EXPECT_EQ(o.status, 2) << o;
     EXPECT_NE(o.err.find("Fatal error: exception Sys_error(\"" + r.shown + ": not a regular file\")\n"),
@@ -215,7 +222,40 @@ TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
     EXPECT_EQ(st.type(), r.planted == kind::fifo        ? fs::file_type::fifo
                          : r.planted == kind::directory ? fs::file_type::directory
                                                         : fs::file_type::symlink);
+    // Nothing generated follows a refused application macro file.
+    if (r.name == "app.m4x") EXPECT_FALSE(exists("app_cvc.m4x"));
     EXPECT_EQ(Tui_fixture::read_file(path("app.cvn")), two_processors());
+  }
+}
+
+// A macro-executive file refused at its name (a FIFO or a directory there)
+// is refused before any of them is written: the old processor and
+// architecture files stay as they were, never beside new ones. The
+// application macro files come before that check, as always.
+TEST_F(Hostile_input, ARefusedMacroExecutiveLeavesTheOldOnes) {
+  const std::vector<std::pair<std::string, bool>> rows{{"P1.m4", true}, {"P2.m4", false}, {"app.m4", true}};
+  for (const auto& [refused, fifo] : rows) {
+    SCOPED_TRACE(refused);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put("app.cvn", two_processors());
+    const std::vector<std::string> executives{"P1.m4", "P2.m4", "app.m4"};
+    for (const std::string& old : executives)
+      if (old != refused) put(old, "old\n");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path(refused).c_str(), 0600), 0);
+    } else {
+      fs::create_directory(path(refused));
+    }
+    const outcome o = Tui_fixture::run(dir, {"-genexec", "app.cvn"}, false, "", std::chrono::seconds(60));
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_NE(o.err.find("Fatal error: exception Sys_error(\"./" + refused + ": not a regular file\")\n"),
+              std::string::npos)
+        << o;
+    for (const std::string& old : executives)
+      if (old != refused) EXPECT_EQ(Tui_fixture::read_file(path(old)), "old\n") << old;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"P1.m4", "P2.m4", "app.cvn", "app.m4", "app.m4x",
+                                                   "app_adeq.cvn", "app_cvc.m4x"}));
   }
 }
 

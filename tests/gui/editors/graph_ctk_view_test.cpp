@@ -4,6 +4,7 @@
 // JPEG exports.
 #include "gui/editors/graph_ctk.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -593,6 +594,43 @@ TEST_F(Graph_export_test, AFifoAtTheChosenNameIsRefused) {
     }
     EXPECT_TRUE(jpg.still_there());
     EXPECT_EQ(files(), (std::set<std::string>{"pipe.jpg", "pipe.ps"}));
+  }
+}
+
+// A Ghostscript that ends well but makes no picture (its output left
+// empty, or gone) is said in the same box, and nothing is saved: no empty
+// picture, no temporary file, an old picture at the name kept.
+TEST_F(Graph_export_test, AGhostscriptThatMakesNoPictureShowsTheBox) {
+  const std::string gs = (fs::path(dir) / "fake-gs").string();
+  const Test_support::value_guard<std::string> guard(Dot_ctk::gs_command(), gs);
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"output left empty", "exit 0\n"},
+      {"output removed",
+       "for a in \"$@\"; do case \"$a\" in -sOutputFile=*) rm -f \"${a#-sOutputFile=}\";; esac; done\n"}};
+  std::ofstream(fs::path(dir) / "old.jpg") << "old picture";
+  for (const auto& [what, script] : rows) {
+    SCOPED_TRACE(what);
+    std::ofstream(gs) << "#!/bin/sh\n" << script;
+    ::chmod(gs.c_str(), 0755);
+    for (const std::string name : {"out.jpg", "old.jpg"}) {
+      std::string title, message;
+      Gui_test::when_toplevel(
+          top,
+          [&](const std::string& box) {
+            title = Tcltk::call("wm", "title", box);
+            message = Tcltk::call(box + ".msg", "cget", "-text");
+            Tcltk::call(*Gui_test::find_widget(box, "Button", "-text", "OK"), "invoke");
+          },
+          "Dialog");
+      Graph_ctk::jpeg_to(*g, dir + "/" + name);
+      EXPECT_EQ(title, "Error: cannot output JPEG image");
+      EXPECT_EQ(message.rfind("The command \"" + gs + " -q -dNOPROMPT -dNOPAUSE -dBATCH -sDEVICE=jpeg ", 0), 0u)
+          << message;
+      EXPECT_EQ(message.substr(message.size() - std::string("made no JPEG image").size()), "made no JPEG image")
+          << message;
+      EXPECT_EQ(files(), (std::set<std::string>{"fake-gs", "old.jpg"}));
+      EXPECT_EQ(head(fs::path(dir) / "old.jpg", 20), "old picture");
+    }
   }
 }
 

@@ -26,6 +26,7 @@
 #include "graphs/transform.hpp"
 #include "adequations/latency_adequation.hpp"
 #include "support/scratch.hpp"
+#include "support/signals.hpp"
 
 namespace {
 
@@ -216,25 +217,19 @@ TEST(Corvane_program, RandomCommandLinesStartAndRunNothing) {
 // The file commands through the program: the example opened from the
 // command line is saved with Ctrl-S into a file that reads back to the same
 // model, and Ctrl-Q ends with status 0.
-// Whether the process has a handler of its own for the signal (its "SigCgt"
-// mask in /proc).
-bool catches(pid_t pid, int sig) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-  return false;
-}
-
-// A save interrupted by SIGINT or SIGTERM removes its temporary file: the
-// program handles both signals from its start, and still ends as the signal
-// does.
+// A save interrupted by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its
+// temporary file: the program handles the four signals from its start, and
+// still ends as the signal does. (The program runs in a directory of its
+// own and may dump no core: SIGQUIT would leave one.)
 TEST(Corvane_program, InterruptSignalsAreHandledAndEndTheProgramAsUsual) {
-  for (const int sig : {SIGINT, SIGTERM}) {
+  const Test_support::no_core_dumps no_core;
+  const std::string dir = Test_support::scratch_dir("signals");
+  const std::vector<int> signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (const int sig : signals) {
     SCOPED_TRACE(sig);
-    corvane_process p({});
+    corvane_process p({}, dir);
     ASSERT_NE(main_window(p, Basic::banner()), 0u);
-    EXPECT_TRUE(catches(p.pid(), SIGINT));
-    EXPECT_TRUE(catches(p.pid(), SIGTERM));
+    for (const int handled : signals) EXPECT_TRUE(Test_support::catches(p.pid(), handled)) << handled;
     ASSERT_EQ(::kill(p.pid(), sig), 0);
     EXPECT_EQ(p.wait(), 128 + sig);
   }

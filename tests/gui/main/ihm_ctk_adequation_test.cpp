@@ -468,6 +468,35 @@ TEST_F(Adequation_command_test, GenerationEdgeCases) {
          EXPECT_EQ(t.info(), before);
          EXPECT_FALSE(fs::exists(t.path("P1.m4")));
        }},
+      {"F7 refuses every macro-executive file before it writes one: the old ones stay",
+       [](Adequation_command_test& t) {
+         t.open_example("pipeline.cvn");
+         t.f3();
+         // The architecture file is the last written.
+         for (const char* old : {"P1.m4", "P2.m4"}) std::ofstream(t.path(old)) << "old\n";
+         fs::create_directory(t.path("pipeline.m4"));
+         std::vector<std::string> boxes;
+         t.answer_box(&boxes);
+         t.f7();
+         EXPECT_EQ(boxes, (std::vector<std::string>{"Error: " + t.path("pipeline.m4") + ": not a regular file!"}));
+         for (const char* old : {"P1.m4", "P2.m4"}) EXPECT_EQ(M4_check::read_file(t.path(old)), "old\n") << old;
+       }},
+      {"F7 refuses a link at the application macro file that leads to a FIFO",
+       [](Adequation_command_test& t) {
+         t.open_example("pipeline.cvn");
+         t.f3();
+         t.set_option(t.w->session.m4x_files_var, true);
+         const Test_support::fifo_guard fifo(t.path("pipe"));
+         fs::create_symlink("pipe", t.path("pipeline.m4x"));
+         std::vector<std::string> boxes;
+         t.answer_box(&boxes);
+         t.f7();
+         t.set_option(t.w->session.m4x_files_var, false);
+         EXPECT_EQ(boxes, (std::vector<std::string>{"Error: " + t.path("pipeline.m4x") + ": not a regular file!"}));
+         EXPECT_TRUE(fs::is_symlink(t.path("pipeline.m4x")));
+         EXPECT_TRUE(fifo.still_there());
+         EXPECT_EQ(sorted_files(t.dir), (std::vector<std::string>{"pipe", "pipeline.cvn", "pipeline.m4x"}));
+       }},
       {"F8 before F7 reports the missing files and opens nothing",
        [](Adequation_command_test& t) {
          t.open_example("pipeline.cvn");
