@@ -89,7 +89,7 @@ using Analysis = std::pair<std::vector<std::vector<std::string>>, std::string>;
 // occurrences of "\(" in the pattern ("" for a group that took no part).
 // The text no match reads is left out; when any of it is more than blanks,
 // line feeds and the separators = < > \ | , ; . the warning names it
-// (`with_ignored`). A malformed pattern raises
+// (`with_left_out`). A malformed pattern raises
 // Invalid_argument("Utils.analyze: ...").
 Analysis analyze(std::string_view text, std::string_view pattern);
 // The warning of a typed text of which a piece was left out: "Syntax error;
@@ -97,6 +97,9 @@ Analysis analyze(std::string_view text, std::string_view pattern);
 // double quotes, the pieces separated by ", ". `warning` is "" or such a
 // warning, which the piece then extends.
 std::string with_ignored(std::string warning, std::string_view piece);
+// `with_ignored` of the piece without the blanks, line feeds and separators
+// around it; `warning` itself when the piece holds nothing else.
+std::string with_left_out(std::string warning, std::string_view piece);
 
 // ---------------------------------------------------------------------------
 // Lists

@@ -244,10 +244,7 @@ Analysis analyze(std::string_view text, std::string_view pattern) {
   // left out; it is reported, without the separators around it, unless it
   // holds separators only.
   auto left_out = [&warning, text](std::size_t from, std::size_t to) {
-    const auto separator = [](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; };
-    while (from < to && separator(text[from])) ++from;
-    while (to > from && separator(text[to - 1])) --to;
-    if (from < to) warning = with_ignored(std::move(warning), text.substr(from, to - from));
+    warning = with_left_out(std::move(warning), text.substr(from, to - from));
   };
   std::size_t read = 0;  // where the text left after the last match starts
   {
@@ -284,6 +281,13 @@ Analysis analyze(std::string_view text, std::string_view pattern) {
   }
   left_out(read, text.size());
   return {std::move(matches), std::move(warning)};
+}
+
+std::string with_left_out(std::string warning, std::string_view piece) {
+  const auto separator = [](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; };
+  while (!piece.empty() && separator(piece.front())) piece.remove_prefix(1);
+  while (!piece.empty() && separator(piece.back())) piece.remove_suffix(1);
+  return piece.empty() ? warning : with_ignored(std::move(warning), piece);
 }
 
 std::string with_ignored(std::string warning, std::string_view piece) {

@@ -303,17 +303,22 @@ std::string file_text(const std::string& path);
 // The parameter expression of the text. Parsing::Parse_error (or the
 // lexer's failure) when it is none.
 Symbolic::expression parse_expression(std::string_view text);
+// `parse_expression`, and the text after the expression, where its lexer
+// stopped (a newline, ";", ">", "]", ":", a point, ...): left unread.
+std::pair<Symbolic::expression, std::string> expression_of_text(std::string_view text);
 // The names: the runs of characters other than ",", ";", blank and newline.
 std::pair<std::vector<std::string>, std::string> args_names_of_string(std::string_view text);
 // The values: the runs of characters other than ";", blank and newline,
 // each a parameter expression (a brace list keeps its commas, a blank splits
-// an expression). When one of them is no expression: ([], "Syntax error:
+// an expression); what a run holds after its expression is named in the
+// warning. When one of them is no expression: ([], "Syntax error:
 // ignoring modifications").
 std::pair<std::vector<Symbolic::expression>, std::string> args_values_of_string(std::string_view text);
 // The settings "name = value": the names and the values, read by the two
 // parsers above from the matches in order. An empty value adds no value,
 // so the two lists may differ in length; callers receive them as they are.
-// The warning of the matches, else of the names, else of the values.
+// The warning of the matches, else of the names, else of the values; the
+// text a value leaves unread is named in it as well.
 std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::string>
 args_names_args_values_of_string(std::string_view text);
 // The duration lines "[library/]name = digits[.digits][e[sign]digits]"

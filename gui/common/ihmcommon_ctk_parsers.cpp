@@ -30,11 +30,34 @@ constexpr std::string_view durations_pattern =
 
 constexpr const char* ignoring_modifications = "Syntax error: ignoring modifications";
 
+// The expressions of the value runs (each a match of `values_pattern`) into
+// `values`, what each leaves unread added to `warning`. False, `values`
+// empty, when a run is no expression, whatever the failure (syntax,
+// lexing, a bound of the grammar).
+bool read_values(const std::vector<std::vector<std::string>>& runs, std::vector<Symbolic::expression>& values,
+                 std::string& warning) {
+  values.reserve(runs.size());
+  try {
+    for (const auto& m : runs) {
+      auto [value, rest] = expression_of_text(m.at(0));
+      values.push_back(std::move(value));
+      warning = Utils::with_left_out(std::move(warning), rest);
+    }
+  } catch (const Exception&) {
+    values.clear();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Symbolic::expression parse_expression(std::string_view text) {
+Symbolic::expression parse_expression(std::string_view text) { return expression_of_text(text).first; }
+
+std::pair<Symbolic::expression, std::string> expression_of_text(std::string_view text) {
   Parsing::lexbuf buf{std::string(text)};
-  return Parserexpression::expression(&Lexerexpression::lexer, buf);
+  Symbolic::expression e = Parserexpression::expression(&Lexerexpression::lexer, buf);
+  return {std::move(e), std::string(buf.text().substr(buf.pos()))};
 }
 
 std::pair<std::vector<std::string>, std::string> args_names_of_string(std::string_view text) {
@@ -48,14 +71,7 @@ std::pair<std::vector<std::string>, std::string> args_names_of_string(std::strin
 std::pair<std::vector<Symbolic::expression>, std::string> args_values_of_string(std::string_view text) {
   auto [matches, warning] = Utils::analyze(text, values_pattern);
   std::vector<Symbolic::expression> values;
-  values.reserve(matches.size());
-  try {
-    for (const auto& m : matches) values.push_back(parse_expression(m.at(0)));
-  } catch (const Exception&) {
-    // Whatever the failure (syntax, lexing, a bound of the grammar): the
-    // whole list is refused.
-    return {{}, ignoring_modifications};
-  }
+  if (!read_values(matches, values, warning)) return {{}, ignoring_modifications};
   return {std::move(values), std::move(warning)};
 }
 
@@ -70,8 +86,16 @@ std::tuple<std::vector<std::string>, std::vector<Symbolic::expression>, std::str
     values_text += m.at(1);
   }
   auto [names, w2] = args_names_of_string(names_text);
-  auto [values, w3] = args_values_of_string(values_text);
+  auto [runs, w3] = Utils::analyze(values_text, values_pattern);
   std::string warning = !w1.empty() ? std::move(w1) : !w2.empty() ? std::move(w2) : std::move(w3);
+  // The text the values leave unread extends that warning; values refused
+  // give the refusal when nothing was said before.
+  std::vector<Symbolic::expression> values;
+  std::string read = warning;
+  if (read_values(runs, values, read))
+    warning = std::move(read);
+  else if (warning.empty())
+    warning = ignoring_modifications;
   return {std::move(names), std::move(values), std::move(warning)};
 }
 

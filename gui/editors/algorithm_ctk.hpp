@@ -348,9 +348,10 @@ using port_action = std::function<void(const std::string&, const std::string&, c
 using dependence_action =
     std::function<void(const Graph_ctk::port_id&, const Graph_ctk::port_id&, Types::dependence_class)>;
 
-// Each match of the text to the action; the tokenizer's warning and the
-// parameter values' warning are shown on the main window. A size or
-// repetition that does not parse ends the analysis with its failure.
+// Each match of the text to the action; the tokenizer's warning, the
+// parameter values' warning and the text a port size leaves unread are
+// shown on the main window. A size or repetition that does not parse ends
+// the analysis with its failure.
 void algo_reference_analyze(const std::string& ignored, const std::string& text, const reference_action& action,
                             Ihm_ctk::main_window& main);
 void algo_port_analyze(const std::string& ignored, const std::string& text, const port_action& action,
@@ -387,6 +388,8 @@ void algo_port_modify_text(const window_ptr& w, Graph_ctk::canvas_graph& g, cons
 void algo_selection_modify(const window_ptr& w, Graph_ctk::canvas_graph& g);
 // "Change name": a local definition renamed, its windows reopened.
 void algo_definition_modify(const window_ptr& w);
+// The name that opens the text is the new one; the rest of the text, but
+// blanks and separators, is named in a warning.
 void algo_definition_modify_text(const window_ptr& w, const std::string& text);
 
 // ---------------------------------------------------------------------------
@@ -409,7 +412,8 @@ bool is_main_definition(const algo_window& w);
 // The parameter edit of the "Parameters Values"/"Parameters Names" item.
 std::string parameters_text(const algo_window& w);
 // For the main definition, names and values whose counts differ change
-// nothing ("Syntax error: ignoring modifications").
+// nothing ("Syntax error: ignoring modifications"); the text the settings
+// leave out is named in a warning, as for the names of another definition.
 void parameters_set(const window_ptr& w, const std::string& text);
 void parameters_edit(const window_ptr& w, const std::string& label);
 void copy(const window_ptr& w, const std::vector<Graph_ctk::vertex_id>& selection);

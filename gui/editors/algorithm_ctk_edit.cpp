@@ -4,6 +4,9 @@
 // buttons; descriptions; the main definition and its parameters; copy and
 // paste through the main window's copy buffer.
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
@@ -68,6 +71,35 @@ std::vector<std::vector<std::string>> matches_of(Ihm_ctk::main_window& main, con
   return std::move(matches);
 }
 
+// The new name of a definition, the name that opens the first match of
+// the new-name pattern (none without a match), and the warning naming every
+// other piece of the text but blanks and separators: what no match reads,
+// the parameters and the range that follow the name in its match, the later
+// matches.
+std::pair<std::optional<std::string>, std::string> new_name_of(std::string_view text) {
+  // Group 1 holds the whole match, which is found in the text again: from
+  // where the previous match ended, its first occurrence is where it was
+  // matched (an earlier one would have been the match).
+  const auto [matches, unread] = Utils::analyze(text, std::string("\\(") + new_name_pattern + "\\)");
+  if (matches.empty()) return {std::nullopt, unread};
+  std::string warning;
+  std::size_t read = 0;
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const std::vector<std::string>& m = matches[k];
+    const std::size_t at = text.find(m.at(0), read);
+    warning = Utils::with_left_out(std::move(warning), text.substr(read, at - read));
+    if (k > 0) {
+      warning = Utils::with_left_out(std::move(warning), m.at(0));
+    } else {
+      for (const std::string& part : {m.at(2), m.at(4)})  // "<...>", "[...]"
+        if (!part.empty()) warning = Utils::with_ignored(std::move(warning), part);
+    }
+    read = at + m.at(0).size();
+  }
+  warning = Utils::with_left_out(std::move(warning), text.substr(read));
+  return {matches.front().at(1), std::move(warning)};
+}
+
 bool blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
 }
@@ -99,8 +131,13 @@ void algo_port_analyze(const std::string&, const std::string& text, const port_a
                        Ihm_ctk::main_window& main) {
   for (const auto& m : matches_of(main, text, port_pattern)) {
     if (m.size() != 5) throw Failure("Syntax error in port description.");
-    const Symbolic::expression size = m[3].empty() ? Symbolic::expression(Symbolic::Float{1})
-                                                   : Ihmcommon_ctk::parse_expression(m[3]);
+    Symbolic::expression size = Symbolic::Float{1};
+    if (!m[3].empty()) {
+      auto [e, rest] = Ihmcommon_ctk::expression_of_text(m[3]);
+      const std::string warning = Utils::with_left_out("", rest);
+      if (!warning.empty()) Ihmcommon_ctk::error_message(main, warning);
+      size = std::move(e);
+    }
     action(m[0], m[1], size, m[4]);
   }
 }
@@ -315,10 +352,10 @@ void algo_definition_modify(const window_ptr& w) {
 void algo_definition_modify_text(const window_ptr& w, const std::string& text) {
   if (!w->library.empty()) return;
   showing_failures(*w->main, [&] {
-    const auto matches = matches_of(*w->main, text, new_name_pattern);
-    if (matches.empty()) throw Failure("New name incorrect : ignoring.");
-    if (matches.front().size() != 6) throw Failure("Error : Algorithm_ctk.algo_definition_modif");
-    const std::string new_name = matches.front()[0];
+    const auto [name, warning] = new_name_of(text);
+    if (!warning.empty()) Ihmcommon_ctk::error_message(*w->main, warning);
+    if (!name) throw Failure("New name incorrect : ignoring.");
+    const std::string new_name = *name;
     if (new_name == w->definition) return;
     const std::string old_name = w->definition;
     Algorithm::definition_modify_name(w->library, old_name, new_name);
@@ -562,6 +599,7 @@ void parameters_set(const window_ptr& w, const std::string& text) {
       Ihmcommon_ctk::error_message(*w->main, "Syntax error: ignoring modifications");
       return;
     }
+    if (!warning.empty()) Ihmcommon_ctk::error_message(*w->main, warning);
     Algorithm::algo_arguments_names_set(w->library, w->definition, names);
     Algorithm::algo_main_arguments_values_set(values);
     return;

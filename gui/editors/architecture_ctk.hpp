@@ -121,6 +121,9 @@ Graph_ctk::item_ids port_draw(const std::string& canvas, const std::string& vert
 // The identifier at the start of the text, after blanks and tabs; Failure
 // "Invalid architecture name <text>" when there is none.
 std::string check_archi_name(const std::string& text);
+// `check_archi_name` and the warning naming the text after the identifier
+// ("" when it holds blanks and separators only; see `Utils::analyze`).
+std::pair<std::string, std::string> archi_name_of_text(const std::string& text);
 // "SAM Point to Point", "SAM MultiPoint", "RAM" (not translated).
 std::string string_of_bustype(Types::bustype b);
 // The canvas edge of a connection: from the operator's gate port to the
@@ -258,7 +261,8 @@ void archi_main_set(const window_ptr& w);
 // "Rename": the window's architecture renamed through a dialog; a library
 // architecture and a name another architecture has are refused.
 void archi_rename(const window_ptr& w);
-// What the rename dialog does with the text it was given.
+// What the rename dialog does with the text it was given: the name that
+// opens it taken, the rest of it named in a warning.
 void archi_rename_to(const window_ptr& w, const std::string& text);
 // "Find Operator Reference", "Find Medium Reference".
 void archi_operator_select(const window_ptr& w, Graph_ctk::canvas_graph& g);
@@ -340,7 +344,7 @@ void graph_media_delete(Ihm_ctk::main_window& main, const std::string& name);
 void operator_definition_delete(Ihm_ctk::main_window& main, const std::string& name);
 void media_definition_delete(Ihm_ctk::main_window& main, const std::string& name);
 // "Define Architecture": a name asked, the architecture created (200 x 200)
-// and opened.
+// and opened; the text after the name is named in a warning.
 void architecture_definition_create(Ihm_ctk::main_window& main, const std::optional<bindings_installer>& installer);
 void architecture_definition_create_named(Ihm_ctk::main_window& main,
                                           const std::optional<bindings_installer>& installer, const std::string& text);

@@ -1,6 +1,8 @@
 // Operator, medium and architecture definitions: creating, choosing,
 // editing (gates, durations, bus type, code phases) and deleting them, and
 // the small windows that show one operator or medium definition.
+#include <tuple>
+
 #include "application/application.hpp"
 #include "application/basic.hpp"
 #include "common/failure.hpp"
@@ -387,15 +389,17 @@ void architecture_definition_create(Ihm_ctk::main_window& main, const std::optio
 
 void architecture_definition_create_named(Ihm_ctk::main_window& main,
                                           const std::optional<bindings_installer>& installer, const std::string& text) {
-  std::string name;
+  std::string name, warning;
   try {
-    name = check_archi_name(text);
+    std::tie(name, warning) = archi_name_of_text(text);
     Architecture::architecture_create("", name, {}, "", {}, {}, Types::Coord2d{200, 200}, "");
   } catch (const Message_exception& e) {
     Ihmcommon_ctk::error_message(main, e.msg());
     return;
   }
   main.changed();
+  // What the name leaves out is said once the architecture exists.
+  if (!warning.empty()) Ihmcommon_ctk::error_message(main, warning);
   archi_open(main, installer, "", name);
 }
 

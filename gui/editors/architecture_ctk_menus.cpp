@@ -169,9 +169,10 @@ void archi_rename(const window_ptr& w) {
   archi_update_main(*w->main);
 }
 
-void archi_rename_to(const window_ptr& w, const std::string& text) {
-  const std::string name = check_archi_name(text);
-  if (name == w->name) return;
+namespace {
+
+// The window's architecture renamed to `name`, another than its own.
+void rename(const window_ptr& w, const std::string& name) {
   // A name another architecture has would give the file two architectures
   // of one name, one of them lost when it is read again.
   auto& list = Application::current().architectures;
@@ -196,6 +197,15 @@ void archi_rename_to(const window_ptr& w, const std::string& text) {
   w->name = name;
   w->main->changed();
   archi_update_main(*w->main);
+}
+
+}  // namespace
+
+void archi_rename_to(const window_ptr& w, const std::string& text) {
+  const auto [name, warning] = archi_name_of_text(text);
+  if (name != w->name) rename(w, name);
+  // What the name leaves out is said once the name is taken.
+  if (!warning.empty()) Ihmcommon_ctk::error_message(*w->main, warning);
 }
 
 // ---------------------------------------------------------------------------

@@ -112,7 +112,8 @@ struct dialog {
         return;
       }
     }
-    main->changed();
+    // Only a checked row stores its duration: with none, nothing changed.
+    if (std::any_of(rows.begin(), rows.end(), [](const row& r) { return r.checked(); })) main->changed();
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i].checked()) set(rows[i].definition, durations[i]);
     result = true;

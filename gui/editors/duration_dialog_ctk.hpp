@@ -7,7 +7,8 @@
 // One row per operator definition (or medium definition) of the main
 // architecture, each with a check box and an entry holding a default
 // duration; "OK" checks every entry, then stores the duration of each
-// checked row in its definition's table and marks the application changed.
+// checked row in its definition's table, marking the application changed
+// when there is one.
 // The dialog is modal and its texts are never translated.
 #pragma once
 
@@ -69,8 +70,9 @@ bool show(std::string_view parent, Ihmcommon_ctk::main_window_core& main, const 
 
 // The dialog itself, one row per definition in the order given; waits until
 // it is closed. On "OK", once every entry holds a number of at least 0:
-// `main.changed()` once, then `set` for every checked row in row order, and
-// true. False on "Cancel" or when the window is closed otherwise.
+// `main.changed()` once when a row is checked, then `set` for every checked
+// row in row order, and true. False on "Cancel" or when the window is
+// closed otherwise.
 bool create_duration_dialog(std::string_view parent, Ihmcommon_ctk::main_window_core& main, const dialog_texts& texts,
                             const std::vector<Types::name_pair>& rows, const setter& set);
 

@@ -25,6 +25,15 @@ TEST(Entry_parsers, Expression) {
   EXPECT_EQ(parse_expression("a+1"), parse_expression("(a) + 1"));
   for (const char* bad : {"", "a b", "a+", "(a", "{a,}"})
     EXPECT_THROW(parse_expression(bad), Parsing::Parse_error) << bad;
+  // The expression's lexer stops at a character that cannot continue it,
+  // which the expression leaves unread.
+  const std::vector<std::pair<std::string, std::string>> rests = {
+      {"a+1", ""}, {"a.b", ".b"}, {"2 ;x", ";x"}, {"n:3 ", ":3 "}, {"1#2", "#2"}, {"{1,2}>", ">"}};
+  for (const auto& [text, rest] : rests) {
+    const auto [e, unread] = expression_of_text(text);
+    EXPECT_EQ(e, parse_expression(text)) << text;
+    EXPECT_EQ(unread, rest) << text;
+  }
 }
 
 TEST(Entry_parsers, Names) {
@@ -60,6 +69,9 @@ TEST(Entry_parsers, Values) {
       {"a + b", {}, refused},
       {"1;(2", {}, refused},
       {"", {}, ""},
+      // What a run holds after its expression is left out, and named.
+      {"a.b;3", {"a", "3"}, ignored + ": \"b\""},
+      {"1#2 x:y", {"1", "x"}, ignored + ": \"#2\", \":y\""},
   };
   for (const row& r : rows) {
     const auto [values, warning] = args_values_of_string(r.text);
@@ -84,6 +96,13 @@ TEST(Entry_parsers, Settings) {
       // A value that is no expression refuses all the values.
       {"n = ); m = 1", {"n", "m"}, {}, refused},
       {"", {}, {}, ""},
+      // What a value leaves unread is named too, after the text between
+      // the settings.
+      {"n = a.b", {"n"}, {"a"}, ignored + ": \"b\""},
+      {"n = 1#2 x m = 3", {"n", "m"}, {"1", "3"}, ignored + ": \"x\", \"#2\""},
+      // Values refused: the warning of the settings, if any, else the
+      // refusal.
+      {"n = ) x", {"n"}, {}, ignored + ": \"x\""},
   };
   for (const row& r : rows) {
     const auto [names, values, warning] = args_names_args_values_of_string(r.text);
@@ -214,3 +233,4 @@ TEST(Code_phases, Update) {
 }
 
 }  // namespace
+

@@ -10,11 +10,13 @@
 #include "algorithm_window_fixture.hpp"
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "application/basic.hpp"
 #include "application/og.hpp"
 #include "common/i18n.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
 #include "gui/editors/code_editor_ctk.hpp"
+#include "typed_fields.hpp"
 
 namespace {
 
@@ -376,6 +378,82 @@ TEST_F(Algorithm_window_test, MainParametersWithAnEmptyValueChangeNothing) {
   EXPECT_EQ(Algorithm_ctk::parameters_text(*w), "n=1\nm=2\n");
   Algorithm_ctk::parameters_set(w, "n = 3 m = 4");
   EXPECT_EQ(Algorithm_ctk::parameters_text(*w), "n=3\nm=4\n");
+}
+
+// The typed fields of the classic window keep what they read and name in
+// their warning, in an error box, the text they leave out; a text they
+// refuse stays refused.
+TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
+  load(true);
+  operation("empty", {});
+  Algorithm::algo_arguments_names_set("", "vision", {"n"});
+  Algorithm::algo_main_arguments_values_set({Symbolic::Float{1}});
+  for (const char* d : {"blur", "vision", "empty", "smooth"}) open(d);
+  // The window opened on the definition first named so (a renamed one
+  // keeps its path).
+  const auto window = [this](const std::string& definition) {
+    for (const auto& p : mw.algo_windows)
+      if (p.first->path == std::vector<std::string>{"", definition}) return p;
+    ADD_FAILURE() << "no window " << definition;
+    return mw.algo_windows.front();
+  };
+  // Each field takes the text and gives what it stored, then puts the
+  // application back as it was.
+  using Typed_fields::field;
+  const field rename = [&](const std::string& text) {
+    Algorithm_ctk::algo_definition_modify_text(window("blur").first, text);
+    const std::string name = window("blur").first->definition;
+    Algorithm_ctk::algo_definition_modify_text(window("blur").first, "blur");
+    return name;
+  };
+  const field parameters = [&](const std::string& text) {
+    Algorithm_ctk::parameters_set(window("vision").first, text);
+    const std::string stored = Algorithm_ctk::parameters_text(*window("vision").first);
+    Algorithm::algo_arguments_names_set("", "vision", {"n"});
+    Algorithm::algo_main_arguments_values_set({Symbolic::Float{1}});
+    return stored;
+  };
+  const field port = [&](const std::string& text) {
+    const auto [w, g] = window("empty");
+    Algorithm_ctk::algo_port_add_text(w, *g, text);
+    std::string stored;
+    for (const auto& p : std::vector(Application::get_algo_definition("", "empty")->ports))
+      if (!Port::is_precedence_port(p)) {
+        stored += p->name + "[" + Symbolic::string_of_expression(p->dim) + "]";
+        Algorithm_ctk::algo_port_delete(w, Algorithm_ctk::vport_of_port(p->name, p->dir));
+      }
+    return stored;
+  };
+  const field reference = [&](const std::string& text) {
+    const auto [w, g] = window("smooth");
+    Algorithm_ctk::algo_reference_add_text(w, *g, "", "scaled", text, 0);
+    const auto r = Algorithm::get_rfc_content_from_id("", "smooth", "z2");
+    Algorithm_ctk::algo_reference_delete(w, *g, "z2");
+    return r.name + Basic::string_of_argsvalues(r.arguments_values);
+  };
+  using Typed_fields::ignored;
+  const std::vector<Typed_fields::typed_case> cases = {
+      {"rename", "b,5", "b", ignored + "\"5\""},
+      {"rename", "soft more", "soft", ignored + "\"more\""},
+      {"rename", "soft <k> [1..3] more;", "soft", ignored + "\"<k>\", \"[1..3]\", \"more\""},
+      {"rename", "-soft", "soft", ignored + "\"-\""},
+      {"rename", "soft;", "soft", ""},
+      {"rename", "blur", "blur", ""},
+      {"parameters", "n = 3 m", "n=3\n", ignored + "\"m\""},
+      {"parameters", "n = a.b", "n=a\n", ignored + "\"b\""},
+      {"parameters", "n = a + b", "n=a\n", ignored + "\"+ b\""},
+      {"parameters", "n = 2 = 3", "n=2\n", ignored + "\"3\""},
+      {"parameters", "n = 2; m = 4", "n=2\nm=4\n", ""},
+      // A value that is no expression refuses the whole text.
+      {"parameters", "n = 3,5", "n=1\n", "Syntax error: ignoring modifications"},
+      {"port", "! int[N.x] o", "o[N]", ignored + "\"x\""},
+      {"port", "! int[N#2] o", "o[N]", ignored + "\"#2\""},
+      {"port", "! int[N] o", "o[N]", ""},
+      {"reference", "z2 <k.x>", "z2<k>", ignored + "\"x\""},
+      {"reference", "z2 <3>", "z2<3>", ""},
+  };
+  Typed_fields::check({{"rename", rename}, {"parameters", parameters}, {"port", port}, {"reference", reference}},
+                      cases, [this](std::string* error) { answer_error(error); });
 }
 
 TEST_F(Algorithm_window_test, PortsOrderMovesABlockAndTheWindowManagerCloseActsAsOk) {

@@ -12,6 +12,7 @@
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/architecture_ctk.hpp"
+#include "typed_fields.hpp"
 
 namespace {
 
@@ -205,7 +206,10 @@ TEST_F(Architecture_definitions_test, DefinitionNamesAndDuplicates) {
   // identifier and more words: named by the identifier, 200 x 200.
   Architecture_ctk::media_definition_create_named(mw, std::nullopt, "wire");
   EXPECT_EQ(Application::mediadef("", "wire")->bus, Types::bustype::SamPP);
+  std::string left_out;
+  answer_error(&left_out);
   Architecture_ctk::architecture_definition_create_named(mw, std::nullopt, "  net more words");
+  EXPECT_EQ(left_out, "Syntax error; some elements may have been ignored: \"more words\"");
   EXPECT_EQ(Architecture::architecturename_content("", "net").dimension,
             (Types::coord2d{Types::Coord2d{200, 200}}));
   ASSERT_TRUE(Architecture_ctk::find_window(mw, "", "net"));
@@ -215,10 +219,13 @@ TEST_F(Architecture_definitions_test, DefinitionNamesAndDuplicates) {
 TEST_F(Architecture_definitions_test, RenamesOfTheArchitectureAndOfReferences) {
   auto [w, g] = open("", "board");
   Application::add_absolute_constraint({"g", {{{"", "board"}, "P1"}, {{"", "spare"}, "P1"}}});
-  // A trailing word is dropped; the registry and the title follow, and the
-  // constraints that name its operators.
+  // A trailing word is dropped, and said; the registry and the title
+  // follow, and the constraints that name its operators.
+  std::string left_out;
+  answer_error(&left_out);
   Architecture_ctk::archi_rename_to(w, "grid and more");
   EXPECT_EQ(w->name, "grid");
+  EXPECT_EQ(left_out, "Syntax error; some elements may have been ignored: \"and more\"");
   EXPECT_EQ(Application::get_absolute_constraints().front().second,
             (std::vector<Application::operator_spec>{{{"", "grid"}, "P1"}, {{"", "spare"}, "P1"}}));
   EXPECT_EQ(Architecture::architectures_list(), (std::vector<Types::name_pair>{{"", "grid"}, {"", "spare"}}));
@@ -273,6 +280,51 @@ TEST_F(Architecture_definitions_test, RenamesOfTheArchitectureAndOfReferences) {
   EXPECT_EQ(Tcltk::call(g->canvas, "itemcget", Graph_ctk::tag_of_vertex(*g, {"P2x", vertex_kind::Operator}) + "name",
                         "-text"),
             "P2x (cpu) (main)");
+}
+
+// The typed fields of the architecture editor keep what they read and
+// name in their warning, in an error box, the text they leave out.
+TEST_F(Architecture_definitions_test, TypedFieldsNameTheTextTheyLeaveOut) {
+  auto [w, g] = open("", "board");
+  // Each field takes the text and gives what it stored, then puts the
+  // application back as it was.
+  using Typed_fields::field;
+  const field rename = [&w](const std::string& text) {
+    Architecture_ctk::archi_rename_to(w, text);
+    const std::string name = w->name;
+    Architecture_ctk::archi_rename_to(w, "board");
+    return name;
+  };
+  const field define = [this](const std::string& text) {
+    const auto before = Architecture::architectures_list();
+    Architecture_ctk::architecture_definition_create_named(mw, std::nullopt, text);
+    std::string made;
+    for (const auto& a : Architecture::architectures_list())
+      if (std::find(before.begin(), before.end(), a) == before.end()) made = a.second;
+    if (!made.empty()) Architecture_ctk::architecture_definition_delete(mw, made);
+    return made;
+  };
+  const field durations = [this](const std::string& text) {
+    Architecture_ctk::operator_durations_apply(mw, "", "cpu", text);
+    return Ihmcommon_ctk::string_of_durations(Architecture::operator_definition_name_content("", "cpu").durations);
+  };
+  using Typed_fields::ignored;
+  const std::vector<Typed_fields::typed_case> cases = {
+      {"rename", "b,5", "b", ignored + "\"5\""},
+      {"rename", " b2 and more words", "b2", ignored + "\"and more words\""},
+      {"rename", "b3\n4", "b3", ignored + "\"4\""},
+      {"rename", "b4;", "b4", ""},
+      {"rename", "b5", "b5", ""},
+      // Its own name is no rename, but the text it leaves out is still said.
+      {"rename", "board-2", "board", ignored + "\"-2\""},
+      {"define", "b,5", "b", ignored + "\"5\""},
+      {"define", "\tb2 and more words", "b2", ignored + "\"and more words\""},
+      {"define", "b3", "b3", ""},
+      {"durations", "f = 3,5", "f = 3\n", ignored + "\"5\""},
+      {"durations", "f = 2 g", "f = 2\n", ignored + "\"g\""},
+  };
+  Typed_fields::check({{"rename", rename}, {"define", define}, {"durations", durations}}, cases,
+                      [this](std::string* error) { answer_error(error); });
 }
 
 TEST_F(Architecture_definitions_test, BroadcastMode) {

@@ -278,6 +278,13 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
          d.click(d.ok);
        },
        true, {none, none, none}},
+      {"every row unchecked by hand", true,
+       [](const dialog& d) {
+         d.toggle(0);
+         d.toggle(1);
+         d.key("<Return>");
+       },
+       true, {none, none}},
       {"Return", false,
        [](const dialog& d) {
          d.type(0, "3");
@@ -311,7 +318,10 @@ TEST_F(Duration_dialog_test, AnswersStoredInTheModel) {
     const bool result =
         r.transfer ? show(no_transfer_duration(), r.answer) : show(no_operation_duration(), r.answer);
     EXPECT_EQ(result, r.result);
-    EXPECT_EQ(changes, r.result ? 1 : 0);
+    // The application is marked changed once when a duration was stored,
+    // not at all otherwise (cancelled, or confirmed with no row checked).
+    const bool stored = std::any_of(r.stored.begin(), r.stored.end(), [](const auto& d) { return d.has_value(); });
+    EXPECT_EQ(changes, stored ? 1 : 0);
     const std::vector<name_pair>& definitions = r.transfer ? media : operators;
     ASSERT_EQ(r.stored.size(), definitions.size());
     for (std::size_t i = 0; i < definitions.size(); ++i)
