@@ -137,7 +137,7 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   // The sequence checker of the generator, then the generated code run.
   const Tui_fixture::outcome check = Oracle::sequence_check(dir, app.name);
   if (check.status != 0) fail("sequence check", check.out + check.err);
-  const Tui_fixture::outcome run = Oracle::run(dir, Oracle::signatures(app.cvn));
+  const Tui_fixture::outcome run = Oracle::run(dir, app.name);
   if (run.status != 0) fail("oracle", run.err);
   return out;
 }
