@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -105,7 +106,9 @@ inline Tui_fixture::outcome failed_step(const std::string& what, const Tui_fixtu
 // signatures of its definitions and the tables of its calls. Status 0 when
 // written.
 inline Tui_fixture::outcome model(const std::string& dir, const std::string& app, const std::string& libs = "") {
-  std::vector<std::string> args{CORVANE_ORACLE_MODEL};
+  // A long run by hand may name another build of the tool.
+  const char* other = std::getenv("CORVANE_ORACLE_MODEL");
+  std::vector<std::string> args{other != nullptr && *other != '\0' ? other : CORVANE_ORACLE_MODEL};
   if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
   args.insert(args.end(), {app + "_adeq.cvn", "."});
   const Tui_fixture::outcome r = spawn(dir, args);

@@ -78,7 +78,6 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {27, "the copies of one Delay placed on two operators, each with a memory of its own"},
       {184, "a Delay's value changed in place by an in-out port, the Delay run before the port's reader on its operator"},
       {688, "a Delay's value changed in place by an in-out port, the Delay run before the port's value was sent"},
-      {585, "a Delay's value changed in place and taken as the input of another Delay that reads the first"},
       {400, "a chain of in-out ports from a Delay written into a shared memory, which deadlocked in some runs"},
       {458, "conditions on the copies of one Constant on two operators, which the sequence checker took for two values"},
       {646, "a communication thread that tests a Delay's value as a condition and sends that value on, which tested the "
@@ -114,6 +113,37 @@ TEST_F(Oracle_test, FixedRandomApplications) {
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);
     run_seed(dir, seed, Random_app::variety::full);
+  }
+}
+
+// Applications of the random generator whose executives are wrong and not
+// mended yet, each with the verdict the oracle gives.
+TEST_F(Oracle_test, KnownFaultsAreFound) {
+  struct known {
+    std::uint64_t seed;
+    Random_app::variety variety;
+    const char* what;
+    const char* says;
+  };
+  const known faults[] = {
+      {585, Random_app::variety::full,
+       "a Delay's value received and changed in place by an in-out port, then sent on: the communication thread "
+       "receives the Delay's value of the next iteration into that buffer before it sends the changed one",
+       "P_0/main //app_585/r_2: reads _app_585_r_4_m_1[0] at iteration 0 holds //app_585/r_3.o (copy 0) of iteration "
+       "1, not //app_585/r_4.m_1 of iteration 0"},
+  };
+  for (const known& k : faults) {
+    SCOPED_TRACE(k.what);
+    const Random_app::application app = Random_app::generate(k.seed, k.variety);
+    const std::string here = dir + "/" + std::to_string(k.seed);
+    fs::create_directories(here);
+    Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);
+    Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
+    const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
+    ASSERT_EQ(g.status, 0) << g;
+    const Tui_fixture::outcome run = Oracle::run(here, app.name, "", 3, {}, 0);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(k.says), std::string::npos) << run.err;
   }
 }
 

@@ -10,7 +10,8 @@
 // 300 applications by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
 //   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
-// (CORVANE_TUI_PROGRAM may name a release build of corvane-tui to make it
+// (CORVANE_TUI_PROGRAM may name a release build of corvane-tui, and
+// CORVANE_ORACLE_MODEL one of the test tool oracle_model, to make it
 // shorter). The failures are counted by kind, and each kind is reported
 // with its first seed, so that a failing case can be run again alone:
 //   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'

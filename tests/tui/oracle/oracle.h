@@ -719,8 +719,9 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
   oracle_medium *m = oracle_my_medium;
   if (m == NULL) return none;
   char text[256], what[300];
-  snprintf(what, sizeof what, "%s%s from %s on %s", synchro > 0 ? "a synchronisation" : "the transfer of ",
-           synchro > 0 ? "" : name, sender, m->name);
+  snprintf(what, sizeof what, "%s%s from %s on %s",
+           synchro > 0 ? "a synchronisation" : synchro < 0 ? "a transfer" : "the transfer of ",
+           synchro != 0 ? "" : name, sender, m->name);
   pthread_mutex_lock(&oracle_lock);
   const int p = oracle_my_processor;
   const unsigned long long bit = 1ULL << p;
