@@ -402,6 +402,24 @@ TEST_F(Oracle_mutations, CorrectExecutivesPass) {
   }
 }
 
+// The producers the oracle checks come from the saved result, whose
+// dependences between computations must be those of the algorithm
+// flattened: one that the algorithm does not have is found.
+TEST_F(Oracle_mutations, AScheduleDependenceThatTheAlgorithmDoesNotHaveIsFound) {
+  const std::string here = generate("pipeline");
+  const std::string saved = Tui_fixture::read_file(here + "/pipeline_adeq.cvn");
+  const std::string from = " strong_precedence_data //pipeline/Explode0.o0 -> //pipeline/f__0.x conditions: true;\n";
+  ASSERT_NE(saved.find(from), std::string::npos);
+  Tui_fixture::write_file(here + "/pipeline_adeq.cvn",
+                          with(saved, from, " strong_precedence_data //pipeline/Explode0.o2 -> //pipeline/f__0.x conditions: true;\n"));
+  const Tui_fixture::outcome m = Oracle::model(here, "pipeline", example_dir() + "/libs");
+  EXPECT_EQ(m.status, 1);
+  EXPECT_NE(m.err.find("dependences of the schedule that the algorithm does not have:\n  //pipeline/Explode0.o2 -> "
+                       "//pipeline/f__0.x"),
+            std::string::npos)
+      << m.err;
+}
+
 // The limits of the steps: m4 and a run that do not end are reported as
 // timeouts of the tool, not as deadlocks; a run in which no operation ran
 // fails.

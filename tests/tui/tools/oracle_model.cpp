@@ -187,7 +187,6 @@ class model {
     }
     return it->second;
   }
-  bool is_delay(const AT::adeq_data& d) const { return AT::is_delay(Adequation_spec::operation_get(g_, source(d).opn)); }
   bool is_constant(const AT::adeq_data& d) const {
     return AT::is_constant(Adequation_spec::operation_get(g_, source(d).opn));
   }
@@ -255,21 +254,21 @@ const AT::adeq_dependence* arriving(const AT::adeq_operation& op, const Types::i
   return nullptr;
 }
 
-std::string condition_text(model& m, const AT::adeq_condition& c, std::string& err) {
+// A condition of an operation: {producer, copy, constant, value}; "" for
+// the unconditioned one.
+std::string condition_text(model& m, const AT::adeq_condition& c) {
   if (!c.variable || !c.value) return "";
   const int p = m.producer(*c.variable);
   m.condition_value(p, *c.value);
   std::ostringstream o;
   o << "{" << p << ", " << m.copy_of(*c.variable) << ", " << (m.is_constant(*c.variable) ? 1 : 0) << ", " << *c.value
     << "}";
-  (void)err;
   return o.str();
 }
 
-// The dependences between computations of the schedule, as (producer
-// name, port) -> (reader name, port), each name without the copy suffix of
-// the schedule and with a Constant's per-operator copy named as the
-// Constant; and the same of the flattened application.
+// The dependences between computations of a graph, as (producer, port) ->
+// (reader, port), through the transfers: each operation by its display
+// name, a Constant's copy on an operator by the Constant's.
 std::string base_name(const adequation_graph& g, adeq_id id) {
   const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
   if (AT::is_constant(op) && op.t_opn_origin.kind == AT::origin_kind::Ihm) {
@@ -331,7 +330,6 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
         }
         ins = by_order(ins);
         outs = by_order(outs);
-        std::string err;
         std::ostringstream args;
         int nargs = 0;
         const bool condo = op.t_opn_origin.kind == AT::origin_kind::Condition_Out;
@@ -393,7 +391,7 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
         std::ostringstream conds;
         int nconds = 0;
         for (const AT::adeq_condition& c : op.t_opn_conditions) {
-          const std::string t = condition_text(m, c, err);
+          const std::string t = condition_text(m, c);
           if (!t.empty()) conds << (nconds++ ? ", " : "") << t;
         }
         const std::string name = AT::get_opn_full_display_name(g, id);
