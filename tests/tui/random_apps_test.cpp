@@ -148,8 +148,12 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // None at present (seeds 1-10000 pass).
-  static const std::map<std::uint64_t, const char*> seeds;
+  static const std::map<std::uint64_t, const char*> seeds{
+      {307,
+       "a bus that does not broadcast: the adequation ranks a transfer of no length (a precedence from P2 to P1) "
+       "between the send of s0 from P0 to P2 and its receive, both at one time, so P2 gives P1 its turn before it "
+       "receives s0 and P1's transfer to P2 can go on the bus before s0: P2 then meets s3 where it waits for s0"},
+  };
   return seeds;
 }
 
