@@ -22,11 +22,14 @@
 // references joined by data at one of two or three periods that are
 // multiples of one another, with their operations placed by the groups or,
 // for half of them, by the pre-assignment of the multi-period adequation.
+// The wide variety, the default, adds to it conditioned alternatives of
+// three or four values, again from numbers of their own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,16 +157,18 @@ inline std::string random_number(rng& r) {
 }  // namespace detail
 
 // What a seed may add to the application it gives. `plain` gives the
-// applications of the first version of this generator, seed for seed.
-enum class variety { plain, full };
+// applications of the first version of this generator, seed for seed;
+// `full` those of the second, seed for seed; `wide` adds conditions of
+// three or four values to `full`.
+enum class variety { plain, full, wide };
 
-inline application generate(std::uint64_t seed, variety v = variety::full) {
+inline application generate(std::uint64_t seed, variety v = variety::wide) {
   using namespace detail;
   rng r(seed * 0x2545F4914F6CDD1DULL + 7);
   // The additions draw from a generator of their own, so that a seed gives
   // the same structure with them as without.
   rng extra(seed * 0x9E3779B97F4A7C15ULL + 11);
-  const bool more = v == variety::full;
+  const bool more = v != variety::plain;
   // Names with an underscore at every join: "r_7" for "r7", "o_0" for
   // "o0", "app_5" for "app5".
   const bool underscores = more && extra.chance(50);
@@ -249,8 +254,12 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
     random_port_type(o);
     add_def({"constant", nm("cst", k), {}, {}, {o}, ""});
   }
-  // Conditioned alternatives: a selector c and two branches, each one
-  // reference of its own definition from x to y.
+  // Conditioned alternatives: a selector c and two branches (in the full
+  // variety, sometimes three or four), each one reference of its own
+  // definition from x to y. The branches past the second draw from numbers
+  // of their own, so that a seed gives the same application otherwise.
+  rng more_values(seed * 0xD1B54A32D192ED03ULL + 13);
+  std::set<std::string> more_defs;  // the branches past the second
   const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
   const std::string period_mark = "@period@";
   for (int k = 0; k < n_conds; ++k) {
@@ -258,16 +267,19 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
     random_port_type(x);
     port y{'!', "y", x.type, x.size};
     std::string body;
-    for (int b = 0; b < 2; ++b) {
+    const int n_branches = v == variety::wide && more_values.chance(35) ? more_values.between(3, 4) : 2;
+    for (int b = 0; b < n_branches; ++b) {
+      rng& q = b < 2 ? r : more_values;
       definition branch{"algorithm", "br" + std::to_string(k) + "_" + std::to_string(b), {}, {}, {}, ""};
+      if (b >= 2) more_defs.insert(branch.name);
       branch.ports = {port{'?', "x", x.type, x.size}, port{'!', "y", x.type, x.size}};
-      if (r.chance(40)) {
+      if (q.chance(40)) {
         branch.params.push_back("q");
-        branch.param_kinds.push_back(r.chance(50) ? 's' : 'n');
+        branch.param_kinds.push_back(q.chance(50) ? 's' : 'n');
       }
       std::string args;
       if (!branch.params.empty())
-        args = "<" + (branch.param_kinds[0] == 's' ? "\"" + random_text(r) + "\"" : random_number(r)) + ">";
+        args = "<" + (branch.param_kinds[0] == 's' ? "\"" + random_text(q) + "\"" : random_number(q)) + ">";
       // Reference names are unique across the alternatives of a definition.
       const std::string ref = nm("b", b);
       // The period of the branch, that of the selector's references in a
@@ -407,8 +419,10 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
     arch += "def operator " + type_names[static_cast<std::size_t>(t)] + " :\ngate " + medium_def + " g0;\n";
     if (app.medium == medium_kind::sampp) arch += "gate " + medium_def + " g1;\n";
     for (const definition& d : defs)
-      if (d.body.empty())
-        arch += " " + d.name + " = " + std::to_string(r.between(1, 5)) + (r.chance(30) ? ".5" : "") + ";\n";
+      if (d.body.empty()) {
+        rng& q = more_defs.count(d.name) ? more_values : r;
+        arch += " " + d.name + " = " + std::to_string(q.between(1, 5)) + (q.chance(30) ? ".5" : "") + ";\n";
+      }
     arch += " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n\n";
   }
   arch += "def media " + medium_def + " :\n";
@@ -532,7 +546,8 @@ inline application generate(std::uint64_t seed, variety v = variety::full) {
     for (std::size_t i = 0; i < d.params.size(); ++i) names.push_back(d.params[i] + "=@PARAM(" + d.params[i] + ")");
     for (const port& p : d.ports)
       names.push_back(p.name + "=@" + (p.dir == '?' ? "IN" : p.dir == '!' ? "OUT" : "INOUT") + "(" + p.name + ")");
-    for (std::size_t i = names.size(); i > 1; --i) std::swap(names[i - 1], names[static_cast<std::size_t>(r.between(0, static_cast<int>(i) - 1))]);
+    rng& q = more_defs.count(d.name) ? more_values : r;
+    for (std::size_t i = names.size(); i > 1; --i) std::swap(names[i - 1], names[static_cast<std::size_t>(q.between(0, static_cast<int>(i) - 1))]);
     std::string code;
     for (const std::string& n : names) code += (code.empty() ? "" : " ") + n;
     c += "macro " + d.name + "\n    processor Default\n        phase init :\n\"\"\n        phase loop :\n\"" + code +

@@ -2,9 +2,11 @@
 // directory, expanded by the oracle's macro library (oracle/oracle.m4x) into
 // one C program over its run-time (oracle/oracle.h), compiled with the
 // system's C compiler and run for a few iterations. The program checks that
-// every operation reads what its producer wrote for its iteration, that
-// every receive takes the transfer sent for its buffer and that nothing
-// deadlocks (see oracle.h).
+// every operation reads what the producer of its dependence wrote for its
+// iteration, that every medium carries its transfers in one order that its
+// processors meet in turn and that nothing deadlocks or stays stuck (see
+// oracle.h). What it must know of the application, the test tool
+// oracle_model reads from the saved result.
 //
 // Also: the sequence checker of the generator on the same application, run
 // by the test tool sequence_check in a directory of its own.
@@ -17,10 +19,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tui_fixture.hpp"
@@ -30,59 +34,86 @@ namespace Oracle {
 inline std::string source(const std::string& name) { return std::string(CORVANE_SOURCE_DIR) + "/tests/tui/oracle/" + name; }
 
 // Runs the argument vector (searched in PATH) in the directory, standard
-// output and error into one text.
-inline Tui_fixture::outcome spawn(const std::string& dir, std::vector<std::string> args) {
-  const std::string out = dir + "/.spawned";
+// output and error into one text (with `apart`, the standard error into
+// `err`). One that has not ended after `seconds` is killed: its status is
+// then -2.
+inline Tui_fixture::outcome spawn(const std::string& dir, std::vector<std::string> args, int seconds = 600,
+                                  bool apart = false) {
+  const std::string out = dir + "/.spawned", err = dir + "/.spawned_err";
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (apart)
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   Tui_fixture::outcome r;
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      if (done < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= end) {
+        ::kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        r.status = -2;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
   r.out = Tui_fixture::read_file(out);
   std::remove(out.c_str());
+  if (apart) {
+    r.err = Tui_fixture::read_file(err);
+    std::remove(err.c_str());
+  }
   return r;
 }
 
-// The `_sig_' lines of the leaf definitions of an application text, whose
-// macros the processor files call: (macro name, kind, parameters, data
-// inputs). `library' names the definitions of a library file ("signal"
-// gives signal_scale).
-inline std::string signatures(const std::string& text, const std::string& library = "") {
-  static const std::map<std::string, std::string> kinds{
-      {"sensor", "s"}, {"actuator", "a"}, {"algorithm", "f"}, {"constant", "k"}, {"memory", "m"}};
-  std::istringstream in(text);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string def, kind, name;
-    if (!(words >> def >> kind >> name) || def != "def" || !kinds.count(kind)) continue;
-    int params = 0, inputs = 0;
-    if (const std::size_t lt = line.find('<'); lt != std::string::npos && line.find('>') != std::string::npos) {
-      params = 1;
-      for (std::size_t i = lt; i < line.find('>'); ++i) params += line[i] == ';';
-    }
-    bool leaf = true;
-    while (std::getline(in, line) && !line.empty()) {
-      if (line.rfind(" ?", 0) == 0) ++inputs;
-      if (line.rfind("references:", 0) == 0) leaf = false;
-    }
-    if (leaf)
-      out += "_sig_(`" + (library.empty() ? "" : library + "_") + name + "', `" + kinds.at(kind) + "', " +
-             std::to_string(params) + ", " + std::to_string(inputs) + ")\n";
-  }
-  return out;
+// The time limits of the steps of a run, in seconds: m4, the C compiler and
+// each run of the program, each reported as a timeout of that tool when it
+// has not ended in time; and the wait limit inside the program, after which
+// no thread having moved is a deadlock.
+struct limits {
+  int m4 = 300;
+  int cc = 300;
+  int run = 600;
+  int wait = 20;
+};
+
+// The outcome of a failed step, said as what it was.
+inline Tui_fixture::outcome failed_step(const std::string& what, const Tui_fixture::outcome& r, int seconds) {
+  if (r.status == -2)
+    return {"", what + ": timeout of the tool, not ended after " + std::to_string(seconds) + " s\n" + r.out, 4};
+  return {"", what + ": " + r.out, r.status};
+}
+
+// The model of the application for the oracle: the tool oracle_model on the
+// saved result `<app>_adeq.cvn` of the directory writes there the
+// signatures of its definitions and the tables of its calls. Status 0 when
+// written.
+inline Tui_fixture::outcome model(const std::string& dir, const std::string& app, const std::string& libs = "") {
+  // A long run by hand may name another build of the tool.
+  const char* other = std::getenv("CORVANE_ORACLE_MODEL");
+  std::vector<std::string> args{other != nullptr && *other != '\0' ? other : CORVANE_ORACLE_MODEL};
+  if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
+  args.insert(args.end(), {app + "_adeq.cvn", "."});
+  const Tui_fixture::outcome r = spawn(dir, args);
+  if (r.status != 0) return failed_step("oracle_model", r, 600);
+  return r;
 }
 
 // The processor files of a generation directory: the .m4 files that
@@ -97,36 +128,42 @@ inline std::vector<std::string> processor_files(const std::string& dir) {
   return out;
 }
 
-// The oracle on the processor files of the directory, with the signatures
-// of the application's definitions: status 0 and the run's summary when
-// every check holds; otherwise the status of the failing step (m4, the C
-// compiler, the program) and what it said. A wait longer than wait_seconds
-// is a deadlock. The library replaces any
-// corvane.m4x of the directory. A run that passes is followed by
-// jittered_runs runs of at least 10 iterations whose threads pause at
-// random after their semaphore calls.
-inline Tui_fixture::outcome run(const std::string& dir, const std::string& sigs, int iterations = 3,
-                                int wait_seconds = 20, int jittered_runs = 2) {
+// The oracle on the processor files of the directory, with the model that
+// oracle_model wrote there: status 0 and the run's summary when every check
+// holds; otherwise the status of the failing step (m4, the C compiler, the
+// program; 4 for a step that did not end in time) and what it said. The
+// library replaces any corvane.m4x of the directory. A run that passes is
+// followed by jittered_runs runs of at least 10 iterations whose threads
+// pause at random after their semaphore calls.
+inline Tui_fixture::outcome run_model(const std::string& dir, int iterations = 3, limits l = {}, int jittered_runs = 2) {
   Tui_fixture::write_file(dir + "/corvane.m4x", Tui_fixture::read_file(source("oracle.m4x")));
-  Tui_fixture::write_file(dir + "/oracle_sigs.m4", sigs);
-  std::vector<std::string> m4{"m4", source("oracle_head.m4"), "corvane.m4x", "oracle_sigs.m4"};
+  std::vector<std::string> m4{"m4", "-P", source("oracle_head.m4"), "corvane.m4x", "oracle_sigs.m4"};
   for (const std::string& f : processor_files(dir)) m4.push_back(f);
   m4.push_back(source("oracle_tail.m4"));
-  Tui_fixture::outcome r = spawn(dir, m4);
-  if (r.status != 0) return {"", "m4: " + r.out, r.status};
+  Tui_fixture::outcome r = spawn(dir, m4, l.m4, true);
+  if (r.status != 0) return failed_step("m4", {r.err, "", r.status}, l.m4);
   Tui_fixture::write_file(dir + "/oracle.c", r.out);
-  r = spawn(dir, {"cc", "-std=gnu11", "-O0", "-pthread", "-w", "-I" + source(""), "-o", "oracle", "oracle.c"});
-  if (r.status != 0) return {"", "cc: " + r.out, r.status};
-  r = spawn(dir, {"./oracle", std::to_string(iterations), std::to_string(wait_seconds)});
-  if (r.status != 0) return {"", r.out, r.status};
+  r = spawn(dir, {"cc", "-std=gnu11", "-O0", "-pthread", "-w", "-I" + source(""), "-I.", "-o", "oracle", "oracle.c"}, l.cc);
+  if (r.status != 0) return failed_step("cc", r, l.cc);
+  r = spawn(dir, {"./oracle", std::to_string(iterations), std::to_string(l.wait)}, l.run);
+  if (r.status != 0) return failed_step("run", r, l.run);
   // Then longer runs whose threads pause at random: a race between the
   // threads shows there, where a plain run mostly passes.
   for (int k = 1; k <= jittered_runs; ++k) {
-    const Tui_fixture::outcome j =
-        spawn(dir, {"./oracle", std::to_string(std::max(iterations, 10)), std::to_string(wait_seconds), std::to_string(k)});
-    if (j.status != 0) return {"", "with pauses (" + std::to_string(k) + "): " + j.out, j.status};
+    const Tui_fixture::outcome j = spawn(
+        dir, {"./oracle", std::to_string(std::max(iterations, 10)), std::to_string(l.wait), std::to_string(k)}, l.run);
+    if (j.status != 0) return failed_step("with pauses (" + std::to_string(k) + ")", j, l.run);
   }
   return r;
+}
+
+// The model of the application `app` (its files `<app>.cvn` and saved
+// result in the directory), then the oracle on its executives.
+inline Tui_fixture::outcome run(const std::string& dir, const std::string& app, const std::string& libs = "",
+                                int iterations = 3, limits l = {}, int jittered_runs = 2) {
+  const Tui_fixture::outcome m = model(dir, app, libs);
+  if (m.status != 0) return m;
+  return run_model(dir, iterations, l, jittered_runs);
 }
 
 // The sequence checker of the generator on the application (and its

@@ -23,7 +23,6 @@ std::string example_dir() { return std::string(CORVANE_SOURCE_DIR) + "/examples"
 // in the reverse order of their sending, and averaged before it gathered
 // its window.
 TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
-  const std::string sigs = Oracle::signatures(Tui_fixture::read_file(example_dir() + "/libs/signal.cvn"), "signal");
   for (const std::string name : {"pipeline", "conditioned", "multiperiod", "multirate"}) {
     SCOPED_TRACE(name);
     const std::string here = dir + "/" + name;
@@ -34,8 +33,7 @@ TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
     ASSERT_EQ(g.status, 0) << g;
     const Tui_fixture::outcome check = Oracle::sequence_check(here, name, example_dir() + "/libs");
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    const Tui_fixture::outcome run =
-        Oracle::run(here, sigs + Oracle::signatures(Tui_fixture::read_file(here + "/" + name + ".cvn")));
+    const Tui_fixture::outcome run = Oracle::run(here, name, example_dir() + "/libs");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
   }
@@ -54,7 +52,7 @@ void run_seed(const std::string& dir, std::uint64_t seed, Random_app::variety v)
   ASSERT_EQ(g.status, 0) << g;
   const Tui_fixture::outcome check = Oracle::sequence_check(here, app.name);
   EXPECT_EQ(check.status, 0) << check.out << check.err;
-  const Tui_fixture::outcome run = Oracle::run(here, Oracle::signatures(app.cvn));
+  const Tui_fixture::outcome run = Oracle::run(here, app.name);
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -80,7 +78,6 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {27, "the copies of one Delay placed on two operators, each with a memory of its own"},
       {184, "a Delay's value changed in place by an in-out port, the Delay run before the port's reader on its operator"},
       {688, "a Delay's value changed in place by an in-out port, the Delay run before the port's value was sent"},
-      {585, "a Delay's value changed in place and taken as the input of another Delay that reads the first"},
       {400, "a chain of in-out ports from a Delay written into a shared memory, which deadlocked in some runs"},
       {458, "conditions on the copies of one Constant on two operators, which the sequence checker took for two values"},
       {646, "a communication thread that tests a Delay's value as a condition and sends that value on, which tested the "
@@ -119,6 +116,37 @@ TEST_F(Oracle_test, FixedRandomApplications) {
   }
 }
 
+// Applications of the random generator whose executives are wrong and not
+// mended yet, each with the verdict the oracle gives.
+TEST_F(Oracle_test, KnownFaultsAreFound) {
+  struct known {
+    std::uint64_t seed;
+    Random_app::variety variety;
+    const char* what;
+    const char* says;
+  };
+  const known faults[] = {
+      {585, Random_app::variety::full,
+       "a Delay's value received and changed in place by an in-out port, then sent on: the communication thread "
+       "receives the Delay's value of the next iteration into that buffer before it sends the changed one",
+       "P_0/main //app_585/r_2: reads _app_585_r_4_m_1[0] at iteration 0 holds //app_585/r_3.o (copy 0) of iteration "
+       "1, not //app_585/r_4.m_1 of iteration 0"},
+  };
+  for (const known& k : faults) {
+    SCOPED_TRACE(k.what);
+    const Random_app::application app = Random_app::generate(k.seed, k.variety);
+    const std::string here = dir + "/" + std::to_string(k.seed);
+    fs::create_directories(here);
+    Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);
+    Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
+    const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
+    ASSERT_EQ(g.status, 0) << g;
+    const Tui_fixture::outcome run = Oracle::run(here, app.name, "", 3, {}, 0);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(k.says), std::string::npos) << run.err;
+  }
+}
+
 // A Constant's value changed in place at every iteration by an in-out
 // port and sent to another processor: the Constant is written once, before
 // the loop, so the port's computation waits for the send of the value it
@@ -143,43 +171,74 @@ TEST_F(Oracle_test, AConstantChangedInPlaceWaitsForTheSendOfItsLastValue) {
   ASSERT_EQ(g.status, 0) << g;
   const Tui_fixture::outcome check = Oracle::sequence_check(dir, "app");
   EXPECT_EQ(check.status, 0) << check.out << check.err;
-  const Tui_fixture::outcome run = Oracle::run(dir, Oracle::signatures(cvn));
+  const Tui_fixture::outcome run = Oracle::run(dir, "app");
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
-// The oracle itself: a receive that takes another buffer's transfer, a
-// wait that no one answers and a condition never written are found.
+// The oracle itself, on a hand-written pair of processor files and their
+// model: a receive that takes another buffer's transfer, a wait that no one
+// answers, a condition never written and a run in which no operation ran
+// are found.
 TEST_F(Oracle_test, FindsATransferReceivedIntoAnotherBufferAndADeadlock) {
   const auto processor = [](const std::string& name, const std::string& threads, const std::string& main) {
     return "include(corvane.m4x)dnl\ndnl\n\nprocessor_(cpu," + name + ",app,\n`x')\n\nsemaphores_(\n  Semaphore_Thread_g0,\n  s_1_empty,\n  s_1_full)\n\nalloc_(int,a,1)\nalloc_(int,b,1)\n\n\n" +
            threads + "main_\n  spawn_thread_(g0)\n" + main + "  wait_endthread_(Semaphore_Thread_g0)\nendmain_\nendprocessor_\n";
   };
-  const std::string sigs = "_sig_(`src', `s', 0, 0)\n_sig_(`snk', `a', 0, 1)\n";
+  // src a and src b on P0, snk a and snk b on P1.
+  Tui_fixture::write_file(dir + "/oracle_sigs.m4", "m4_o_sig(`src', 0, 1)\nm4_o_sig(`snk', 0, 2)\n");
+  Tui_fixture::write_file(
+      dir + "/oracle_model.h",
+      "static const char *const oracle_producer_names[] = {\"a.o\", \"b.o\", 0};\n"
+      "static const int oracle_nproducers = 2;\n"
+      "static const oracle_entry oracle_entries[] = {\n"
+      "  {\"P0/loop/src/0\", \"a\", 'f', 0, 0, 1, (const oracle_arg[]){{ORACLE_OUT, -1, -1, 0, 0, 0}}, 0, 0, 0, {-1, -1, 0, 0}, 0, 0},\n"
+      "  {\"P0/loop/src/1\", \"b\", 'f', 0, 0, 1, (const oracle_arg[]){{ORACLE_OUT, -1, -1, 0, 1, 0}}, 0, 0, 0, {-1, -1, 0, 0}, 0, 0},\n"
+      "  {\"P1/loop/snk/0\", \"x\", 'f', 0, 0, 1, (const oracle_arg[]){{ORACLE_IN, 0, -1, 0, -1, 0}}, 0, 0, 0, {-1, -1, 0, 0}, 0, 0},\n"
+      "  {\"P1/loop/snk/1\", \"y\", 'f', 0, 0, 1, (const oracle_arg[]){{ORACLE_IN, 1, -1, 0, -1, 0}}, 0, 0, 0, {-1, -1, 0, 0}, 0, 0},\n"
+      "  {0}};\n"
+      "static const int oracle_nentries = 4;\n"
+      "static const oracle_trans oracle_trans_items[] = {{0}};\n"
+      "static const oracle_init oracle_inits[] = {{0}};\n"
+      "static const oracle_values oracle_condition_values[] = {{-1, -1, 0, 0}};\n"
+      "static const oracle_gate oracle_gates[] = {{\"P0\", \"g0\", \"L\", 1, 2}, {\"P1\", \"g0\", \"L\", 1, 2}, {0}};\n");
   const std::string sender = processor(
       "P0", "thread_(link,g0,P0,P1)\n  loop_\n    Suc1_(s_1_full)\n    send_(a,cpu,P0,P1)\n    send_(b,cpu,P0,P1)\n    Pre0_(s_1_empty)\n  endloop_\n  endthread_\n",
       "  Pre0_(s_1_empty)\n  loop_\n    Suc0_(s_1_empty)\n    src(a)\n    src(b)\n    Pre1_(s_1_full)\n  endloop_\n");
-  const std::string swapped = processor(
-      "P1", "thread_(link,g0,P0,P1)\n  loop_\n    recv_(b,cpu,P0,P1)\n    recv_(a,cpu,P0,P1)\n    Pre0_(s_1_full)\n    Suc1_(s_1_empty)\n  endloop_\n  endthread_\n",
-      "  Pre0_(s_1_empty)\n  loop_\n    Suc0_(s_1_full)\n    snk(a)\n    snk(b)\n    Pre1_(s_1_empty)\n  endloop_\n");
+  const std::string receiver = processor(
+      "P1", "thread_(link,g0,P0,P1)\n  loop_\n    recv_(a,cpu,P0,P1)\n    recv_(b,cpu,P0,P1)\n    Pre0_(s_1_full)\n    Suc1_(s_1_empty)\n  endloop_\n  endthread_\n",
+      "  loop_\n    Suc0_(s_1_full)\n    snk(a)\n    snk(b)\n    Pre1_(s_1_empty)\n  endloop_\n");
   Tui_fixture::write_file(dir + "/P0.m4", sender);
+  Tui_fixture::write_file(dir + "/P1.m4", receiver);
+  Tui_fixture::outcome run = Oracle::run_model(dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The receives in the other order.
+  const std::string swapped = Tui_fixture::edit(receiver, "    recv_(a,cpu,P0,P1)\n    recv_(b,cpu,P0,P1)\n",
+                                                "    recv_(b,cpu,P0,P1)\n    recv_(a,cpu,P0,P1)\n");
   Tui_fixture::write_file(dir + "/P1.m4", swapped);
-  Tui_fixture::outcome run = Oracle::run(dir, sigs);
+  run = Oracle::run_model(dir);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("receives into b the transfer of a from P0"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("P1/g0: waits for the transfer of b from P0 on L and meets the transfer of a from P0 on L"),
+            std::string::npos)
+      << run.err;
   // The receiver waits for a signal of its own main thread that never
   // comes.
-  Tui_fixture::write_file(dir + "/P1.m4", Tui_fixture::edit(swapped, "    Suc0_(s_1_full)\n", "    Suc0_(s_1_empty)\n    Suc0_(s_1_full)\n"));
-  run = Oracle::run(dir, sigs, 3, 1);
+  Tui_fixture::write_file(dir + "/P1.m4", Tui_fixture::edit(receiver, "    Suc0_(s_1_full)\n", "    Suc0_(s_1_empty)\n    Suc0_(s_1_full)\n"));
+  run = Oracle::run_model(dir, 3, {.wait = 1});
   EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_NE(run.err.find("ORACLE DEADLOCK"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("ORACLE DEADLOCK: no thread moved for 1 s"), std::string::npos) << run.err;
   // A condition tested before anything wrote its value (a Delay's first
   // value missing).
   Tui_fixture::write_file(dir + "/P0.m4", Tui_fixture::edit(sender, "    src(a)\n", "    if_(a,1)\n    endif_\n    src(a)\n"));
-  Tui_fixture::write_file(dir + "/P1.m4", Tui_fixture::edit(swapped, "    recv_(b,cpu,P0,P1)\n    recv_(a,cpu,P0,P1)\n",
-                                                            "    recv_(a,cpu,P0,P1)\n    recv_(b,cpu,P0,P1)\n"));
-  run = Oracle::run(dir, sigs);
+  Tui_fixture::write_file(dir + "/P1.m4", receiver);
+  run = Oracle::run_model(dir);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("P0/main: a condition tests a, never written"), std::string::npos) << run.err;
+  // No operation at all.
+  Tui_fixture::write_file(dir + "/P0.m4", Tui_fixture::edit(Tui_fixture::edit(sender, "    src(a)\n", ""), "    src(b)\n", ""));
+  Tui_fixture::write_file(dir + "/P1.m4", Tui_fixture::edit(Tui_fixture::edit(receiver, "    snk(a)\n", ""), "    snk(b)\n", ""));
+  run = Oracle::run_model(dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("ORACLE: no operation ran"), std::string::npos) << run.err;
 }
 
 }  // namespace

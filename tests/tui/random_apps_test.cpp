@@ -10,7 +10,8 @@
 // 300 applications by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
 //   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
-// (CORVANE_TUI_PROGRAM may name a release build of corvane-tui to make it
+// (CORVANE_TUI_PROGRAM may name a release build of corvane-tui, and
+// CORVANE_ORACLE_MODEL one of the test tool oracle_model, to make it
 // shorter). The failures are counted by kind, and each kind is reported
 // with its first seed, so that a failing case can be run again alone:
 //   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
@@ -137,7 +138,7 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   // The sequence checker of the generator, then the generated code run.
   const Tui_fixture::outcome check = Oracle::sequence_check(dir, app.name);
   if (check.status != 0) fail("sequence check", check.out + check.err);
-  const Tui_fixture::outcome run = Oracle::run(dir, Oracle::signatures(app.cvn));
+  const Tui_fixture::outcome run = Oracle::run(dir, app.name);
   if (run.status != 0) fail("oracle", run.err);
   return out;
 }
@@ -147,8 +148,12 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // None at present (seeds 1-10000 pass).
-  static const std::map<std::uint64_t, const char*> seeds;
+  static const std::map<std::uint64_t, const char*> seeds{
+      {307,
+       "a bus that does not broadcast: the adequation ranks a transfer of no length (a precedence from P2 to P1) "
+       "between the send of s0 from P0 to P2 and its receive, both at one time, so P2 gives P1 its turn before it "
+       "receives s0 and P1's transfer to P2 can go on the bus before s0: P2 then meets s3 where it waits for s0"},
+  };
   return seeds;
 }
 

@@ -1,3 +1,3 @@
-divert(0)dnl
+m4_divert(0)m4_dnl
 `#'include "oracle.h"
-divert(-1)
+m4_divert(-1)

@@ -1,7 +1,7 @@
-divert(0)dnl
-undivert(1)
-undivert(2)
+m4_divert(0)m4_dnl
+m4_undivert(1)
+m4_undivert(2)
 static void oracle_setup(void) {
-undivert(3)}
+m4_undivert(3)}
 static void oracle_run(void) {
-undivert(4)}
+m4_undivert(4)}

@@ -1,0 +1,453 @@
+// The verdicts of the executing oracle (oracle.hpp): generated executives
+// of small applications, changed by text edits the way a faulty generator
+// would write them, each found with what it shows; and valid applications
+// that the oracle must read and pass.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "oracle.hpp"
+#include "tui_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string example_dir() { return std::string(CORVANE_SOURCE_DIR) + "/examples"; }
+
+// Two selectors, each on a condition of its own, and an input-output port,
+// on two processors joined by a link.
+const char* const conditions_app = R"(corvane_version : "7.0.8"
+
+def sensor mode :
+ ! int v 0 ;
+def sensor cam :
+ ! int x 0 ;
+def algorithm pa :
+ ? int x 0 ;
+ ! int y 0 ;
+def algorithm pb :
+ ? int x 0 ;
+ ! int y 0 ;
+def algorithm sel :
+ ? int c 0 ;
+ ? int x 1 ;
+ ! int y 0 ;
+conditions: c = 0;
+references:
+ pa a 0;
+dependences:
+ strong_precedence_data x -> a.x;
+ strong_precedence_data a.y -> y;
+conditions: c = 1;
+references:
+ pb b 0;
+dependences:
+ strong_precedence_data x -> b.x;
+ strong_precedence_data b.y -> y;
+def actuator show :
+ ? int y 0 ;
+def algorithm inout :
+ & int m 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ mode m1 0;
+ mode m2 0;
+ cam c 0;
+ cam d 0;
+ sel f1 0;
+ sel f2 0;
+ inout g 0;
+ show o1 0;
+ show o2 0;
+ show o3 0;
+dependences:
+ strong_precedence_data m1.v -> f1.c;
+ strong_precedence_data m2.v -> f2.c;
+ strong_precedence_data c.x -> f1.x;
+ strong_precedence_data c.x -> f2.x;
+ strong_precedence_data d.x -> g.m;
+ strong_precedence_data g.m -> o3.y;
+ strong_precedence_data f1.y -> o1.y;
+ strong_precedence_data f2.y -> o2.y;
+
+def operator cpu :
+gate link l0;
+ mode = 1;
+ cam = 1;
+ pa = 1;
+ pb = 1;
+ show = 1;
+ inout = 1;
+ CondI = 0.5;
+ CondO = 0.5;
+
+def media link :
+sampp;
+ int = 5;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+
+// Two values sent to P1 on a bus, one from P0 and one from P2: `@kind@`
+// is no_broadcast or broadcast.
+const char* const bus_app = R"(corvane_version : "7.0.8"
+
+def sensor srca :
+ ! int o 0 ;
+def sensor srcb :
+ ! int o 0 ;
+def actuator snk :
+ ? int i 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ srca a 0;
+ srcb b 0;
+ snk x 0;
+ snk y 0;
+dependences:
+ strong_precedence_data a.o -> x.i;
+ strong_precedence_data b.o -> y.i;
+
+def operator ta :
+gate bus g0;
+ srca = 1;
+
+def operator tb :
+gate bus g0;
+ snk = 1;
+
+def operator tc :
+gate bus g0;
+ srcb = 1;
+
+def media bus :
+sammp;
+ int = 1;
+
+def architecture board :
+operators:
+ ta P0;
+ tb P1;
+ tc P2;
+ main operator P0;
+medias:
+ bus M @kind@;
+connections:
+ P0.g0 M;
+ P1.g0 M;
+ P2.g0 M;
+
+main algorithm app;
+main architecture board;
+)";
+
+// A Delay of period 4 over a hyper-period of 16: four copies that store
+// in turn into one memory, each read by the copy of the reader of its
+// period.
+const char* const delay_app = R"(corvane_version : "7.0.8"
+
+def sensor src :
+ ! int o 0 ;
+def actuator snk :
+ ? int i 0 ;
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+def algorithm f :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ src s 4;
+ f a 4;
+ mem m 4;
+ snk k 4;
+ src s2 16;
+ snk k2 16;
+dependences:
+ strong_precedence_data s.o -> a.i;
+ strong_precedence_data a.o -> m.i;
+ strong_precedence_data m.o -> k.i;
+ strong_precedence_data s2.o -> k2.i;
+
+def operator cpu :
+gate link l0;
+ src = 0.25;
+ snk = 0.25;
+ mem = 0.25;
+ f = 0.5;
+
+def media link :
+sampp;
+ int = 0.25;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm top;
+main architecture board;
+)";
+
+// Definitions the oracle once read wrong: one named as the kind letter of
+// a function, one named as a macro of the oracle's library and written
+// with its parameters against its name, and two without ports written
+// back to back.
+const char* const names_app = R"(corvane_version : "7.0.8"
+
+def sensor f :
+ ! int o 0 ;
+def algorithm _call_<n> :
+ ? int i 0 ;
+ ! int o 0 ;
+def algorithm tick :
+def algorithm tock :
+def actuator show :
+ ? int i 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ f s 0;
+ _call_<3> c 0;
+ tick t 0;
+ tock u 0;
+ show o 0;
+dependences:
+ strong_precedence_data s.o -> c.i;
+ strong_precedence_data c.o -> o.i;
+
+def operator cpu :
+gate link l0;
+ f = 1;
+ _call_ = 1;
+ tick = 1;
+ tock = 1;
+ show = 1;
+
+def media link :
+sampp;
+ int = 5;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return text;
+  return text.replace(at, from.size(), to);
+}
+
+class Oracle_mutations : public Tui_fixture::Test {
+ protected:
+  // The application generated in dir/name (an example, or the text given
+  // as app.cvn), its model written: the name of the application.
+  std::string generate(const std::string& name, const std::string& text = "") {
+    const std::string here = dir + "/" + name;
+    fs::create_directories(here);
+    std::string app = "app", libs;
+    if (text.empty()) {
+      app = name;
+      libs = example_dir() + "/libs";
+      for (const std::string ext : {".cvn", ".cvc"})
+        if (fs::exists(example_dir() + "/" + name + ext))
+          fs::copy_file(example_dir() + "/" + name + ext, here + "/" + name + ext, fs::copy_options::overwrite_existing);
+    } else {
+      Tui_fixture::write_file(here + "/app.cvn", text);
+    }
+    std::vector<std::string> args;
+    if (!libs.empty()) args = {"-libs", libs};
+    args.insert(args.end(), {"-genexec", app + ".cvn"});
+    const Tui_fixture::outcome g = Tui_fixture::run(here, args);
+    EXPECT_EQ(g.status, 0) << g;
+    const Tui_fixture::outcome m = Oracle::model(here, app, libs);
+    EXPECT_EQ(m.status, 0) << m.err;
+    return here;
+  }
+};
+
+// Each edit of a generated processor file and what the oracle says of it.
+// None of them was found before: the oracle trusted the buffers a call was
+// given, never read the input side of an input-output port, took any
+// written value as a condition, kept one queue per pair of processors on a
+// medium, ended with the main threads and counted the copies of a Delay as
+// one.
+TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
+  struct mutation {
+    const char* what;
+    const char* fixture;  // an example, or one of the applications above
+    const char* file;
+    std::string from, to;
+    int status;  // -1: any failure
+    const char* says;
+    int iterations = 3;
+    int jittered = 2;
+  };
+  const std::vector<mutation> mutations = {
+      {"a reader given another producer's buffer", "pipeline", "P1.m4",
+       "    scale_sample(_pipeline_Explode0_o0,_pipeline_g_P1_k,_pipeline_f__0_y)\n",
+       "    scale_sample(_pipeline_Explode0_o2,_pipeline_g_P1_k,_pipeline_f__0_y)\n", 1,
+       "reads _pipeline_Explode0_o2[0] at iteration 0 holds //pipeline/Explode0.o2 of iteration 0, not "
+       "//pipeline/Explode0.o0 of iteration 0"},
+      {"the reader of a Delay's copy run after the next copy stored its value", "delay", "P0.m4",
+       "    snk(_top_m_o)\n    mem(_top_a_2_o,_top_m_o,_top_m_buf)\n",
+       "    mem(_top_a_2_o,_top_m_o,_top_m_buf)\n    snk(_top_m_o)\n", 1,
+       "reads _top_m_o[0] at iteration 0 holds //top/m.o (copy 2) of iteration 0, not //top/m.o (copy 1) of "
+       "iteration 0"},
+      {"an input-output port given another producer's buffer", "conditions", "P1.m4", "    inout(_app_d_x)\n",
+       "    inout(_app_m2_v)\n", 1,
+       "changes in place _app_m2_v[0] at iteration 0 holds //app/m2.v of iteration 0, not //app/d.x of iteration 0"},
+      {"an operation under the test of another condition", "conditions", "P0.m4",
+       "    if_(_app_m2_v,1)\n      pb(_app_f2_CondI0_o,_app_f2_b_y)\n",
+       "    if_(_app_m1_v,1)\n      pb(_app_f2_CondI0_o,_app_f2_b_y)\n", 1,
+       "without testing its condition //app/m2.v"},
+      {"a bus's transfers of two senders received in the other order", "bus", "P1.m4",
+       "    Suc1_(_app_b_o_2_empty)\n    recv_(_app_b_o,tc,P2,P1)\n    Pre0_(_app_b_o_2_full)\n"
+       "    Suc1_(_app_a_o_4_empty)\n    recv_(_app_a_o,ta,P0,P1)\n    Pre0_(_app_a_o_4_full)\n",
+       "    Suc1_(_app_a_o_4_empty)\n    recv_(_app_a_o,ta,P0,P1)\n    Pre0_(_app_a_o_4_full)\n"
+       "    Suc1_(_app_b_o_2_empty)\n    recv_(_app_b_o,tc,P2,P1)\n    Pre0_(_app_b_o_2_full)\n",
+       1, "P1/g0: waits for the transfer of _app_a_o from P0 on M and meets the transfer of _app_b_o from P2 on M"},
+      {"a sender that does not wait for its turn on the bus", "bus", "P0.m4", "    recv_synchro_(tc,P2,P0)\n", "", 1,
+       "M: the synchronisation from P2 at iteration 0 was not taken by P0"},
+      {"an observer of a broadcasting bus that does not see a transfer go by", "broadcast", "P2.m4",
+       "    sync_(int,1,ta,P0,P1)\n", "", -1, "on M comes first for it"},
+      {"a communication thread stuck after the last iteration of the main threads", "pipeline", "P2.m4",
+       "  endloop_\n  saveUpto_(P1)\n", "    Suc1_(Semaphore_Thread_l0)\n  endloop_\n  saveUpto_(P1)\n", 1,
+       "P2/l0: stuck in its iteration 0 of 1, waits on Semaphore_Thread_l0", 1, 0},
+  };
+  std::vector<std::string> generated;
+  for (const mutation& m : mutations) {
+    SCOPED_TRACE(m.what);
+    const std::string fixture = m.fixture;
+    const std::string source = dir + "/" + fixture;
+    if (!fs::exists(source)) {
+      if (fixture == "conditions")
+        generate(fixture, conditions_app);
+      else if (fixture == "bus")
+        generate(fixture, with(bus_app, "@kind@", "no_broadcast"));
+      else if (fixture == "broadcast")
+        generate(fixture, with(bus_app, "@kind@", "broadcast"));
+      else if (fixture == "delay")
+        generate(fixture, delay_app);
+      else
+        generate(fixture);
+      // The executive as generated passes.
+      const Tui_fixture::outcome run = Oracle::run_model(source, 3, {.wait = 2}, 1);
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
+    const std::string here = dir + "/" + fixture + "-" + std::to_string(&m - mutations.data());
+    fs::copy(source, here, fs::copy_options::recursive);
+    const std::string text = Tui_fixture::read_file(here + "/" + m.file);
+    ASSERT_NE(text.find(m.from), std::string::npos) << m.from;
+    Tui_fixture::write_file(here + "/" + m.file, with(text, m.from, m.to));
+    const Tui_fixture::outcome run = Oracle::run_model(here, m.iterations, {.wait = 2}, m.jittered);
+    if (m.status >= 0)
+      EXPECT_EQ(run.status, m.status) << run.out << run.err;
+    else
+      EXPECT_NE(run.status, 0) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(m.says), std::string::npos) << run.out << run.err;
+  }
+}
+
+// A correct executive of a Delay whose four copies store in turn into one
+// memory passes (its middle copies were once all taken for the last one),
+// and so do applications whose definitions the oracle once read wrong.
+TEST_F(Oracle_mutations, CorrectExecutivesPass) {
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{{"delay", delay_app}, {"names", names_app}}) {
+    SCOPED_TRACE(name);
+    const std::string here = generate(name, text);
+    const Tui_fixture::outcome run = Oracle::run_model(here);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
+  }
+}
+
+// The producers the oracle checks come from the saved result, whose
+// dependences between computations must be those of the algorithm
+// flattened: one that the algorithm does not have is found.
+TEST_F(Oracle_mutations, AScheduleDependenceThatTheAlgorithmDoesNotHaveIsFound) {
+  const std::string here = generate("pipeline");
+  const std::string saved = Tui_fixture::read_file(here + "/pipeline_adeq.cvn");
+  const std::string from = " strong_precedence_data //pipeline/Explode0.o0 -> //pipeline/f__0.x conditions: true;\n";
+  ASSERT_NE(saved.find(from), std::string::npos);
+  Tui_fixture::write_file(here + "/pipeline_adeq.cvn",
+                          with(saved, from, " strong_precedence_data //pipeline/Explode0.o2 -> //pipeline/f__0.x conditions: true;\n"));
+  const Tui_fixture::outcome m = Oracle::model(here, "pipeline", example_dir() + "/libs");
+  EXPECT_EQ(m.status, 1);
+  EXPECT_NE(m.err.find("dependences of the schedule that the algorithm does not have:\n  //pipeline/Explode0.o2 -> "
+                       "//pipeline/f__0.x"),
+            std::string::npos)
+      << m.err;
+}
+
+// The limits of the steps: m4 and a run that do not end are reported as
+// timeouts of the tool, not as deadlocks; a run in which no operation ran
+// fails.
+TEST_F(Oracle_mutations, StepsThatDoNotEndAreTimeoutsAndARunWithoutOperationFails) {
+  const std::string here = generate("pipeline");
+  const std::string spin = dir + "/spin";
+  fs::copy(here, spin, fs::copy_options::recursive);
+  Tui_fixture::write_file(spin + "/P2.m4", Tui_fixture::read_file(spin + "/P2.m4") + "m4_define(`m4_o_spin', `m4_o_spin')m4_o_spin\n");
+  Tui_fixture::outcome run = Oracle::run_model(spin, 3, {.m4 = 2});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("m4: timeout of the tool, not ended after 2 s"), std::string::npos) << run.err;
+
+  run = Oracle::run_model(here, 1000000000, {.run = 2}, 0);
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("run: timeout of the tool, not ended after 2 s"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("DEADLOCK"), std::string::npos) << run.err;
+
+  const std::string idle = dir + "/idle";
+  fs::copy(here, idle, fs::copy_options::recursive);
+  for (const std::string f : {"P1.m4", "P2.m4"}) {
+    std::string text = Tui_fixture::read_file(idle + "/" + f);
+    for (const std::string op : {"acquire(", "scale_sample(", "emit(", "Explode(", "Implode(", "accumulate(", "history("})
+      for (std::size_t at; (at = text.find("    " + op)) != std::string::npos;) text.replace(at, 4 + op.size(), "    m4_dnl ");
+    Tui_fixture::write_file(idle + "/" + f, text);
+  }
+  run = Oracle::run_model(idle, 3, {.wait = 2}, 0);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("ORACLE: no operation ran"), std::string::npos) << run.err;
+}
+
+}  // namespace
