@@ -30,24 +30,30 @@ algorithm_definition::~algorithm_definition() {
 
 namespace {
 
-// A copy of the definition without its references, which the caller fills.
-algorithm_definition_ptr copy_without_references(const algorithm_definition& d) {
+// A copy of the definition without its ports, references and dependences.
+algorithm_definition_ptr copy_without_body(const algorithm_definition& d) {
   auto c = std::make_shared<algorithm_definition>();
   c->library = d.library;
   c->name = d.name;
   c->algo_class = d.algo_class;
   c->arguments_names = d.arguments_names;
-  c->ports.reserve(d.ports.size());
-  for (const auto& p : d.ports) c->ports.push_back(Port::copy(p));
-  c->references.reserve(d.references.size());
-  c->dependences.reserve(d.dependences.size());
-  for (const auto& dp : d.dependences) c->dependences.push_back(copy_dependence_type(dp));
   c->dimension = d.dimension;
   c->description = d.description;
   c->code_phases = d.code_phases;
   c->conditions = d.conditions;
   c->processors.reserve(d.processors.size());
   for (const auto& p : d.processors) c->processors.push_back(copy_processor_type(p));
+  return c;
+}
+
+// A copy of the definition without its references, which the caller fills.
+algorithm_definition_ptr copy_without_references(const algorithm_definition& d) {
+  auto c = copy_without_body(d);
+  c->ports.reserve(d.ports.size());
+  for (const auto& p : d.ports) c->ports.push_back(Port::copy(p));
+  c->references.reserve(d.references.size());
+  c->dependences.reserve(d.dependences.size());
+  for (const auto& dp : d.dependences) c->dependences.push_back(copy_dependence_type(dp));
   return c;
 }
 
@@ -107,6 +113,61 @@ port_type copy_port_type(const port_type& p) {
 }
 
 processor_type copy_processor_type(const processor_type& p) { return processor_type{p.first, p.second}; }
+
+std::vector<algorithm_definition_ptr> copy_algorithm_definitions(const std::vector<algorithm_definition_ptr>& ds) {
+  // Each record is copied at its first meeting and found again by its
+  // address. The definitions are met first through `ds`, then through the
+  // references of the definitions already met, whose bodies are filled in
+  // that order: no recursion, however deep the calls.
+  std::unordered_map<const algorithm_definition*, algorithm_definition_ptr> definitions;
+  std::unordered_map<const reference_type*, reference_ptr> references;
+  std::unordered_map<const port*, port_ptr> ports;
+  std::vector<const algorithm_definition*> met;
+  auto definition_copy = [&](const algorithm_definition_ptr& d) -> algorithm_definition_ptr {
+    if (!d) return nullptr;
+    auto [at, first] = definitions.try_emplace(d.get());
+    if (first) {
+      at->second = copy_without_body(*d);
+      met.push_back(d.get());
+    }
+    return at->second;
+  };
+  auto port_copy = [&](const port_ptr& p) -> port_ptr {
+    auto [at, first] = ports.try_emplace(p.get());
+    if (first) at->second = Port::copy(p);
+    return at->second;
+  };
+  auto reference_copy = [&](const reference_ptr& r) -> reference_ptr {
+    auto [at, first] = references.try_emplace(r.get());
+    if (first) {
+      at->second = make_reference(*r);
+      at->second->definition = definition_copy(r->definition);
+    }
+    return at->second;
+  };
+  auto end_copy = [&](const port_type& e) -> port_type {
+    if (const auto* dp = std::get_if<Def_port>(&e)) return Def_port{port_copy(dp->port)};
+    const auto& rp = std::get<Ref_port>(e);
+    return Ref_port{reference_copy(rp.reference), port_copy(rp.port)};
+  };
+
+  std::vector<algorithm_definition_ptr> out;
+  out.reserve(ds.size());
+  for (const auto& d : ds) out.push_back(definition_copy(d));
+  for (std::size_t i = 0; i < met.size(); ++i) {  // `met` grows as callees are met
+    const algorithm_definition& d = *met[i];
+    algorithm_definition& c = *definitions.at(&d);
+    c.ports.reserve(d.ports.size());
+    for (const auto& p : d.ports) c.ports.push_back(port_copy(p));
+    c.references.reserve(d.references.size());
+    for (const auto& r : d.references) c.references.push_back(reference_copy(r));
+    c.dependences.reserve(d.dependences.size());
+    for (const auto& dp : d.dependences)
+      c.dependences.push_back(make_dependence(
+          dependence_type{end_copy(dp->source), end_copy(dp->destination), dp->dpd_class, dp->condition}));
+  }
+  return out;
+}
 
 bool operator==(const operator_definition& a, const operator_definition& b) {
   return a.library == b.library && a.name == b.name && a.gates == b.gates && a.durations == b.durations &&

@@ -195,6 +195,15 @@ dependence_ptr copy_dependence_type(const dependence_ptr& d);
 // A copy of the port; a `Ref_port` keeps the reference record itself.
 port_type copy_port_type(const port_type& p);
 processor_type copy_processor_type(const processor_type& p);
+// Copies of the definitions, and of every definition they call directly or
+// through others, that keep the sharing of the originals: each definition,
+// reference, dependence and port reached is copied once, a copied reference
+// calls the copy of its callee, and a copied dependence ends at the copies of
+// its ports and references. The copies of `ds`, in their order (a definition
+// given twice, one copy twice). Linear in the size of what is reached, where
+// `copy_algorithm_definition` of every definition of a chain of n calls makes
+// n^2 / 2 copies; a definition that calls itself is copied with its cycle.
+std::vector<algorithm_definition_ptr> copy_algorithm_definitions(const std::vector<algorithm_definition_ptr>& ds);
 inline condition_type copy_condition_type(const condition_type& c) { return c; }
 inline coord2d copy_coord2d(const coord2d& c) { return c; }
 inline code_generation_phase copy_code_generation_phase(code_generation_phase p) { return p; }

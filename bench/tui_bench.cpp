@@ -25,30 +25,19 @@
 // time at 10^4 tasks and 32 s at 10^5, for 50 and 529 MB of files; the
 // peak resident memory of the whole run is 285 MB and 2.76 GB, of which
 // about 1.06 GB is in use before the generation starts at 10^5.
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "planted_app.hpp"
-
-extern char** environ;
+#include "program_run.hpp"
 
 namespace {
 
@@ -74,79 +63,11 @@ double latency(const std::string& saved) {
   return end;
 }
 
-// A temporary directory, removed with what it holds.
-class scratch {
- public:
-  scratch() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/tui_bench.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-  }
-  ~scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  scratch(const scratch&) = delete;
-  scratch& operator=(const scratch&) = delete;
-  const std::string& path() const { return path_; }
+using Program_run::child_run;
+using Program_run::scratch;
 
- private:
-  std::string path_;
-};
-
-struct child_run {
-  int status = -1;
-  double wall = 0.0, cpu = 0.0;
-  double peak_mb = 0.0;
-};
-
-// Runs the program with the arguments in the directory, its standard output
-// and error to files there.
-//
-// The peak resident memory of the program is read from GNU time, which runs
-// it, when /usr/bin/time is there. The rusage of a spawned child alone is
-// not its own: posix_spawn starts the child in the benchmark's memory, and
-// the kernel counts that memory's high-water mark (the benchmark's, often
-// higher after a large run) as the child's when it starts the program.
 child_run run(const std::string& dir, const std::vector<std::string>& args) {
-  const std::string time_program = "/usr/bin/time";
-  const bool timed = std::filesystem::exists(time_program);
-  const std::string maxrss_file = dir + "/maxrss";
-  std::vector<std::string> argv_s;
-  if (timed) argv_s = {time_program, "-f", "%M", "-o", maxrss_file};
-  argv_s.push_back(CORVANE_TUI_PROGRAM);
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv_s[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  child_run r;
-  if (spawned != 0) return r;
-  int wstatus = 0;
-  rusage usage{};
-  while (::wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
-  }
-  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  long kib = usage.ru_maxrss;  // kilobytes on Linux
-  if (timed) {
-    std::ifstream in(maxrss_file);
-    if (!(in >> kib)) r.status = -1;  // the program did not end normally
-  }
-  r.peak_mb = static_cast<double>(kib) / 1024.0;
-  return r;
+  return Program_run::run(CORVANE_TUI_PROGRAM, dir, args);
 }
 
 std::string read_file(const std::string& path) {

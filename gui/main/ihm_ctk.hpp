@@ -345,8 +345,8 @@ void check_for_cycles(const std::string& text_widget, adequation_graph& g);
 stored_result launch_adequation(main_window& mw, const std::string& top, main_session& session,
                                 const adequation_graph& g, const adeq_function& driver);
 // Deep copies of the application model's algorithm definitions and main
-// algorithm; putting them back (and, multi-period, the temporary groups
-// removed).
+// algorithm, one per record, calling one another as the originals do;
+// putting them back (and, multi-period, the temporary groups removed).
 saved_algorithms save_app_algo();
 void restore_app_algo(const saved_algorithms& saved);
 // The graph synchronised for the main architecture.

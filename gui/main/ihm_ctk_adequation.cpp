@@ -1,6 +1,7 @@
 // Adequation > Launch Adequation (F3): the application checked, flattened,
 // converted, checked again and scheduled by the mono- or multi-period
 // driver, every step reported in the information text.
+#include <algorithm>
 #include <ctime>
 
 #include "adequations/adequation_core.hpp"
@@ -246,17 +247,19 @@ stored_result launch_adequation(main_window& mw, const std::string& top, main_se
 // The algorithm definitions kept across a run
 
 saved_algorithms save_app_algo() {
-  Application::application& app = Application::current();
-  saved_algorithms saved;
+  const Application::application& app = Application::current();
+  // The list and the main algorithm copied together: each record once, the
+  // copies calling one another as the originals do (the main algorithm, in
+  // the list or not, calls the copies of the list).
   const auto& list = app.algorithm_definitions.list();
-  saved.definitions.reserve(list.size());
-  for (const auto& d : list) {
-    saved.definitions.push_back(Types::copy_algorithm_definition(d));
-    // The main algorithm is one of the list: its copy stays shared with the
-    // list's.
-    if (d == app.main_algorithm) saved.main = saved.definitions.back();
-  }
-  if (app.main_algorithm && !saved.main) saved.main = Types::copy_algorithm_definition(app.main_algorithm);
+  std::vector<Types::algorithm_definition_ptr> originals = list;
+  const auto main_at = static_cast<std::size_t>(std::find(list.begin(), list.end(), app.main_algorithm) - list.begin());
+  if (app.main_algorithm && main_at == list.size()) originals.push_back(app.main_algorithm);
+  std::vector<Types::algorithm_definition_ptr> copies = Types::copy_algorithm_definitions(originals);
+  saved_algorithms saved;
+  if (app.main_algorithm) saved.main = copies[main_at];
+  copies.resize(list.size());
+  saved.definitions = std::move(copies);
   return saved;
 }
 

@@ -81,6 +81,100 @@ TEST(Types, DeepHierarchiesAreCopiedAndReleasedWithoutDeepRecursion) {
   top.reset();
 }
 
+// Two definitions that call one leaf, a top that calls both, and a
+// dependence of each body between its own port and a port of a callee, as
+// the reader builds them: ends and port lists hold the same port records.
+TEST(Types, CopyingDefinitionsTogetherKeepsTheirSharing) {
+  using Types::Def_port;
+  using Types::Ref_port;
+  const auto leaf = definition("", "leaf", {port("i", direction::In)});
+  const auto a = definition("", "a", {port("x", direction::In)});
+  const auto b = definition("lib", "b", {port("x", direction::In)});
+  const auto top = definition("", "top", {port("x", direction::In)});
+  for (const auto& d : {a, b}) depend(d, Def_port{d->ports[0]}, Ref_port{call(d, "l", leaf), leaf->ports[0]});
+  depend(top, Def_port{top->ports[0]}, Ref_port{call(top, "ra", a), a->ports[0]});
+  call(top, "rb", b);
+  top->processors.push_back({"cpu", {{Types::code_generation_phase::Loop, "code"}}});
+
+  const auto copies = Types::copy_algorithm_definitions({top, a, leaf, b, a});
+  ASSERT_EQ(copies.size(), 5u);
+  const auto& [ctop, ca, cleaf, cb, ca2] = std::tie(copies[0], copies[1], copies[2], copies[3], copies[4]);
+  EXPECT_EQ(ca2, ca);  // a definition given twice has one copy
+  for (const auto& [c, o] : {std::pair{ctop, top}, {ca, a}, {cleaf, leaf}, {cb, b}}) {
+    SCOPED_TRACE(o->name);
+    EXPECT_NE(c, o);
+    EXPECT_EQ(c->library, o->library);
+    EXPECT_EQ(c->name, o->name);
+    ASSERT_EQ(c->ports.size(), o->ports.size());
+    EXPECT_NE(c->ports[0], o->ports[0]);
+    EXPECT_EQ(c->ports[0]->name, o->ports[0]->name);
+    ASSERT_EQ(c->references.size(), o->references.size());
+    ASSERT_EQ(c->dependences.size(), o->dependences.size());
+    for (std::size_t i = 0; i < c->references.size(); ++i) {
+      EXPECT_NE(c->references[i], o->references[i]);
+      EXPECT_EQ(c->references[i]->name, o->references[i]->name);
+    }
+    for (std::size_t i = 0; i < c->dependences.size(); ++i) {
+      // The ends are the copy's own port and reference and the callee
+      // copy's port, as in the original.
+      const auto& d = *c->dependences[i];
+      EXPECT_EQ(std::get<Def_port>(d.source).port, c->ports[0]);
+      const auto& to = std::get<Ref_port>(d.destination);
+      EXPECT_EQ(to.reference, c->references[0]);
+      EXPECT_EQ(to.port, to.reference->definition->ports[0]);
+      EXPECT_EQ(d.dpd_class, o->dependences[i]->dpd_class);
+    }
+  }
+  // Callees are the copies, the leaf's one for both callers.
+  EXPECT_EQ(ctop->references[0]->definition, ca);
+  EXPECT_EQ(ctop->references[1]->definition, cb);
+  EXPECT_EQ(ca->references[0]->definition, cleaf);
+  EXPECT_EQ(cb->references[0]->definition, cleaf);
+  EXPECT_EQ(ctop->processors, top->processors);
+  cleaf->ports[0]->name = "changed";
+  EXPECT_EQ(leaf->ports[0]->name, "i");
+  // A callee that is not given is copied too, once.
+  const auto only_top = Types::copy_algorithm_definitions({top});
+  EXPECT_EQ(only_top[0]->references[0]->definition->references[0]->definition,
+            only_top[0]->references[1]->definition->references[0]->definition);
+  EXPECT_NE(only_top[0]->references[0]->definition, a);
+}
+
+TEST(Types, DefinitionsThatCallEachOtherAreCopiedWithTheirCycle) {
+  const auto a = definition("", "a");
+  const auto b = definition("", "b");
+  call(a, "rb", b);
+  call(b, "ra", a);
+  const auto copies = Types::copy_algorithm_definitions({a});
+  const auto& cb = copies[0]->references[0]->definition;
+  EXPECT_NE(cb, b);
+  EXPECT_EQ(cb->references[0]->definition, copies[0]);
+  // Break the cycles so the records are released.
+  b->references.clear();
+  cb->references.clear();
+}
+
+// One copy per definition of a long chain.
+TEST(Types, ADeepChainCopiedTogetherHasOneCopyPerDefinition) {
+  constexpr int depth = 50000;
+  std::vector<Types::algorithm_definition_ptr> chain{definition("", "d0", {port("i", direction::In)})};
+  for (int i = 1; i < depth; ++i) {
+    chain.push_back(definition("", "d" + std::to_string(i), {port("i", direction::In)}));
+    const auto& caller = chain[chain.size() - 2];
+    depend(caller, Types::Def_port{caller->ports[0]},
+           Types::Ref_port{call(caller, "r", chain.back()), chain.back()->ports[0]});
+  }
+  auto copies = Types::copy_algorithm_definitions(chain);
+  ASSERT_EQ(copies.size(), chain.size());
+  for (std::size_t i = 0; i + 1 < copies.size(); ++i) {
+    ASSERT_EQ(copies[i]->references.at(0)->definition, copies[i + 1]) << i;
+    ASSERT_EQ(std::get<Types::Ref_port>(copies[i]->dependences.at(0)->destination).port, copies[i + 1]->ports[0]);
+  }
+  EXPECT_EQ(copies.back()->references.size(), 0u);
+  copies.clear();
+  chain.clear();
+}
+
 TEST(Types, DebugPrinters) {
   EXPECT_EQ(Types_debug::string_of_algo_definition(definition("", "f")), "/f");
   EXPECT_EQ(Types_debug::string_of_algo_definition(definition("lib", "f")), "lib/f");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "application/application.hpp"
@@ -22,6 +23,7 @@
 #include "common/printf.hpp"
 #include "application_fixture.hpp"
 #include "main/model_text.hpp"
+#include "support/deep_chain.hpp"
 #include "support/fifo_guard.hpp"
 
 namespace {
@@ -186,6 +188,52 @@ TEST_F(Adequation_command_test, AMultiPeriodRunLeavesNoTemporaryGroupAndTheSameD
   EXPECT_FALSE(has_temporary_group());
   EXPECT_EQ(classic_model(), before);
   EXPECT_NE(info().find("Adequation End"), std::string::npos) << info();
+}
+
+// The links of the classic model that break its sharing: a reference that
+// calls a record other than the list's definition of that name, a
+// dependence end at a port or reference that is not the one of the port
+// lists and reference lists. Empty when the model is as the reader builds
+// it.
+std::vector<std::string> unshared_links() {
+  std::map<std::pair<std::string, std::string>, Types::algorithm_definition_ptr> listed;
+  for (const auto& d : Application::get_algo_definitions()) listed.emplace(std::pair{d->library, d->name}, d);
+  std::vector<std::string> out;
+  auto has = [](const auto& list, const auto& x) { return std::find(list.begin(), list.end(), x) != list.end(); };
+  for (const auto& d : Application::get_algo_definitions()) {
+    for (const auto& r : d->references) {
+      const auto at = listed.find({r->definition->library, r->definition->name});
+      if (at == listed.end() || at->second != r->definition) out.push_back(d->name + "." + r->name);
+    }
+    for (const auto& dp : d->dependences)
+      for (const auto& e : {dp->source, dp->destination}) {
+        if (const auto* own = std::get_if<Types::Def_port>(&e)) {
+          if (!has(d->ports, own->port)) out.push_back(d->name + ": " + own->port->name);
+        } else {
+          const auto& [r, p] = std::get<Types::Ref_port>(e);
+          if (!has(d->references, r) || !has(r->definition->ports, p))
+            out.push_back(d->name + ": " + r->name + "." + p->name);
+        }
+      }
+  }
+  return out;
+}
+
+// The definitions put back after a run are those read, calling one another
+// as the reader made them: one record per definition, whatever the depth.
+TEST_F(Adequation_command_test, ADeepChainOfDefinitionsIsPutBackAsItWasRead) {
+  open_text("chain.cvn", Test_support::deep_chain_application(300));
+  const std::string before = classic_model();
+  ASSERT_EQ(unshared_links(), std::vector<std::string>{});
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    f3();
+    ASSERT_TRUE(w->session.adequation_result.second) << info();
+    EXPECT_EQ(classic_model(), before);
+    EXPECT_EQ(Application::current().main_algorithm, Application::get_algo_definition("", "top"));
+    const std::vector<std::string> unshared = unshared_links();
+    EXPECT_EQ(unshared.size(), 0u) << unshared.front();
+  }
 }
 
 // The runs that end early: what the information text ends with, and the
