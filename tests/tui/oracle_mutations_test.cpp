@@ -402,6 +402,116 @@ TEST_F(Oracle_mutations, CorrectExecutivesPass) {
   }
 }
 
+// A Delay of period 4 fed by a function of the same period and read by
+// an actuator of that period; a reader of period 16 gathers the
+// function's values. The function runs on another processor than the
+// Delay, and the schedule, longer than a period, starts with a transient
+// sequence that runs three of the Delay's four copies once before the
+// loop; the fourth and the gathering come first in the loop.
+const char* const delay_transient_app = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int value 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def actuator show :
+ ? int[4] command 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 4;
+ step f 4;
+ mem m 4;
+ show a 16;
+ out b 4;
+dependences:
+ strong_precedence_data s.value -> f.x;
+ strong_precedence_data m.o -> b.v;
+ strong_precedence_data s.value -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data f.y -> a.command;
+
+def operator cpu :
+gate link l0;
+ sense = 1;
+ step = 3;
+ mem = 1;
+ show = 1;
+ out = 1;
+ Explode = 0;
+ Implode = 0;
+ Implode_int = 0;
+
+def media link :
+sampp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+
+// The same Delay read back by the function it is fed by: the schedule
+// runs the last copy of the function of one hyper-period after the first
+// copy of the next, which reads that copy's value through the Delay.
+const std::string delay_fed_back_app = [] {
+  std::string t = delay_transient_app;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {" strong_precedence_data m.o -> b.v;\n strong_precedence_data s.value -> f.prev;\n",
+            " strong_precedence_data m.o -> f.prev;\n"},
+           {" out b 4;\n", ""}})
+    t = with(t, from, to);
+  return t;
+}();
+
+// Executives of schedules longer than their period that are wrong and
+// not mended yet, each with the verdict the oracle gives: in the first,
+// the transient sequence frees the function's values once the Delay has
+// read them, so the next iteration's values come over the link before the
+// gathering of the loop reads them; in the second, the last copy of the
+// function of one hyper-period comes in the loop after the first copy of
+// the next, which waits for its value through the Delay.
+TEST_F(Oracle_mutations, FaultsOfTransientSequencesNotMendedAreFound) {
+  struct known {
+    std::string name, text;
+    int status;
+    const char* says;
+  };
+  for (const known& k : std::vector<known>{
+           {"delay_transient", delay_transient_app, 1,
+            "ORACLE P1/main //app/Implode_a: reads _app_f_1_y[0] at iteration 0 holds //app/f_1.y of iteration 1, "
+            "not //app/f_1.y of iteration 0"},
+           {"delay_fed_back", delay_fed_back_app, 3, "ORACLE DEADLOCK"}}) {
+    SCOPED_TRACE(k.name);
+    const std::string here = generate(k.name, k.text);
+    const Tui_fixture::outcome run = Oracle::run_model(here, 3, {.wait = 5}, 0);
+    EXPECT_EQ(run.status, k.status) << run.out << run.err;
+    EXPECT_NE(run.err.find(k.says), std::string::npos) << run.err;
+  }
+}
+
 // The producers the oracle checks come from the saved result, whose
 // dependences between computations must be those of the algorithm
 // flattened: one that the algorithm does not have is found.
