@@ -102,6 +102,9 @@ struct adequation_state {
   trial_reads* reads = nullptr;
   // The display conversion shifts ranks wait by wait, as written (tests).
   bool literal_display = false;
+  // The Delays placed whose values wait to go to some operators until the
+  // in-out chains that change them in place there are placed.
+  std::vector<adeq_id> waiting_delays;
 };
 
 // What the communications of one placement read from the run besides the
@@ -550,8 +553,14 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
 // scheduled on, found again from the entries.
 void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s);
 // After the final placement of a Delay ending at `ready`: brings its
-// outputs to the operators of its successors.
+// outputs to the operators of its successors. Its value waits to go to an
+// operator where an in-out chain that changes it in place is not placed yet
+// (a Delay read at its end may come later): the Delay is then listed in
+// `waiting_delays`.
 void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final);
+// After a final placement: the waiting values of Delays go to the operators
+// whose in-out chains are placed now.
+void build_waiting_communications(adequation_graph& g, adequation_state& s);
 // After the final placement of a Delay: delivers its value to the
 // communications conditioned on it (its requiring communications).
 void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state& s, bool final);

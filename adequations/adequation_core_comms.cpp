@@ -463,7 +463,11 @@ double ready_on(const std::vector<read_end>& until, const Types::operator_class&
 
 }  // namespace
 
-void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final) {
+namespace {
+
+// build_succ_communications; `again` for a Delay whose value waited: only
+// its data dependences left on operations, the rest being built already.
+void succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final, bool again) {
   const Types::operator_class opr = get_sched_operator(g, id);
   const auto [data, conditions] = partition_dependences(
       operation_at(g, id, "Adequation_core.build_succ_communications").t_opn_succ_dependences.to_vector());
@@ -493,20 +497,58 @@ void build_succ_communications(adequation_graph& g, double ready, adeq_id id, ad
   const auto ready_for = [&](const adeq_dependence& d, double at) {
     return ready_on(read_until, get_sched_operator(g, d.destination), at);
   };
-  build_cnd_dependences(
-      g,
-      [&](const adeq_dependence& d, double base) {
-        if (elsewhere(d)) route(d, ready_for(d, base));
-      },
-      conditions, s);
-  if (final)
-    for (const adeq_dependence& d : conditions)
-      if (elsewhere(d)) remove(d);
+  if (!again) {
+    build_cnd_dependences(
+        g,
+        [&](const adeq_dependence& d, double base) {
+          if (elsewhere(d)) route(d, ready_for(d, base));
+        },
+        conditions, s);
+    if (final)
+      for (const adeq_dependence& d : conditions)
+        if (elsewhere(d)) remove(d);
+  }
+  // The operators where an in-out chain that changes the Delay's value in
+  // place is not placed yet: a Delay read at its end may be placed after
+  // this one (it may wait for it), and the transfers that carry the changed
+  // value on from there come with it. The value of the next iteration goes
+  // there once they are placed (build_waiting_communications), after them:
+  // received before, it would overwrite the changed value before its send.
+  std::vector<Types::operator_class> waiting;
+  if (final && AT::is_delaying_id(g, id))
+    for (const adeq_dependence& d : data) {
+      if (!elsewhere(d) || AT::is_communication_id(g, d.destination)) continue;
+      const std::vector<adeq_id> chain = AT::indirect_io_succ_opns(g, d);
+      if (std::all_of(chain.begin(), chain.end(), [&](adeq_id x) { return is_scheduled(g, x); })) continue;
+      waiting.push_back(get_sched_operator(g, d.destination));
+    }
+  const auto waits = [&](const adeq_dependence& d) {
+    return !AT::is_communication_id(g, d.destination) &&
+           std::any_of(waiting.begin(), waiting.end(), [&](const Types::operator_class& o) {
+             return Architecture::operator_equal(o, get_sched_operator(g, d.destination));
+           });
+  };
   for (const adeq_dependence& d : data) {
-    if (!elsewhere(d)) continue;
+    if (!elsewhere(d) || waits(d) || (again && AT::is_communication_id(g, d.destination))) continue;
     route(d, ready_for(d, ready));
     if (final) remove(d);
   }
+  if (!waiting.empty()) s.waiting_delays.push_back(id);
+}
+
+}  // namespace
+
+void build_succ_communications(adequation_graph& g, double ready, adeq_id id, adequation_state& s, bool final) {
+  succ_communications(g, ready, id, s, final, false);
+}
+
+void build_waiting_communications(adequation_graph& g, adequation_state& s) {
+  if (s.waiting_delays.empty()) return;
+  std::vector<adeq_id> delays;
+  delays.swap(s.waiting_delays);
+  // The dependences routed already were removed: what is left goes now,
+  // unless its chain is still not placed.
+  for (const adeq_id id : delays) succ_communications(g, Schedule::get_eefs(g, id), id, s, true, true);
 }
 
 void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state& s, bool final) {

@@ -505,6 +505,7 @@ void detail::record_outputs(adequation_graph& g, adequation_state& s, adeq_id x,
     AC::build_succ_communications(g, Schedule::get_eefs(g, x), x, s, true);
     AC::build_cnd_communications(g, x, s, true);
   }
+  AC::build_waiting_communications(g, s);
 }
 
 void detail::check_all_placed(const adequation_graph& g) {

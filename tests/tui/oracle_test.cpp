@@ -64,6 +64,18 @@ TEST_F(Oracle_test, ConditionsOnABroadcastingBusWaitOncePerBuffer) {
   for (const std::uint64_t seed : {880019u, 880118u}) run_seed(dir, seed, Random_app::variety::plain);
 }
 
+// A hand-written application "app": generated, checked by the sequence
+// checker, run by the oracle.
+void run_application(const std::string& dir, const std::string& cvn) {
+  Tui_fixture::write_file(dir + "/app.cvn", cvn);
+  const Tui_fixture::outcome g = Tui_fixture::run(dir, {"-genexec", "app.cvn"});
+  ASSERT_EQ(g.status, 0) << g;
+  const Tui_fixture::outcome check = Oracle::sequence_check(dir, "app");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const Tui_fixture::outcome run = Oracle::run(dir, "app");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // Applications of the random generator whose executives the oracle found
 // wrong, each with what it showed.
 TEST_F(Oracle_test, FixedRandomApplications) {
@@ -109,6 +121,8 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {6199, "copies of a Delay of the shorter period that overwrote their memory before the value of the copy before "
              "them was sent, a receive on the link waiting for one of them: a deadlock"},
       {5546, "as 6199, over a shared memory"},
+      {585, "a Delay's value received and changed in place by an in-out port, then sent on: the communication thread "
+            "received the Delay's value of the next iteration into that buffer before it sent the changed one"},
   };
   for (const auto& [seed, what] : seeds) {
     SCOPED_TRACE(what);
@@ -126,11 +140,11 @@ TEST_F(Oracle_test, KnownFaultsAreFound) {
     const char* says;
   };
   const known faults[] = {
-      {585, Random_app::variety::full,
-       "a Delay's value received and changed in place by an in-out port, then sent on: the communication thread "
-       "receives the Delay's value of the next iteration into that buffer before it sends the changed one",
-       "P_0/main //app_585/r_2: reads _app_585_r_4_m_1[0] at iteration 0 holds //app_585/r_3.o (copy 0) of iteration "
-       "1, not //app_585/r_4.m_1 of iteration 0"},
+      {3990, Random_app::variety::wide,
+       "two Delays on one operator, each reading the other's value changed in place by in-out ports in that "
+       "Delay's own memory: whichever runs first overwrites the value the other has still to read",
+       "P_0/main //app_3990/r_15: reads _app_3990_r_4_m_1[0] at iteration 0 holds //app_3990/r_3.o (copy 0) of "
+       "iteration 1, not //app_3990/r_4.m_1 of iteration 0"},
   };
   for (const known& k : faults) {
     SCOPED_TRACE(k.what);
@@ -166,13 +180,30 @@ TEST_F(Oracle_test, AConstantChangedInPlaceWaitsForTheSendOfItsLastValue) {
       "def architecture board :\noperators:\n calc P0;\n io P1;\n main operator P0;\n"
       "medias:\n link L no_broadcast;\nconnections:\n P0.l0 L;\n P1.l0 L;\n\n"
       "main algorithm app;\nmain architecture board;\n";
-  Tui_fixture::write_file(dir + "/app.cvn", cvn);
-  const Tui_fixture::outcome g = Tui_fixture::run(dir, {"-genexec", "app.cvn"});
-  ASSERT_EQ(g.status, 0) << g;
-  const Tui_fixture::outcome check = Oracle::sequence_check(dir, "app");
-  EXPECT_EQ(check.status, 0) << check.out << check.err;
-  const Tui_fixture::outcome run = Oracle::run(dir, "app");
-  EXPECT_EQ(run.status, 0) << run.err;
+  run_application(dir, cvn);
+}
+
+// A Delay's value changed in place on another processor by an in-out port
+// and sent back to a second Delay, which gives the first its input: the
+// second Delay is placed after the first, and the first one's value of the
+// next iteration goes to the port's processor only once the changed value
+// has left it (the communication thread received it into that buffer
+// before it sent the changed one).
+TEST_F(Oracle_test, ADelayChangedInPlaceIsSentOnBeforeItsNextValueArrives) {
+  const std::string cvn =
+      "corvane_version : \"7.0.8\"\n\n"
+      "def memory keep [1..1] :\n ? int i 0 ;\n ! int o 0 ;\n\n"
+      "def algorithm step :\n & int m 0 ;\n\n"
+      "def algorithm app :\nconditions: true;\nreferences:\n keep a;\n step s;\n keep b;\n"
+      "dependences:\n strong_precedence_data a.o -> s.m;\n strong_precedence_data s.m -> b.i;\n"
+      " strong_precedence_data b.o -> a.i;\n\n"
+      "def operator calc :\ngate link l0;\n keep = 1;\n Explode = 0;\n Implode = 0;\n\n"
+      "def operator io :\ngate link l0;\n step = 1;\n Explode = 0;\n Implode = 0;\n\n"
+      "def media link :\nsampp;\n int = 5;\n\n"
+      "def architecture board :\noperators:\n calc P0;\n io P1;\n main operator P0;\n"
+      "medias:\n link L no_broadcast;\nconnections:\n P0.l0 L;\n P1.l0 L;\n\n"
+      "main algorithm app;\nmain architecture board;\n";
+  run_application(dir, cvn);
 }
 
 // The oracle itself, on a hand-written pair of processor files and their
