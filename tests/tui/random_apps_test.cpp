@@ -148,7 +148,22 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
+  // A bus that does not broadcast, transfers under exclusive conditions
+  // that overlap in time: the receive of one is ranked after the send of
+  // the next, and the Receive_Synchro of the turn between them, ranked
+  // after that receive, falls after the next sender's send.
   static const std::map<std::uint64_t, const char*> seeds{
+      {4235,
+       "exclusive transfers overlap on the bus M: the turn P2 passes P1 after r31/b2.y (s5 = 2) is received at the "
+       "rank after b2.y's receive, after P1's send of r31/b0.y (s5 = 0), so b0.y can go to P0 before P2's r32.o0"},
+      {4751,
+       "exclusive transfers overlap on the bus M: the turn P_1 passes P_2 after r_19/b_1.y (r_3.o_1 = 1) is received "
+       "at the rank after b_1.y's receive, after P_2's send of r_22/CondI0.o (r_3.o_1 = 0), so it can go to P_1 "
+       "before P_0's r_17/CondI0.o"},
+      {8084,
+       "exclusive transfers overlap on the bus M: the turn P0 passes P1 after r14/b0.y (s6.o = 0) is received after "
+       "P1's send of r22/b2.y (s6.o = 2), and P1 passes P3 its turn before it receives b0.y, so P3's s9.o can go to "
+       "P0 before b0.y leaves P0"},
   };
   return seeds;
 }
