@@ -638,9 +638,14 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
     if (same_operator(s, next)) continue;
+    // The next sender waits for its receive, which passes it the turn, when
+    // that receive always happens: under a condition, the next sender would
+    // go on without a turn in the iterations where it is false.
+    const auto& received = AT::get_opn_conditions(g, pairs[i].second);
     if (same_operator(receiver(i), next) &&
-        Adequation_spec::condition_list_equal(AT::get_opn_conditions(g, pairs[i].second),
-                                              AT::get_opn_conditions(g, pairs[i + 1].first)))
+        Adequation_spec::condition_list_equal(received, AT::get_opn_conditions(g, pairs[i + 1].first)) &&
+        std::all_of(received.begin(), received.end(),
+                    [](const Adequation_spec::adeq_condition& c) { return !c.variable && !c.value; }))
       continue;
     turns.push_back({i, s, next, pairs[i + 1].first});
   }

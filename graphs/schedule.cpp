@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "common/failure.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 
 namespace Schedule {
 
@@ -505,6 +508,61 @@ int compare_modulo(double period, const entry& a, const entry& b) {
 
 }  // namespace
 
+namespace {
+
+// The send of a receive on a medium: the source of its dependence that is a
+// send; none for other operations.
+std::optional<adeq_id> send_of(const adequation_graph& g, const adeq_operation& op) {
+  if (!Adequationtypes::is_receive_communication(op)) return std::nullopt;
+  for (const auto& d : op.t_opn_pred_dependences)
+    if (Adequationtypes::is_send_communication(operation_at(g, d.source, "Schedule.send_of"))) return d.source;
+  return std::nullopt;
+}
+
+// A transfer on a medium is its send, then its receives: nothing that can
+// happen with it comes between them. In time a transfer of no length can
+// lie inside another's (it leaves the medium free, so a later transfer may
+// be placed over it), or be placed at the instant a send ends before that
+// send's receives: every operator meets the transfers of a medium in the
+// order of its ranks, and the operators that receive the enclosing
+// transfer would meet it after the other, those that send or see it go by
+// before. Such an operation, and any other whose conditions do not
+// exclude the transfer's, is moved to right after the transfer's last
+// receive, in its order.
+void keep_transfers_whole(const adequation_graph& g, std::vector<entry>& entries) {
+  // The receives of each send, and where each operation stands.
+  std::unordered_map<adeq_id, std::vector<adeq_id>> receives;
+  std::unordered_map<adeq_id, std::size_t> at;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    at[entries[k].id] = k;
+    if (const auto send = send_of(g, operation_at(g, entries[k].id, "Schedule.keep_transfers_whole")))
+      receives[*send].push_back(entries[k].id);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto r = receives.find(entries[i].id);
+    if (r == receives.end()) continue;
+    std::size_t last = i;
+    for (const adeq_id x : r->second) last = std::max(last, at[x]);
+    const adeq_operation& send = operation_at(g, entries[i].id, "Schedule.keep_transfers_whole");
+    std::vector<entry> kept, moved;
+    for (std::size_t k = i + 1; k <= last; ++k) {
+      const adeq_operation& op = operation_at(g, entries[k].id, "Schedule.keep_transfers_whole");
+      if (send_of(g, op) == entries[i].id || exclusive(op.t_opn_conditions, send.t_opn_conditions))
+        kept.push_back(entries[k]);
+      else
+        moved.push_back(entries[k]);
+    }
+    if (moved.empty()) continue;
+    kept.insert(kept.end(), moved.begin(), moved.end());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      entries[i + 1 + k] = kept[k];
+      at[kept[k].id] = i + 1 + k;
+    }
+  }
+}
+
+}  // namespace
+
 int compare_multi_prd_operations(const adequation_graph&, const entry& a, const entry& b) {
   return compare_modulo(static_cast<double>(Application::get_hyper_period()), a, b);
 }
@@ -534,6 +592,7 @@ void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_p
       // hyper-period came before the transfers sent earlier, while its send
       // kept its place: its data landed in another transfer's buffer.
       std::stable_sort(entries.begin(), entries.end(), in_time);
+      keep_transfers_whole(g, entries);
     }
     std::int64_t rank = 0;
     for (const auto& e : entries) Adequationtypes::set_opn_rank(g, e.id, rank++);

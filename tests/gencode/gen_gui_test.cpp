@@ -496,6 +496,18 @@ TEST_F(Bus, TheTurnIsPassed) {
   EXPECT_EQ(synchronised(), (Texts{"Send_Synchro", "Receive_Synchro", "Send_Synchro", "Receive_Synchro"}));
 }
 
+// The receive and the next send under one condition: in the iterations
+// where it is false the next sender receives nothing, so the turn is
+// passed by a pair all the same.
+TEST_F(Bus, TheReceiverSendsNextUnderACondition) {
+  const adeq_id k = comp("k", P1, 0, {out_port("o")}, Types::Constant{});
+  const std::vector<AT::adeq_condition> when{AT::adeq_condition{out(k), 1}};
+  send_on_bus("a", P1, P2, 1, when);
+  const adeq_id b = send_on_bus("b", P2, P1, 2, when).first;
+  AT::set_opn_conditions(g, b, AT::adeq_conditions(when));
+  EXPECT_EQ(synchronised(), (Texts{"Send_Synchro", "Receive_Synchro", "Send_Synchro", "Receive_Synchro"}));
+}
+
 TEST_F(Bus, AnotherOperatorSendsNext) {
   send_on_bus("a", P1, P3, 0);
   send_on_bus("b", P2, P1, 1);
@@ -521,9 +533,10 @@ void pass_turns_one_at_a_time(adequation_graph& g, const std::vector<std::pair<a
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
     if (s->name == next->name) continue;
+    const AT::adeq_conditions received = AT::get_opn_conditions(g, pairs[i].second);
     if (receiver(i)->name == next->name &&
-        Adequation_spec::condition_list_equal(AT::get_opn_conditions(g, pairs[i].second),
-                                              AT::get_opn_conditions(g, pairs[i + 1].first)))
+        Adequation_spec::condition_list_equal(received, AT::get_opn_conditions(g, pairs[i + 1].first)) &&
+        std::none_of(received.begin(), received.end(), [](const AT::adeq_condition& c) { return c.variable || c.value; }))
       continue;
     const AT::adeq_data ss = AT::send_synchro(g, pairs[i].first, s, next);
     AT::recv_synchro(g, ss.opn, ss.port, pairs[i].second, pairs[i + 1].first, s, next);

@@ -148,16 +148,49 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
+  // A bus that does not broadcast, transfers under exclusive conditions
+  // that overlap in time: the receive of one is ranked after the send of
+  // the next, and the Receive_Synchro of the turn between them, ranked
+  // after that receive, falls after the next sender's send.
   static const std::map<std::uint64_t, const char*> seeds{
-      {307,
-       "a bus that does not broadcast: the adequation ranks a transfer of no length (a precedence from P2 to P1) "
-       "between the send of s0 from P0 to P2 and its receive, both at one time, so P2 gives P1 its turn before it "
-       "receives s0 and P1's transfer to P2 can go on the bus before s0: P2 then meets s3 where it waits for s0"},
+      {4235,
+       "exclusive transfers overlap on the bus M: the turn P2 passes P1 after r31/b2.y (s5 = 2) is received at the "
+       "rank after b2.y's receive, after P1's send of r31/b0.y (s5 = 0), so b0.y can go to P0 before P2's r32.o0"},
+      {4751,
+       "exclusive transfers overlap on the bus M: the turn P_1 passes P_2 after r_19/b_1.y (r_3.o_1 = 1) is received "
+       "at the rank after b_1.y's receive, after P_2's send of r_22/CondI0.o (r_3.o_1 = 0), so it can go to P_1 "
+       "before P_0's r_17/CondI0.o"},
+      {8084,
+       "exclusive transfers overlap on the bus M: the turn P0 passes P1 after r14/b0.y (s6.o = 0) is received after "
+       "P1's send of r22/b2.y (s6.o = 2), and P1 passes P3 its turn before it receives b0.y, so P3's s9.o can go to "
+       "P0 before b0.y leaves P0"},
   };
   return seeds;
 }
 
 class Random_apps : public Tui_fixture::Test {};
+
+// Seeds whose executives once met the transfers of a bus in different
+// orders: a transfer of no length (a precedence) ranked between the send
+// of another transfer and its receives, on a bus that does not broadcast
+// (307: the next sender got its turn before the receive) and on a
+// broadcasting one (939: inside the other transfer in time; 8100: at the
+// instant of a receive that a later receiver widened the send with).
+TEST_F(Random_apps, TransfersOfNoLengthStayOutOfOtherTransfers) {
+  const std::vector<std::uint64_t> seeds{307, 939, 8100};
+  std::vector<std::vector<failure>> found(seeds.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+    threads.emplace_back([&, i] {
+      const std::string case_dir = dir + "/" + std::to_string(seeds[i]);
+      found[i] = run_case(case_dir, seeds[i]);
+      std::error_code ec;
+      fs::remove_all(case_dir, ec);
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+    for (const failure& f : found[i]) ADD_FAILURE() << "seed " << seeds[i] << ": " << f.kind << "\n" << f.detail.substr(0, 3000);
+}
 
 TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   const std::int64_t count = env_number("CORVANE_RANDOM_APPS", 300);
