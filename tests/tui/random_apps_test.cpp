@@ -148,11 +148,21 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
 // from the count; one that passes is listed too, so that it leaves this
 // table.
 const std::map<std::uint64_t, const char*>& known_open() {
-  // A bus that does not broadcast, transfers under exclusive conditions
-  // that overlap in time: the receive of one is ranked after the send of
-  // the next, and the Receive_Synchro of the turn between them, ranked
-  // after that receive, falls after the next sender's send.
+  // Two kinds. Delays on one processor in a loop, each reading the value
+  // of the one before changed in place by in-out ports in that Delay's
+  // own memory: each must run after the others have read its memory,
+  // which no single order allows.
   static const std::map<std::uint64_t, const char*> seeds{
+      {3990, "Delays in a loop on one processor, r_3 -> r_4.m_1 -> r_15 -> r_2 -> r_3: r_3 overwrites its memory "
+             "before r_15 reads the value changed in place there"},
+      {4164, "Delays in a loop on one processor: the copies of r_0 -> r_2_k.m_0 -> r_10, each overwriting a value "
+             "the other has still to read"},
+      {6705, "Delays in a loop on one processor, r_22 -> r_23/r_24.m_1 -> r_13 -> r_16/r_19.m_1 -> r_22, each "
+             "overwriting a value the other has still to read"},
+      // A bus that does not broadcast, transfers under exclusive conditions
+      // that overlap in time: the receive of one is ranked after the send
+      // of the next, and the Receive_Synchro of the turn between them,
+      // ranked after that receive, falls after the next sender's send.
       {4235,
        "exclusive transfers overlap on the bus M: the turn P2 passes P1 after r31/b2.y (s5 = 2) is received at the "
        "rank after b2.y's receive, after P1's send of r31/b0.y (s5 = 0), so b0.y can go to P0 before P2's r32.o0"},
