@@ -223,6 +223,7 @@ std::string archi_new_win(Ihm_ctk::main_window& main, const std::optional<bindin
       .on_zoom = [](const std::string&, double, const std::string&) {},
       .two_sliders = false,
       .export_dir = [m] { return m->current_dir; },
+      .on_export_failure = [m](const std::string& message) { Ihmcommon_ctk::error_message(*m, message); },
   };
   graph_ptr g = Graph_ctk::create(p);
   // 6. Zoom range; 7. edit permission: a library architecture is read-only.

@@ -13,6 +13,7 @@
 #include "application/basic.hpp"
 #include "application/og.hpp"
 #include "common/i18n.hpp"
+#include "export_failure.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
 #include "gui/editors/code_editor_ctk.hpp"
@@ -228,6 +229,19 @@ TEST_F(Algorithm_window_test, ConditionsAddRefuseAndDelete) {
   Algorithm_ctk::algo_display(w, *g);
   EXPECT_TRUE(has_vertex(*g, "after", vertex_kind::Reference));
   EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "cond", "after").condition, (Algorithm::condition_content{"", 1}));
+}
+
+// The exports of the Edit menu onto a name that cannot be written say why
+// in the main window's Error box, as the Gantt chart's do.
+TEST_F(Algorithm_window_test, AnExportThatCannotBeWrittenSaysWhyInTheErrorBox) {
+  load(true);
+  auto [w, g] = open("smooth");
+  const std::string edit = edit_menu(*w);
+  Gui_test::check_exports_refused(w->toplevel, top, Gui_test::graph_export_rows(), [&edit](const std::string& entry) {
+    Tcltk::call(edit, "invoke", I18n::transl(entry));
+  });
+  // The message is kept in the main window's messages too.
+  EXPECT_NE(messages().find("pipe.ps: not a regular file!"), std::string::npos);
 }
 
 TEST_F(Algorithm_window_test, PasteNames) {

@@ -9,6 +9,7 @@
 #include "application/basic.hpp"
 #include "architecture_fixture.hpp"
 #include "common/i18n.hpp"
+#include "export_failure.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/architecture_ctk.hpp"
@@ -325,6 +326,19 @@ TEST_F(Architecture_definitions_test, TypedFieldsNameTheTextTheyLeaveOut) {
   };
   Typed_fields::check({{"rename", rename}, {"define", define}, {"durations", durations}}, cases,
                       [this](std::string* error) { answer_error(error); });
+}
+
+// The exports of the Edit menu onto a name that cannot be written say why
+// in the main window's Error box, as the Gantt chart's do.
+TEST_F(Architecture_definitions_test, AnExportThatCannotBeWrittenSaysWhyInTheErrorBox) {
+  auto [w, g] = open("", "board");
+  const std::string edit = w->menus[0].second;
+  Gui_test::check_exports_refused(w->toplevel, top, Gui_test::graph_export_rows(), [&edit](const std::string& entry) {
+    Tcltk::call(edit, "invoke", I18n::transl(entry));
+  });
+  // The message is kept in the main window's messages too.
+  EXPECT_NE(Tcltk::call(mw.message_text, "get", "1.0", "end").find("pipe.jpg: not a regular file!"),
+            std::string::npos);
 }
 
 TEST_F(Architecture_definitions_test, BroadcastMode) {
