@@ -400,9 +400,10 @@ TEST_F(Algorithm_window_test, MainParametersWithAnEmptyValueChangeNothing) {
 TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
   load(true);
   operation("empty", {});
+  operation("cond", {int_port("x", direction::In)});
   Algorithm::algo_arguments_names_set("", "vision", {"n"});
   Algorithm::algo_main_arguments_values_set({Symbolic::Float{1}});
-  for (const char* d : {"blur", "vision", "empty", "smooth"}) open(d);
+  for (const char* d : {"blur", "vision", "empty", "smooth", "cond"}) open(d);
   // The window opened on the definition first named so (a renamed one
   // keeps its path).
   const auto window = [this](const std::string& definition) {
@@ -445,6 +446,14 @@ TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
     Algorithm_ctk::algo_reference_delete(w, *g, "z2");
     return r.name + Basic::string_of_argsvalues(r.arguments_values);
   };
+  const field condition = [&](const std::string& text) {
+    const auto [w, g] = window("cond");
+    Algorithm_ctk::algo_condition_add_text(w, *g, text);
+    std::string stored;
+    for (const std::int64_t v : w->condition_values) stored += std::to_string(v) + " ";
+    while (!w->condition_values.empty()) Algorithm_ctk::algo_condition_delete(w, *g);
+    return stored;
+  };
   using Typed_fields::ignored;
   const std::vector<Typed_fields::typed_case> cases = {
       {"rename", "b,5", "b", ignored + "\"5\""},
@@ -465,8 +474,16 @@ TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
       {"port", "! int[N] o", "o[N]", ""},
       {"reference", "z2 <k.x>", "z2<k>", ignored + "\"x\""},
       {"reference", "z2 <3>", "z2<3>", ""},
+      // A value beyond the integers is left out as unread text is.
+      {"condition", "x=1 x=99999999999999999999", "1 ", ignored + "\"x=99999999999999999999\""},
+      {"condition", "x = 4611686018427387904", "", ignored + "\"x=4611686018427387904\""},
+      {"condition", "x=2 more x=4611686018427387903", "2 4611686018427387903 ", ignored + "\"more\""},
   };
-  Typed_fields::check({{"rename", rename}, {"parameters", parameters}, {"port", port}, {"reference", reference}},
+  Typed_fields::check({{"rename", rename},
+                       {"parameters", parameters},
+                       {"port", port},
+                       {"reference", reference},
+                       {"condition", condition}},
                       cases, [this](std::string* error) { answer_error(error); });
 }
 
