@@ -880,8 +880,13 @@ void postscript(cvs_info& info) {
                   Tcltk::merge({Tcltk::merge({"PostScript Files", Tcltk::merge({".ps", ".eps"})})}), "-initialdir",
                   Tcltk::call("file", "dirname", Tcltk::call("info", "nameofexecutable")), "-parent", info.toplevel);
   if (file.empty()) return;
-  // Saved as every file is: a FIFO or a device at the name is refused.
-  Basic::file_write(file, Tcltk::call(info.canvas, "postscript"));
+  // Saved as every file is: a FIFO or a device at the name is refused, and
+  // said in an Error box over the window, which has no main window at hand.
+  try {
+    Basic::file_write(file, Tcltk::call(info.canvas, "postscript"));
+  } catch (const Sys_error& e) {
+    Ihmcommon_ctk::ok_message_box(info.toplevel, I18n::transl("Error"), e.msg() + "!");
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -171,7 +171,9 @@ std::vector<Cor_menu::menu_item> contextual_menu_items(Cvs_info::cvs_info& info,
 // and posts it at the pointer. Returns the menu.
 std::string show_contextual_menu(Cvs_info::cvs_info& info, const pointer& e);
 // Writes the visible area of the canvas as PostScript to a file asked for
-// (".ps" added when the name has no extension).
+// (".ps" added when the name has no extension); a file that cannot be
+// written is said, its message followed by "!", in a modal box titled
+// "Error" over the window.
 void postscript(Cvs_info::cvs_info& info);
 
 // ---------------------------------------------------------------------------

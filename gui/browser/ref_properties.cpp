@@ -1,8 +1,12 @@
 #include "gui/browser/ref_properties.hpp"
 
+#include <cmath>
+
 #include "application/application.hpp"
 #include "application/og.hpp"
 #include "common/reference.hpp"
+#include "common/utils.hpp"
+#include "files/nlex.hpp"
 #include "files/nparse_cvn.hpp"
 #include "files/syscalls.hpp"
 #include "graphs/env.hpp"
@@ -11,6 +15,28 @@
 #include "gui/common/tcltk.hpp"
 
 namespace Ref_properties {
+
+namespace {
+
+// What the period read from the text leaves out: the fraction of the number
+// typed, which the integer drops, as ".9" for 7.9 ("" for a whole number).
+// The text is one the integer parser accepted.
+std::string period_left_out(const std::string& text) {
+  Nlex::token_stream s = Nlex::lex_string(text);
+  for (Nlex::token_kind k = s.peek().tok.kind; k != Nlex::token_kind::EOI; k = s.peek().tok.kind) {
+    if (k == Nlex::token_kind::Numeric) {
+      const double x = s.peek().tok.value;
+      const double fraction = std::fabs(x - std::trunc(x));
+      if (fraction == 0) return "";
+      const std::string digits = Utils::old_string_of_float(fraction);
+      return digits.starts_with("0.") ? digits.substr(1) : digits;
+    }
+    s.junk();
+  }
+  return "";
+}
+
+}  // namespace
 
 std::vector<std::string> ref_properties::get_path() const {
   std::vector<std::string> out{""};
@@ -69,8 +95,13 @@ void ref_properties::set_repetition(const Symbolic::expression& shown, const std
 }
 
 void ref_properties::set_period(std::int64_t shown, const std::string& text) {
+  std::string warning;
   Property_editing::validate(*err_printer, [&] {
     const std::int64_t period = Nparse_cvn::parsers().integer(text);
+    // The number is stored truncated; what that drops is said once the
+    // period is taken, as the typed fields of the editors say it.
+    const std::string left_out = period_left_out(text);
+    if (!left_out.empty()) warning = Utils::with_ignored("", left_out);
     if (period == shown) return;
     // The period rules of the model (and the search of the common period
     // of the schedule) know non-negative periods only.
@@ -80,6 +111,10 @@ void ref_properties::set_period(std::int64_t shown, const std::string& text) {
     // No change kind names the period: it is undone as a repetition edit.
     Cor_event::change_done(*application, Change::change::edit_reference_repetition_factor);
   });
+  if (!warning.empty()) {
+    err_printer->clear_screen();
+    err_printer->print(warning);
+  }
 }
 
 void ref_properties::set_operation_group(const std::optional<std::string>& group) {

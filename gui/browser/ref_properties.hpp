@@ -6,8 +6,10 @@
 //
 // The text fields compare what is typed with the value they showed when
 // the editor was built. The repetition factor is stored without check; the
-// period is refused when negative. A group change is recorded in the
-// application model and is not undoable.
+// period is refused when negative, and a fractional one is stored
+// truncated, the error panel then naming the fraction left out
+// ("Syntax error; some elements may have been ignored: ".9""). A group
+// change is recorded in the application model and is not undoable.
 #pragma once
 
 #include <memory>

@@ -205,6 +205,7 @@ std::string algo_new_win(Ihm_ctk::main_window& main, const std::optional<binding
       .on_zoom = [](const std::string&, double, const std::string&) {},
       .two_sliders = false,
       .export_dir = [&main] { return main.file_name.value_or(""); },
+      .on_export_failure = [&main](const std::string& message) { Ihmcommon_ctk::error_message(main, message); },
   };
   graph_ptr g = Graph_ctk::create(p);
   install_copy_paste(w, *g);

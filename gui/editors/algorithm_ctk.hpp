@@ -396,6 +396,10 @@ void algo_definition_modify_text(const window_ptr& w, const std::string& text);
 // Conditions, durations, descriptions, main definition, copy and paste
 
 void algo_condition_add(const window_ptr& w, Graph_ctk::canvas_graph& g);
+// What the Create Condition dialog does with its text: each item
+// "port=value" added; an item whose value is beyond the integers of the
+// system is left out, and named with the text no item reads in the
+// warning.
 void algo_condition_add_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& text);
 void algo_condition_delete(const window_ptr& w, Graph_ctk::canvas_graph& g);
 void algo_display_var(const window_ptr& w, Graph_ctk::canvas_graph& g);

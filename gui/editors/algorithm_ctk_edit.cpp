@@ -4,6 +4,7 @@
 // buttons; descriptions; the main definition and its parameters; copy and
 // paste through the main window's copy buffer.
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -394,11 +395,37 @@ void algo_condition_add(const window_ptr& w, canvas_graph& g) {
       w->toplevel, *w->main, window_type(window_kind::WAsk_condition_add));
 }
 
+namespace {
+
+// The value of a condition's digits; none beyond the integers of the
+// system.
+std::optional<std::int64_t> condition_value_of(const std::string& digits) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || value > Utils::max_int) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 void algo_condition_add_text(const window_ptr& w, canvas_graph& g, const std::string& text) {
-  for (const auto& m : matches_of(*w->main, text, condition_pattern)) {
-    const std::string& port = m[0];
-    const std::int64_t value = std::stoll(m[1]);
-    const std::string expression = Printf::sprintf(I18n::ftransl("Error in expression \"%s\""), port + "=" + m[1]);
+  auto [matches, warning] = Utils::analyze(text, condition_pattern);
+  // An item whose value has no integer is left out as the text no item
+  // reads is, and named with it in the warning.
+  struct item {
+    std::string port, digits;
+    std::int64_t value;
+  };
+  std::vector<item> items;
+  for (const auto& m : matches) {
+    if (const auto value = condition_value_of(m[1]))
+      items.push_back({m[0], m[1], *value});
+    else
+      warning = Utils::with_ignored(std::move(warning), m[0] + "=" + m[1]);
+  }
+  if (!warning.empty()) Ihmcommon_ctk::error_message(*w->main, warning);
+  for (const auto& [port, digits, value] : items) {
+    const std::string expression = Printf::sprintf(I18n::ftransl("Error in expression \"%s\""), port + "=" + digits);
     if (w->condition_port.empty()) {
       if (Algorithm::check_condition_port(port, Application::get_algo_definition(w->library, w->definition))) {
         w->main->changed();

@@ -114,11 +114,15 @@ void archi_info_change(const std::string& text_widget, const info_subject& subje
 std::string check_archi_name(const std::string& text) { return archi_name_of_text(text).first; }
 
 std::pair<std::string, std::string> archi_name_of_text(const std::string& text) {
+  return name_of_text(text, "Invalid architecture name");
+}
+
+std::pair<std::string, std::string> name_of_text(const std::string& text, const std::string& invalid) {
   // The identifier must start the text, after blanks and tabs only; the
   // pattern matches once at most, so the warning names all that follows.
   auto [matches, warning] = Utils::analyze(text, "^[ \t]*\\([a-zA-Z_][a-zA-Z0-9_]*\\)");
   if (matches.empty() || matches.front().empty() || matches.front().front().empty())
-    throw Failure("Invalid architecture name " + text);
+    throw Failure(invalid + " " + text);
   return {std::move(matches.front().front()), std::move(warning)};
 }
 
@@ -223,6 +227,7 @@ std::string archi_new_win(Ihm_ctk::main_window& main, const std::optional<bindin
       .on_zoom = [](const std::string&, double, const std::string&) {},
       .two_sliders = false,
       .export_dir = [m] { return m->current_dir; },
+      .on_export_failure = [m](const std::string& message) { Ihmcommon_ctk::error_message(*m, message); },
   };
   graph_ptr g = Graph_ctk::create(p);
   // 6. Zoom range; 7. edit permission: a library architecture is read-only.

@@ -124,6 +124,10 @@ std::string check_archi_name(const std::string& text);
 // `check_archi_name` and the warning naming the text after the identifier
 // ("" when it holds blanks and separators only; see `Utils::analyze`).
 std::pair<std::string, std::string> archi_name_of_text(const std::string& text);
+// The same with the failure `invalid` + " " + the text: a name that the
+// application file reads back (an identifier without "-"), and the warning
+// naming what the text holds after it.
+std::pair<std::string, std::string> name_of_text(const std::string& text, const std::string& invalid);
 // "SAM Point to Point", "SAM MultiPoint", "RAM" (not translated).
 std::string string_of_bustype(Types::bustype b);
 // The canvas edge of a connection: from the operator's gate port to the
@@ -271,6 +275,16 @@ void archi_medium_select(const window_ptr& w, Graph_ctk::canvas_graph& g);
 void archi_selection_modify(const window_ptr& w, Graph_ctk::canvas_graph& g);
 void archi_operator_modify(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference);
 void archi_media_modify(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference);
+// What the rename dialogs of a reference do with the text they were given:
+// the name that opens it taken as the architecture rename takes it, the
+// rest of it named in a warning once the name is taken. A text that opens
+// with no name is refused ("Invalid operator reference name <text>",
+// "Invalid medium reference name <text>"), and so is a name another
+// reference has; the dialog then stays.
+void archi_operator_modify_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference,
+                                const std::string& text);
+void archi_media_modify_text(const window_ptr& w, Graph_ctk::canvas_graph& g, const std::string& reference,
+                             const std::string& text);
 // "Set As Main Operator": the first selected operator.
 void archi_main_operator(const window_ptr& w, Graph_ctk::canvas_graph& g);
 // "Broadcast Mode" of the selected media.

@@ -222,30 +222,55 @@ void archi_selection_modify(const window_ptr& w, canvas_graph& g) {
 
 namespace {
 
+// A rename in the model: (library, architecture, old name, new name).
+using reference_rename = void (*)(const std::string&, const std::string&, const std::string&, const std::string&);
+// What a rename dialog does with its text: (window, graph, reference, text).
+using reference_rename_text = void (*)(const window_ptr&, canvas_graph&, const std::string&, const std::string&);
+
 void reference_modify(const window_ptr& w, canvas_graph& g, const std::string& reference, const std::string& title,
-                      window_kind kind,
-                      void (*modify)(const std::string&, const std::string&, const std::string&, const std::string&)) {
+                      window_kind kind, reference_rename_text modify_text) {
   std::weak_ptr<canvas_graph> weak = g.shared_from_this();
   Ihmcommon_ctk::ask_for(
       reference, "", I18n::transl(title),
-      [w, weak, reference, modify](const std::string& text) {
-        w->main->changed();
-        modify(w->library, w->name, reference, text);
-        if (auto gg = weak.lock()) archi_display(w, *gg);
+      [w, weak, reference, modify_text](const std::string& text) {
+        if (auto gg = weak.lock()) modify_text(w, *gg, reference, text);
       },
       w->toplevel, *w->main, window_type(kind, {w->library, w->name, reference}));
+}
+
+// The reference renamed to the name that opens the text: the whole text
+// would be saved as the name, which the application file cannot read back.
+void reference_modify_text(const window_ptr& w, canvas_graph& g, const std::string& reference,
+                           const std::string& text, const std::string& invalid, reference_rename modify) {
+  const auto [name, warning] = name_of_text(text, invalid);
+  w->main->changed();
+  modify(w->library, w->name, reference, name);
+  archi_display(w, g);
+  // What the name leaves out is said once the name is taken.
+  if (!warning.empty()) Ihmcommon_ctk::error_message(*w->main, warning);
 }
 
 }  // namespace
 
 void archi_operator_modify(const window_ptr& w, canvas_graph& g, const std::string& reference) {
   reference_modify(w, g, reference, "Enter the new name of the operator", window_kind::WAsk_operator_reference_modify,
-                   Architecture::operator_reference_modify);
+                   archi_operator_modify_text);
 }
 
 void archi_media_modify(const window_ptr& w, canvas_graph& g, const std::string& reference) {
   reference_modify(w, g, reference, "Enter the new name of the medium", window_kind::WAsk_media_reference_modify,
-                   Architecture::medium_reference_modify);
+                   archi_media_modify_text);
+}
+
+void archi_operator_modify_text(const window_ptr& w, canvas_graph& g, const std::string& reference,
+                                const std::string& text) {
+  reference_modify_text(w, g, reference, text, "Invalid operator reference name",
+                        Architecture::operator_reference_modify);
+}
+
+void archi_media_modify_text(const window_ptr& w, canvas_graph& g, const std::string& reference,
+                             const std::string& text) {
+  reference_modify_text(w, g, reference, text, "Invalid medium reference name", Architecture::medium_reference_modify);
 }
 
 void archi_main_operator(const window_ptr& w, canvas_graph& g) {

@@ -337,6 +337,7 @@ std::shared_ptr<canvas_graph> create(const canvas_params& p) {
   g->key_window = p.key_window;
   g->on_zoom = p.on_zoom;
   g->export_dir = p.export_dir;
+  g->on_export_failure = p.on_export_failure;
   g->two_sliders = p.two_sliders;
 
   // Scrolling: each scrollbar moves the view, then the region is fitted

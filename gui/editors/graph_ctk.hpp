@@ -399,6 +399,8 @@ struct canvas_graph : std::enable_shared_from_this<canvas_graph> {
   zoom_fn on_zoom;
   std::vector<canvas_option> options;  // the newest entry first
   std::function<std::string()> export_dir;
+  // Says why an export from the menus failed (`export_showing_failure`).
+  std::function<void(const std::string& message)> on_export_failure;
 
   // Kept by the canvas.
   bool two_sliders = false;
@@ -458,6 +460,7 @@ struct canvas_params {
   // pixels), instead of one zooming both ways.
   bool two_sliders = false;
   std::function<std::string()> export_dir{};
+  std::function<void(const std::string& message)> on_export_failure{};
   std::optional<std::string> header{};  // a widget packed above the canvas
 };
 
@@ -754,6 +757,12 @@ void jpeg(canvas_graph& g);
 // output JPEG image", and then no file is saved at p + ".jpg"; a failure to
 // write the temporary file or the picture reaches the caller.
 void jpeg_to(canvas_graph& g, const std::string& chosen);
+// An export (`postscript`, `jpeg`) as the menus run it: a file that cannot
+// be written (a FIFO or a device at the chosen name, a directory that
+// cannot be written) is said, its message followed by "!", by
+// `on_export_failure`, or without one in a modal box titled "Error" over
+// the canvas's window.
+void export_showing_failure(canvas_graph& g, void (*action)(canvas_graph&));
 
 // ---------------------------------------------------------------------------
 // Geometry and placement
@@ -824,7 +833,8 @@ void selection_changetype(canvas_graph& g, const etype& type);
 // children, as `update_menu_option` and `etype_menu_create` make them.
 void clear_menu(const std::string& menu);
 // Appends "Copy", "Cut", "Paste", "Delete", a separator, "Postscript
-// File", "Jpeg File" (through Cor_menu, labels translated) and
+// File", "Jpeg File" (through Cor_menu, labels translated; the exports
+// run by `export_showing_failure`) and
 // `update_menu_option`'s entries; binds Control-c, Control-x, Control-v
 // and Delete on `key_window` to copy, cut, paste and delete, replacing the
 // canvas's previous shortcuts.

@@ -139,6 +139,10 @@ std::function<void()> on_graph(canvas_graph& g, void (*action)(canvas_graph&)) {
   };
 }
 
+// The exports of the menus, which say why a file cannot be written.
+void postscript_file(canvas_graph& g) { export_showing_failure(g, postscript); }
+void jpeg_file(canvas_graph& g) { export_showing_failure(g, jpeg); }
+
 Cor_menu::menu_item item(std::string_view label, std::function<void()> command,
                          std::optional<std::string> accelerator = std::nullopt) {
   return {[text = I18n::transl(label)] { return text; }, [] { return true; }, std::move(command),
@@ -192,7 +196,8 @@ void update_menu_edit(canvas_graph& g, const std::string& menu) {
                        item("Cut", on_graph(g, selection_cut), "Ctrl-X"),
                        item("Paste", on_graph(g, paste), "Ctrl-V"),
                        item("Delete", on_graph(g, selection_delete), "Delete"), Cor_menu::separator(),
-                       item("Postscript File", on_graph(g, postscript)), item("Jpeg File", on_graph(g, jpeg))});
+                       item("Postscript File", on_graph(g, postscript_file)),
+                       item("Jpeg File", on_graph(g, jpeg_file))});
   update_menu_option(g, menu);
   if (!g.key_window.empty() && Tcltk::exists(g.key_window)) {
     bind_key(g, "<Control-c>", selection_copy);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "application/basic.hpp"
+#include "common/i18n.hpp"
 #include "common/regular_file.hpp"
+#include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/dot_ctk.hpp"
 #include "gui/editors/graph_ctk.hpp"
@@ -147,6 +149,18 @@ void jpeg_to(canvas_graph& g, const std::string& chosen) {
     return;
   }
   Basic::file_write(p + ".jpg", *picture);
+}
+
+void export_showing_failure(canvas_graph& g, void (*action)(canvas_graph&)) {
+  try {
+    action(g);
+  } catch (const Sys_error& e) {
+    const std::string message = e.msg() + "!";
+    if (g.on_export_failure)
+      g.on_export_failure(message);
+    else
+      Ihmcommon_ctk::ok_message_box(Tcltk::toplevel_of(g.canvas), I18n::transl("Error"), message);
+  }
 }
 
 }  // namespace Graph_ctk

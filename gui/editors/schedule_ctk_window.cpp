@@ -362,6 +362,9 @@ window_pair display_schedule(Ihm_ctk::main_window& main, const std::string& titl
   params.two_sliders = true;
   Ihm_ctk::main_window* m = &main;
   params.export_dir = [m] { return m->file_name ? Tcltk::call("file", "dirname", *m->file_name) : m->current_dir; };
+  // A file the chart cannot be exported to is said in the main window's
+  // Error box, as its own commands say a failed save.
+  params.on_export_failure = [m](const std::string& message) { Ihmcommon_ctk::error_message(*m, message); };
   params.header = c->widgets.header_frame;
   c->g = Graph_ctk::create(params);
   // The header follows every change of the chart's view or scroll region
@@ -423,23 +426,6 @@ void close_schedule(const schedule_window& w) {
 // ---------------------------------------------------------------------------
 // Menus and options
 
-namespace {
-
-// An export of the chart to a file: a file that cannot be written (a FIFO
-// or a device at the chosen name, a directory that cannot be written) is
-// said in the main window's Error box, as its own commands say a failed
-// save.
-void export_chart(const schedule_window& w, Graph_ctk::canvas_graph& g, void (*action)(Graph_ctk::canvas_graph&)) {
-  try {
-    action(g);
-  } catch (const Sys_error& e) {
-    if (w.main == nullptr) throw;
-    Ihmcommon_ctk::error_message(*w.main, e.msg() + "!");
-  }
-}
-
-}  // namespace
-
 void update_menus(const schedule_window& w) {
   chart& c = chart_of(w);
   const schedule_window* key = &w;
@@ -452,9 +438,9 @@ void update_menus(const schedule_window& w) {
               Tcltk::command(c.window_menu, [key] { close_schedule(*key); }));
   Graph_ctk::canvas_graph* g = c.g.get();
   Tcltk::call(c.edit_menu, "add", "command", "-label", I18n::transl("Postscript File"), "-command",
-              Tcltk::command(c.edit_menu, [key, g] { export_chart(*key, *g, Graph_ctk::postscript); }));
+              Tcltk::command(c.edit_menu, [g] { Graph_ctk::export_showing_failure(*g, Graph_ctk::postscript); }));
   Tcltk::call(c.edit_menu, "add", "command", "-label", I18n::transl("Jpeg File"), "-command",
-              Tcltk::command(c.edit_menu, [key, g] { export_chart(*key, *g, Graph_ctk::jpeg); }));
+              Tcltk::command(c.edit_menu, [g] { Graph_ctk::export_showing_failure(*g, Graph_ctk::jpeg); }));
   Tcltk::call(c.edit_menu, "add", "separator");
   Tcltk::call(c.edit_menu, "add", "command", "-label", I18n::transl("Find Operation"), "-command",
               Tcltk::command(c.edit_menu, [key] { operation_find(*key); }));

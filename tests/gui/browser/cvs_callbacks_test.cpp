@@ -16,6 +16,7 @@
 #include "common/i18n.hpp"
 #include "common/undo_manager.hpp"
 #include "definition_window_fixture.hpp"
+#include "export_failure.hpp"
 #include "gui/common/err_printer.hpp"
 #include "support/scratch.hpp"
 
@@ -513,6 +514,23 @@ TEST_F(Cvs_callbacks_test, ContextMenuAndHistoryMenu) {
   }
   EXPECT_EQ(Tcltk::callback_count(), count);
   EXPECT_EQ(entries(Tcltk::call(history, "cget", "-menu")), std::vector<std::string>{"top (main)|on"});
+}
+
+// "Postscript" onto a name that cannot be written (a FIFO, a link to a
+// device, a name too long) says why in an Error box over the window, which
+// has no main window at hand.
+TEST_F(Cvs_callbacks_test, AnExportThatCannotBeWrittenSaysWhyInTheErrorBox) {
+  const auto info = open();
+  const std::string menu = Cvs_callbacks::show_contextual_menu(*info, at(*info, 150, 10));
+  unpost(menu);
+  using Gui_test::planted;
+  Gui_test::check_exports_refused(
+      info->toplevel, info->toplevel,
+      {{"Postscript", "pipe.ps", "pipe.ps"},
+       {"Postscript", "null.ps", "null.ps", planted::device_link},
+       {"Postscript", Gui_test::overlong_name(".ps"), Gui_test::overlong_name(".ps"), planted::nothing,
+        ": File name too long"}},
+      [&menu](const std::string& entry) { Tcltk::call(menu, "invoke", entry); });
 }
 
 // A deletion that the model refuses changes nothing and says why in the

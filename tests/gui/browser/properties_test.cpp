@@ -330,6 +330,35 @@ TEST_F(Properties_test, RefusedTextsLeaveTheModel) {
   EXPECT_EQ(Reference::get_period(m.r_nop), 0);
 }
 
+// A fractional period is stored truncated, and the error panel names the
+// fraction left out, as the editors' typed fields do, even when the
+// period stays as it was; a whole number says nothing.
+TEST_F(Properties_test, AFractionalPeriodNamesTheFractionLeftOut) {
+  auto info = open();
+  struct period_case {
+    std::string text;
+    std::int64_t stored;
+    std::string panel;
+  };
+  const std::string ignored = "Syntax error; some elements may have been ignored: ";
+  const std::vector<period_case> cases{
+      {"0.5", 0, ignored + "\".5\""},
+      {"7.9", 7, ignored + "\".9\""},
+      {"7.25", 7, ignored + "\".25\""},
+      {" 12.125 ", 12, ignored + "\".125\""},
+      {"7.95e1", 79, ignored + "\".5\""},
+      {"3.0", 3, ""},
+      {"5", 5, ""},
+  };
+  for (const period_case& c : cases) {
+    select(*info, {ref_key(m.r_nop)});
+    info->err_printer->clear_screen();
+    type(*info, 4, c.text);
+    EXPECT_EQ(Reference::get_period(m.r_nop), c.stored) << c.text;
+    EXPECT_EQ(errors(*info), c.panel) << c.text;
+  }
+}
+
 TEST_F(Properties_test, UndoRestoresTheValuesShown) {
   auto info = open();
   select(*info, {ref_key(m.r_nop)});

@@ -13,6 +13,7 @@
 #include "application/basic.hpp"
 #include "application/og.hpp"
 #include "common/i18n.hpp"
+#include "export_failure.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/algorithm_ctk.hpp"
 #include "gui/editors/code_editor_ctk.hpp"
@@ -230,6 +231,19 @@ TEST_F(Algorithm_window_test, ConditionsAddRefuseAndDelete) {
   EXPECT_EQ(Algorithm::get_rfc_content_from_id("", "cond", "after").condition, (Algorithm::condition_content{"", 1}));
 }
 
+// The exports of the Edit menu onto a name that cannot be written say why
+// in the main window's Error box, as the Gantt chart's do.
+TEST_F(Algorithm_window_test, AnExportThatCannotBeWrittenSaysWhyInTheErrorBox) {
+  load(true);
+  auto [w, g] = open("smooth");
+  const std::string edit = edit_menu(*w);
+  Gui_test::check_exports_refused(w->toplevel, top, Gui_test::graph_export_rows(), [&edit](const std::string& entry) {
+    Tcltk::call(edit, "invoke", I18n::transl(entry));
+  });
+  // The message is kept in the main window's messages too.
+  EXPECT_NE(messages().find("pipe.ps: not a regular file!"), std::string::npos);
+}
+
 TEST_F(Algorithm_window_test, PasteNames) {
   load(true);
   auto [w, g] = open("smooth");
@@ -386,9 +400,10 @@ TEST_F(Algorithm_window_test, MainParametersWithAnEmptyValueChangeNothing) {
 TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
   load(true);
   operation("empty", {});
+  operation("cond", {int_port("x", direction::In)});
   Algorithm::algo_arguments_names_set("", "vision", {"n"});
   Algorithm::algo_main_arguments_values_set({Symbolic::Float{1}});
-  for (const char* d : {"blur", "vision", "empty", "smooth"}) open(d);
+  for (const char* d : {"blur", "vision", "empty", "smooth", "cond"}) open(d);
   // The window opened on the definition first named so (a renamed one
   // keeps its path).
   const auto window = [this](const std::string& definition) {
@@ -431,6 +446,14 @@ TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
     Algorithm_ctk::algo_reference_delete(w, *g, "z2");
     return r.name + Basic::string_of_argsvalues(r.arguments_values);
   };
+  const field condition = [&](const std::string& text) {
+    const auto [w, g] = window("cond");
+    Algorithm_ctk::algo_condition_add_text(w, *g, text);
+    std::string stored;
+    for (const std::int64_t v : w->condition_values) stored += std::to_string(v) + " ";
+    while (!w->condition_values.empty()) Algorithm_ctk::algo_condition_delete(w, *g);
+    return stored;
+  };
   using Typed_fields::ignored;
   const std::vector<Typed_fields::typed_case> cases = {
       {"rename", "b,5", "b", ignored + "\"5\""},
@@ -451,8 +474,16 @@ TEST_F(Algorithm_window_test, TypedFieldsNameTheTextTheyLeaveOut) {
       {"port", "! int[N] o", "o[N]", ""},
       {"reference", "z2 <k.x>", "z2<k>", ignored + "\"x\""},
       {"reference", "z2 <3>", "z2<3>", ""},
+      // A value beyond the integers is left out as unread text is.
+      {"condition", "x=1 x=99999999999999999999", "1 ", ignored + "\"x=99999999999999999999\""},
+      {"condition", "x = 4611686018427387904", "", ignored + "\"x=4611686018427387904\""},
+      {"condition", "x=2 more x=4611686018427387903", "2 4611686018427387903 ", ignored + "\"more\""},
   };
-  Typed_fields::check({{"rename", rename}, {"parameters", parameters}, {"port", port}, {"reference", reference}},
+  Typed_fields::check({{"rename", rename},
+                       {"parameters", parameters},
+                       {"port", port},
+                       {"reference", reference},
+                       {"condition", condition}},
                       cases, [this](std::string* error) { answer_error(error); });
 }
 

@@ -9,6 +9,8 @@
 #include "application/basic.hpp"
 #include "architecture_fixture.hpp"
 #include "common/i18n.hpp"
+#include "export_failure.hpp"
+#include "files/write.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/tcltk.hpp"
 #include "gui/editors/architecture_ctk.hpp"
@@ -308,6 +310,20 @@ TEST_F(Architecture_definitions_test, TypedFieldsNameTheTextTheyLeaveOut) {
     Architecture_ctk::operator_durations_apply(mw, "", "cpu", text);
     return Ihmcommon_ctk::string_of_durations(Architecture::operator_definition_name_content("", "cpu").durations);
   };
+  // A reference renamed, then given its name back.
+  using modify_text = void (*)(const Architecture_ctk::window_ptr&, Graph_ctk::canvas_graph&, const std::string&,
+                               const std::string&);
+  const auto reference = [&w, &g](modify_text modify, const std::string& original,
+                                  std::vector<std::string> (*list)(const std::string&, const std::string&)) -> field {
+    return [&w, &g, modify, original, list](const std::string& text) {
+      const std::vector<std::string> before = list("", "board");
+      const auto at = std::find(before.begin(), before.end(), original) - before.begin();
+      modify(w, *g, original, text);
+      const std::string name = list("", "board").at(static_cast<std::size_t>(at));
+      modify(w, *g, name, original);
+      return name;
+    };
+  };
   using Typed_fields::ignored;
   const std::vector<Typed_fields::typed_case> cases = {
       {"rename", "b,5", "b", ignored + "\"5\""},
@@ -322,9 +338,76 @@ TEST_F(Architecture_definitions_test, TypedFieldsNameTheTextTheyLeaveOut) {
       {"define", "b3", "b3", ""},
       {"durations", "f = 3,5", "f = 3\n", ignored + "\"5\""},
       {"durations", "f = 2 g", "f = 2\n", ignored + "\"g\""},
+      {"operator", "P3 x", "P3", ignored + "\"x\""},
+      {"operator", "P3,5", "P3", ignored + "\"5\""},
+      {"operator", " P4", "P4", ""},
+      {"operator", "P2", "P2", ""},
+      {"medium", "L2 and more", "L2", ignored + "\"and more\""},
+      {"medium", "\tL3;", "L3", ""},
   };
-  Typed_fields::check({{"rename", rename}, {"define", define}, {"durations", durations}}, cases,
-                      [this](std::string* error) { answer_error(error); });
+  Typed_fields::check({{"rename", rename},
+                       {"define", define},
+                       {"durations", durations},
+                       {"operator", reference(Architecture_ctk::archi_operator_modify_text, "P2",
+                                              Architecture::operators_list)},
+                       {"medium", reference(Architecture_ctk::archi_media_modify_text, "L", Architecture::media_list)}},
+                      cases, [this](std::string* error) { answer_error(error); });
+}
+
+// A reference renamed to a longer text is saved under the name that opens
+// it: the saved application reads back to the same one, connections and
+// all. A text that opens with no name is refused and renames nothing.
+TEST_F(Architecture_definitions_test, RenamedReferencesReadBack) {
+  auto [w, g] = open("", "board");
+  const auto names = [] {
+    std::vector<std::string> out = Architecture::operators_list("", "board");
+    for (const std::string& m : Architecture::media_list("", "board")) out.push_back(m);
+    return out;
+  };
+  const std::vector<std::string> before = names();
+  struct refusal {
+    void (*modify)(const Architecture_ctk::window_ptr&, Graph_ctk::canvas_graph&, const std::string&,
+                   const std::string&);
+    std::string reference, text, message;
+  };
+  for (const refusal& r : {refusal{Architecture_ctk::archi_operator_modify_text, "P2", "5x",
+                                   "Invalid operator reference name 5x"},
+                           refusal{Architecture_ctk::archi_media_modify_text, "L", "; L4",
+                                   "Invalid medium reference name ; L4"}}) {
+    SCOPED_TRACE(r.text);
+    try {
+      r.modify(w, *g, r.reference, r.text);
+      ADD_FAILURE() << "no refusal";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.msg(), r.message);
+    }
+    EXPECT_EQ(names(), before);
+  }
+  std::string warning;
+  answer_error(&warning);
+  Architecture_ctk::archi_operator_modify_text(w, *g, "P2", "P2b x");
+  answer_error(&warning);
+  Architecture_ctk::archi_media_modify_text(w, *g, "L", "L2,5");
+  const std::vector<std::string> renamed = {"P1", "P2b", "L2", "B", "C"};
+  ASSERT_EQ(names(), renamed);
+  const std::string saved = Write::application_string();
+  Architecture_ctk::archi_close_all(mw);
+  ASSERT_NO_THROW(read(saved));
+  EXPECT_EQ(names(), renamed);
+  EXPECT_EQ(Write::application_string(), saved);
+}
+
+// The exports of the Edit menu onto a name that cannot be written say why
+// in the main window's Error box, as the Gantt chart's do.
+TEST_F(Architecture_definitions_test, AnExportThatCannotBeWrittenSaysWhyInTheErrorBox) {
+  auto [w, g] = open("", "board");
+  const std::string edit = w->menus[0].second;
+  Gui_test::check_exports_refused(w->toplevel, top, Gui_test::graph_export_rows(), [&edit](const std::string& entry) {
+    Tcltk::call(edit, "invoke", I18n::transl(entry));
+  });
+  // The message is kept in the main window's messages too.
+  EXPECT_NE(Tcltk::call(mw.message_text, "get", "1.0", "end").find("pipe.jpg: not a regular file!"),
+            std::string::npos);
 }
 
 TEST_F(Architecture_definitions_test, BroadcastMode) {

@@ -4,12 +4,9 @@
 // arrows none); the colour freeze on both bindings; Find Operation over
 // copies of one operation and over operations that are not drawn; the
 // exports onto a name that cannot be written.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <any>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,17 +16,13 @@
 #include "application/application.hpp"
 #include "common/failure.hpp"
 #include "common/i18n.hpp"
+#include "export_failure.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/main_window.hpp"
 #include "gui/common/tcltk.hpp"
-#include "gui/editors/dot_ctk.hpp"
 #include "gui/editors/schedule_ctk.hpp"
 #include "gui_fixture.hpp"
-#include "replace_question.hpp"
 #include "schedule_of.hpp"
-#include "support/fifo_guard.hpp"
-#include "support/guards.hpp"
-#include "support/scratch.hpp"
 
 namespace {
 
@@ -524,50 +517,15 @@ TEST_F(Schedule_window_test, FindOperationOfWhatIsNotDrawnChangesNothing) {
 }
 
 // The chart's exports onto a name that cannot be written (a FIFO, a link
-// to a device) say why in the main window's Error box, as a failed save
-// does, and leave what is there as it was: nothing on standard error, no
-// temporary file.
+// to a device, a directory, a name too long) say why in the main window's
+// Error box, as a failed save does, and leave what is there as it was:
+// nothing on standard error, no temporary file.
 TEST_F(Schedule_window_test, AnExportThatCannotBeWrittenSaysWhyInTheErrorBox) {
-  const std::string dir = Test_support::scratch_dir("chart_export");
-  main.current_dir = dir;
   main.message_text = Tcltk::child(top, "messages");
   Tcltk::call("text", main.message_text);
-  // A stand-in for Ghostscript that makes a picture of a few bytes.
-  const std::string gs = dir + "/fake-gs";
-  std::ofstream(gs) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in -sOutputFile=*) printf picture > "
-                       "\"${a#-sOutputFile=}\";; esac; done\n";
-  ::chmod(gs.c_str(), 0755);
-  const Test_support::value_guard<std::string> guard(Dot_ctk::gs_command(), gs);
-  const Test_support::fifo_guard pipe_ps(dir + "/pipe.ps");
-  const Test_support::fifo_guard pipe_jpg(dir + "/pipe.jpg");
-  std::filesystem::create_symlink("/dev/null", dir + "/null.ps");
   open();
-  struct row {
-    std::string entry, typed;
-  };
-  for (const row& r : {row{"Postscript File", "pipe.ps"}, row{"Postscript File", "null.ps"},
-                       row{"Jpeg File", "pipe.jpg"}}) {
-    SCOPED_TRACE(r.typed);
-    Gui_test::when_toplevel(
-        window().toplevel, [&r](const std::string& d) { Gui_test::answer_file_dialog(d, r.typed); }, "TkFDialog");
-    Gui_test::answer_replace(window().toplevel);
-    std::string title, text;
-    Gui_test::when_modal(top, [&](const std::string& box) {
-      title = Tcltk::call("wm", "title", box);
-      if (const auto t = Gui_test::find_widget(box, "Text")) text = Tcltk::call(*t, "get", "1.0", "end-1c");
-      Tcltk::call(*Gui_test::find_widget(box, "Button"), "invoke");
-    });
-    EXPECT_EQ(Gui_test::capture_stderr([&] { Tcltk::call(menu("Edit"), "invoke", tr(r.entry)); }), "");
-    EXPECT_EQ(title, tr("Error"));
-    EXPECT_EQ(text, dir + "/" + r.typed + ": not a regular file!");
-  }
-  EXPECT_TRUE(pipe_ps.still_there());
-  EXPECT_TRUE(pipe_jpg.still_there());
-  EXPECT_EQ(std::filesystem::read_symlink(dir + "/null.ps"), "/dev/null");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (strings{"fake-gs", "null.ps", "pipe.jpg", "pipe.ps"}));
+  Gui_test::check_exports_refused(window().toplevel, top, Gui_test::graph_export_rows(),
+                                  [this](const std::string& entry) { Tcltk::call(menu("Edit"), "invoke", tr(entry)); });
 }
 
 }  // namespace
