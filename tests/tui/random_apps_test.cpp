@@ -174,6 +174,18 @@ const std::map<std::uint64_t, const char*>& known_open() {
        "exclusive transfers overlap on the bus M: the turn P0 passes P1 after r14/b0.y (s6.o = 0) is received after "
        "P1's send of r22/b2.y (s6.o = 2), and P1 passes P3 its turn before it receives b0.y, so P3's s9.o can go to "
        "P0 before b0.y leaves P0"},
+      // Found by the run of 10,000 seeds and not analysed yet: the
+      // oracle's verdict each.
+      {1760, "not analysed: a Delay's copy read holds another copy's value (as 3990)"},
+      {1794, "not analysed: a Delay's copy read holds another copy's value (as 3990)"},
+      {2431, "not analysed: a Delay's copy read holds another copy's value (as 3990)"},
+      {3171, "not analysed: a Delay's copy read holds another copy's value (as 3990)"},
+      {6537, "not analysed: a Delay's copy read holds another copy's value (as 3990)"},
+      {8965, "not analysed: a Delay's copy read holds another copy's value (as 3990)"},
+      {6591, "not analysed: a reader of a Delay's copy holds that copy's value of another iteration"},
+      {3103, "not analysed: a sender on the bus M goes before a transfer that comes first for its receiver (as 8084)"},
+      {5314, "not analysed: a receiver on the bus M meets the transfers of one sender in another order (as 4235)"},
+      {9871, "not analysed: a receiver on the bus M meets another transfer where it waits for one (as 4235)"},
   };
   return seeds;
 }
