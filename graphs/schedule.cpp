@@ -532,11 +532,14 @@ std::optional<adeq_id> send_of(const adequation_graph& g, const adeq_operation& 
 void keep_transfers_whole(const adequation_graph& g, std::vector<entry>& entries) {
   // The receives of each send, and where each operation stands.
   std::unordered_map<adeq_id, std::vector<adeq_id>> receives;
+  std::unordered_map<adeq_id, adeq_id> sender;
   std::unordered_map<adeq_id, std::size_t> at;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     at[entries[k].id] = k;
-    if (const auto send = send_of(g, operation_at(g, entries[k].id, "Schedule.keep_transfers_whole")))
+    if (const auto send = send_of(g, operation_at(g, entries[k].id, "Schedule.keep_transfers_whole"))) {
       receives[*send].push_back(entries[k].id);
+      sender.emplace(entries[k].id, *send);
+    }
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto r = receives.find(entries[i].id);
@@ -547,7 +550,9 @@ void keep_transfers_whole(const adequation_graph& g, std::vector<entry>& entries
     std::vector<entry> kept, moved;
     for (std::size_t k = i + 1; k <= last; ++k) {
       const adeq_operation& op = operation_at(g, entries[k].id, "Schedule.keep_transfers_whole");
-      if (send_of(g, op) == entries[i].id || exclusive(op.t_opn_conditions, send.t_opn_conditions))
+      const auto from = sender.find(entries[k].id);
+      if ((from != sender.end() && from->second == entries[i].id) ||
+          exclusive(op.t_opn_conditions, send.t_opn_conditions))
         kept.push_back(entries[k]);
       else
         moved.push_back(entries[k]);
