@@ -278,6 +278,21 @@ std::string with(std::string text, const std::string& from, const std::string& t
   return text.replace(at, from.size(), to);
 }
 
+// The bus application, its bus not broadcasting, with a link between P0
+// and P2 that no transfer takes: the communication thread of each of them
+// on it has nothing to send or receive.
+const std::string idle_gate_app = [] {
+  std::string t = with(bus_app, "@kind@", "no_broadcast");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"def operator ta :\ngate bus g0;\n", "def operator ta :\ngate bus g0;\ngate link l0;\n"},
+           {"def operator tc :\ngate bus g0;\n", "def operator tc :\ngate bus g0;\ngate link l0;\n"},
+           {"def media bus :\n", "def media link :\nsampp;\n int = 1;\n\ndef media bus :\n"},
+           {" bus M no_broadcast;\n", " bus M no_broadcast;\n link L no_broadcast;\n"},
+           {" P2.g0 M;\n", " P2.g0 M;\n P0.l0 L;\n P2.l0 L;\n"}})
+    t = with(t, from, to);
+  return t;
+}();
+
 class Oracle_mutations : public Tui_fixture::Test {
  protected:
   // The application generated in dir/name (an example, or the text given
@@ -311,7 +326,10 @@ class Oracle_mutations : public Tui_fixture::Test {
 // given, never read the input side of an input-output port, took any
 // written value as a condition, kept one queue per pair of processors on a
 // medium, ended with the main threads and counted the copies of a Delay as
-// one.
+// one. Nor were, later, an operation left out whose outputs nothing reads,
+// an observer naming other receivers than the transfer's, and a deadlock
+// beside a communication thread with nothing to do, whose going round its
+// loop counted as progress (the run ended as a timeout of the tool).
 TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
   struct mutation {
     const char* what;
@@ -322,6 +340,7 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
     const char* says;
     int iterations = 3;
     int jittered = 2;
+    int run = 600;  // the limit of each run of the program
   };
   const std::vector<mutation> mutations = {
       {"a reader given another producer's buffer", "pipeline", "P1.m4",
@@ -354,6 +373,17 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
       {"a communication thread stuck after the last iteration of the main threads", "pipeline", "P2.m4",
        "  endloop_\n  saveUpto_(P1)\n", "    Suc1_(Semaphore_Thread_l0)\n  endloop_\n  saveUpto_(P1)\n", 1,
        "P2/l0: stuck in its iteration 0 of 1, waits on Semaphore_Thread_l0", 1, 0},
+      {"the actuator's call left out of the loop, its input read by nothing else", "pipeline", "P1.m4",
+       "    emit(_pipeline_acc_total)\n", "", 1, "ORACLE P1 //pipeline/out: does not run at iteration 0"},
+      {"a call given every buffer of another call of its macro", "pipeline", "P1.m4",
+       "    scale_sample(_pipeline_Explode0_o0,_pipeline_g_P1_k,_pipeline_f__0_y)\n",
+       "    scale_sample(_pipeline_Explode0_o2,_pipeline_g_P1_k,_pipeline_f__2_y)\n", 1,
+       "ORACLE P1 //pipeline/f__2: runs 2 times at iteration 0"},
+      {"an observer of a broadcasting bus that names other receivers than the transfer's", "broadcast", "P2.m4",
+       "    sync_(int,1,ta,P0,P1)\n", "    sync_(int,1,ta,P0,P2)\n", 1,
+       "P2/g0: sees the transfer of _app_a_o from P0 on M go by to P1, and names P2"},
+      {"a deadlock beside a communication thread with nothing to do", "idle_gate", "P0.m4",
+       "  Pre0_(_app_a_o_3_empty)\n  loop_\n", "  loop_\n", 3, "ORACLE DEADLOCK: no thread moved for 2 s", 3, 0, 60},
   };
   std::vector<std::string> generated;
   for (const mutation& m : mutations) {
@@ -369,6 +399,8 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
         generate(fixture, with(bus_app, "@kind@", "broadcast"));
       else if (fixture == "delay")
         generate(fixture, delay_app);
+      else if (fixture == "idle_gate")
+        generate(fixture, idle_gate_app);
       else
         generate(fixture);
       // The executive as generated passes.
@@ -380,7 +412,7 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
     const std::string text = Tui_fixture::read_file(here + "/" + m.file);
     ASSERT_NE(text.find(m.from), std::string::npos) << m.from;
     Tui_fixture::write_file(here + "/" + m.file, with(text, m.from, m.to));
-    const Tui_fixture::outcome run = Oracle::run_model(here, m.iterations, {.wait = 2}, m.jittered);
+    const Tui_fixture::outcome run = Oracle::run_model(here, m.iterations, {.run = m.run, .wait = 2}, m.jittered);
     if (m.status >= 0)
       EXPECT_EQ(run.status, m.status) << run.out << run.err;
     else
@@ -398,6 +430,61 @@ TEST_F(Oracle_mutations, CorrectExecutivesPass) {
     const std::string here = generate(name, text);
     const Tui_fixture::outcome run = Oracle::run_model(here);
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
+  }
+}
+
+// Right executives whose independent calls come in another order than the
+// schedule's: two calls of one macro swapped with their semaphores, and a
+// transient sequence that runs the sensor of the second period before the
+// computation of the first. The oracle once named a call by its place among
+// the calls of its macro: it found the first wrong and refused the second as
+// not following its permanent sequence.
+TEST_F(Oracle_mutations, IndependentCallsInAnotherOrderPass) {
+  struct reordered {
+    const char* what;
+    const char* fixture;
+    const char* file;
+    std::string from, to;
+  };
+  const std::vector<reordered> cases = {
+      {"two calls of one macro swapped", "pipeline", "P1.m4",
+       "    Suc0_(_pipeline_f__0_y_18_empty)\n"
+       "    scale_sample(_pipeline_Explode0_o0,_pipeline_g_P1_k,_pipeline_f__0_y)\n"
+       "    Pre1_(_pipeline_f__0_y_18_full)\n"
+       "    Suc0_(_pipeline_f__2_y_16_empty)\n"
+       "    scale_sample(_pipeline_Explode0_o2,_pipeline_g_P1_k,_pipeline_f__2_y)\n"
+       "    Pre1_(_pipeline_f__2_y_16_full)\n",
+       "    Suc0_(_pipeline_f__2_y_16_empty)\n"
+       "    scale_sample(_pipeline_Explode0_o2,_pipeline_g_P1_k,_pipeline_f__2_y)\n"
+       "    Pre1_(_pipeline_f__2_y_16_full)\n"
+       "    Suc0_(_pipeline_f__0_y_18_empty)\n"
+       "    scale_sample(_pipeline_Explode0_o0,_pipeline_g_P1_k,_pipeline_f__0_y)\n"
+       "    Pre1_(_pipeline_f__0_y_18_full)\n"},
+      {"a transient sequence in another order than the permanent one", "multiperiod", "front.m4",
+       "  trans_\n"
+       "    fast_sensor(_control_s_1_value)\n"
+       "    Suc0_(_control_k_1_y_3_empty)\n"
+       "    signal_scale(_control_s_1_value,_control_k_1_y)\n"
+       "    Pre1_(_control_k_1_y_3_full)\n"
+       "    wait_(1)\n"
+       "    fast_sensor(_control_s_2_value)\n",
+       "  trans_\n"
+       "    fast_sensor(_control_s_1_value)\n"
+       "    fast_sensor(_control_s_2_value)\n"
+       "    Suc0_(_control_k_1_y_3_empty)\n"
+       "    signal_scale(_control_s_1_value,_control_k_1_y)\n"
+       "    Pre1_(_control_k_1_y_3_full)\n"
+       "    wait_(1)\n"},
+  };
+  for (const reordered& r : cases) {
+    SCOPED_TRACE(r.what);
+    const std::string here = generate(r.fixture);
+    const std::string text = Tui_fixture::read_file(here + "/" + r.file);
+    ASSERT_NE(text.find(r.from), std::string::npos) << r.from;
+    Tui_fixture::write_file(here + "/" + r.file, with(text, r.from, r.to));
+    const Tui_fixture::outcome run = Oracle::run_model(here);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
   }
 }

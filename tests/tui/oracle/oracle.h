@@ -3,8 +3,13 @@
  * become one C program with one thread per thread of each processor, POSIX
  * semaphores for the semaphores of the executives and one log of transfers
  * per medium. The model of the application (oracle_model.h, written by the
- * test tool oracle_model from the saved result) says what every call of the
- * transient and permanent sequences is.
+ * test tool oracle_model from the saved result) says what every operation
+ * of the schedule reads and writes; each call of the transient and permanent
+ * sequences runs the operation of its processor and macro that the names of
+ * its buffers tell (the buffers of its outputs bear its name), whatever its
+ * place in the sequence. Every operation must run once in each iteration
+ * whose conditions hold, in the transient sequence or the permanent one, and
+ * in no other.
  *
  * Every buffer element holds a tag instead of a value: the producer whose
  * value it is (a port of an operation of the schedule; the copies of a Delay
@@ -21,15 +26,18 @@
  * transfer before it that concerns its processor (its receivers; on a
  * broadcasting bus every processor on it), and a receive or an observer's
  * sync_ takes the first transfer that concerns its processor and that it has
- * not met: it must be the one it expects. The synchronisations of a link or
- * of a bus that does not broadcast are the turns of its senders: each is
- * taken by its receiver, in the order of its sender's.
+ * not met: it must be the one it expects, and an observer must name its
+ * receivers. The synchronisations of a link or of a bus that does not
+ * broadcast are the turns of its senders: each is taken by its receiver, in
+ * the order of its sender's.
  *
  * No progress of any thread for the wait limit is a deadlock: the program
- * says what each thread waits on and stops with status 3. When the main
- * threads have run their iterations, every communication thread must have
- * done as many and every transfer they sent must have been taken; one that
- * is stuck is reported with what it waits on. */
+ * says what each thread waits on and stops with status 3. Only a step that
+ * changes the state is progress: a communication thread with nothing to
+ * send or receive goes round its loop without any. When the main threads
+ * have run their iterations, every communication thread must have done as
+ * many and every transfer they sent must have been taken; one that is stuck
+ * is reported with what it waits on. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <pthread.h>
@@ -70,11 +78,16 @@ typedef struct {
   long value;
 } oracle_cnd;
 typedef struct {
-  const char *key;  /* processor/sequence/macro/position */
+  const char *processor;
+  const char *macro;
   const char *name; /* the operation */
-  char kind;        /* 'f' a computation, 'k' a Constant, 'm' a Delay */
-  int copy;         /* of a Delay over the hyper-period */
-  int last;         /* the copy of a Delay that stores last in the hyper-period */
+  /* The names of the buffers its calls are given: those of its own
+   * outputs (a Delay's memory included), then those it reads. */
+  const char *const *outputs;
+  const char *const *inputs;
+  char kind; /* 'f' a computation, 'k' a Constant, 'm' a Delay */
+  int copy;  /* of a Delay over the hyper-period */
+  int last;  /* the copy of a Delay that stores last in the hyper-period */
   int nargs;
   const oracle_arg *args;
   int nconds;
@@ -84,15 +97,17 @@ typedef struct {
   int nbranches;
   const oracle_cnd *branches;
 } oracle_entry;
-/* The permanent sequence of a processor in its order, with the duration of
- * each operation: its transient sequence runs each of them or waits for as
- * long, and waits for idle times of its own. */
+/* A call of an operation in a processor file: its processor, its sequence
+ * (the transient one or the permanent one), its macro and the names of the
+ * buffers it is given; the entry of the operation it runs, found before the
+ * threads start. */
 typedef struct {
   const char *processor;
+  int trans;
   const char *macro;
-  int entry;
-  long duration; /* -1: not known */
-} oracle_trans;
+  const char *const *names;
+  int entry; /* -1: none */
+} oracle_site;
 typedef struct {
   const char *buffer;
   int producer;
@@ -124,7 +139,13 @@ static __thread const char *oracle_where = "?";
 static __thread char oracle_where_text[128];
 static __thread const char *oracle_doing = 0;
 
-static void oracle_moves(void) { __atomic_add_fetch(&oracle_progress, 1, __ATOMIC_RELAXED); }
+/* A step that changes the state: a semaphore call, a transfer, an
+ * operation, a main thread's end. */
+static __thread long oracle_my_moves;
+static void oracle_moves(void) {
+  ++oracle_my_moves;
+  __atomic_add_fetch(&oracle_progress, 1, __ATOMIC_RELAXED);
+}
 
 static void oracle_error(const char *format, ...) {
   va_list args;
@@ -319,137 +340,148 @@ static void oracle_conditions(const oracle_entry *e, long iter) {
   }
 }
 
-/* The operations that ran in the transient sequence: their permanent one
- * is an iteration further. */
-static volatile char oracle_in_trans[sizeof oracle_entries / sizeof oracle_entries[0]];
+/* The operations that the transient sequence runs: their permanent
+ * sequence is an iteration further. */
+static char oracle_in_trans[sizeof oracle_entries / sizeof oracle_entries[0]];
 
-/* The items of the transient sequences, as the processor files give them:
- * (processor, key, macro, a wait's duration); each call gets the entry of
- * the operation it is, once they are aligned with the permanent sequence. */
-#define ORACLE_MAX_TRANS 8192
-static struct {
-  const char *processor, *key, *macro;
-  long duration;
-  int entry;
-} oracle_titems[ORACLE_MAX_TRANS];
-static int oracle_ntitems;
-static void oracle_trans_item(const char *processor, const char *key, const char *macro, long duration) {
-  if (oracle_ntitems == ORACLE_MAX_TRANS) {
-    fprintf(stderr, "oracle: too many transient items\n");
+/* The calls of the processor files, each declared before the threads start
+ * (oracle.m4x), in the order of the files. */
+#define ORACLE_MAX_SITES 65536
+static oracle_site *oracle_sites[ORACLE_MAX_SITES];
+static int oracle_nsites;
+static void oracle_register(oracle_site *s) {
+  if (oracle_nsites == ORACLE_MAX_SITES) {
+    fprintf(stderr, "oracle: too many calls\n");
     exit(2);
   }
-  oracle_titems[oracle_ntitems].processor = processor;
-  oracle_titems[oracle_ntitems].key = key;
-  oracle_titems[oracle_ntitems].macro = macro;
-  oracle_titems[oracle_ntitems].duration = duration;
-  oracle_titems[oracle_ntitems++].entry = -2;
-}
-/* The transient sequence of each processor against its permanent one: every
- * operation of the permanent sequence, in order, is a call of its macro or a
- * wait; the other waits are idle times. Of the alignments, one with the
- * most waits as long as the operations they stand for. */
-static void oracle_align(void) {
-  for (int first = 0; first < oracle_ntitems;) {
-    const char *p = oracle_titems[first].processor;
-    int end = first;
-    while (end < oracle_ntitems && strcmp(oracle_titems[end].processor, p) == 0) ++end;
-    int nl = 0, l0 = -1;
-    for (int i = 0; oracle_trans_items[i].processor; ++i)
-      if (strcmp(oracle_trans_items[i].processor, p) == 0) {
-        if (l0 < 0) l0 = i;
-        ++nl;
-      }
-    const int nt = end - first;
-    /* cost[i][j]: the fewest mismatched waits aligning items i.. with
-     * operations j..; -1 when there is no alignment. */
-    int *cost = malloc(sizeof(int) * (size_t)(nt + 1) * (size_t)(nl + 1));
-#define ORACLE_C(i, j) cost[(size_t)(i) * (size_t)(nl + 1) + (size_t)(j)]
-    for (int i = nt; i >= 0; --i)
-      for (int j = nl; j >= 0; --j) {
-        int best = -1;
-        if (i == nt) {
-          best = j == nl ? 0 : -1;
-        } else {
-          const int wait = strcmp(oracle_titems[first + i].macro, "wait_") == 0;
-          if (j < nl) {
-            const oracle_trans *o = &oracle_trans_items[l0 + j];
-            int c = -1;
-            if (!wait && strcmp(o->macro, oracle_titems[first + i].macro) == 0)
-              c = ORACLE_C(i + 1, j + 1);
-            else if (wait && ORACLE_C(i + 1, j + 1) >= 0)
-              c = ORACLE_C(i + 1, j + 1) +
-                  (o->duration >= 0 && o->duration != oracle_titems[first + i].duration ? 1 : 0);
-            if (c >= 0) best = c;
-          }
-          if (wait && ORACLE_C(i + 1, j) >= 0 && (best < 0 || ORACLE_C(i + 1, j) < best)) best = ORACLE_C(i + 1, j);
-        }
-        ORACLE_C(i, j) = best;
-      }
-    if (ORACLE_C(0, 0) < 0) {
-      oracle_error("the transient sequence of %s does not follow its permanent sequence", p);
-    } else {
-      for (int i = 0, j = 0; i < nt; ++i) {
-        const int wait = strcmp(oracle_titems[first + i].macro, "wait_") == 0;
-        if (j < nl) {
-          const oracle_trans *o = &oracle_trans_items[l0 + j];
-          if (!wait && strcmp(o->macro, oracle_titems[first + i].macro) == 0 && ORACLE_C(i + 1, j + 1) >= 0 &&
-              ORACLE_C(i + 1, j + 1) == ORACLE_C(i, j)) {
-            oracle_titems[first + i].entry = o->entry;
-            ++j;
-            continue;
-          }
-          if (wait && ORACLE_C(i + 1, j + 1) >= 0 &&
-              ORACLE_C(i + 1, j + 1) + (o->duration >= 0 && o->duration != oracle_titems[first + i].duration ? 1 : 0) ==
-                  ORACLE_C(i, j)) {
-            ++j;
-            continue;
-          }
-        }
-        /* An idle time. */
-      }
-    }
-#undef ORACLE_C
-    free(cost);
-    first = end;
-  }
+  s->entry = -1;
+  oracle_sites[oracle_nsites++] = s;
 }
 
-/* The entry of a call, found once per call site: of the permanent sequence
- * by its key, of the transient one by its place there. */
-static const oracle_entry *oracle_entry_of(int *site, const char *key, const char *macro, int trans) {
-  if (*site == -1) {
-    int found = -2;
-    if (trans) {
-      for (int i = 0; i < oracle_ntitems; ++i)
-        if (strcmp(oracle_titems[i].key, key) == 0) found = oracle_titems[i].entry;
-      if (found < 0) {
-        found = -2;
-        oracle_error("%s: %s, a call that the schedule does not have", key, macro);
-      }
-    } else {
-      for (int i = 0; i < oracle_nentries; ++i)
-        if (strcmp(oracle_entries[i].key, key) == 0) {
-          found = i;
-          break;
-        }
-      if (found == -2) oracle_error("%s: a call that the schedule does not have", key);
-    }
-    *site = found;
-  }
-  if (*site < 0) return NULL;
-  if (trans) oracle_in_trans[*site] = 1;
-  return &oracle_entries[*site];
+/* A buffer given by its name, the one of a shared memory with its prefix. */
+static int oracle_among(const char *const *names, const char *given) {
+  for (const char *const *n = names; *n; ++n)
+    if (strcmp(*n, given) == 0 || (strncmp(given, "_s", 2) == 0 && strcmp(*n, given + 2) == 0)) return 1;
+  return 0;
 }
+static int oracle_count(const char *const *names) {
+  int k = 0;
+  while (names[k]) ++k;
+  return k;
+}
+static int oracle_same_names(const char *const *a, const char *const *b) {
+  for (; *a && *b; ++a, ++b)
+    if (strcmp(*a, *b) != 0) return 0;
+  return *a == *b;
+}
+/* How well the buffers of a call name an operation: each of its own
+ * outputs counts for more than all its inputs, since those bear its name. */
+static long oracle_score(const oracle_entry *e, const oracle_site *s) {
+  long score = 0;
+  for (const char *const *n = s->names; *n; ++n)
+    if (oracle_among(e->outputs, *n))
+      score += 1000;
+    else if (oracle_among(e->inputs, *n))
+      score += 1;
+  return score;
+}
+
+/* Each call runs the operation of its processor and macro that its buffers
+ * name best: a call given a wrong buffer still runs its operation, which
+ * finds the wrong value there. Operations that its buffers cannot tell
+ * apart (an in-out chain changing one buffer in turn, operations without
+ * buffers) are taken in the order of the schedule by the calls given the
+ * same buffers, in the order of the sequence. */
+static void oracle_resolve(void) {
+  int *ties = malloc(sizeof(int) * (size_t)(oracle_nentries + 1));
+  for (int i = 0; i < oracle_nsites; ++i) {
+    oracle_site *s = oracle_sites[i];
+    long best = -1;
+    int nties = 0;
+    for (int k = 0; k < oracle_nentries; ++k) {
+      const oracle_entry *e = &oracle_entries[k];
+      if (strcmp(e->processor, s->processor) != 0 || strcmp(e->macro, s->macro) != 0) continue;
+      const long score = oracle_score(e, s);
+      if (score > best) {
+        best = score;
+        nties = 0;
+      }
+      if (score == best) ties[nties++] = k;
+    }
+    if (nties == 0) {
+      char text[512];
+      size_t at = 0;
+      for (const char *const *n = s->names; *n && at < sizeof text; ++n)
+        at += (size_t)snprintf(text + at, sizeof text - at, "%s%s", n == s->names ? "" : ",", *n);
+      text[at < sizeof text ? at : sizeof text - 1] = 0;
+      oracle_where = s->processor;
+      oracle_error("%s(%s) in its %s sequence, a call that the schedule does not have", s->macro, text,
+                   s->trans ? "transient" : "permanent");
+      oracle_where = "?";
+      continue;
+    }
+    int before = 0;
+    for (int j = 0; j < i; ++j) {
+      const oracle_site *o = oracle_sites[j];
+      before += o->trans == s->trans && strcmp(o->processor, s->processor) == 0 && strcmp(o->macro, s->macro) == 0 &&
+                oracle_same_names(o->names, s->names);
+    }
+    s->entry = ties[before < nties ? before : nties - 1];
+    if (s->trans) oracle_in_trans[s->entry] = 1;
+  }
+  free(ties);
+}
+
 static long oracle_iteration(const oracle_entry *e, long it) {
   return it < 0 ? 0 : it + oracle_in_trans[e - oracle_entries];
 }
 
+/* The runs of each operation in each of the first iterations. */
+static int *oracle_runs;
+static long oracle_counted;
+static void oracle_ran(const oracle_entry *e, long iter) {
+  if (iter >= 0 && iter < oracle_counted) ++oracle_runs[(e - oracle_entries) * oracle_counted + iter];
+}
+/* The conditions of an operation hold in the iteration: each variable has
+ * there the value its producer writes (a Constant's, for every iteration). */
+static int oracle_holds(const oracle_entry *e, long iter) {
+  for (int c = 0; c < e->nconds; ++c) {
+    const oracle_cnd *k = &e->conds[c];
+    const long v = k->constant ? oracle_value(k->producer, -1, -1) : oracle_value(k->producer, iter, k->copy);
+    if (v != k->value) return 0;
+  }
+  return 1;
+}
+/* After the run: every operation of the schedule ran once in each
+ * iteration where its conditions hold, in the transient sequence or in the
+ * permanent one, and in no other. */
+static void oracle_check_runs(void) {
+  for (int i = 0; i < oracle_nentries; ++i) {
+    const oracle_entry *e = &oracle_entries[i];
+    for (long it = 0; it < oracle_counted; ++it) {
+      const int runs = oracle_runs[(long)i * oracle_counted + it], want = oracle_holds(e, it);
+      if (runs == want) continue;
+      oracle_where = e->processor;
+      oracle_doing = e->name;
+      if (runs == 0)
+        oracle_error("does not run at iteration %ld%s", it, e->nconds ? ", where its conditions hold" : "");
+      else if (want == 0)
+        oracle_error("runs at iteration %ld, where its conditions do not hold", it);
+      else
+        oracle_error("runs %d times at iteration %ld", runs, it);
+    }
+  }
+  oracle_where = "?";
+  oracle_doing = 0;
+}
+
 /* A call of the transient (it -1) or permanent sequence. */
-static void oracle_call(int *site, const char *key, const char *macro, long it, int n, tag **given,
-                        const int *given_sizes, const char *const *given_names) {
-  const oracle_entry *e = oracle_entry_of(site, key, macro, it < 0);
-  if (e == NULL) return;
+static void oracle_call(const oracle_site *site, long it, int n, tag **given, const int *given_sizes) {
+  if (site->entry < 0) return;
+  const oracle_entry *e = &oracle_entries[site->entry];
+  const char *const *given_names = site->names;
   const long iter = oracle_iteration(e, it);
+  oracle_ran(e, iter);
   oracle_doing = e->name;
   __atomic_add_fetch(&oracle_operations, 1, __ATOMIC_RELAXED);
   oracle_moves();
@@ -465,7 +497,7 @@ static void oracle_call(int *site, const char *key, const char *macro, long it, 
     names[m++] = given_names[i];
   }
   if (m != e->nargs) {
-    oracle_error("%s is called with %d buffer(s), the schedule gives it %d", key, n, e->nargs);
+    oracle_error("is called with %d buffer(s), the schedule gives it %d", n, e->nargs);
     oracle_doing = 0;
     return;
   }
@@ -497,13 +529,13 @@ static void oracle_call(int *site, const char *key, const char *macro, long it, 
 }
 
 /* The output of a conditioned part: the branch that the condition selects. */
-static void oracle_condo(int *site, const char *key, long it, const tag *cond, const char *cond_name, int n,
+static void oracle_condo(const oracle_site *site, long it, const tag *cond, const char *cond_name, int n,
                          const long *values, tag **bufs, const int *sizes, const char *const *names, tag *out,
-                         int out_size, const char *out_name) {
-  (void)out_name;
-  const oracle_entry *e = oracle_entry_of(site, key, "CondO", it < 0);
-  if (e == NULL) return;
+                         int out_size) {
+  if (site->entry < 0) return;
+  const oracle_entry *e = &oracle_entries[site->entry];
   const long iter = oracle_iteration(e, it);
+  oracle_ran(e, iter);
   oracle_doing = e->name;
   __atomic_add_fetch(&oracle_operations, 1, __ATOMIC_RELAXED);
   oracle_moves();
@@ -563,6 +595,7 @@ typedef struct {
   int synchro;
   int sender;
   unsigned long long concerns, met;
+  unsigned long long receivers; /* those it is sent to */
   const char *name;
   tag *data;
   int size;
@@ -626,15 +659,47 @@ static void oracle_thread(const char *processor, const char *thread, int comm) {
   if (comm && oracle_my_medium == NULL) oracle_error("no medium is connected to its gate");
 }
 
+/* The start of an iteration of a communication thread. It changes no
+ * state: a thread with nothing to send or receive, which goes round its
+ * loop forever, is no progress beside threads that wait on one another. Such
+ * a thread pauses after an iteration in which it did nothing, so that it
+ * does not take a processor from the others. */
+static __thread long oracle_moves_before;
 static void oracle_comm_iteration(long it) {
   oracle_my_iteration = it;
   if (oracle_self >= 0) oracle_comm_done[oracle_self] = it;
-  oracle_moves();
+  if (it > 0 && oracle_my_moves == oracle_moves_before) usleep(500);
+  oracle_moves_before = oracle_my_moves;
 }
 
 static const char *oracle_transfer_text(const oracle_medium *m, const oracle_transfer *t, char *out, size_t size) {
   snprintf(out, size, "%s%s%s from %s on %s", t->synchro ? "the synchronisation" : "the transfer",
            t->synchro ? "" : " of ", t->synchro ? "" : t->name, oracle_processors[t->sender], m->name);
+  return out;
+}
+
+/* The processors of a list of names separated by commas. */
+static unsigned long long oracle_mask_locked(const char *list) {
+  unsigned long long mask = 0;
+  for (const char *s = list; *s;) {
+    const char *e = strchr(s, ',');
+    const size_t len = e ? (size_t)(e - s) : strlen(s);
+    char one[128];
+    snprintf(one, sizeof one, "%.*s", (int)len, s);
+    int known = -1;
+    for (int i = 0; i < oracle_nprocessors; ++i)
+      if (strcmp(oracle_processors[i], one) == 0) known = i;
+    if (len > 0) mask |= 1ULL << (known >= 0 ? known : oracle_processor_locked(strdup(one)));
+    if (!e) break;
+    s = e + 1;
+  }
+  return mask;
+}
+static const char *oracle_mask_text(unsigned long long mask, char *out, size_t size) {
+  size_t at = 0;
+  out[0] = 0;
+  for (int p = 0; p < oracle_nprocessors && at < size; ++p)
+    if (mask & (1ULL << p)) at += (size_t)snprintf(out + at, size - at, "%s%s", at ? "," : "", oracle_processors[p]);
   return out;
 }
 
@@ -684,22 +749,8 @@ static void oracle_append(int synchro, const char *sender, const char *receivers
   t->name = name;
   t->size = size;
   t->iter = oracle_my_iteration;
-  t->concerns = bit;
-  if (m->kind == 3)
-    t->concerns = m->members;
-  else
-    for (const char *s = receivers; *s;) {
-      const char *e = strchr(s, ',');
-      const size_t len = e ? (size_t)(e - s) : strlen(s);
-      char one[128];
-      snprintf(one, sizeof one, "%.*s", (int)len, s);
-      int known = -1;
-      for (int i = 0; i < oracle_nprocessors; ++i)
-        if (strcmp(oracle_processors[i], one) == 0) known = i;
-      if (len > 0) t->concerns |= 1ULL << (known >= 0 ? known : oracle_processor_locked(strdup(one)));
-      if (!e) break;
-      s = e + 1;
-    }
+  t->receivers = oracle_mask_locked(receivers);
+  t->concerns = bit | (m->kind == 3 ? m->members : t->receivers);
   t->met = bit;
   t->data = NULL;
   if (size > 0) {
@@ -713,8 +764,9 @@ static void oracle_append(int synchro, const char *sender, const char *receivers
 
 /* Takes the next transfer of the medium that concerns the processor: it
  * must be a transfer of data (synchro 0), a synchronisation (1) or either
- * (-1) from the sender. */
-static oracle_transfer oracle_take(int synchro, const char *sender, const char *name, tag *into, int into_size) {
+ * (-1) from the sender; given its receivers (a list of names), to them. */
+static oracle_transfer oracle_take(int synchro, const char *sender, const char *name, tag *into, int into_size,
+                                   const char *receivers) {
   oracle_transfer none = {0};
   oracle_medium *m = oracle_my_medium;
   if (m == NULL) return none;
@@ -726,6 +778,7 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
   const int p = oracle_my_processor;
   const unsigned long long bit = 1ULL << p;
   const int s = oracle_processor_locked(sender);
+  const unsigned long long named = receivers ? oracle_mask_locked(receivers) : 0;
   for (;;) {
     for (int i = m->first_open; i < m->n; ++i) {
       oracle_transfer *t = &m->log[i];
@@ -736,6 +789,9 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       if (into != NULL && t->data != NULL && !t->synchro && t->size == into_size) oracle_copy(into, t->data, into_size);
       copy.data = NULL;
       oracle_transfer_text(m, t, text, sizeof text);
+      char to[256], names[256];
+      oracle_mask_text(t->receivers, to, sizeof to);
+      oracle_mask_text(named, names, sizeof names);
       oracle_waiting(NULL);
       oracle_moves();
       pthread_cond_broadcast(&oracle_moved);
@@ -743,6 +799,8 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       if (t->sender != s || (synchro >= 0 && t->synchro != synchro) ||
           (synchro == 0 && strcmp(copy.name, name) != 0))
         oracle_error("waits for %s and meets %s", what, text);
+      else if (receivers && named != copy.receivers)
+        oracle_error("sees %s go by to %s, and names %s", text, to, names);
       return copy;
     }
     oracle_waiting(what);
@@ -755,15 +813,16 @@ static void oracle_send(const tag *b, int size, const char *name, const char *se
 }
 static void oracle_recv(tag *b, int size, const char *name, const char *sender, const char *receiver) {
   (void)receiver;
-  const oracle_transfer t = oracle_take(0, sender, name, b, size);
+  const oracle_transfer t = oracle_take(0, sender, name, b, size, NULL);
   if (!t.synchro && t.name != NULL && t.size != size)
     oracle_error("receives %d element(s) into %s, of %d sent", t.size, name, size);
 }
 /* A processor that takes no part in a transfer of a broadcasting bus sees
- * it go by: sync_(types..., definition, sender, receivers). */
+ * it go by: sync_(types..., definition, sender, receivers), the sender and
+ * the receivers those of the transfer. */
 static void oracle_sync(const char *args) {
-  const char *sender = NULL;
-  static __thread char one[128];
+  const char *sender = NULL, *receivers = "";
+  char one[128];
   pthread_mutex_lock(&oracle_lock);
   for (const char *s = args; *s && sender == NULL;) {
     const char *e = strchr(s, ',');
@@ -775,13 +834,14 @@ static void oracle_sync(const char *args) {
         sender = oracle_processors[i];
     if (!e) break;
     s = e + 1;
+    if (sender) receivers = s;
   }
   pthread_mutex_unlock(&oracle_lock);
   if (sender == NULL) {
     oracle_error("sync_(%s) names no processor of its medium", args);
     return;
   }
-  (void)oracle_take(-1, sender, "", NULL, 0);
+  (void)oracle_take(-1, sender, "", NULL, 0, receivers);
 }
 /* A synchronisation of a link or of a bus that does not broadcast takes
  * its turn among its sender's transfers and, later, among its receiver's:
@@ -833,7 +893,7 @@ static void oracle_recv_sync(const char *sender, const char *receiver) {
   oracle_medium *m = oracle_my_medium;
   if (m == NULL) return;
   if (m->kind == 3) {
-    (void)oracle_take(1, sender, "", NULL, 0);
+    (void)oracle_take(1, sender, "", NULL, 0, NULL);
     return;
   }
   char what[256];
@@ -932,8 +992,10 @@ int main(int argc, char **argv) {
   if (argc > 1) oracle_iterations = atoi(argv[1]);
   if (argc > 2) oracle_wait_seconds = atoi(argv[2]);
   if (argc > 3) oracle_jitter_seed = (unsigned)strtoul(argv[3], NULL, 10);
+  oracle_counted = oracle_iterations < 0 ? 0 : oracle_iterations < 100 ? oracle_iterations : 100;
+  oracle_runs = calloc((size_t)oracle_nentries * (size_t)oracle_counted + 1, sizeof(int));
   oracle_setup();
-  oracle_align();
+  oracle_resolve();
   oracle_run();
   /* The main threads run their iterations; no progress of any thread for
    * the wait limit is a deadlock. */
@@ -976,6 +1038,7 @@ int main(int argc, char **argv) {
     usleep(2000);
   }
   for (int i = 0; i < oracle_nmains; ++i) pthread_join(oracle_mains[i], NULL);
+  oracle_check_runs();
   pthread_mutex_lock(&oracle_lock);
   if (oracle_operations == 0) {
     printf("ORACLE: no operation ran\n");

@@ -10,9 +10,10 @@
 //   2 actuator, 3 function, 4 constant, 5 Delay);
 // - oracle_model.h: the tables of the oracle's run-time (oracle.h): the
 //   producers (a port of an operation; the copies of a Delay share one),
-//   every call of the transient and permanent sequences, named by its
-//   processor, sequence, macro and position among that macro's calls there,
-//   with the producer each input must hold (the source of its dependence,
+//   every operation of the permanent sequences, with its processor, its
+//   macro and the names of the buffers its calls are given, by which the
+//   oracle tells which operation a call runs; the producer each input must
+//   hold (the source of its dependence,
 //   through the transfers), what it writes and the conditions it runs
 //   under; the values written before the loop, by buffer name; the media of
 //   the communication threads; the values the conditions test.
@@ -254,6 +255,32 @@ const AT::adeq_dependence* arriving(const AT::adeq_operation& op, const Types::i
   return nullptr;
 }
 
+// The names of the buffers that the calls of an operation are given: those
+// of its own outputs (a Delay's memory too), and those of the data it reads
+// (as the operations or transfers that give them name them).
+std::pair<std::vector<std::string>, std::vector<std::string>> buffer_names(const adequation_graph& g, adeq_id id) {
+  const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
+  std::vector<std::string> own, read;
+  for (const Types::int_port_ptr& p : op.t_opn_ports) {
+    if (!is_data_port(p) || p->dir != Types::direction::Out) continue;
+    own.push_back(Gen_adeq::get_data_name(g, {id, p}));
+    if (AT::is_delay(op)) own.push_back(Gen_adeq::get_alias_name(g, {id, p}));
+  }
+  for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
+    if (d.cls.kind == Types::dependence_class::Precedence || !is_data_port(d.destination_port)) continue;
+    const AT::adeq_operation& from = Adequation_spec::operation_get(g, d.source);
+    read.push_back(Gen_adeq::get_data_name(g, AT::is_communication(from) ? Gen_adeq::get_data_comm(g, d.source)
+                                                                            : AT::adeq_data{d.source, d.source_port}));
+  }
+  return {own, read};
+}
+
+std::string names_array(const std::vector<std::string>& names) {
+  std::string out = "(const char *const[]){";
+  for (const std::string& n : names) out += c_string(n) + ", ";
+  return out + "0}";
+}
+
 // A condition of an operation: {producer, copy, constant, value}; "" for
 // the unconditioned one.
 std::string condition_text(model& m, const AT::adeq_condition& c) {
@@ -306,16 +333,12 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
     calls[{p, macro_of(g, id)}].push_back(id);
   }
   std::size_t n_entries = 0;
-  std::map<adeq_id, std::size_t> entry_of;
   for (auto& [key, ids] : calls) {
     std::stable_sort(ids.begin(), ids.end(), [&](adeq_id a, adeq_id b) { return AT::get_opn_rank(g, a) < AT::get_opn_rank(g, b); });
     {
-      const char* const sequence = "loop";
-      int k = 0;
       for (const adeq_id id : ids) {
         const std::vector<Types::code_generation_phase> phases = Gen_adeq::get_gen_phases(g, id);
         if (std::find(phases.begin(), phases.end(), Types::code_generation_phase::Loop) == phases.end()) continue;
-        entry_of[id] = n_entries;
         const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
         const char kind = AT::is_delay(op) ? 'm' : AT::is_constant(op) ? 'k' : 'f';
         std::vector<Types::int_port_ptr> ins, outs;
@@ -395,32 +418,15 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
           if (!t.empty()) conds << (nconds++ ? ", " : "") << t;
         }
         const std::string name = AT::get_opn_full_display_name(g, id);
-        entries << "  {" << c_string(key.first + "/" + sequence + "/" + key.second + "/" + std::to_string(k++)) << ", "
-                << c_string(name) << ", '" << kind << "', " << op.t_opn_copy_index << ", "
+        const auto [own, read] = buffer_names(g, id);
+        entries << "  {" << c_string(key.first) << ", " << c_string(key.second) << ", " << c_string(name) << ", "
+                << names_array(own) << ", " << names_array(read) << ", '" << kind << "', " << op.t_opn_copy_index << ", "
                 << (kind == 'm' && m.last_copy(id) == id ? 1 : 0) << ", " << nargs << ", "
                 << (nargs ? "(const oracle_arg[]){" + args.str() + "}" : std::string("0")) << ", " << nconds << ", "
                 << (nconds ? "(const oracle_cnd[]){" + conds.str() + "}" : std::string("0")) << ", " << (condo ? 1 : 0)
                 << ", " << condition << ", " << nbranches << ", "
                 << (nbranches ? "(const oracle_cnd[]){" + branches.str() + "}" : std::string("0")) << "},\n";
         ++n_entries;
-      }
-    }
-  }
-  // The permanent sequence of each processor in its order, with the
-  // duration of each operation: its transient sequence runs each of them
-  // or waits for as long (which ones the saved result does not tell).
-  std::ostringstream trans;
-  {
-    std::map<std::string, std::vector<adeq_id>> on;
-    for (const auto& [id, e] : entry_of) on[processor_of(Adequation_spec::operation_get(g, id))].push_back(id);
-    for (auto& [p, ids] : on) {
-      std::stable_sort(ids.begin(), ids.end(), [&](adeq_id a, adeq_id b) { return AT::get_opn_rank(g, a) < AT::get_opn_rank(g, b); });
-      for (const adeq_id id : ids) {
-        const std::optional<double> end = AT::get_opn_eefs(g, id);
-        const std::string duration =
-            end ? Printf::sprintf("%.f", *end - AT::get_opn_esfs(g, id)) : std::string("-1");
-        trans << "  {" << c_string(p) << ", " << c_string(macro_of(g, id)) << ", " << entry_of[id] << ", " << duration
-              << "},\n";
       }
     }
   }
@@ -451,7 +457,6 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
   h << "static const int oracle_nproducers = " << m.producer_names().size() << ";\n";
   h << "static const oracle_entry oracle_entries[] = {\n" << entries.str() << "  {0}};\n";
   h << "static const int oracle_nentries = " << n_entries << ";\n";
-  h << "static const oracle_trans oracle_trans_items[] = {\n" << trans.str() << "  {0}};\n";
   h << "static const oracle_init oracle_inits[] = {\n" << inits.str() << "  {0}};\n";
   h << "static const oracle_values oracle_condition_values[] = {\n";
   {
