@@ -77,9 +77,15 @@ void run_application(const std::string& dir, const std::string& cvn) {
 }
 
 // Applications of the random generator whose executives the oracle found
-// wrong, each with what it showed.
+// wrong, each with what it showed (of the full variety, unless the variety
+// of the random test is given).
 TEST_F(Oracle_test, FixedRandomApplications) {
-  const std::pair<std::uint64_t, const char*> seeds[] = {
+  struct fixed {
+    std::uint64_t seed;
+    const char* what;
+    Random_app::variety variety = Random_app::variety::full;
+  };
+  const fixed seeds[] = {
       {14, "a Delay's value passed on by a processor, sent before it was received"},
       {121, "the copies that two processors read of one value from a shared memory, one buffer overwritten by each"},
       {172, "the value of an in-out port sent on a bus, overwritten at its source before it was sent"},
@@ -123,10 +129,24 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {5546, "as 6199, over a shared memory"},
       {585, "a Delay's value received and changed in place by an in-out port, then sent on: the communication thread "
             "received the Delay's value of the next iteration into that buffer before it sent the changed one"},
+      // A bus that does not broadcast: the next sender received the last
+      // transfer only under a condition and, in the iterations where it
+      // was false, went on without its turn.
+      {7706, "the next sender on the bus went before the conditioned transfer it receives had been received",
+       Random_app::variety::wide},
+      {6913, "found with 7706 when the turns were mended", Random_app::variety::wide},
+      // A transfer of no length (a precedence) ranked between the send of
+      // another transfer on a bus and its receives: the processors on the
+      // bus met the transfers in different orders.
+      {1095, "a processor waiting for its turn on the bus met a transfer", Random_app::variety::wide},
+      {3624, "an observer of a broadcasting bus waiting for a transfer met a synchronisation", Random_app::variety::wide},
+      {6899, "an observer of a broadcasting bus met another transfer than the one before it in the order of the bus",
+       Random_app::variety::wide},
+      {6787, "a sender went on the bus before a transfer that came first for its receiver", Random_app::variety::wide},
   };
-  for (const auto& [seed, what] : seeds) {
-    SCOPED_TRACE(what);
-    run_seed(dir, seed, Random_app::variety::full);
+  for (const fixed& f : seeds) {
+    SCOPED_TRACE(f.what);
+    run_seed(dir, f.seed, f.variety);
   }
 }
 

@@ -26,8 +26,8 @@
  * transfer before it that concerns its processor (its receivers; on a
  * broadcasting bus every processor on it), and a receive or an observer's
  * sync_ takes the first transfer that concerns its processor and that it has
- * not met: it must be the one it expects, and an observer must name its
- * receivers. The synchronisations of a link or of a bus that does not
+ * not met: it must be the one it expects, and an observer must name
+ * receivers of it. The synchronisations of a link or of a bus that does not
  * broadcast are the turns of its senders: each is taken by its receiver, in
  * the order of its sender's.
  *
@@ -764,7 +764,8 @@ static void oracle_append(int synchro, const char *sender, const char *receivers
 
 /* Takes the next transfer of the medium that concerns the processor: it
  * must be a transfer of data (synchro 0), a synchronisation (1) or either
- * (-1) from the sender; given its receivers (a list of names), to them. */
+ * (-1) from the sender; given receivers (a list of names), to those among
+ * others. */
 static oracle_transfer oracle_take(int synchro, const char *sender, const char *name, tag *into, int into_size,
                                    const char *receivers) {
   oracle_transfer none = {0};
@@ -799,7 +800,7 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       if (t->sender != s || (synchro >= 0 && t->synchro != synchro) ||
           (synchro == 0 && strcmp(copy.name, name) != 0))
         oracle_error("waits for %s and meets %s", what, text);
-      else if (receivers && named != copy.receivers)
+      else if (receivers && (named == 0 || (named & ~copy.receivers) != 0))
         oracle_error("sees %s go by to %s, and names %s", text, to, names);
       return copy;
     }
@@ -818,8 +819,9 @@ static void oracle_recv(tag *b, int size, const char *name, const char *sender, 
     oracle_error("receives %d element(s) into %s, of %d sent", t.size, name, size);
 }
 /* A processor that takes no part in a transfer of a broadcasting bus sees
- * it go by: sync_(types..., definition, sender, receivers), the sender and
- * the receivers those of the transfer. */
+ * it go by: sync_(types..., definition, sender, receivers), the sender that
+ * of the transfer and the receivers among its receivers (a generated sync_
+ * names the first of them only). */
 static void oracle_sync(const char *args) {
   const char *sender = NULL, *receivers = "";
   char one[128];
@@ -856,33 +858,24 @@ static void oracle_send_sync(const char *sender, const char *receivers) {
     return;
   }
   pthread_mutex_lock(&oracle_lock);
-  for (const char *s = receivers; *s;) {
-    const char *e = strchr(s, ',');
-    const size_t len = e ? (size_t)(e - s) : strlen(s);
-    char one[128];
-    snprintf(one, sizeof one, "%.*s", (int)len, s);
-    int known = -1;
-    for (int i = 0; i < oracle_nprocessors; ++i)
-      if (strcmp(oracle_processors[i], one) == 0) known = i;
-    if (len > 0) {
-      if (m->ntokens > 1024) {
-        int kept = 0;
-        for (int i = 0; i < m->ntokens; ++i)
-          if (!m->tokens[i].taken) m->tokens[kept++] = m->tokens[i];
-        m->ntokens = kept;
-      }
-      if (m->ntokens == m->captokens) {
-        m->captokens = m->captokens ? 2 * m->captokens : 64;
-        m->tokens = realloc(m->tokens, sizeof(oracle_token) * (size_t)m->captokens);
-      }
-      oracle_token *t = &m->tokens[m->ntokens++];
-      t->sender = oracle_processor_locked(sender);
-      t->receiver = known >= 0 ? known : oracle_processor_locked(strdup(one));
-      t->iter = oracle_my_iteration;
-      t->taken = 0;
+  const unsigned long long to = oracle_mask_locked(receivers);
+  for (int r = 0; r < oracle_nprocessors; ++r) {
+    if (!(to & (1ULL << r))) continue;
+    if (m->ntokens > 1024) {
+      int kept = 0;
+      for (int i = 0; i < m->ntokens; ++i)
+        if (!m->tokens[i].taken) m->tokens[kept++] = m->tokens[i];
+      m->ntokens = kept;
     }
-    if (!e) break;
-    s = e + 1;
+    if (m->ntokens == m->captokens) {
+      m->captokens = m->captokens ? 2 * m->captokens : 64;
+      m->tokens = realloc(m->tokens, sizeof(oracle_token) * (size_t)m->captokens);
+    }
+    oracle_token *t = &m->tokens[m->ntokens++];
+    t->sender = oracle_processor_locked(sender);
+    t->receiver = r;
+    t->iter = oracle_my_iteration;
+    t->taken = 0;
   }
   oracle_moves();
   pthread_cond_broadcast(&oracle_moved);

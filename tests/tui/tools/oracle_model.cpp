@@ -13,10 +13,10 @@
 //   every operation of the permanent sequences, with its processor, its
 //   macro and the names of the buffers its calls are given, by which the
 //   oracle tells which operation a call runs; the producer each input must
-//   hold (the source of its dependence,
-//   through the transfers), what it writes and the conditions it runs
-//   under; the values written before the loop, by buffer name; the media of
-//   the communication threads; the values the conditions test.
+//   hold (the source of its dependence, through the transfers), what it
+//   writes and the conditions it runs under; the values written before the
+//   loop, by buffer name; the media of the communication threads; the
+//   values the conditions test.
 //
 // The dependences between computations are checked against the flattened
 // application first: a dependence of the schedule that the algorithm does
@@ -40,7 +40,6 @@
 #include "application/architecture.hpp"
 #include "common/definition.hpp"
 #include "common/i18n.hpp"
-#include "common/printf.hpp"
 #include "files/coord_mgr.hpp"
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
@@ -324,7 +323,7 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
   model m(g);
   std::ostringstream entries, inits;
   std::set<std::string> init_names;
-  // Calls of the transient and permanent sequences.
+  // The operations that the processor files call.
   std::map<std::pair<std::string, std::string>, std::vector<adeq_id>> calls;  // (processor, macro) -> operations
   for (const auto& [id, op] : Adequation_spec::operations(g)) {
     if (!op->t_opn_status || !AT::is_calcul(*op) || AT::is_constant(*op)) continue;
@@ -333,101 +332,102 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
     calls[{p, macro_of(g, id)}].push_back(id);
   }
   std::size_t n_entries = 0;
+  // The operations of a processor and macro in the order of the schedule:
+  // the oracle gives those that the buffers of their calls cannot tell
+  // apart to those calls in that order.
   for (auto& [key, ids] : calls) {
     std::stable_sort(ids.begin(), ids.end(), [&](adeq_id a, adeq_id b) { return AT::get_opn_rank(g, a) < AT::get_opn_rank(g, b); });
-    {
-      for (const adeq_id id : ids) {
-        const std::vector<Types::code_generation_phase> phases = Gen_adeq::get_gen_phases(g, id);
-        if (std::find(phases.begin(), phases.end(), Types::code_generation_phase::Loop) == phases.end()) continue;
-        const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
-        const char kind = AT::is_delay(op) ? 'm' : AT::is_constant(op) ? 'k' : 'f';
-        std::vector<Types::int_port_ptr> ins, outs;
-        // The inputs, then the outputs and input-output ports (each given
-        // once, as the buffer it changes in place).
-        for (const Types::int_port_ptr& p : op.t_opn_ports) {
-          if (!is_data_port(p)) continue;
-          if (p->dir != Types::direction::In)
-            outs.push_back(p);
-          else if (arriving(op, p) != nullptr)
-            ins.push_back(p);
-        }
-        ins = by_order(ins);
-        outs = by_order(outs);
-        std::ostringstream args;
-        int nargs = 0;
-        const bool condo = op.t_opn_origin.kind == AT::origin_kind::Condition_Out;
-        // A conditioned output: the condition, then each branch's value
-        // and producer.
-        std::ostringstream branches;
-        int nbranches = 0;
-        std::string condition = "{-1, -1, 0, 0}";
-        if (condo) {
-          std::map<int, std::set<std::int64_t>> taken;
-          for (const AT::adeq_dependence& d : op.t_opn_pred_dependences)
-            for (const AT::adeq_condition& c : d.conditions)
-              if (c.variable && c.value && d.destination_port->name.rfind("condition_in", 0) != 0)
-                taken[m.producer(*c.variable)].insert(*c.value);
-          for (const auto& [p, vs] : taken) m.condition_branches(p, vs);
-          for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
-            if (d.cls.kind == Types::dependence_class::Precedence) continue;
-            if (!is_data_port(d.destination_port) || d.destination_port->dir == Types::direction::Out) continue;
-            const AT::adeq_data s{d.source, d.source_port};
-            if (d.destination_port->name.rfind("condition_in", 0) == 0) {
-              const int p = m.producer(s);
-              condition = "{" + std::to_string(p) + ", " + std::to_string(m.copy_of(s)) + ", " +
-                          std::to_string(m.is_constant(s) ? 1 : 0) + ", 0}";
-              continue;
-            }
-            for (const AT::adeq_condition& c : d.conditions)
-              if (c.variable && c.value) {
-                m.condition_value(m.producer(*c.variable), *c.value);
-                branches << (nbranches++ ? ", " : "") << "{" << m.producer(s) << ", " << m.copy_of(s) << ", "
-                         << (m.is_constant(s) ? 1 : 0) << ", " << *c.value << "}";
-              }
-          }
-        }
-        for (const Types::int_port_ptr& p : ins) {
-          const AT::adeq_dependence* d = arriving(op, p);
-          const AT::adeq_data s{d->source, d->source_port};
-          args << (nargs++ ? ", " : "") << "{ORACLE_IN, " << m.producer(s) << ", " << m.copy_of(s) << ", "
-               << (m.is_constant(s) ? 1 : 0) << ", -1, 0}";
-        }
-        for (const Types::int_port_ptr& p : outs) {
-          const AT::adeq_dependence* d = p->dir == Types::direction::InOut ? arriving(op, p) : nullptr;
-          if (d == nullptr) {
-            args << (nargs++ ? ", " : "") << "{ORACLE_OUT, -1, -1, 0, " << m.producer({id, p}) << ", 0}";
+    for (const adeq_id id : ids) {
+      const std::vector<Types::code_generation_phase> phases = Gen_adeq::get_gen_phases(g, id);
+      if (std::find(phases.begin(), phases.end(), Types::code_generation_phase::Loop) == phases.end()) continue;
+      const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
+      const char kind = AT::is_delay(op) ? 'm' : AT::is_constant(op) ? 'k' : 'f';
+      std::vector<Types::int_port_ptr> ins, outs;
+      // The inputs, then the outputs and input-output ports (each given
+      // once, as the buffer it changes in place).
+      for (const Types::int_port_ptr& p : op.t_opn_ports) {
+        if (!is_data_port(p)) continue;
+        if (p->dir != Types::direction::In)
+          outs.push_back(p);
+        else if (arriving(op, p) != nullptr)
+          ins.push_back(p);
+      }
+      ins = by_order(ins);
+      outs = by_order(outs);
+      std::ostringstream args;
+      int nargs = 0;
+      const bool condo = op.t_opn_origin.kind == AT::origin_kind::Condition_Out;
+      // A conditioned output: the condition, then each branch's value
+      // and producer.
+      std::ostringstream branches;
+      int nbranches = 0;
+      std::string condition = "{-1, -1, 0, 0}";
+      if (condo) {
+        std::map<int, std::set<std::int64_t>> taken;
+        for (const AT::adeq_dependence& d : op.t_opn_pred_dependences)
+          for (const AT::adeq_condition& c : d.conditions)
+            if (c.variable && c.value && d.destination_port->name.rfind("condition_in", 0) != 0)
+              taken[m.producer(*c.variable)].insert(*c.value);
+        for (const auto& [p, vs] : taken) m.condition_branches(p, vs);
+        for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
+          if (d.cls.kind == Types::dependence_class::Precedence) continue;
+          if (!is_data_port(d.destination_port) || d.destination_port->dir == Types::direction::Out) continue;
+          const AT::adeq_data s{d.source, d.source_port};
+          if (d.destination_port->name.rfind("condition_in", 0) == 0) {
+            const int p = m.producer(s);
+            condition = "{" + std::to_string(p) + ", " + std::to_string(m.copy_of(s)) + ", " +
+                        std::to_string(m.is_constant(s) ? 1 : 0) + ", 0}";
             continue;
           }
-          // A Constant changed in place: written once before the loop, it
-          // holds the value the chain's last port wrote in the iteration
-          // before.
-          const AT::adeq_data s{d->source, d->source_port};
-          std::string chain = "0";
-          if (m.is_constant(s)) {
-            chain = "(const int[]){";
-            for (const AT::adeq_data& c : m.chain(s)) chain += std::to_string(m.producer(c)) + ", ";
-            chain += "-1}";
-          }
-          args << (nargs++ ? ", " : "") << "{ORACLE_INOUT, " << m.producer(s) << ", " << m.copy_of(s) << ", "
-               << (m.is_constant(s) ? 1 : 0) << ", " << m.producer({id, p}) << ", " << chain << "}";
+          for (const AT::adeq_condition& c : d.conditions)
+            if (c.variable && c.value) {
+              m.condition_value(m.producer(*c.variable), *c.value);
+              branches << (nbranches++ ? ", " : "") << "{" << m.producer(s) << ", " << m.copy_of(s) << ", "
+                       << (m.is_constant(s) ? 1 : 0) << ", " << *c.value << "}";
+            }
         }
-        std::ostringstream conds;
-        int nconds = 0;
-        for (const AT::adeq_condition& c : op.t_opn_conditions) {
-          const std::string t = condition_text(m, c);
-          if (!t.empty()) conds << (nconds++ ? ", " : "") << t;
-        }
-        const std::string name = AT::get_opn_full_display_name(g, id);
-        const auto [own, read] = buffer_names(g, id);
-        entries << "  {" << c_string(key.first) << ", " << c_string(key.second) << ", " << c_string(name) << ", "
-                << names_array(own) << ", " << names_array(read) << ", '" << kind << "', " << op.t_opn_copy_index << ", "
-                << (kind == 'm' && m.last_copy(id) == id ? 1 : 0) << ", " << nargs << ", "
-                << (nargs ? "(const oracle_arg[]){" + args.str() + "}" : std::string("0")) << ", " << nconds << ", "
-                << (nconds ? "(const oracle_cnd[]){" + conds.str() + "}" : std::string("0")) << ", " << (condo ? 1 : 0)
-                << ", " << condition << ", " << nbranches << ", "
-                << (nbranches ? "(const oracle_cnd[]){" + branches.str() + "}" : std::string("0")) << "},\n";
-        ++n_entries;
       }
+      for (const Types::int_port_ptr& p : ins) {
+        const AT::adeq_dependence* d = arriving(op, p);
+        const AT::adeq_data s{d->source, d->source_port};
+        args << (nargs++ ? ", " : "") << "{ORACLE_IN, " << m.producer(s) << ", " << m.copy_of(s) << ", "
+             << (m.is_constant(s) ? 1 : 0) << ", -1, 0}";
+      }
+      for (const Types::int_port_ptr& p : outs) {
+        const AT::adeq_dependence* d = p->dir == Types::direction::InOut ? arriving(op, p) : nullptr;
+        if (d == nullptr) {
+          args << (nargs++ ? ", " : "") << "{ORACLE_OUT, -1, -1, 0, " << m.producer({id, p}) << ", 0}";
+          continue;
+        }
+        // A Constant changed in place: written once before the loop, it
+        // holds the value the chain's last port wrote in the iteration
+        // before.
+        const AT::adeq_data s{d->source, d->source_port};
+        std::string chain = "0";
+        if (m.is_constant(s)) {
+          chain = "(const int[]){";
+          for (const AT::adeq_data& c : m.chain(s)) chain += std::to_string(m.producer(c)) + ", ";
+          chain += "-1}";
+        }
+        args << (nargs++ ? ", " : "") << "{ORACLE_INOUT, " << m.producer(s) << ", " << m.copy_of(s) << ", "
+             << (m.is_constant(s) ? 1 : 0) << ", " << m.producer({id, p}) << ", " << chain << "}";
+      }
+      std::ostringstream conds;
+      int nconds = 0;
+      for (const AT::adeq_condition& c : op.t_opn_conditions) {
+        const std::string t = condition_text(m, c);
+        if (!t.empty()) conds << (nconds++ ? ", " : "") << t;
+      }
+      const std::string name = AT::get_opn_full_display_name(g, id);
+      const auto [own, read] = buffer_names(g, id);
+      entries << "  {" << c_string(key.first) << ", " << c_string(key.second) << ", " << c_string(name) << ", "
+              << names_array(own) << ", " << names_array(read) << ", '" << kind << "', " << op.t_opn_copy_index << ", "
+              << (kind == 'm' && m.last_copy(id) == id ? 1 : 0) << ", " << nargs << ", "
+              << (nargs ? "(const oracle_arg[]){" + args.str() + "}" : std::string("0")) << ", " << nconds << ", "
+              << (nconds ? "(const oracle_cnd[]){" + conds.str() + "}" : std::string("0")) << ", " << (condo ? 1 : 0)
+              << ", " << condition << ", " << nbranches << ", "
+              << (nbranches ? "(const oracle_cnd[]){" + branches.str() + "}" : std::string("0")) << "},\n";
+      ++n_entries;
     }
   }
   // The values written before the loop: a Constant's and a Delay's, by the
