@@ -2,10 +2,10 @@
 // directory, expanded by the oracle's macro library (oracle/oracle.m4x) into
 // one C program over its run-time (oracle/oracle.h), compiled with the
 // system's C compiler and run for a few iterations. The program checks that
-// every operation reads what the producer of its dependence wrote for its
-// iteration, that every medium carries its transfers in one order that its
-// processors meet in turn and that nothing deadlocks or stays stuck (see
-// oracle.h). What it must know of the application, the test tool
+// every operation runs once per iteration (where its conditions hold) and
+// reads what the producer of its dependence wrote for its iteration, that
+// every medium carries its transfers in one order that its processors meet
+// in turn and that nothing deadlocks or stays stuck (see oracle.h). What it must know of the application, the test tool
 // oracle_model reads from the saved result.
 //
 // Also: the sequence checker of the generator on the same application, run

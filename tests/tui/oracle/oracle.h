@@ -364,11 +364,6 @@ static int oracle_among(const char *const *names, const char *given) {
     if (strcmp(*n, given) == 0 || (strncmp(given, "_s", 2) == 0 && strcmp(*n, given + 2) == 0)) return 1;
   return 0;
 }
-static int oracle_count(const char *const *names) {
-  int k = 0;
-  while (names[k]) ++k;
-  return k;
-}
 static int oracle_same_names(const char *const *a, const char *const *b) {
   for (; *a && *b; ++a, ++b)
     if (strcmp(*a, *b) != 0) return 0;
