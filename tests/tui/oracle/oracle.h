@@ -359,9 +359,17 @@ static void oracle_register(oracle_site *s) {
 }
 
 /* A buffer given by its name, the one of a shared memory with its prefix. */
+static int oracle_is(const char *name, const char *given) {
+  return strcmp(name, given) == 0 || (strncmp(given, "_s", 2) == 0 && strcmp(name, given + 2) == 0);
+}
 static int oracle_among(const char *const *names, const char *given) {
   for (const char *const *n = names; *n; ++n)
-    if (strcmp(*n, given) == 0 || (strncmp(given, "_s", 2) == 0 && strcmp(*n, given + 2) == 0)) return 1;
+    if (oracle_is(*n, given)) return 1;
+  return 0;
+}
+static int oracle_given(const char *name, const char *const *given) {
+  for (const char *const *g = given; *g; ++g)
+    if (oracle_is(name, *g)) return 1;
   return 0;
 }
 static int oracle_same_names(const char *const *a, const char *const *b) {
@@ -370,15 +378,24 @@ static int oracle_same_names(const char *const *a, const char *const *b) {
   return *a == *b;
 }
 /* How well the buffers of a call name an operation: each of its own
- * outputs counts for more than all its inputs, since those bear its name. */
+ * outputs counts for more than all its inputs, since those bear its name;
+ * then the inputs given in the order of its arguments (the same inputs in
+ * another order name another operation). */
 static long oracle_score(const oracle_entry *e, const oracle_site *s) {
   long score = 0;
   for (const char *const *n = s->names; *n; ++n)
     if (oracle_among(e->outputs, *n))
-      score += 1000;
+      score += 2000;
     else if (oracle_among(e->inputs, *n))
-      score += 1;
-  return score;
+      score += 2;
+  const char *const *in = e->inputs;
+  for (const char *const *n = s->names; *n; ++n) {
+    if (!oracle_among(e->inputs, *n)) continue;
+    while (*in && !oracle_given(*in, s->names)) ++in;
+    if (!*in || !oracle_is(*in, *n)) return score;
+    ++in;
+  }
+  return score + 1;
 }
 
 /* Each call runs the operation of its processor and macro that its buffers

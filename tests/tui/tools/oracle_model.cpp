@@ -254,22 +254,28 @@ const AT::adeq_dependence* arriving(const AT::adeq_operation& op, const Types::i
   return nullptr;
 }
 
-// The names of the buffers that the calls of an operation are given: those
-// of its own outputs (a Delay's memory too), and those of the data it reads
-// (as the operations or transfers that give them name them).
-std::pair<std::vector<std::string>, std::vector<std::string>> buffer_names(const adequation_graph& g, adeq_id id) {
+// The names of the buffers that the calls of an operation are given, in
+// the order of its arguments (its inputs, then its outputs and input-output
+// ports): those of its own outputs (a Delay's memory too), and those of the
+// data it reads or changes in place, as the operations or transfers that
+// give them name them.
+std::pair<std::vector<std::string>, std::vector<std::string>> buffer_names(const adequation_graph& g, adeq_id id,
+                                                                           const std::vector<Types::int_port_ptr>& ins,
+                                                                           const std::vector<Types::int_port_ptr>& outs) {
   const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
+  const auto arriving_name = [&](const AT::adeq_dependence& d) {
+    const bool transfer = AT::is_communication(Adequation_spec::operation_get(g, d.source));
+    return Gen_adeq::get_data_name(g, transfer ? Gen_adeq::get_data_comm(g, d.source) : AT::adeq_data{d.source, d.source_port});
+  };
   std::vector<std::string> own, read;
-  for (const Types::int_port_ptr& p : op.t_opn_ports) {
-    if (!is_data_port(p) || p->dir != Types::direction::Out) continue;
+  for (const Types::int_port_ptr& p : ins) read.push_back(arriving_name(*arriving(op, p)));
+  for (const Types::int_port_ptr& p : outs) {
+    if (const AT::adeq_dependence* d = p->dir == Types::direction::InOut ? arriving(op, p) : nullptr) {
+      read.push_back(arriving_name(*d));
+      continue;
+    }
     own.push_back(Gen_adeq::get_data_name(g, {id, p}));
     if (AT::is_delay(op)) own.push_back(Gen_adeq::get_alias_name(g, {id, p}));
-  }
-  for (const AT::adeq_dependence& d : op.t_opn_pred_dependences) {
-    if (d.cls.kind == Types::dependence_class::Precedence || !is_data_port(d.destination_port)) continue;
-    const AT::adeq_operation& from = Adequation_spec::operation_get(g, d.source);
-    read.push_back(Gen_adeq::get_data_name(g, AT::is_communication(from) ? Gen_adeq::get_data_comm(g, d.source)
-                                                                            : AT::adeq_data{d.source, d.source_port}));
   }
   return {own, read};
 }
@@ -419,7 +425,7 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
         if (!t.empty()) conds << (nconds++ ? ", " : "") << t;
       }
       const std::string name = AT::get_opn_full_display_name(g, id);
-      const auto [own, read] = buffer_names(g, id);
+      const auto [own, read] = buffer_names(g, id, ins, outs);
       entries << "  {" << c_string(key.first) << ", " << c_string(key.second) << ", " << c_string(name) << ", "
               << names_array(own) << ", " << names_array(read) << ", '" << kind << "', " << op.t_opn_copy_index << ", "
               << (kind == 'm' && m.last_copy(id) == id ? 1 : 0) << ", " << nargs << ", "
