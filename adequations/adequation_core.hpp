@@ -203,9 +203,14 @@ Types::operator_class get_sched_operator(const adequation_graph& g, adeq_id id);
 // The end time of the dependence's source: 0.0 for a Constant or a Delay.
 double get_eefs(adequation_graph& g, const adeq_dependence& d);
 // The ready time of the operation: the latest `get_eefs` over its arriving
-// dependences and, for a copy of a Delay that takes its turn in the Delay's
-// memory, `turn_free_at`; 0.0 for none.
+// dependences and `start_floor`; 0.0 for none.
 double ready_time(adequation_graph& g, adeq_id id);
+// What holds the operation back besides its arriving dependences: for a
+// copy of a Delay that takes its turn in the Delay's memory, `turn_free_at`;
+// for an operation that reads a Delay's value, the start before which the
+// value stored in the hyper-period before would not be there yet
+// (`t_opn_not_before`).
+double start_floor(adequation_graph& g, adeq_id id);
 // For a copy of a Delay that takes its turn in the Delay's memory, the end
 // of the last transfer placed that carries the value it overwrites (the
 // copy before it's) out of that memory: the copy writes once they have read

@@ -293,7 +293,7 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     // without being stored.
     const AT::dependence_list arriving =
         operation_at(g, id, "Adequation_core.estimate_pred_communications").t_opn_pred_dependences;
-    double ready = turn_free_at(g, id);
+    double ready = start_floor(g, id);
     std::vector<adeq_data> routed;
     std::optional<adeq_conditions> conditions;
     for (const adeq_dependence& d : arriving) {

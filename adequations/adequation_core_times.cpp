@@ -60,7 +60,7 @@ double get_eefs(adequation_graph& g, const adeq_dependence& d) {
 double ready_time(adequation_graph& g, adeq_id id) {
   // The list is held: reading end times may change records of the graph.
   const AT::dependence_list arriving = operation_at(g, id, "Adequation_core.compute_esfs").t_opn_pred_dependences;
-  double ready = turn_free_at(g, id);
+  double ready = start_floor(g, id);
   for (const adeq_dependence& d : arriving) {
     const double end = get_eefs(g, d);
     if (end > ready) ready = end;
@@ -282,6 +282,11 @@ double turn_free_at(adequation_graph& g, adeq_id id) {
   for (const adeq_id x : successors)
     if (AT::is_communication_id(g, x) && is_scheduled(g, x)) at = std::max(at, Schedule::get_eefs(g, x));
   return at;
+}
+
+double start_floor(adequation_graph& g, adeq_id id) {
+  const double floor = operation_at(g, id, "Adequation_core.start_floor").t_opn_not_before;
+  return std::max(turn_free_at(g, id), floor);
 }
 
 std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id) {

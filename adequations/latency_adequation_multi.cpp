@@ -57,6 +57,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "adequations/adequation_debug.hpp"
 #include "adequations/unroll.hpp"
@@ -67,6 +68,7 @@
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
+#include "graphs/adequationtypes_io.hpp"
 #include "graphs/toadeq.hpp"
 
 namespace Latency_adequation_multi {
@@ -89,6 +91,15 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 bool repeats_in_place(const adeq_operation& op) {
   return op.t_opn_copy_index == 0 &&
          !(AT::is_delay(op) && op.t_opn_copied && *op.t_opn_copied > 0 && op.t_opn_conditions.empty());
+}
+
+// Whether the operation belongs to a temporary group of the pre-assignment,
+// which only spreads the operations over the operators.
+bool in_temporary_group(const adeq_operation& op) {
+  if (op.t_opn_group.empty()) return false;
+  for (const auto& group : Application::current().operation_groups)
+    if (group->name == op.t_opn_group) return group->tmp;
+  return false;
 }
 
 // An entry that does not repeat: a period of 0 or less (or not a number).
@@ -133,8 +144,9 @@ struct texts {
 // the first copies.
 class run {
  public:
-  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate)
-      : t_(t),
+  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins)
+      : pins_(pins),
+        t_(t),
         g_(g),
         s_(s),
         fast_(fast),
@@ -183,6 +195,11 @@ class run {
     double esfs = 0.0;
     // With transfers: what they read and left behind.
     Latency_adequation::detail::transfer_memo::record transfers;
+    // A copy k > 0: the free start found on opr from `at`, for
+    // `free_version` of opr.
+    bool free_known = false;
+    std::uint64_t free_version = 0;
+    double free_at = 0.0, free = 0.0;
   };
   // The last conflict flag computed against one operator's first copies.
   struct flag_entry {
@@ -229,7 +246,24 @@ class run {
   waiting_operation& waiting(adeq_id x);
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
-  double start_of_copy(const waiting_operation& w, double ready) const;
+  double start_of_copy(const waiting_operation& w, operator_trial& t, double ready);
+  // The start of a copy 0 on the trial's operator: after the last
+  // operation there and its ready time, past any operation placed at a
+  // later time of its own.
+  double start_on(const waiting_operation& w, const operator_trial& t, double bound, double ready) {
+    const double start = Schedule::start_on_operator(bound, ready);
+    return clear_from(t, start) ? start : Schedule::free_start(resource_of(t), w.conditions, start, t.duration);
+  }
+  // The time lines of the trial's operator, looked up once.
+  const Schedule::resource& resource_of(const operator_trial& t) {
+    const auto at = static_cast<std::size_t>(t.identifier);
+    if (at >= resources_.size()) resources_.resize(at + 1, nullptr);
+    if (resources_[at] == nullptr) {
+      resources_[at] = s_.schedules.find(t.opr);
+      if (resources_[at] == nullptr) throw Not_found();
+    }
+    return *resources_[at];
+  }
   // The bound of the trial's operator for the operation's conditions.
   double bound(const waiting_operation& w, const operator_trial& t) {
     return bounds_.bound(g_, s_.schedules, t.opr, t.identifier, w.conditions, w.condition_class,
@@ -240,6 +274,7 @@ class run {
                               const std::vector<periodic_entry>& entries);
   void make_transient(const std::vector<periodic_entry>& entries);
 
+  const placements& pins_;
   const texts& t_;
   adequation_graph& g_;
   adequation_state& s_;
@@ -255,6 +290,14 @@ class run {
   // By id: every operation of the set is looked up at every step.
   std::vector<std::unique_ptr<waiting_operation>> waiting_;
   std::vector<std::uint64_t> versions_;  // per operator identifier
+  std::vector<const Schedule::resource*> resources_;  // per operator identifier
+  // Per operator identifier, the latest end of the operations placed there
+  // in this run: nothing on the operator is in the way from then on.
+  std::vector<double> ends_;
+  bool clear_from(const operator_trial& t, double at) const {
+    const auto i = static_cast<std::size_t>(t.identifier);
+    return i >= ends_.size() || at >= ends_[i];
+  }
   // The copies of a Delay share its memory, which is on one operator: the
   // first copy placed fixes the operator of the others.
   std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
@@ -269,6 +312,13 @@ class run {
 
 std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
   std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  if (const auto pin = pins_.find(x); pin != pins_.end()) {
+    for (const Types::operator_class& opr : allowed)
+      if (identifier(opr) == pin->second) return {opr};
+    // The pre-assignment only spreads the operations over the operators.
+    if (in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators")))
+      return {s_.identifiers.at(pin->second)};
+  }
   if (delay_home_.empty()) return allowed;
   const adeq_operation& op = read(x, "Latency_adequation_multi.allowed_operators");
   if (!AT::is_delay(op)) return allowed;
@@ -397,9 +447,20 @@ run::waiting_operation& run::waiting(adeq_id x) {
 // A copy k > 0 starts k periods after its copy 0, or when its inputs are
 // there if they come later: started before them, it would be ranked before
 // the operations its own inputs wait for.
-double run::start_of_copy(const waiting_operation& w, double ready) const {
-  return std::max(read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift),
-                  ready);
+double run::start_of_copy(const waiting_operation& w, operator_trial& t, double ready) {
+  const double at =
+      std::max(read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift),
+               ready);
+  if (clear_from(t, at)) return at;
+  // The time lines of the operator change only with a placement there.
+  const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
+  if (!t.free_known || t.free_version != version || t.free_at != at) {
+    t.free = Schedule::free_start(resource_of(t), w.conditions, at, t.duration);
+    t.free_known = true;
+    t.free_version = version;
+    t.free_at = at;
+  }
+  return t.free;
 }
 
 double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t) {
@@ -417,9 +478,9 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
       double esfs = 0.0;
       try {
         if (w.original)
-          esfs = start_of_copy(w, t.transfers.ready);
+          esfs = start_of_copy(w, t, t.transfers.ready);
         else
-          esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
+          esfs = start_on(w, t, bound(w, t), t.transfers.ready);
       } catch (const Not_found& err) {
         Utils::internal_error(std::to_string(x), location, err);
       }
@@ -448,10 +509,9 @@ double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial
     transfers_.keep(t.transfers, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
     double esfs = 0.0;
     if (w.original)
-      esfs = start_of_copy(w, t.transfers.ready);
+      esfs = start_of_copy(w, t, t.transfers.ready);
     else
-      esfs = Schedule::start_on_operator(Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules),
-                                         t.transfers.ready);
+      esfs = start_on(w, t, Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules), t.transfers.ready);
     AD::debug_sched_data(esfs, esfs + t.duration, AD::threshold);
     s_.schedules.held = nullptr;
     for (auto it = held.rbegin(); it != held.rend(); ++it) Schedule::deschedule(copy, it->first, it->second, s_.schedules);
@@ -475,9 +535,9 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
     if (t.without_transfer) {
       AD::debug_status(false, AD::threshold);
       if (!w.ready) w.ready = AC::ready_time(g_, x);
-      if (w.original) return start_of_copy(w, *w.ready);
+      if (w.original) return start_of_copy(w, t, *w.ready);
       if (!t.known || t.version != version) {
-        t.esfs = Schedule::start_on_operator(bound(w, t), *w.ready);
+        t.esfs = start_on(w, t, bound(w, t), *w.ready);
         t.known = true;
         t.version = version;
       }
@@ -488,9 +548,9 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       // behind; only the operator's time lines may have changed.
       AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       AD::debug_status(false, AD::threshold);
-      if (w.original) return start_of_copy(w, t.transfers.ready);
+      if (w.original) return start_of_copy(w, t, t.transfers.ready);
       if (t.version != version) {
-        t.esfs = Schedule::start_on_operator(bound(w, t), t.transfers.ready);
+        t.esfs = start_on(w, t, bound(w, t), t.transfers.ready);
         t.version = version;
       }
       return t.esfs;
@@ -594,14 +654,24 @@ void run::make_transient(const std::vector<periodic_entry>& entries) {
 double run::schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                                  const std::vector<periodic_entry>& entries) {
   const double h = hyper_period();
+  const AT::adeq_conditions conditions = read(x, "Latency_adequation_multi.schedule_operation").t_opn_conditions;
   double r = esfs;
-  if (fast_) {
-    r = index_of(processor(opr)).move_past(d, r, h);
-  } else {
-    const double s0 = entries.front().start, p0 = entries.front().period;
-    for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
-    for (const periodic_entry& e : entries)
-      if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
+  // Past the repetitions of the first copies there, then past the
+  // operations placed at times of their own (copies, Delays), until both
+  // leave it where it is.
+  for (;;) {
+    if (fast_) {
+      r = index_of(processor(opr)).move_past(d, r, h);
+    } else {
+      const double s0 = entries.front().start, p0 = entries.front().period;
+      for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
+      for (const periodic_entry& e : entries)
+        if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
+    }
+    const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
+    if (!(free > r)) break;
+    if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());
+    r = free;
   }
   Schedule::schedule(g_, x, opr, r, r + d, s_.schedules);
   if (r + d - static_cast<double>(read(x, "Latency_adequation_multi.schedule_operation").t_opn_period) > 0.0) {
@@ -651,6 +721,9 @@ void run::update_(adeq_id x, const Types::operator_class& opr, double start, dou
     r.last_start = start;
   }
   if (start + duration > r.latest_end) r.latest_end = start + duration;
+  const auto at = static_cast<std::size_t>(identifier(opr));
+  if (at >= ends_.size()) ends_.resize(at + 1, -infinity);
+  ends_[at] = std::max(ends_[at], start + duration);
 }
 
 }  // namespace
@@ -849,18 +922,478 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
     Adequation_spec::internal_error_at(location, id);
   }
   // Started before its inputs are there, the copy would be ranked before the
-  // operations they wait for.
-  return std::max(operation_at(g, original, location).t_opn_esfs + static_cast<double>(k) * static_cast<double>(p),
-                  AC::ready_time(g, id));
+  // operations they wait for; started at its own time rather than after the
+  // last operation of its operator, it goes into a free gap there.
+  const double at = std::max(
+      operation_at(g, original, location).t_opn_esfs + static_cast<double>(k) * static_cast<double>(p),
+      AC::ready_time(g, id));
+  const Types::operator_class opr = AC::get_sched_operator(g, id);
+  const adeq_operation& copy = operation_at(g, id, location);
+  return Schedule::free_start(opr, copy.t_opn_conditions, at, AT::delta(copy.t_opn_class, opr), s.schedules);
 }
 
+std::vector<late_reader> late_delay_readers(adequation_graph& g, double h) {
+  const char* const location = "Latency_adequation_multi.late_delay_readers";
+  std::vector<late_reader> out;
+  std::vector<adeq_id> delays;
+  for (const auto [id, op] : g.operations)
+    if (AT::is_delaying(op) && op.t_opn_operator) delays.push_back(id);
+  for (const adeq_id d : delays) {
+    // (operation that puts the value, reader) pairs: the Delay's own
+    // readers, then, past the transfers of its value, the readers of the
+    // last transfer on their operator.
+    std::vector<std::pair<adeq_id, adeq_id>> reads;
+    std::vector<adeq_id> transfers;
+    const auto visit = [&](adeq_id from) {
+      for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
+        if (!AT::is_dependence_with_data(dep)) continue;
+        if (AT::is_communication_id(g, dep.destination))
+          transfers.push_back(dep.destination);
+        else
+          reads.emplace_back(from, dep.destination);
+      }
+    };
+    visit(d);
+    std::unordered_set<adeq_id> seen;
+    while (!transfers.empty()) {
+      const adeq_id c = transfers.back();
+      transfers.pop_back();
+      if (seen.insert(c).second) visit(c);
+    }
+    for (const auto& [put, reader] : reads) {
+      const adeq_operation& r = operation_at(g, reader, location);
+      if (!r.t_opn_operator) continue;
+      const double end = Schedule::get_eefs(g, put);
+      const double floor = end - h;
+      if (r.t_opn_esfs + tolerance({floor, r.t_opn_esfs, h}) < floor) out.push_back({reader, d, put, floor});
+    }
+  }
+  return out;
+}
+
+std::vector<late_reader> overwritten_values(adequation_graph& g, double h) {
+  const char* const location = "Latency_adequation_multi.overwritten_values";
+  std::vector<late_reader> out;
+  std::vector<std::pair<adeq_id, adeq_id>> reads;  // (producer, reader) on one operator
+  for (const auto [id, op] : g.operations) {
+    if (!op.t_opn_operator || AT::is_medium(*op.t_opn_operator) || !AT::is_calcul(op) || AT::is_delaying(op) ||
+        AT::is_constant(op))
+      continue;
+    for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences) {
+      if (!AT::is_dependence_with_data(dep)) continue;
+      const adeq_operation& r = operation_at(g, dep.destination, location);
+      if (r.t_opn_operator && AT::is_calcul(r) && Architecture::operator_equal(*r.t_opn_operator, *op.t_opn_operator))
+        reads.emplace_back(id, dep.destination);
+    }
+  }
+  for (const auto& [producer, reader] : reads) {
+    const double next = AT::get_opn_esfs(g, producer) + h;
+    const double start = AT::get_opn_esfs(g, reader);
+    if (start + tolerance({start, next}) >= next)
+      out.push_back({reader, producer, producer, std::numeric_limits<double>::quiet_NaN(), true});
+  }
+  return out;
+}
+
+namespace {
+
+// The operators an operation may be put on for a loop: those of its
+// constraints, any when they come from the pre-assignment.
+std::vector<Types::operator_class> loop_operators(const adequation_graph& g, adeq_id id) {
+  return in_temporary_group(operation_at(g, id, "Latency_adequation_multi.loop_operators"))
+             ? AC::operators_of_constraints({})
+             : AC::operators_constraint(g, id);
+}
+
+}  // namespace
+
+std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader, adeq_id delay) {
+  const char* const location = "Latency_adequation_multi.loop_through";
+  // Forward from the reader and backward from the Delay, never through the
+  // value of a Delay (it is of the hyper-period before).
+  std::unordered_set<adeq_id> ahead{reader};
+  std::vector<adeq_id> stack{reader};
+  while (!stack.empty()) {
+    const adeq_id x = stack.back();
+    stack.pop_back();
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delaying(op)) continue;
+    for (const adeq_id y : op.t_opn_successors)
+      if (ahead.insert(y).second) stack.push_back(y);
+  }
+  if (ahead.count(delay) == 0) return std::nullopt;
+  std::unordered_set<adeq_id> behind{delay};
+  stack.push_back(delay);
+  while (!stack.empty()) {
+    const adeq_id x = stack.back();
+    stack.pop_back();
+    for (const adeq_id y : operation_at(g, x, location).t_opn_predecessors)
+      if (!AT::is_delaying(operation_at(g, y, location)) && ahead.count(y) > 0 && behind.insert(y).second)
+        stack.push_back(y);
+  }
+  delay_loop l{delay, reader, {}};
+  // In an order where every operation comes after its predecessors in the
+  // loop (the graph without the values of Delays has no cycle).
+  std::unordered_map<adeq_id, std::size_t> waiting;
+  for (const adeq_id x : behind) {
+    std::size_t n = 0;
+    for (const adeq_id y : operation_at(g, x, location).t_opn_predecessors)
+      if (behind.count(y) > 0 && !AT::is_delaying(operation_at(g, y, location))) ++n;
+    waiting[x] = n;
+  }
+  std::vector<adeq_id> ready{reader};
+  while (!ready.empty()) {
+    const adeq_id x = ready.back();
+    ready.pop_back();
+    l.operations.push_back(x);
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delaying(op)) continue;
+    std::unordered_set<adeq_id> once;
+    for (const adeq_id y : op.t_opn_successors)
+      if (behind.count(y) > 0 && once.insert(y).second) {
+        std::size_t n = 0;
+        for (const adeq_id z : operation_at(g, y, location).t_opn_predecessors) n += z == x ? 1 : 0;
+        if ((waiting[y] -= n) == 0) ready.push_back(y);
+      }
+  }
+  return l;
+}
+
+double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr) {
+  const char* const location = "Latency_adequation_multi.loop_length";
+  // The earliest starts with every operation on the operator (or each on
+  // the operator where it is shortest) and nothing else there, no transfer
+  // between them: each after its predecessors in the loop, a copy k > 0 no
+  // sooner than k periods after its copy 0.
+  std::unordered_map<adeq_id, double> start, end;
+  for (const adeq_id x : l.operations) {
+    const adeq_operation& op = operation_at(g, x, location);
+    const auto [library, name] = AT::deflibname(g, x);
+    double duration = infinity;
+    for (const Types::operator_class& o : loop_operators(g, x))
+      if ((opr == nullptr || AT::operator_of_operator_class(o) == AT::operator_of_operator_class(*opr)) &&
+          Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+        duration = std::min(duration, AT::delta(op.t_opn_class, o));
+    if (duration == infinity) return infinity;
+    double t = 0.0;
+    for (const adeq_id y : op.t_opn_predecessors)
+      if (const auto e = end.find(y); e != end.end()) t = std::max(t, e->second);
+    if (op.t_opn_copy_index > 0 && !AT::is_delay(op)) {
+      const adeq_id first = Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0);
+      if (const auto s0 = start.find(first); s0 != start.end())
+        t = std::max(t, s0->second + static_cast<double>(op.t_opn_copy_index * op.t_opn_period));
+    }
+    start[x] = t;
+    end[x] = t + duration;
+  }
+  return end.at(l.delay) - start.at(l.reader);
+}
+
+std::string loop_names(const adequation_graph& g, const delay_loop& l) {
+  const char* const location = "Latency_adequation_multi.loop_names";
+  // One chain of the loop from the reader to the Delay, by the latest
+  // predecessor in the loop's order, named by path.
+  std::unordered_map<adeq_id, std::size_t> at;
+  for (std::size_t i = 0; i < l.operations.size(); ++i) at[l.operations[i]] = i;
+  std::vector<adeq_id> chain{l.delay};
+  while (chain.back() != l.reader) {
+    std::optional<std::size_t> best;
+    for (const adeq_id y : operation_at(g, chain.back(), location).t_opn_predecessors)
+      if (const auto i = at.find(y); i != at.end() && i->second < at.at(chain.back()) && (!best || i->second > *best))
+        best = i->second;
+    if (!best) break;
+    chain.push_back(l.operations[*best]);
+  }
+  std::string out = AT::get_opn_fullname(g, l.delay);
+  std::string last = out;
+  for (const adeq_id x : chain) {
+    const std::string name = AT::get_opn_fullname(g, x);
+    if (name == last) continue;
+    out = name + " -> " + out;
+    last = name;
+  }
+  // Round to the reader again, through the Delay's value.
+  return out + " -> " + AT::get_opn_fullname(g, l.reader);
+}
+
+namespace {
+
+// The loop a late reader closes, from its first copy: the copies of an
+// operation keep their periods, the first one holds the others back.
+std::optional<delay_loop> loop_of(const adequation_graph& g, const late_reader& l) {
+  const adeq_operation& reader = operation_at(g, l.reader, "Latency_adequation_multi.loop_of");
+  if (reader.t_opn_copy_index > 0 && !AT::is_delay(reader))
+    if (std::optional<delay_loop> loop =
+            loop_through(g, Adequation_spec::get_opn_identifier_from_path(g, reader.t_opn_path, 0), l.delay))
+      return loop;
+  return loop_through(g, l.reader, l.delay);
+}
+
+}  // namespace
+
 std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
+  // A Delay stores its value once its readers have read the one before, and
+  // the readers of the next hyper-period must find the new one: in a
+  // schedule that runs past the hyper-period, a reader that starts before
+  // the store ends (minus the hyper-period) would read the value of two
+  // hyper-periods before. Such readers are held back by as much and the
+  // heuristic runs again, until none is left.
+  //
+  // Holding a reader back can hold back the store in turn: on a loop back
+  // to the Delay's input, and, as the copies of an operation keep their
+  // periods and the copies of a Delay take turns in its memory, through the
+  // last copy of the reader, which the store waits for. The runs keep the
+  // operations on the operators of the first run, where the other ones keep
+  // their room; when that does not settle, the readers go on their Delay's
+  // operator (no transfer between them), then the operations are left free.
+  // The operations of a loop go on the operator where it is shortest. A
+  // loop that takes longer than the period of its Delay even with each of
+  // its operations on its fastest operator, or a reader that no placement
+  // tried lets wait long enough, refuses the adequation.
+  const char* const location = "Latency_adequation_multi.adequation";
+  const double h = static_cast<double>(Application::get_hyper_period());
+  std::vector<std::pair<Types::operator_reference*, std::pair<double, double>>> marks;
+  for (const auto& a : Application::current().architectures)
+    for (const auto& r : a->operators) marks.push_back({r.get(), {r->last_start, r->latest_end}});
+  const auto attempt = [&](const placements& pins, const std::unordered_map<adeq_id, double>& floors) {
+    adequation_graph work = Adequation_spec::copy_graph(g);
+    for (const auto& [id, floor] : floors) AT::set_opn_not_before(work, id, floor);
+    for (auto& [r, m] : marks) std::tie(r->last_start, r->latest_end) = m;
+    return run_once(std::move(work), pins);
+  };
+  // One transient sequence before the loop holds the operations that start
+  // in the first hyper-period, the loop those of the first two: a schedule
+  // whose operations start later has no executive.
+  const auto kept = [&](std::pair<adequation_graph, adequation_state> done) {
+    std::optional<adeq_id> last;
+    for (const auto [id, op] : done.first.operations)
+      if (op.t_opn_operator && (!last || op.t_opn_esfs > done.first.operations.find(*last)->t_opn_esfs)) last = id;
+    if (last && done.first.operations.find(*last)->t_opn_esfs >= 2.0 * h)
+      throw Failure(Printf::sprintf(
+          "The schedule runs past twice the hyper-period %d (%s starts at %s): the transient sequence before the "
+          "loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
+          Application::get_hyper_period(), AT::get_opn_fullname(done.first, *last),
+          Printf::sprintf("%g", done.first.operations.find(*last)->t_opn_esfs)));
+    return done;
+  };
+  auto result = attempt({}, {});
+  // What the executive of a schedule would not keep: Delay values read
+  // before they are there, values overwritten before they are read.
+  const auto late_of = [h](adequation_graph& done) {
+    std::vector<late_reader> l = late_delay_readers(done, h);
+    for (late_reader& o : overwritten_values(done, h)) l.push_back(o);
+    return l;
+  };
+  const std::vector<late_reader> first_late = late_of(result.first);
+  if (first_late.empty()) return kept(std::move(result));
+
+  const auto period_of = [&](adeq_id delay) { return operation_at(g, delay, location).t_opn_period; };
+  // The loops the late readers close.
+  std::vector<delay_loop> loops;
+  std::set<adeq_id> looped;
+  for (const late_reader& l : first_late) {
+    if (l.overwritten || looped.count(l.delay) > 0) continue;
+    std::optional<delay_loop> loop = loop_of(g, l);
+    if (!loop) continue;
+    looped.insert(l.delay);
+    const double least = loop_length(g, *loop, nullptr);
+    if (least > h + tolerance({least, h}))
+      throw Failure(Printf::sprintf(
+          "The loop %s through the Delay %s takes at least %s, longer than the period %d of the Delay: no schedule "
+          "keeps it.",
+          loop_names(g, *loop), AT::get_opn_fullname(g, l.delay),
+          least == infinity ? std::string("for ever") : Printf::sprintf("%g", least - h + static_cast<double>(period_of(l.delay))),
+          period_of(l.delay)));
+    loops.push_back(std::move(*loop));
+  }
+  // The placements tried.
+  const adequation_state& first = result.second;
+  const auto operator_of = [&](adeq_id id) -> std::optional<std::int64_t> {
+    const adeq_operation* op = result.first.operations.find(id);
+    if (op == nullptr || !op->t_opn_operator || AT::is_medium(*op->t_opn_operator)) return std::nullopt;
+    return AC::get_opr_identifier(first, *op->t_opn_operator);
+  };
+  placements as_first, loops_alone;
+  for (const auto [id, op] : g.operations)
+    if (const auto o = operator_of(id)) as_first[id] = *o;
+  // Loops that share operations go on one operator together, where the
+  // longest of them is shortest, with every copy of their Delays (the copies
+  // share the Delay's memory).
+  std::vector<std::vector<const delay_loop*>> groups;
+  {
+    std::unordered_map<adeq_id, std::size_t> group_of;
+    for (const delay_loop& l : loops) {
+      std::optional<std::size_t> joined;
+      for (const adeq_id x : l.operations)
+        if (const auto it = group_of.find(x); it != group_of.end()) {
+          joined = it->second;
+          break;
+        }
+      if (!joined) {
+        joined = groups.size();
+        groups.emplace_back();
+      }
+      groups[*joined].push_back(&l);
+      for (const adeq_id x : l.operations) group_of.emplace(x, *joined);
+    }
+  }
+  // Every copy of an operation (its path).
+  const auto copies_of = [&](adeq_id x) {
+    const Adequation_spec::adeq_path path = operation_at(g, x, location).t_opn_path;
+    const adeq_operation& original =
+        operation_at(g, Adequation_spec::get_opn_identifier_from_path(g, path, 0), location);
+    std::vector<adeq_id> out;
+    for (std::int64_t k = 0; k <= original.t_opn_copied.value_or(0); ++k)
+      out.push_back(Adequation_spec::get_opn_identifier_from_path(g, path, k));
+    return out;
+  };
+  // The share of an operator's time an operation takes there, every
+  // period.
+  const auto share = [&](adeq_id x, const Types::operator_class& opr) {
+    const adeq_operation& op = operation_at(g, x, location);
+    return op.t_opn_period > 0 ? AT::delta(op.t_opn_class, opr) / static_cast<double>(op.t_opn_period) : 0.0;
+  };
+  std::unordered_map<std::int64_t, double> load;  // of the loops, per operator identifier
+  std::set<std::string> in_loops;  // paths, joined
+  const auto key = [](const adeq_operation& op) {
+    std::string k;
+    for (const std::string& part : op.t_opn_path) (k += part) += '/';
+    return k;
+  };
+  for (const std::vector<const delay_loop*>& group : groups) {
+    double best = infinity;
+    std::optional<Types::operator_class> where;
+    for (const Types::operator_class& opr : AC::operators_of_constraints({})) {
+      double longest = 0.0;
+      for (const delay_loop* l : group) longest = std::max(longest, loop_length(g, *l, &opr));
+      if (longest < best) {
+        best = longest;
+        where = opr;
+      }
+    }
+    if (best == infinity) continue;  // spread by their constraints
+    const std::int64_t at = AC::get_opr_identifier(first, *where);
+    for (const delay_loop* l : group)
+      for (const adeq_id x : l->operations) {
+        const adeq_operation& op = operation_at(g, x, location);
+        // The copies of a Delay share its memory: all of them go there.
+        for (const adeq_id c : AT::is_delay(op) ? copies_of(x) : std::vector<adeq_id>{x})
+          as_first[c] = loops_alone[c] = at;
+        if (op.t_opn_copy_index == 0 && in_loops.insert(key(op)).second) load[at] += share(x, *where);
+      }
+  }
+  // With the loops alone: the other operations that the first run put on
+  // their operators go elsewhere when the operator has no room left for
+  // them, to the operator they may run on that has the most room.
+  for (const auto [id, op] : g.operations) {
+    if (op.t_opn_copy_index != 0 || in_loops.count(key(op)) > 0 || !AT::is_calcul(op)) continue;
+    const auto before = as_first.find(id);
+    if (before == as_first.end() || load.count(before->second) == 0) continue;
+    const Types::operator_class& there = first.identifiers.at(before->second);
+    if (load[before->second] + share(id, there) <= 1.0 + tolerance({1.0})) {
+      load[before->second] += share(id, there);
+      continue;
+    }
+    const auto [library, name] = AT::deflibname(g, id);
+    std::optional<Types::operator_class> roomiest;
+    double room = -infinity;
+    for (const Types::operator_class& opr : loop_operators(g, id)) {
+      if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
+      const double left = 1.0 - load[AC::get_opr_identifier(first, opr)] - share(id, opr);
+      if (left > room) {
+        room = left;
+        roomiest = opr;
+      }
+    }
+    if (!roomiest) continue;
+    const std::int64_t at = AC::get_opr_identifier(first, *roomiest);
+    load[at] += share(id, *roomiest);
+    for (const adeq_id c : copies_of(id)) loops_alone[c] = at;
+  }
+  // The late readers on their Delay's operator (no transfer between them),
+  // or on the operator with the most room.
+  placements readers_home = as_first, readers_roomiest = as_first;
+  std::unordered_map<std::int64_t, double> busy;  // per operator identifier, as the first run left them
+  for (const auto [id, op] : g.operations)
+    if (op.t_opn_copy_index == 0 && AT::is_calcul(op))
+      if (const auto at = as_first.find(id); at != as_first.end())
+        busy[at->second] += share(id, first.identifiers.at(at->second));
+  std::set<std::string> moved;
+  for (const late_reader& l : first_late) {
+    if (looped.count(l.delay) > 0 || !moved.insert(key(operation_at(g, l.reader, location))).second) continue;
+    if (const std::optional<std::int64_t> home = operator_of(l.delay); home && !l.overwritten)
+      for (const adeq_id c : copies_of(l.reader)) readers_home[c] = *home;
+    const auto [library, name] = AT::deflibname(g, l.reader);
+    const std::optional<std::int64_t> now = operator_of(l.reader);
+    std::optional<std::int64_t> roomiest;
+    double room = -infinity;
+    for (const Types::operator_class& opr : loop_operators(g, l.reader)) {
+      const std::int64_t at = AC::get_opr_identifier(first, opr);
+      if (at == now || !Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
+      if (const double left = 1.0 - busy[at] - share(l.reader, opr); left > room) {
+        room = left;
+        roomiest = at;
+      }
+    }
+    if (roomiest)
+      for (const adeq_id c : copies_of(l.reader)) readers_roomiest[c] = *roomiest;
+  }
+  std::vector<late_reader> late = first_late;
+  std::optional<std::pair<adequation_graph, adequation_state>> last;
+  for (const placements* pins : {&as_first, &readers_home, &readers_roomiest, &loops_alone}) {
+    // The readers held back where the first run left them late; elsewhere
+    // as each run finds them.
+    std::unordered_map<adeq_id, double> floors;
+    std::vector<late_reader> still = pins == &as_first ? first_late : std::vector<late_reader>{};
+    for (int round = 0; round < 8; ++round) {
+      for (const late_reader& l : still)
+        if (!l.overwritten) floors[l.reader] = std::max(floors[l.reader], l.not_before);
+      try {
+        result = attempt(*pins, floors);
+      } catch (const Failure&) {
+        // No room for the readers held back there.
+        break;
+      }
+      still = late_of(result.first);
+      if (still.empty()) return kept(std::move(result));
+      late = still;
+      last.emplace(std::move(result));
+    }
+  }
+  // A loop rather than the readers it holds back, when there is one.
+  const late_reader* named = &late.front();
+  std::optional<delay_loop> loop;
+  for (const late_reader& l : late)
+    if (!l.overwritten && (loop = loop_of(g, l))) {
+      named = &l;
+      break;
+    }
+  const late_reader& l = *named;
+  const double behind = l.not_before - (last ? AT::get_opn_esfs(last->first, l.reader) : 0.0);
+  if (loop)
+    throw Failure(Printf::sprintf(
+        "The loop %s through the Delay %s takes %s with its operations and transfers as placed, longer than the "
+        "period %d of the Delay, and no placement tried keeps it within: no schedule found keeps it.",
+        loop_names(g, *loop), AT::get_opn_fullname(g, l.delay),
+        Printf::sprintf("%g", behind + static_cast<double>(period_of(l.delay))), period_of(l.delay)));
+  if (l.overwritten)
+    throw Failure(Printf::sprintf(
+        "The operation %s would read the value of %s after %s has run again, a hyper-period later, on the same "
+        "operator, and no placement tried lets it read it before: no schedule found keeps it.",
+        AT::get_opn_fullname(g, l.reader), AT::get_opn_fullname(g, l.delay), AT::get_opn_fullname(g, l.delay)));
+  throw Failure(Printf::sprintf(
+      "The operation %s would read the value that the Delay %s stores in the hyper-period before %s before it is "
+      "there, and no placement tried lets it wait for it: no schedule found keeps it.",
+      AT::get_opn_fullname(g, l.reader), AT::get_opn_fullname(g, l.delay), Printf::sprintf("%g", behind)));
+}
+
+std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_graph g, const placements& pins) const {
   AD::debug_transformed_graph(g, AD::threshold);
   adequation_state s = AC::create(g);
   Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s, fast_, fast_ && trial_estimate_);
+  run r(t, g, s, fast_, fast_ && trial_estimate_, pins);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -156,6 +157,48 @@ void init_multi_periodic(adequation_graph& g);
 // groups stay whatever their names.
 void clean();
 
+// Operations placed on given operators: operator identifiers by id.
+using placements = std::unordered_map<adeq_id, std::int64_t>;
+
+// A reader of a Delay's value that starts before that value, stored in the
+// hyper-period before, is there: the reader, the operation that puts the
+// value where it reads it (the Delay, or the last transfer that brings it to
+// the reader's operator), and the start the reader may not come before
+// (that end minus the hyper-period).
+struct late_reader {
+  adeq_id reader = 0;
+  adeq_id delay = 0;
+  adeq_id put = 0;
+  double not_before = 0.0;
+  // Instead: the reader reads, on the operator of its producer (`delay`),
+  // a value that the producer's next run has overwritten (no start helps).
+  bool overwritten = false;
+};
+// The late readers of a scheduled graph over the hyper-period h.
+std::vector<late_reader> late_delay_readers(adequation_graph& g, double h);
+// The readers of a value on its producer's operator that start once the
+// producer has run again, a hyper-period later: in the executive they would
+// read the value of the next iteration.
+std::vector<late_reader> overwritten_values(adequation_graph& g, double h);
+
+// A loop back to a Delay's input from an operation that reads its value:
+// the operations on the ways from the reader to the Delay, of one
+// hyper-period, each after its predecessors among them (the reader first).
+struct delay_loop {
+  adeq_id delay = 0;
+  adeq_id reader = 0;
+  std::vector<adeq_id> operations;
+};
+// The loop the reader of the Delay's value closes, if it reaches the Delay.
+std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader, adeq_id delay);
+// The time from the reader's start to the Delay's end with every operation
+// of the loop on the operator (each on the operator where it is shortest,
+// for none) and nothing else there, no transfer between them; infinity when
+// one of them cannot run there.
+double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr);
+// The loop named by the paths of one chain of it, "r -> ... -> d -> r".
+std::string loop_names(const adequation_graph& g, const delay_loop& l);
+
 class Make_multi {
  public:
   explicit Make_multi(progress_box box);
@@ -181,6 +224,10 @@ class Make_multi {
   // that the estimate covers instead of making them; off, it makes them.
   // The results are the same, which tests check.
   void set_trial_estimate(bool on) { trial_estimate_ = on; }
+
+  // One run of the heuristic on the graph, the operations of `pins` placed
+  // on the operators given (when their constraints allow it).
+  std::pair<adequation_graph, adequation_state> run_once(adequation_graph g, const placements& pins = {}) const;
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods, or at the end of its

@@ -209,6 +209,9 @@ struct adeq_operation {
   std::string t_opn_algname;
   std::int64_t t_opn_adeq_order = -1;
   std::optional<bool> t_opn_in_trans;  // transient (true) or permanent phase
+  // A start the placement may not come before: for a reader of a Delay's
+  // value, the value stored in the hyper-period before is there from then.
+  double t_opn_not_before = 0.0;
   Persistent::frozen_vector<Types::code_generation_phase> t_opn_code_phases;
   std::int64_t t_opn_visit_status = Cycle_detector::not_visited;
 };

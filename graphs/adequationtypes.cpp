@@ -159,6 +159,9 @@ std::optional<double> get_opn_eefs(const adequation_graph& g, adeq_id id) {
 void set_opn_eefs(adequation_graph& g, adeq_id id, double v) {
   operation_at_mut(g, id, "Adequationtypes.set_opn_eefs").t_opn_eefs = std::move(v);
 }
+void set_opn_not_before(adequation_graph& g, adeq_id id, double t) {
+  operation_at_mut(g, id, "Adequationtypes.set_opn_not_before").t_opn_not_before = t;
+}
 bool get_opn_status(const adequation_graph& g, adeq_id id) {
   return operation_at(g, id, "Adequationtypes.get_opn_status").t_opn_status;
 }

@@ -92,6 +92,8 @@ double get_opn_esfs(const adequation_graph& g, adeq_id id);
 void set_opn_esfs(adequation_graph& g, adeq_id id, double t);
 std::optional<double> get_opn_eefs(const adequation_graph& g, adeq_id id);
 void set_opn_eefs(adequation_graph& g, adeq_id id, double t);
+// The start the operation may not come before (0.0 when none).
+void set_opn_not_before(adequation_graph& g, adeq_id id, double t);
 bool get_opn_status(const adequation_graph& g, adeq_id id);
 void set_opn_status(adequation_graph& g, adeq_id id, bool status);
 origin get_opn_origin(const adequation_graph& g, adeq_id id);

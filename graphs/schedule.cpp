@@ -393,6 +393,46 @@ double last_end_bound(adequation_graph& g, const Types::operator_class& r, const
 
 double start_on_operator(double bound, double ready) { return max_of(bound, ready); }
 
+namespace {
+
+double free_start_of(const resource& res, const adeq_conditions& conditions, double at, double duration) {
+  double t = at;
+  // Moved past each operation met, until none is: the operations of one
+  // operator do not overlap one another, so that, going back from the
+  // first one that starts at or after the end, the first one that ends
+  // before the start ends the search of a context.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& [key, c] : res.contexts.contexts()) {
+      // Nothing there after t: the operation of the greatest start ends
+      // last.
+      if (c->entries_by_start.empty() || !(c->entries_by_start.rbegin()->e.end > t)) continue;
+      if (exclusive(key, conditions)) continue;
+      const cond_schedule::stamped probe{{0, t + duration, t + duration}, 0};
+      for (auto it = c->entries_by_start.lower_bound(probe); it != c->entries_by_start.begin();) {
+        --it;
+        const entry& e = it->e;
+        if (!(e.end > t)) break;
+        t = e.end;
+        moved = true;
+        break;
+      }
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+double free_start(const Types::operator_class& r, const adeq_conditions& conditions, double at, double duration,
+                  scheduler& s) {
+  return free_start_of(find_resource(s, r), conditions, at, duration);
+}
+
+double free_start(const resource& r, const adeq_conditions& conditions, double at, double duration) {
+  return free_start_of(r, conditions, at, duration);
+}
+
 double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s) {
   const adeq_operation& op = operation_at(g, id, "Schedule.esfs_cond");
   // Copies: reading end times below may change records of the graph.
@@ -408,7 +448,9 @@ double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_c
   const double bound = last_end_bound_of(g, res, conditions);
   cond_schedule* own = res.contexts.find(conditions);
   if (own == nullptr) throw Not_found();
-  if (!is_medium(r)) return start_on_operator(bound, ready);
+  // After the last operation, and past any placed at a later time of its
+  // own (a copy repeating its original).
+  if (!is_medium(r)) return free_start_of(res, conditions, start_on_operator(bound, ready), duration);
   const gap_set& gaps = own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
   return gaps.start_of(infinity, ready, duration);
 }
@@ -572,6 +614,34 @@ int compare_multi_prd_operations(const adequation_graph&, const entry& a, const 
   return compare_modulo(static_cast<double>(Application::get_hyper_period()), a, b);
 }
 
+std::vector<entry> repeated_order(const adequation_graph& g, const std::vector<entry>& entries, double period) {
+  // Each run in blocks: a transfer's send (or write) with the receives (or
+  // reads) that follow it, which stay together.
+  using block = std::pair<std::size_t, std::size_t>;  // [from, to) in `entries`
+  std::vector<block> first, end;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::vector<block>& run = entries[i].start < period ? first : end;
+    const adeq_operation& op = operation_at(g, entries[i].id, "Schedule.repeated_order");
+    const bool joins = Adequationtypes::is_receive_communication(op) || Adequationtypes::is_read_communication(op);
+    if (joins && !run.empty() && run.back().second == i)
+      ++run.back().second;
+    else
+      run.emplace_back(i, i + 1);
+  }
+  if (end.empty() || first.empty()) return entries;
+  std::vector<entry> out;
+  out.reserve(entries.size());
+  const auto put = [&](const block& b) { out.insert(out.end(), entries.begin() + b.first, entries.begin() + b.second); };
+  std::size_t i = 0, j = 0;
+  while (i < first.size() || j < end.size())
+    if (j < end.size() &&
+        (i == first.size() || entries[end[j].first].start - period <= entries[first[i].first].start))
+      put(end[j++]);
+    else
+      put(first[i++]);
+  return out;
+}
+
 void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period) {
   // The hyper-period is the same for every comparison: read it once.
   const double period = multi_period ? static_cast<double>(Application::get_hyper_period()) : 0.0;
@@ -589,15 +659,21 @@ void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_p
         return by_place != 0 ? by_place < 0 : in_time(a, b);
       });
     } else {
-      // A medium keeps the order of time, also over several periods: the
-      // send and the receives of one transfer are operations of the medium
-      // on the gates of different operators, and every operator must meet
-      // the medium's transfers in one order. By start modulo the
-      // hyper-period, a receive that ended its transfer after the first
-      // hyper-period came before the transfers sent earlier, while its send
-      // kept its place: its data landed in another transfer's buffer.
+      // A medium keeps the order of time: the send and the receives of one
+      // transfer are operations of the medium on the gates of different
+      // operators, and every operator must meet the medium's transfers in
+      // one order.
       std::stable_sort(entries.begin(), entries.end(), in_time);
       keep_transfers_whole(g, entries);
+      // Over several periods, the communication threads repeat their
+      // sequence every hyper-period after a transient one, as the operators
+      // do: the transfers that start after the first hyper-period end one
+      // iteration while those of the first begin the next. The two runs of
+      // the order of time are merged by start modulo the hyper-period, the
+      // end of the earlier iteration first between equal places: one order
+      // that every operator meets them in, each run keeping its order (a
+      // send and its receives together).
+      if (multi_period) entries = repeated_order(g, entries, period);
     }
     std::int64_t rank = 0;
     for (const auto& e : entries) Adequationtypes::set_opn_rank(g, e.id, rank++);

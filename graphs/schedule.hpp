@@ -297,6 +297,15 @@ gap_set search_gaps(resource& r, cond_schedule& own, const adeq_conditions& cond
 double last_end_bound(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
                       scheduler& s);
 double start_on_operator(double bound, double ready);
+// The earliest start at or after `at` where an operation of that duration
+// and conditions overlaps no operation of the resource (of a context not
+// exclusive with its conditions): an operation placed at a time of its own
+// rather than after the last one (a copy repeating its original) goes into
+// a free gap. Not_found for an unregistered resource.
+double free_start(const Types::operator_class& r, const adeq_conditions& conditions, double at, double duration,
+                  scheduler& s);
+// The same on a registered resource.
+double free_start(const resource& r, const adeq_conditions& conditions, double at, double duration);
 
 // Records the operation from start to end in the context of its conditions:
 // sets its start time and scheduling order (the order then grows by one),
@@ -330,6 +339,13 @@ double get_eefs(adequation_graph& g, adeq_id id);
 void create_gaps_backups(scheduler& s);
 void restore_gaps(scheduler& s);
 
+// A medium's operations in the order of time (a send and its receives
+// together), as a repeated sequence over the period: those that start after
+// the first period end an iteration, those of the first begin the next; the
+// two runs merged by start modulo the period, each keeping its order and a
+// send with the receives that follow it, the end of the earlier iteration
+// first between equal places.
+std::vector<entry> repeated_order(const adequation_graph& g, const std::vector<entry>& entries, double period);
 // Numbers the entries of every resource 0, 1, 2, ... in time order (the
 // operation's rank): mono-period by start, then end (or scheduling order
 // when both entries last nothing); multi-period by start modulo the

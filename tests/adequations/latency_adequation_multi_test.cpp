@@ -3,13 +3,17 @@
 // of multi-period applications read from .cvn text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "adequations/latency_adequation_multi.hpp"
 #include "adequations/unroll.hpp"
+#include "application/architecture.hpp"
 #include "application/og.hpp"
 #include "common/napp_v.hpp"
 #include "files/coord_mgr.hpp"
@@ -22,6 +26,7 @@
 #include "graphs/transform.hpp"
 #include "multi_fixture.hpp"
 #include "run_fixture.hpp"
+#include "support/random_app.hpp"
 
 namespace {
 
@@ -390,6 +395,145 @@ TEST_F(Multi_run, ADelayCopyWritesItsMemoryOnceTheValueItOverwritesIsSent) {
     EXPECT_EQ(checked, 3);  // e's values, one transfer each
   }
   EXPECT_EQ(results[0], results[1]);
+}
+
+// What a schedule longer than its hyper-period h must keep for its
+// executive, which repeats it every h after a transient sequence of the
+// operations that start in the first h: every reader of a Delay's value
+// starts once the value stored in the hyper-period before is there; no
+// value is overwritten on its operator before it is read; no two
+// unconditioned computations of an operator overlap; nothing starts after
+// 2h. The failures found, one per line.
+std::string faults_of(adequation_graph& g, double h) {
+  std::string out;
+  for (const LM::late_reader& l : LM::late_delay_readers(g, h))
+    out += AT::get_opn_full_display_name(g, l.reader) + " starts before the value of " +
+           AT::get_opn_full_display_name(g, l.delay) + " is there\n";
+  for (const LM::late_reader& l : LM::overwritten_values(g, h))
+    out += AT::get_opn_full_display_name(g, l.reader) + " reads a value overwritten\n";
+  std::map<std::string, std::vector<std::tuple<double, double, adeq_id>>> busy;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) {
+    if (!op->t_opn_operator || AT::is_medium(*op->t_opn_operator) || !AT::is_calcul(*op)) continue;
+    if (!op->t_opn_conditions.empty() && op->t_opn_conditions.get().front().value) continue;
+    if (op->t_opn_esfs >= 2.0 * h) out += AT::get_opn_full_display_name(g, id) + " starts after 2h\n";
+    busy[Architecture::operator_class_name(*op->t_opn_operator)].emplace_back(op->t_opn_esfs, Schedule::get_eefs(g, id),
+                                                                               id);
+  }
+  for (auto& [opr, l] : busy) {
+    std::sort(l.begin(), l.end());
+    for (std::size_t i = 1; i < l.size(); ++i)
+      if (std::get<0>(l[i]) + 1e-9 < std::get<1>(l[i - 1]))
+        out += AT::get_opn_full_display_name(g, std::get<2>(l[i])) + " overlaps " +
+               AT::get_opn_full_display_name(g, std::get<2>(l[i - 1])) + " on " + opr + "\n";
+  }
+  return out;
+}
+
+// The refusals of an application that has no schedule its executive keeps.
+bool a_refusal(const std::string& text) {
+  for (const char* r : {"Corvane cannot find any schedule for this system.", "The system is not schedulable.",
+                        "The loop ", "The schedule runs past twice the hyper-period", "would read the value"})
+    if (text.find(r) != std::string::npos) return true;
+  return false;
+}
+
+// Control loops of the random family (Delays read on other processors and
+// fed back, durations long against the period): each run keeps what its
+// executive needs or is refused with a message, the literal path as the
+// fast one. A copy whose inputs came late was put where they were there,
+// over another operation of its operator; readers of a Delay read the
+// value of two hyper-periods before.
+TEST_F(Multi_run, ControlLoopsKeepWhatTheirExecutiveNeedsOrAreRefused) {
+  int scheduled = 0, refused = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
+    SCOPED_TRACE(app.summary);
+    Cvn_fixture::reset_application();
+    Definition::init();
+    Algorithm::init();
+    std::optional<adequation_graph> unrolled;
+    try {
+      unrolled.emplace(load(app.cvn));
+    } catch (const Failure& e) {
+      // The pre-assignment found no room.
+      EXPECT_TRUE(a_refusal(e.what())) << e.what();
+      ++refused;
+      continue;
+    }
+    std::string results[2];
+    for (const bool fast : {true, false}) {
+      LM::Make_multi driver(Latency_adequation::silent_progress_box());
+      driver.set_fast_path(fast);
+      try {
+        auto [g, s] = driver.adequation(Adequation_spec::copy_graph(*unrolled));
+        EXPECT_EQ(faults_of(g, static_cast<double>(Application::get_hyper_period())), "");
+        results[fast ? 0 : 1] = Write::string_of_result(g, s.schedules);
+        if (!fast) ++scheduled;
+      } catch (const Failure& e) {
+        EXPECT_TRUE(a_refusal(e.what())) << e.what();
+        results[fast ? 0 : 1] = e.what();
+        if (!fast) ++refused;
+      }
+    }
+    EXPECT_EQ(results[0], results[1]);
+  }
+  EXPECT_GT(scheduled, 15);
+  EXPECT_GT(refused, 5);
+}
+
+// The smallest case: the actuator, alone on P1 before the Delay's value
+// arrives, was put out first in the loop and read the value of two periods
+// before.
+TEST_F(Multi_run, AReaderOfADelayStartsOnceTheValueOfTheHyperPeriodBeforeIsThere) {
+  const std::string text = std::string(blocks) + R"(def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ src s 4;
+ step k 4;
+ mem m 4;
+ snk a 4;
+dependences:
+ strong_precedence_data s.o -> k.x;
+ strong_precedence_data k.y -> m.i;
+ strong_precedence_data m.o -> a.v;
+
+def operator cpu :
+gate link l0;
+ src = 1;
+ step = 3;
+ mem = 1;
+ snk = 1;
+
+def media link :
+sampp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+  const adequation_graph unrolled = load(text);
+  LM::Make_multi driver(Latency_adequation::silent_progress_box());
+  auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+  EXPECT_EQ(faults_of(g, 4.0), "");
+  const double stored = Schedule::get_eefs(g, id(g, "m"));
+  EXPECT_GT(stored, 4.0);
+  EXPECT_GE(AT::get_opn_esfs(g, id(g, "a")), stored - 4.0);
 }
 
 }  // namespace

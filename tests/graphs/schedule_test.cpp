@@ -62,6 +62,30 @@ TEST_F(ScheduleTest, ExclusiveContextsOverlapOnAnOperator) {
   EXPECT_EQ(s.find(p1)->contexts.size(), 4u);  // also_one shares the context of one
 }
 
+// An operation with a time of its own (a copy repeating its original)
+// goes into the first free gap from then that holds it, over the contexts
+// not exclusive with its conditions.
+TEST_F(ScheduleTest, FreeStartFindsTheFirstGapThatHoldsTheOperation) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b");
+  const adeq_id other = computation("other", "a", {when(2)});
+  place(a, p1, 0.0, 2.0);
+  place(bb, p1, 3.0, 5.0);
+  place(other, p1, 5.0, 9.0);
+  const Adequationtypes::adeq_conditions none{}, one{when(1)}, two{when(2)};
+  struct Case {
+    double at, duration;
+    const Adequationtypes::adeq_conditions& conditions;
+    double expected;
+  };
+  for (const Case& c : std::vector<Case>{{1.0, 1.0, none, 2.0},  // after a, before b
+                                         {2.5, 0.5, none, 2.5},  // in the gap as it is
+                                         {1.0, 2.0, none, 9.0},  // no room before b: after other
+                                         {1.0, 2.0, one, 5.0},   // other is of another value
+                                         {4.0, 0.0, two, 5.0},   // nothing lasts over b
+                                         {10.0, 3.0, none, 10.0}})
+    EXPECT_EQ(Schedule::free_start(p1, c.conditions, c.at, c.duration, s), c.expected) << c.at << " " << c.duration;
+}
+
 // ---------------------------------------------------------------------------
 // Media
 
@@ -512,11 +536,13 @@ TEST_F(ScheduleTest, MultiPeriodRanksByStartModuloTheHyperPeriod) {
   EXPECT_EQ(Schedule::compare_multi_prd_operations(g(), {0, 20.0, 21.0}, {1, 0.0, 6.0}), 0);
 }
 
-// Over several periods a medium keeps the order of time: the receive of a
-// transfer that ends after the hyper-period stays after the transfers sent
-// before it, on every operator of the medium. On an operator, operations
-// at one place of the repeated sequence keep the order of time: one of no
-// length before the operation that starts with it.
+// Over several periods a medium repeats its sequence as the operators do:
+// the receive of a transfer that ends after the hyper-period ends the
+// iteration before, at its place modulo the hyper-period, while the sends
+// and receives of the first hyper-period keep the order of time, a send
+// with its receive. On an operator, operations at one place of the
+// repeated sequence keep the order of time: one of no length before the
+// operation that starts with it.
 TEST_F(ScheduleTest, MultiPeriodRanksKeepTheOrderOfTimeOnMediaAndAtOnePlace) {
   Application::algo_main_set(App_fixture::definition("", "main"), {});
   const Test_support::value_guard<Application::hyper_period_function> hook(
@@ -531,7 +557,7 @@ TEST_F(ScheduleTest, MultiPeriodRanksKeepTheOrderOfTimeOnMediaAndAtOnePlace) {
   place(implode, p1, 8.5, 8.5);
   place(average, p1, 8.5, 13.5);
   Schedule::rank_sched_operations(g(), s, true);
-  const std::pair<adeq_id, std::int64_t> expected[] = {{send1, 0}, {recv1, 1}, {send2, 2}, {recv2, 3},
+  const std::pair<adeq_id, std::int64_t> expected[] = {{recv2, 0}, {send1, 1}, {recv1, 2}, {send2, 3},
                                                        {implode, 0}, {average, 1}};
   for (const auto& [op, rank] : expected) EXPECT_EQ(Adequationtypes::get_opn_rank(g(), op), rank) << op;
 }

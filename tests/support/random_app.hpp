@@ -26,6 +26,7 @@
 // three or four values, again from numbers of their own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -159,10 +160,14 @@ inline std::string random_number(rng& r) {
 // What a seed may add to the application it gives. `plain` gives the
 // applications of the first version of this generator, seed for seed;
 // `full` those of the second, seed for seed; `wide` adds conditions of
-// three or four values to `full`.
-enum class variety { plain, full, wide };
+// three or four values to `full`. `delays` is another family (see
+// generate_delays).
+enum class variety { plain, full, wide, delays };
+
+application generate_delays(std::uint64_t seed);
 
 inline application generate(std::uint64_t seed, variety v = variety::wide) {
+  if (v == variety::delays) return generate_delays(seed);
   using namespace detail;
   rng r(seed * 0x2545F4914F6CDD1DULL + 7);
   // The additions draw from a generator of their own, so that a seed gives
@@ -562,6 +567,212 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
                                                               : "data and precedences") +
                 (multi_period ? std::string(", multi-period") + (pre_assigned ? ", pre-assigned" : "") : "") +
                 (underscores ? ", underscores" : "");
+  return app;
+}
+
+// The family of control loops: a sensor, a step, a Delay (memory) and
+// actuators at one period of 3 to 8, some at a slow period 2 to 4 times
+// longer, with durations from half the period to the period, so that as
+// soon as a processor is busy the schedule runs past its period. Each seed
+// draws which of these it has:
+// - the Delay fed back to the step (a control loop), or only read onwards;
+// - a filter between the Delay and its actuator;
+// - a slow part: a gathering of the step's values at the slow period, a
+//   second Delay at that period, read by a fast filter, which may feed the
+//   step back in turn;
+// on 2 to 4 operators joined by a link chain, a bus with or without
+// broadcast or a shared memory, with the operations placed by groups that
+// put the Delays apart from their readers, or by the pre-assignment.
+inline application generate_delays(std::uint64_t seed) {
+  using namespace detail;
+  rng r(seed * 0xA24BAED4963EE407ULL + 29);
+  application app;
+  app.name = "loop" + std::to_string(seed);
+  app.mode = dependence_mode::data_only;
+  app.medium = static_cast<medium_kind>(r.between(0, 3));
+  const int n_oprs = r.between(2, 4);
+  const int p = r.between(3, 8), ratio = r.between(2, 4), slow = p * ratio;
+  const bool fed_back = r.chance(50);
+  const bool filter = r.chance(40);
+  const bool slow_part = r.chance(50);
+  const bool slow_fed_back = slow_part && r.chance(40);
+  const bool pre_assigned = r.chance(50);
+  // Durations in halves, between lo and hi.
+  const auto halves = [&](double lo, double hi) {
+    const int a = static_cast<int>(lo * 2), b = std::max(a, static_cast<int>(hi * 2));
+    const int h = r.between(a, b);
+    return std::to_string(h / 2) + (h % 2 ? ".5" : "");
+  };
+  std::map<std::string, double> duration;  // of the first operator definition
+  const auto duration_of = [&](const std::string& def, double lo, double hi) {
+    const std::string d = halves(lo, hi);
+    if (!duration.count(def)) duration[def] = std::stod(d);
+    return " " + def + " = " + d + ";\n";
+  };
+
+  std::vector<definition> defs;
+  const auto add_def = [&](definition d) {
+    signature s;
+    s.buffers = static_cast<int>(d.ports.size());
+    s.delay = d.kind == "memory";
+    app.calls[d.name] = s;
+    defs.push_back(std::move(d));
+  };
+  const port in_x{'?', "x", "int", 1}, out_y{'!', "y", "int", 1};
+  add_def({"sensor", "sense", {}, {}, {port{'!', "v", "int", 1}}, ""});
+  {
+    definition step{"algorithm", "step", {}, {}, {in_x}, ""};
+    if (fed_back) step.ports.push_back(port{'?', "prev", "int", 1});
+    if (slow_fed_back) step.ports.push_back(port{'?', "slow", "int", 1});
+    step.ports.push_back(out_y);
+    add_def(step);
+  }
+  add_def({"memory", "mem", {}, {}, {port{'?', "i", "int", 1}, port{'!', "o", "int", 1}}, ""});
+  add_def({"actuator", "out", {}, {}, {port{'?', "v", "int", 1}}, ""});
+  if (filter || slow_part) add_def({"algorithm", "filt", {}, {}, {in_x, out_y}, ""});
+  if (slow_part) {
+    add_def({"algorithm", "gather", {}, {}, {port{'?', "x", "int", ratio}, out_y}, ""});
+    add_def({"memory", "slowmem", {}, {}, {port{'?', "i", "int", 1}, port{'!', "o", "int", 1}}, ""});
+  }
+
+  // References, with their periods, and dependences.
+  std::vector<std::pair<std::string, std::string>> refs;  // definition, name
+  std::map<std::string, int> period;
+  std::vector<std::string> deps;
+  const auto ref = [&](const std::string& def, const std::string& name, int per) {
+    refs.emplace_back(def, name);
+    period[name] = per;
+  };
+  const auto dep = [&](const std::string& from, const std::string& to) {
+    deps.push_back("strong_precedence_data " + from + " -> " + to);
+  };
+  ref("sense", "s", p);
+  ref("step", "f", p);
+  ref("mem", "m", p);
+  ref("out", "b", p);
+  dep("s.v", "f.x");
+  dep("f.y", "m.i");
+  if (fed_back) dep("m.o", "f.prev");
+  if (filter) {
+    ref("filt", "g", p);
+    dep("m.o", "g.x");
+    dep("g.y", "b.v");
+  } else {
+    dep("m.o", "b.v");
+  }
+  if (slow_part) {
+    ref("gather", "a", slow);
+    ref("slowmem", "n", slow);
+    ref("filt", "h", p);
+    dep("f.y", "a.x");
+    dep("a.y", "n.i");
+    dep("n.o", "h.x");
+    if (slow_fed_back) {
+      dep("h.y", "f.slow");
+    } else {
+      ref("out", "c", p);
+      dep("h.y", "c.v");
+    }
+  }
+
+  // Architecture: one or two operator definitions, their durations.
+  const int n_types = r.between(1, 2);
+  const std::vector<std::string> type_names{"cpu", "dsp"};
+  const std::string medium_def = app.medium == medium_kind::ram     ? "shm"
+                                 : app.medium == medium_kind::sampp ? "link"
+                                                                    : "bus";
+  std::string arch;
+  for (int t = 0; t < n_types; ++t) {
+    arch += "def operator " + type_names[static_cast<std::size_t>(t)] + " :\ngate " + medium_def + " g0;\n";
+    if (app.medium == medium_kind::sampp) arch += "gate " + medium_def + " g1;\n";
+    arch += duration_of("sense", 0.5, 1) + duration_of("step", p / 2.0, p - 1) + duration_of("mem", 0.5, 1) +
+            duration_of("out", 0.5, 1);
+    if (filter || slow_part) arch += duration_of("filt", 0.5, std::max(0.5, p / 4.0));
+    if (slow_part) arch += duration_of("gather", 1, p / 2.0) + duration_of("slowmem", 0.5, 1);
+    arch += " Explode = 0;\n Implode = 0;\n Implode_int = 0;\n\n";
+  }
+  arch += "def media " + medium_def + " :\n";
+  arch += app.medium == medium_kind::ram ? "ram;\n" : app.medium == medium_kind::sampp ? "sampp;\n" : "sammp;\n";
+  arch += " int = " + halves(0.5, 1) + ";\n prec_synchro = " + (r.chance(50) ? "0" : "0.5") + ";\n\n";
+  arch += "def architecture board :\noperators:\n";
+  std::vector<std::string> oprs;
+  for (int o = 0; o < n_oprs; ++o) {
+    oprs.push_back("P" + std::to_string(o));
+    arch += " " + type_names[static_cast<std::size_t>(o % n_types)] + " " + oprs.back() + ";\n";
+  }
+  arch += " main operator P0;\nmedias:\n";
+  std::string connections = "connections:\n";
+  if (app.medium == medium_kind::sampp) {
+    for (int o = 0; o + 1 < n_oprs; ++o) {
+      const std::string l = "L" + std::to_string(o);
+      arch += " link " + l + " no_broadcast;\n";
+      connections += " " + oprs[static_cast<std::size_t>(o)] + ".g" + (o == 0 ? "0" : "1") + " " + l + ";\n";
+      connections += " " + oprs[static_cast<std::size_t>(o + 1)] + ".g0 " + l + ";\n";
+    }
+  } else {
+    arch += " " + medium_def + " M" +
+            (app.medium == medium_kind::sammp_broadcast ? " broadcast"
+             : app.medium == medium_kind::ram           ? ""
+                                                        : " no_broadcast") +
+            ";\n";
+    for (const std::string& o : oprs) connections += " " + o + ".g0 M;\n";
+  }
+  arch += connections + "\n";
+
+  std::string t = "corvane_version : \"7.0.8\"\napplication description : \"Control loop " + std::to_string(seed) +
+                  "\"\n\n";
+  for (const definition& d : defs) t += definition_text(d);
+  t += "def algorithm " + app.name + " :\nconditions: true;\nreferences:\n";
+  for (const auto& [def, name] : refs) t += " " + def + " " + name + " " + std::to_string(period[name]) + ";\n";
+  t += "dependences:\n";
+  for (const std::string& d : deps) t += " " + d + ";\n";
+  t += "\n" + arch + "main algorithm " + app.name + ";\nmain architecture board;\n\n";
+  if (!pre_assigned) {
+    // The step on the first operator, the Delays on the last one, apart
+    // from the operations that read them (their values cross a medium);
+    // the others, some of them, on an operator chosen at random that they
+    // keep busy for less than the whole period (the durations of the first
+    // operator definition serve).
+    std::vector<std::vector<std::string>> members(oprs.size());
+    std::vector<double> load(oprs.size(), 0.0);
+    for (const auto& [def, name] : refs) {
+      const double share = duration[def] / period[name];
+      std::size_t o = static_cast<std::size_t>(r.between(0, n_oprs - 2));
+      if (name == "m" || name == "n") o = static_cast<std::size_t>(n_oprs - 1);
+      else if (name == "f") o = 0;
+      else if (r.chance(25) || load[o] + share > 0.9) continue;
+      load[o] += share;
+      members[o].push_back(name);
+    }
+    std::string groups, constraints;
+    for (std::size_t o = 0; o < oprs.size(); ++o) {
+      if (members[o].empty()) continue;
+      groups += "operation_group on" + oprs[o] + " :\n";
+      for (const std::string& m : members[o]) groups += "[\\\\" + app.name + "\\" + m + ",attach_all]\n";
+      groups += ";\n";
+      constraints += "absolute constraint : on" + oprs[o] + " on board." + oprs[o] + " ;\n";
+    }
+    t += groups + "\n" + constraints;
+  }
+  app.cvn = t;
+  app.operations = static_cast<int>(refs.size());
+
+  std::string c = "corvane_version : \"7.0.8\"\n\n";
+  for (const definition& d : defs) {
+    std::string code;
+    for (const port& q : d.ports)
+      code += (code.empty() ? "" : " ") + q.name + "=@" + (q.dir == '?' ? "IN" : q.dir == '!' ? "OUT" : "INOUT") +
+              "(" + q.name + ")";
+    c += "macro " + d.name + "\n    processor Default\n        phase init :\n\"\"\n        phase loop :\n\"" + code +
+         "\"\n        phase end :\n\"\"\n\n";
+  }
+  app.cvc = c;
+  app.summary = "seed " + std::to_string(seed) + " (control loop): period " + std::to_string(p) +
+                (slow_part ? ", slow period " + std::to_string(slow) : std::string()) + ", " +
+                std::to_string(n_oprs) + " operators, " + string_of_medium(app.medium) +
+                (fed_back ? ", Delay fed back" : ", Delay read onwards") + (filter ? ", filter" : "") +
+                (slow_part ? (slow_fed_back ? ", slow Delay fed back" : ", slow Delay") : "") +
+                (pre_assigned ? ", pre-assigned" : ", placed by groups");
   return app;
 }
 
