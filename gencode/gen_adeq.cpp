@@ -202,8 +202,15 @@ std::vector<std::string> get_args_val(const adequation_graph& g, adeq_id id) {
 }
 
 std::vector<Types::code_generation_phase> get_gen_phases(const adequation_graph& g, adeq_id id) {
-  if (is_comm(g, id) || is_sync(g, id)) return {Types::code_generation_phase::Loop};
   const adeq_operation& op = get_opn(g, id);
+  // A transfer that starts before the hyper-period in a schedule that runs
+  // past it is in the transient sequence of its communication thread too,
+  // as the operations of the main thread are.
+  if (is_comm(g, id) || is_sync(g, id)) {
+    if (op.t_opn_in_trans.value_or(false))
+      return {Types::code_generation_phase::Loop, Types::code_generation_phase::Trans};
+    return {Types::code_generation_phase::Loop};
+  }
   std::vector<Types::code_generation_phase> phases(op.t_opn_code_phases.begin(), op.t_opn_code_phases.end());
   if (op.t_opn_in_trans.value_or(false)) phases.push_back(Types::code_generation_phase::Trans);
   return phases;

@@ -206,11 +206,22 @@ bool signal_then_answer(const sem_call& c, const sem_call& d, const std::set<std
   return initial.count({d.sem_id, static_cast<int>(d.flag)}) == 0;
 }
 
+// In a loop that repeats a schedule longer than its period, the end of one
+// iteration comes before the beginning of the next: a signal, then the wait
+// of the next iteration, which the transient sequence (the beginning of the
+// first iteration) made first.
+bool rotated(const sem_call& c, const sem_call& d, const std::set<std::pair<key, int>>& transient_waits) {
+  return c.opn == GO::sem_opn::Pre && wait_then_signal(d, c) &&
+         transient_waits.count({d.sem_id, static_cast<int>(d.flag)}) > 0;
+}
+
 intra_thread check_thread(const gencode_out& o, key thread) {
   const std::vector<sem_call> calls = thread_calls(o, thread);
-  std::set<std::pair<key, int>> initial;
+  std::set<std::pair<key, int>> initial, transient_waits;
   for (const sem_call& c : GO::get_gcout_thr_sems_call_phase(phase_kind::Init, o, thread))
     if (c.opn == GO::sem_opn::Pre) initial.insert({c.sem_id, static_cast<int>(c.flag)});
+  for (const sem_call& c : GO::get_gcout_thr_sems_call_phase(phase_kind::Trans, o, thread))
+    if (c.status && c.opn == GO::sem_opn::Suc) transient_waits.insert({c.sem_id, static_cast<int>(c.flag)});
   // Groups of calls on one semaphore under one set of conditions, in the
   // order of their first call; each group lists its calls in order.
   std::map<sem_conds_key, std::size_t> group_of;
@@ -223,7 +234,8 @@ intra_thread check_thread(const gencode_out& o, key thread) {
   intra_thread entry{thread, true, {}};
   for (const auto& g : groups) {
     if (g.size() == 2 && (wait_then_signal(calls[g[0]], calls[g[1]]) ||
-                          signal_then_answer(calls[g[0]], calls[g[1]], initial)))
+                          signal_then_answer(calls[g[0]], calls[g[1]], initial) ||
+                          rotated(calls[g[0]], calls[g[1]], transient_waits)))
       continue;
     entry.verdict = false;
     for (const std::size_t i : g) entry.violations.push_back(calls[i]);

@@ -608,15 +608,46 @@ bool is_receive_on_operator(const adequation_graph& g, adeq_id receive, adeq_id 
 
 std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& g, const std::vector<adeq_id>& sends,
                                                         std::vector<adeq_id> receives) {
+  // Each send takes the receive it feeds, and failing that the first one in
+  // the list from its operator: in a schedule that runs past the
+  // hyper-period, a receive that ends a transfer of one iteration can come
+  // before its send in the medium's repeated order. The receives of each
+  // sending operator are queued in list order, so that the pairing is linear.
+  const auto sender_name = [&](adeq_id r) -> std::optional<std::string> {
+    const auto* c = std::get_if<AT::Communication>(&Adequation_spec::operation_get(g, r).t_opn_class);
+    const auto* k = c ? std::get_if<AT::Receive>(&c->comm) : nullptr;
+    if (k == nullptr) return std::nullopt;
+    return k->sender->name;
+  };
+  std::vector<bool> taken(receives.size(), false);
+  std::unordered_multimap<adeq_id, std::size_t> at;
+  std::unordered_map<std::string, std::pair<std::vector<std::size_t>, std::size_t>> queues;  // indexes, next
+  for (std::size_t i = 0; i < receives.size(); ++i) {
+    at.emplace(receives[i], i);
+    if (const std::optional<std::string> from = sender_name(receives[i])) queues[*from].first.push_back(i);
+  }
   std::vector<std::pair<adeq_id, adeq_id>> pairs;
   for (const adeq_id s : sends) {
-    const auto it =
-        std::find_if(receives.begin(), receives.end(), [&](adeq_id r) { return is_receive_on_operator(g, r, s); });
-    if (it == receives.end()) throw Not_found();
-    pairs.emplace_back(s, *it);
-    receives.erase(it);
+    std::optional<std::size_t> chosen;
+    for (const adeq_id r : AT::successors(g, s)) {
+      const auto [from, to] = at.equal_range(r);
+      for (auto it = from; it != to && !chosen; ++it)
+        if (!taken[it->second] && is_receive_on_operator(g, r, s)) chosen = it->second;
+      if (chosen) break;
+    }
+    if (!chosen) {
+      const auto q = queues.find(AT::execution_operator_of_communication(g, s)->name);
+      if (q != queues.end()) {
+        auto& [indexes, next] = q->second;
+        while (next < indexes.size() && taken[indexes[next]]) ++next;
+        if (next < indexes.size()) chosen = indexes[next];
+      }
+    }
+    if (!chosen) throw Not_found();
+    taken[*chosen] = true;
+    pairs.emplace_back(s, receives[*chosen]);
   }
-  if (!receives.empty())
+  if (std::find(taken.begin(), taken.end(), false) != taken.end())
     throw Failure(Printf::sprintf("%s [%s.%s] (%s)", "Internal error", "Gen_gui", "send_recv_list",
                                   "Not the same number of send and receive"));
   return pairs;
@@ -642,7 +673,10 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
     // that receive always happens: under a condition, the next sender would
     // go on without a turn in the iterations where it is false.
     const auto& received = AT::get_opn_conditions(g, pairs[i].second);
+    // A receive before its send in the medium's order is of the iteration
+    // before: it passes no turn.
     if (same_operator(receiver(i), next) &&
+        AT::get_opn_rank(g, pairs[i].second) >= AT::get_opn_rank(g, pairs[i].first) &&
         Adequation_spec::condition_list_equal(received, AT::get_opn_conditions(g, pairs[i + 1].first)) &&
         std::all_of(received.begin(), received.end(),
                     [](const Adequation_spec::adeq_condition& c) { return !c.variable && !c.value; }))

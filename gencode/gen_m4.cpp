@@ -358,6 +358,7 @@ std::string comm_thread(const Gen_archi::archi& a, const gencode_out& o, key thr
   text += "  ";
   if (d) text += download_text(a, *d, d->loader);
   text += init_part(a, o, thr);
+  text += sequence_part(a, o, thr, phase_kind::Trans);
   text += sequence_part(a, o, thr, phase_kind::Loop);
   text += "  ";
   if (d) text += download_text(a, *d, d->saver);

@@ -207,6 +207,30 @@ std::vector<sem_call> take_calls(std::vector<sem_call>& l, Pick pick) {
   return taken;
 }
 
+// Calls moved from one operation to another, made for the phases the other
+// runs in (the loop, and the transient sequence when it is there): each
+// call once per phase, as `sem_calls_of` makes them.
+std::vector<sem_call> for_phases_of(const tables& t, key to, const std::vector<sem_call>& calls) {
+  std::vector<phase_kind> phases;
+  for (const phase_kind p : Gen_in::get_gcin_opn_phase(t.m, to))
+    if (p != phase_kind::Init && p != phase_kind::End) phases.push_back(p);
+  std::vector<sem_call> out;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const sem_call& c = calls[i];
+    // The first of the calls that differ by their phase only.
+    const auto same = [&](const sem_call& d) {
+      return d.sem_id == c.sem_id && d.flag == c.flag && d.opn == c.opn && d.wait == c.wait && d.status == c.status &&
+             d.primed == c.primed && Gen_common::equal_list(d.conds, c.conds, equal_out_cond);
+    };
+    if (std::any_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i), same)) continue;
+    for (const phase_kind p : phases) {
+      out.push_back(c);
+      out.back().phase = p;
+    }
+  }
+  return out;
+}
+
 // The buffers of a chain of in-out ports are one memory, which the producer
 // of the buffer at its start writes first in each iteration (`at` gives the
 // place of each in-operation's out-operation in `opns`):
@@ -270,7 +294,7 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
       const auto on_b_empty = [&](const sem_call& c) {
         return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == b;
       };
-      std::vector<sem_call> waits = take_calls(opns[at.at(x.prod)].lock, on_b_empty);
+      std::vector<sem_call> waits = for_phases_of(t, waiter, take_calls(opns[at.at(x.prod)].lock, on_b_empty));
       std::vector<sem_call>& waiter_locks = opns[at.at(waiter)].lock;
       waiter_locks.insert(waiter_locks.end(), waits.begin(), waits.end());
       return;
@@ -282,8 +306,9 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
         releases.push_back(c);
     for (const key y : x.cons)
       if (Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, y), here)) {
+        const std::vector<sem_call> moved = for_phases_of(t, y, releases);
         std::vector<sem_call>& u = opns[at.at(y)].unlock;
-        u.insert(u.end(), releases.begin(), releases.end());
+        u.insert(u.end(), moved.begin(), moved.end());
       }
   });
 }
@@ -329,11 +354,10 @@ void take_turns(const tables& t, std::vector<out_opn>& opns, const std::unordere
       waits.push_back(take_calls(opns[at.at(t.buf_idx.get(x.buf).prod)].lock, on_empty));
     }
     for (std::size_t i = 0; i < turns.size(); ++i) {
-      std::vector<sem_call>& next = opns[at.at(t.buf_idx.get(turns[(i + 1) % turns.size()].buf).prod)].lock;
-      for (sem_call& c : waits[i]) {
-        c.primed = i + 1 == turns.size();
-        next.push_back(std::move(c));
-      }
+      const key writer = t.buf_idx.get(turns[(i + 1) % turns.size()].buf).prod;
+      for (sem_call& c : waits[i]) c.primed = i + 1 == turns.size();
+      std::vector<sem_call>& next = opns[at.at(writer)].lock;
+      for (sem_call& c : for_phases_of(t, writer, waits[i])) next.push_back(std::move(c));
     }
   }
 }

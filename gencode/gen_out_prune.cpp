@@ -3,6 +3,7 @@
 #include <deque>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_out.hpp"
@@ -71,25 +72,59 @@ bool primed_by_loop(const std::vector<sem_call>& locks, const sem_call& c) {
   });
 }
 
+// The positions of a sequence in the order that one iteration runs them. A
+// loop whose schedule runs past the hyper-period holds the end of one
+// iteration and the beginning of the next, in the order of their starts
+// modulo the hyper-period: the operations that start in the first
+// hyper-period (those of the transient sequence) come first in the
+// iteration, in the sequence's order, then the others. A buffer is taken
+// before the first use of its iteration and given back after the last one,
+// wherever they fall in the loop.
+std::vector<std::size_t> iteration_order(const std::vector<bool>& in_trans) {
+  std::vector<std::size_t> order(in_trans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return in_trans[i]; });
+  return order;
+}
+
 // The decisions of one phase and direction along a sequence whose records
-// are given beside it.
+// are given beside it, taken in the order given. The releases of the
+// transient phase give way to a later release of the same iteration in the
+// loop (`in_trans` tells the positions that run in the transient sequence):
+// the loop's operation reads the buffer after the transient one.
 decisions decisions_of(phase_kind p, bool unlocks, const std::vector<key>& seq,
-                       const std::vector<const out_opn*>& records) {
+                       const std::vector<const out_opn*>& records, const std::vector<std::size_t>& order,
+                       const std::vector<bool>& in_trans) {
   // The calls of the phase (`get_sem_calls_phase`), read in place.
   decider d;
   if (!unlocks) {
-    for (std::size_t i = 0; i < seq.size(); ++i)
+    for (const std::size_t i : order)
       for (const sem_call& c : records[i]->lock)
         if (c.phase == p) d.decide(c, seq[i]);
     return std::move(d).result();
   }
   // From the end: the last release of a semaphore stays.
-  for (std::size_t i = seq.size(); i-- > 0;) {
+  const bool trans = p == phase_kind::Trans && !in_trans.empty();
+  for (auto at = order.rbegin(); at != order.rend(); ++at) {
+    const std::size_t i = *at;
     const std::vector<sem_call>& calls = records[i]->unlock;
-    for (auto c = calls.rbegin(); c != calls.rend(); ++c)
-      if (c->phase == p) d.decide(*c, seq[i]);
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
+      if (c->phase == p) {
+        d.decide(*c, seq[i]);
+      } else if (trans && !in_trans[i] && c->phase == phase_kind::Loop) {
+        sem_call later = *c;
+        later.phase = p;
+        d.decide(later, seq[i]);
+      }
+    }
   }
   decisions r = std::move(d).result();
+  if (trans) {
+    std::unordered_set<key> loop_only;
+    for (std::size_t i = 0; i < seq.size(); ++i)
+      if (!in_trans[i]) loop_only.insert(seq[i]);
+    std::erase_if(r, [&](const std::pair<sem_call, key>& x) { return loop_only.count(x.second) > 0; });
+  }
   std::reverse(r.begin(), r.end());
   return r;
 }
@@ -105,7 +140,9 @@ decisions update_seq_calls(phase_kind p, const out_opns_table& opns, bool unlock
   std::vector<const out_opn*> records;
   records.reserve(seq.size());
   for (const key x : seq) records.push_back(&get_out_opn(opns, x));
-  return decisions_of(p, unlocks, seq, records);
+  std::vector<std::size_t> order(seq.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  return decisions_of(p, unlocks, seq, records, order, {});
 }
 
 decisions enable_disable_calls(decisions r, const std::vector<std::pair<sem_call, key>>& pairs) {
@@ -137,10 +174,15 @@ out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_i
         std::vector<const out_opn*> records;
         records.reserve(t.opns.size());
         for (const key x : t.opns) records.push_back(&current(x));
-        const auto loop_locks = calls_by_opn(decisions_of(phase_kind::Loop, false, t.opns, records));
-        const auto loop_unlocks = calls_by_opn(decisions_of(phase_kind::Loop, true, t.opns, records));
-        const auto trans_locks = calls_by_opn(decisions_of(phase_kind::Trans, false, t.opns, records));
-        const auto trans_unlocks = calls_by_opn(decisions_of(phase_kind::Trans, true, t.opns, records));
+        std::vector<bool> in_trans(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+          in_trans[i] = Gen_in::in_gcin_phase(phase_kind::Trans, m, records[i]->in_opn);
+        const std::vector<std::size_t> order = iteration_order(in_trans);
+        const auto loop_locks = calls_by_opn(decisions_of(phase_kind::Loop, false, t.opns, records, order, {}));
+        const auto loop_unlocks = calls_by_opn(decisions_of(phase_kind::Loop, true, t.opns, records, order, {}));
+        const auto trans_locks = calls_by_opn(decisions_of(phase_kind::Trans, false, t.opns, records, order, {}));
+        const auto trans_unlocks =
+            calls_by_opn(decisions_of(phase_kind::Trans, true, t.opns, records, order, in_trans));
         std::vector<std::pair<key, out_opn>> here;
         here.reserve(t.opns.size());
         for (std::size_t i = 0; i < t.opns.size(); ++i) {

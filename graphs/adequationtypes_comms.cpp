@@ -217,6 +217,10 @@ adeq_id add_synchronization_operation(adequation_graph& g, adeq_id reference, co
       path, Communication{c}, {}, std::move(opn_ports), 0, copy_index, {}, {}, std::move(conditions),
       std::move(resource), rank, esfs, true, std::move(org), std::nullopt, "", "", "",
       {Types::code_generation_phase::Init, Types::code_generation_phase::Loop, Types::code_generation_phase::End});
+  // It runs with the transfer it follows, in the same iteration: in a
+  // schedule that runs past the hyper-period, in the transient sequence
+  // when the transfer is there.
+  op.t_opn_in_trans = Adequation_spec::operation_get(g, reference).t_opn_in_trans;
   return Adequation_spec::operation_add(g, std::move(op));
 }
 

@@ -153,13 +153,17 @@ TEST_F(Gen_adeq_view, PhasesAndTimes) {
   EXPECT_EQ(Gen_adeq::get_gen_phases(g, c),
             (Phases{code_generation_phase::Init, code_generation_phase::Loop, code_generation_phase::Trans}));
   // Communications and synchronisations run in the loop whatever their code
-  // phases and transient flag.
+  // phases, and in the transient sequence too when they start before the
+  // hyper-period in a schedule that runs past it.
   const auto r = comm("re", AT::Receive{out(c), P1, {P2}, P2});
   const auto sy = comm("sy", AT::Sync{out(c), P1, P2, P3});
   for (const adeq_id id : {r, sy}) {
     AT::set_opn_code_phases(g, id, {code_generation_phase::Init, code_generation_phase::End});
-    AT::make_appear_in_transient_phase(g, id);
     EXPECT_EQ(Gen_adeq::get_gen_phases(g, id), Phases{code_generation_phase::Loop});
+    AT::make_appear_in_permanent_phase(g, id);
+    EXPECT_EQ(Gen_adeq::get_gen_phases(g, id), Phases{code_generation_phase::Loop});
+    AT::make_appear_in_transient_phase(g, id);
+    EXPECT_EQ(Gen_adeq::get_gen_phases(g, id), (Phases{code_generation_phase::Loop, code_generation_phase::Trans}));
   }
   const auto wait = add("w", AT::Wait_Operator{P1, 0.0, 1.0});
   EXPECT_EQ(Gen_adeq::get_gen_phases(g, wait), Phases{code_generation_phase::Loop});
