@@ -573,29 +573,22 @@ const std::string delay_fed_back_app = [] {
   return t;
 }();
 
-// Executives of schedules longer than their period that are wrong and
-// not mended yet, each with the verdict the oracle gives: in the first,
-// the transient sequence frees the function's values once the Delay has
-// read them, so the next iteration's values come over the link before the
-// gathering of the loop reads them; in the second, the last copy of the
-// function of one hyper-period comes in the loop after the first copy of
-// the next, which waits for its value through the Delay.
-TEST_F(Oracle_mutations, FaultsOfTransientSequencesNotMendedAreFound) {
-  struct known {
-    std::string name, text;
-    int status;
-    const char* says;
-  };
-  for (const known& k : std::vector<known>{
-           {"delay_transient", delay_transient_app, 1,
-            "ORACLE P1/main //app/Implode_a: reads _app_f_1_y[0] at iteration 0 holds //app/f_1.y of iteration 1, "
-            "not //app/f_1.y of iteration 0"},
-           {"delay_fed_back", delay_fed_back_app, 3, "ORACLE DEADLOCK"}}) {
-    SCOPED_TRACE(k.name);
-    const std::string here = generate(k.name, k.text);
-    const Tui_fixture::outcome run = Oracle::run_model(here, 3, {.wait = 5}, 0);
-    EXPECT_EQ(run.status, k.status) << run.out << run.err;
-    EXPECT_NE(run.err.find(k.says), std::string::npos) << run.err;
+// Executives of schedules longer than their period: in the first, the
+// transient sequence freed the function's values once the Delay had read
+// them, and the next iteration's values came over the link before the
+// gathering of the loop read them; in the second, the last copy of the
+// function of one hyper-period came in the loop after the first copy of the
+// next, which waited for its value through the Delay (a deadlock). The
+// transient sequence now hands the loop the values it still reads, and the
+// loop through the Delay goes on one processor, where it keeps its period.
+TEST_F(Oracle_mutations, ExecutivesOfSchedulesLongerThanTheirPeriodRunRight) {
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"delay_transient", delay_transient_app}, {"delay_fed_back", delay_fed_back_app}}) {
+    SCOPED_TRACE(name);
+    const std::string here = generate(name, text);
+    const Tui_fixture::outcome run = Oracle::run_model(here);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
   }
 }
 

@@ -7,7 +7,13 @@
 // checker finds every rule kept; and the executing oracle (oracle.hpp)
 // runs the executives without a wrong value or a deadlock.
 //
-// 300 applications by default. CORVANE_RANDOM_APPS sets how many and
+// Every third seed gives besides an application of the family of control
+// loops (Random_app::generate_delays: periods, Delays read on other
+// processors and fed back, schedules longer than their period): the same
+// checks, but one may be refused with a message that says why it has no
+// schedule (they are counted apart).
+//
+// 300 seeds by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
 //   CORVANE_RANDOM_APPS=10000 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
 // (CORVANE_TUI_PROGRAM may name a release build of corvane-tui, and
@@ -16,7 +22,7 @@
 // with its first seed, so that a failing case can be run again alone:
 //   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
 // (CORVANE_RANDOM_KEEP=<dir> keeps a copy of each case's files in
-// <dir>/<seed>).
+// <dir>/<seed>, and <dir>/loop<seed> for a control loop).
 // The applications run four at a time; the oracle needs GNU m4 and the
 // system's C compiler (cc).
 #include <gtest/gtest.h>
@@ -98,17 +104,29 @@ std::string kind_of(const std::string& stage, std::string line) {
 struct failure {
   std::uint64_t seed;
   std::string kind, detail;
+  bool loop = false;  // of the family of control loops
 };
 
+// The messages with which the adequation refuses an application that has
+// no schedule it can run: a control loop of the random family may be
+// refused so, and is counted apart.
+const std::vector<std::string> refusals{
+    "Corvane cannot find any schedule for this system.", "The system is not schedulable.", "The loop ",
+    "The schedule runs past twice the hyper-period", "would read the value"};
+
 // One application through the program; its failures, none when it passes.
-std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
-  const Random_app::application app = Random_app::generate(seed);
+// A control loop refused with one of the refusals above has none either:
+// `refused` then tells the refusal.
+std::vector<failure> run_case(const std::string& dir, std::uint64_t seed,
+                              Random_app::variety v = Random_app::variety::wide, std::string* refused = nullptr) {
+  const Random_app::application app = Random_app::generate(seed, v);
+  const bool loop = v == Random_app::variety::delays;
   fs::create_directories(dir);
   Tui_fixture::write_file(dir + "/" + app.name + ".cvn", app.cvn);
   Tui_fixture::write_file(dir + "/" + app.name + ".cvc", app.cvc);
   std::vector<failure> out;
   const auto fail = [&](const std::string& stage, const std::string& text) {
-    out.push_back({seed, kind_of(stage, telling_line(text)), app.summary + "\n" + text});
+    out.push_back({seed, kind_of(stage, telling_line(text)), app.summary + "\n" + text, loop});
   };
   std::vector<std::string> args{"-genexec"};
   if (seed % 3 == 1) args.push_back("-operations");
@@ -116,6 +134,12 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   args.push_back(app.name + ".cvn");
   const Tui_fixture::outcome r = Tui_fixture::run(dir, args);
   if (r.status != 0) {
+    if (loop && r.status == 2 && refused != nullptr)
+      for (const std::string& text : refusals)
+        if (const std::size_t at = r.err.find(text); at != std::string::npos) {
+          *refused = r.err.substr(at, r.err.find('\n', at) - at);
+          return out;
+        }
     fail("generation", "status " + std::to_string(r.status) + "\n" + r.err);
     return out;
   }
@@ -133,7 +157,7 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed) {
   for (const auto& [name, m] : expanded)
     if (m.status != 0 || !m.err.empty())
       out.push_back({seed, kind_of("m4", telling_line(m.err)),
-                     app.summary + "\n" + name + ": status " + std::to_string(m.status) + "\n" + m.err});
+                     app.summary + "\n" + name + ": status " + std::to_string(m.status) + "\n" + m.err, loop});
   if (expanded.size() < 2) fail("generation", "fewer than two macro files");
 
   // The sequence checker of the generator, then the generated code run.
@@ -211,7 +235,7 @@ const std::map<std::uint64_t, known>& known_open() {
 // A failure of a known open seed with the verdict it is listed for.
 bool excused(const failure& f) {
   const auto it = known_open().find(f.seed);
-  return it != known_open().end() &&
+  return !f.loop && it != known_open().end() &&
          std::any_of(it->second.verdicts.begin(), it->second.verdicts.end(),
                      [&](const std::string& v) { return f.kind.find(v) != std::string::npos; });
 }
@@ -263,20 +287,34 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   std::atomic<std::int64_t> next{0};
   std::mutex lock;
   std::vector<failure> failures;
+  std::map<std::string, std::vector<std::uint64_t>> refused;  // control loops, by refusal
+  std::int64_t loops = 0;
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w)
     threads.emplace_back([&] {
       for (std::int64_t i = next++; i < count; i = next++) {
         const std::uint64_t seed = static_cast<std::uint64_t>(first + i);
-        const std::string case_dir = dir + "/" + std::to_string(seed);
-        std::vector<failure> f = run_case(case_dir, seed);
-        std::error_code ec;
-        if (const char* keep = std::getenv("CORVANE_RANDOM_KEEP"); keep != nullptr && *keep != '\0')
-          fs::copy(case_dir, std::string(keep) + "/" + std::to_string(seed),
-                   fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        fs::remove_all(case_dir, ec);
-        const std::lock_guard<std::mutex> hold(lock);
-        failures.insert(failures.end(), f.begin(), f.end());
+        // Every third seed gives a control loop too (loop<seed>).
+        for (const Random_app::variety v : {Random_app::variety::wide, Random_app::variety::delays}) {
+          const bool loop = v == Random_app::variety::delays;
+          if (loop && seed % 3 != 0) continue;
+          const std::string name = (loop ? "loop" : "") + std::to_string(seed);
+          const std::string case_dir = dir + "/" + name;
+          std::string why;
+          std::vector<failure> f = run_case(case_dir, seed, v, &why);
+          std::error_code ec;
+          if (const char* keep = std::getenv("CORVANE_RANDOM_KEEP"); keep != nullptr && *keep != '\0')
+            fs::copy(case_dir, std::string(keep) + "/" + name,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+          fs::remove_all(case_dir, ec);
+          const std::lock_guard<std::mutex> hold(lock);
+          failures.insert(failures.end(), f.begin(), f.end());
+          if (loop) ++loops;
+          if (!why.empty()) {
+            // The numbers of the refusal left out: one entry per kind.
+            refused[kind_of("refused", why)].push_back(seed);
+          }
+        }
       }
     });
   for (std::thread& t : threads) t.join();
@@ -304,30 +342,41 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
     failures = std::move(others);
   }
 
-  // Each kind once, with its count of cases and its first seed.
+  // Each kind once, with its count of cases and its first seed; the control
+  // loops' kinds apart.
   std::map<std::string, std::pair<std::vector<std::uint64_t>, std::string>> kinds;
   for (const failure& f : failures) {
-    auto& [seeds, detail] = kinds[f.kind];
+    auto& [seeds, detail] = kinds[(f.loop ? "control loop, " : "") + f.kind];
     if (seeds.empty() || f.seed < seeds.front()) detail = f.detail;
     seeds.push_back(f.seed);
   }
   std::string report;
   std::size_t cases = 0;
   {
-    std::vector<std::uint64_t> all;
-    for (const failure& f : failures) all.push_back(f.seed);
+    std::vector<std::pair<bool, std::uint64_t>> all;
+    for (const failure& f : failures) all.emplace_back(f.loop, f.seed);
     std::sort(all.begin(), all.end());
     cases = static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
   }
-  for (auto& [kind, entry] : kinds) {
-    std::sort(entry.first.begin(), entry.first.end());
-    std::string seeds;
-    for (std::size_t i = 0; i < entry.first.size() && i < 20; ++i) seeds += " " + std::to_string(entry.first[i]);
-    report += std::to_string(entry.first.size()) + " case(s), first seed " + std::to_string(entry.first.front()) +
-              ": " + kind + "\n  seeds:" + seeds + "\n";
+  const auto listed = [](std::vector<std::uint64_t>& seeds) {
+    std::sort(seeds.begin(), seeds.end());
+    std::string t;
+    for (std::size_t i = 0; i < seeds.size() && i < 20; ++i) t += " " + std::to_string(seeds[i]);
+    return t;
+  };
+  for (auto& [kind, entry] : kinds)
+    report += std::to_string(entry.first.size()) + " case(s), first seed " +
+              std::to_string(*std::min_element(entry.first.begin(), entry.first.end())) + ": " + kind +
+              "\n  seeds:" + listed(entry.first) + "\n";
+  std::string refusals_report;
+  std::size_t n_refused = 0;
+  for (auto& [kind, seeds] : refused) {
+    n_refused += seeds.size();
+    refusals_report += "control loops " + kind + ": " + std::to_string(seeds.size()) + "\n  seeds:" + listed(seeds) + "\n";
   }
-  std::printf("random applications: %lld run, %zu failed\n%s%s", static_cast<long long>(count), cases, report.c_str(),
-              open_report.c_str());
+  std::printf("random applications: %lld run and %lld control loops (%zu refused), %zu failed\n%s%s%s",
+              static_cast<long long>(count), static_cast<long long>(loops), n_refused, cases, report.c_str(),
+              refusals_report.c_str(), open_report.c_str());
   EXPECT_EQ(cases, 0u) << report << "\nfirst case of each kind:\n" << [&] {
     std::string t;
     for (const auto& [kind, entry] : kinds) t += "--- " + kind + "\n" + entry.second.substr(0, 3000) + "\n";

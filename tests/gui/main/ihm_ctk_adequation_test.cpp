@@ -306,6 +306,72 @@ TEST_F(Adequation_command_test, RunsThatEndEarly) {
   }
 }
 
+// A loop through a Delay that cannot keep its period (the step and the
+// Delay take 5 of a period of 4): the run ends in an Error box that names
+// the loop, its length and the period; no result is stored, no temporary
+// group is left.
+TEST_F(Adequation_command_test, ALoopThatCannotKeepItsPeriodIsRefusedInAnErrorBox) {
+  open_text("loop.cvn", R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 4;
+ step f 4;
+ mem m 4;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> f.prev;
+
+def operator cpu :
+gate link l0;
+ sense = 1;
+ step = 4;
+ mem = 1;
+
+def media link :
+sampp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)");
+  std::vector<std::string> boxes;
+  answer_box(&boxes);
+  f3();
+  ASSERT_EQ(boxes.size(), 1u) << info();
+  EXPECT_EQ(boxes[0],
+            "ABORTING:\nThe loop //app/f -> //app/m -> //app/f through the Delay //app/m takes at least 5, longer than "
+            "the period 4 of the Delay: no schedule keeps it.!");
+  EXPECT_FALSE(w->session.adequation_result.second.has_value());
+  EXPECT_FALSE(w->session.adequation_running);
+  EXPECT_FALSE(has_temporary_group());
+}
+
 TEST_F(Adequation_command_test, AMissingDurationIsAskedForUntilTheDialogIsCancelled) {
   open_text("app.cvn", example("pipeline.cvn", " emit = 2;\n"));
   // The duration given in the dialog: the run goes on and stores a result.

@@ -96,6 +96,7 @@ typedef struct {
   oracle_cnd condition;
   int nbranches;
   const oracle_cnd *branches;
+  int trans; /* it starts in the first hyper-period: a transient sequence runs it too */
 } oracle_entry;
 /* A call of an operation in a processor file: its processor, its sequence
  * (the transient one or the permanent one), its macro and the names of the
@@ -413,6 +414,8 @@ static void oracle_resolve(void) {
     for (int k = 0; k < oracle_nentries; ++k) {
       const oracle_entry *e = &oracle_entries[k];
       if (strcmp(e->processor, s->processor) != 0 || strcmp(e->macro, s->macro) != 0) continue;
+      /* A call of the transient sequence runs an operation that is there. */
+      if (s->trans && !e->trans) continue;
       const long score = oracle_score(e, s);
       if (score > best) {
         best = score;

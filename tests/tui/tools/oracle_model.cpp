@@ -338,6 +338,13 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
     calls[{p, macro_of(g, id)}].push_back(id);
   }
   std::size_t n_entries = 0;
+  // An operation that starts in the first hyper-period: in a schedule that
+  // runs past it, the transient sequence runs it too (the saved result does
+  // not tell whether it does; the processor files do).
+  const double hyper_period = static_cast<double>(Application::get_hyper_period());
+  const auto early = [hyper_period](const AT::adeq_operation& op) {
+    return hyper_period > 0.0 && op.t_opn_esfs < hyper_period;
+  };
   // The operations of a processor and macro in the order of the schedule:
   // the oracle gives those that the buffers of their calls cannot tell
   // apart to those calls in that order.
@@ -432,7 +439,8 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
               << (nargs ? "(const oracle_arg[]){" + args.str() + "}" : std::string("0")) << ", " << nconds << ", "
               << (nconds ? "(const oracle_cnd[]){" + conds.str() + "}" : std::string("0")) << ", " << (condo ? 1 : 0)
               << ", " << condition << ", " << nbranches << ", "
-              << (nbranches ? "(const oracle_cnd[]){" + branches.str() + "}" : std::string("0")) << "},\n";
+              << (nbranches ? "(const oracle_cnd[]){" + branches.str() + "}" : std::string("0")) << ", "
+              << (early(op) ? 1 : 0) << "},\n";
       ++n_entries;
     }
   }

@@ -1,0 +1,243 @@
+// Executives of schedules that run past their period, with Delays: through
+// the program, then the executing oracle. A Delay stores its value once its
+// readers have read the one before; in a schedule longer than the period,
+// the readers of the next hyper-period must find the new value, a loop back
+// to the Delay's input must keep its period, and the transient sequence
+// must hand the loop the values it still reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "oracle.hpp"
+#include "support/random_app.hpp"
+#include "tui_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Periods : public Tui_fixture::Test {
+ protected:
+  // The application written as app.cvn in a directory of its own, run
+  // through the program with -genexec.
+  Tui_fixture::outcome generate(const std::string& name, const std::string& text,
+                                const std::vector<std::string>& more = {}) {
+    here = dir + "/" + name;
+    fs::create_directories(here);
+    Tui_fixture::write_file(here + "/app.cvn", text);
+    std::vector<std::string> args = more;
+    args.insert(args.end(), {"-genexec", "app.cvn"});
+    return Tui_fixture::run(here, args);
+  }
+  // The oracle and the sequence checker on what `generate` wrote.
+  void runs_right(const std::string& libs = "") {
+    const Tui_fixture::outcome check = Oracle::sequence_check(here, "app", libs);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const Tui_fixture::outcome run = Oracle::run(here, "app", libs);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
+  }
+  // A field of an operation's line in the saved result, "scheduled:
+  // operator P1 <rank> <start> <order>", by the operation's full name: 2 the
+  // operator, 4 the start.
+  std::string field_of(const std::string& name, int n) {
+    const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+    const std::size_t at = saved.find("operation_scheduled " + name + ":\n");
+    if (at == std::string::npos) return "";
+    std::size_t field = saved.find("\nscheduled: ", at) + 1;
+    for (int i = 0; i < n; ++i) field = saved.find(' ', field) + 1;
+    return saved.substr(field, saved.find_first_of(" \n", field) - field);
+  }
+  double start_of(const std::string& name) {
+    const std::string s = field_of(name, 4);
+    return s.empty() ? -1.0 : std::stod(s);
+  }
+  std::string here;
+};
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A sensor, a step of 3, a Delay and an actuator every 4 on two
+// processors: the step's value crosses the link, and the Delay stores it
+// at 6, after the period. The actuator, first on P1, was ranked before the
+// Delay in the loop: it put out the value of two periods before.
+const char* const read_onwards = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 4;
+ step f 4;
+ mem m 4;
+ out b 4;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> b.v;
+
+def operator cpu :
+gate link l0;
+ sense = 1;
+ step = 3;
+ mem = 1;
+ out = 1;
+
+def media link :
+sampp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+
+TEST_F(Periods, AReaderOfADelayWaitsForTheValueStoredInThePeriodBefore) {
+  const Tui_fixture::outcome g = generate("read_onwards", read_onwards);
+  ASSERT_EQ(g.status, 0) << g;
+  // The Delay ends at 6: its readers of the next period start at 2 or later.
+  EXPECT_EQ(start_of("//app/m"), 5.0);
+  EXPECT_GE(start_of("//app/b"), 2.0);
+  runs_right();
+}
+
+// The same step fed back its own value through the Delay: a control loop.
+const std::string fed_back = with(with(read_onwards, " ? int x 0 ;\n ! int y 0 ;", " ? int x 0 ;\n ? int prev 1 ;\n ! int y 0 ;"),
+                                  " strong_precedence_data m.o -> b.v;",
+                                  " strong_precedence_data m.o -> b.v;\n strong_precedence_data m.o -> f.prev;");
+const std::string apart = R"(
+operation_group here :
+[\\app\f,attach_all]
+;
+operation_group there :
+[\\app\m,attach_all]
+;
+
+absolute constraint : here on board.P0 ;
+absolute constraint : there on board.P1 ;
+)";
+
+// A loop through a Delay keeps its period when the step and the Delay
+// together take no longer than it: spread over the two processors, the
+// transfers there and back made it 5 of a period of 4; on one processor it
+// takes 4, where the loop goes.
+TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
+  const Tui_fixture::outcome g = generate("fits", fed_back);
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_NE(field_of("//app/f", 2), "");
+  EXPECT_EQ(field_of("//app/f", 2), field_of("//app/m", 2));
+  runs_right();
+}
+
+// A loop that cannot keep its period: refused, with the loop, its length
+// and the period, and nothing written.
+TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
+  struct row {
+    std::string name, text, says;
+  };
+  for (const row& r : std::vector<row>{
+           {"longer on one processor", with(fed_back, " step = 3;", " step = 4;"),
+            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes at least 5, longer than the "
+            "period 4 of the Delay: no schedule keeps it."},
+           {"kept apart by the user's groups", with(fed_back, " step = 3;", " step = 2;") + apart,
+            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes 6 with its operations and "
+            "transfers as placed, longer than the period 4 of the Delay, and no placement tried keeps it within: no "
+            "schedule found keeps it."}}) {
+    SCOPED_TRACE(r.name);
+    const Tui_fixture::outcome g = generate(r.name == "longer on one processor" ? "longer" : "apart", r.text);
+    EXPECT_EQ(g.status, 2) << g;
+    EXPECT_NE(g.err.find(r.says), std::string::npos) << g.err;
+    for (const char* f : {"app_adeq.cvn", "P0.m4", "P1.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
+  }
+}
+
+std::string example_dir() { return std::string(CORVANE_SOURCE_DIR) + "/examples"; }
+
+// The two multi-period examples, each with a Delay added before its
+// actuator: their schedules run past the period, and the actuator read the
+// value of two periods before.
+TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
+  struct row {
+    std::string name, type, before, after, period, durations;
+  };
+  for (const row& r : std::vector<row>{
+           {"multiperiod", "float", " slow_actuator a 8;", " strong_precedence_data avg.mean -> a.command;", "8",
+            " slow_actuator = 1;\n"},
+           {"multirate", "int", " motor m 10;", " strong_precedence_data c.command -> m.command;", "10",
+            " logger = 1;\n"}}) {
+    SCOPED_TRACE(r.name);
+    here = dir + "/" + r.name;
+    fs::create_directories(here);
+    std::string text = Tui_fixture::read_file(example_dir() + "/" + r.name + ".cvn");
+    const std::string reader = r.before.substr(1, r.before.find(' ', 1) - 1);  // the actuator's definition
+    const std::string ref = r.before.substr(r.before.find(' ', 1) + 1, 1);     // its reference
+    text = with(text, "def actuator " + reader + " :",
+                "def memory hold [1..1] :\n ? " + r.type + " i 0 ;\n ! " + r.type + " o 0 ;\n\ndef actuator " + reader +
+                    " :");
+    text = with(text, r.before, " hold h " + r.period + ";\n" + r.before);
+    const std::string source = r.after.substr(24, r.after.find(" -> ") - 24);
+    text = with(text, r.after,
+                " strong_precedence_data " + source + " -> h.i;\n strong_precedence_data h.o -> " + ref + "." +
+                    r.after.substr(r.after.rfind('.') + 1));
+    text = with(text, r.durations, r.durations + " hold = 1;\n");
+    Tui_fixture::write_file(here + "/app.cvn", text);
+    const std::string libs = example_dir() + "/libs";
+    const Tui_fixture::outcome g = Tui_fixture::run(here, {"-libs", libs, "-genexec", "app.cvn"});
+    ASSERT_EQ(g.status, 0) << g;
+    // The schedule runs past the period: the processor files have a
+    // transient sequence.
+    bool transient = false;
+    for (const std::string& f : Oracle::processor_files(here))
+      transient = transient || Tui_fixture::read_file(here + "/" + f).find("  trans_\n") != std::string::npos;
+    EXPECT_TRUE(transient);
+    runs_right(libs);
+  }
+}
+
+// A schedule that runs past twice its hyper-period: one transient sequence
+// before the loop cannot hold it. A control loop of the random family whose
+// Delay's value goes to its reader over a broadcasting bus after the
+// reader was held back.
+TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
+  const Random_app::application app = Random_app::generate(76, Random_app::variety::delays);
+  const Tui_fixture::outcome g = generate("past", app.cvn);
+  EXPECT_EQ(g.status, 2) << g;
+  EXPECT_NE(g.err.find("The schedule runs past twice the hyper-period 6 ("), std::string::npos) << g.err;
+  EXPECT_NE(g.err.find("): the transient sequence before the loop, one hyper-period long, cannot hold it, and no "
+                       "executive can be generated for it."),
+            std::string::npos)
+      << g.err;
+  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+}
+
+}  // namespace
