@@ -323,10 +323,8 @@ TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
   const auto file = dir_ / "app.cvn";
   const std::string old_text = "the user's saved application\n";
   Basic::file_write(file.string(), old_text);
-  for (const bool ignoring : {false, true}) {
-    SCOPED_TRACE(ignoring ? "the test program ignoring the signals" : "the test program as started");
-    std::optional<Test_support::ending_signals_ignored> ignored;
-    if (ignoring) ignored.emplace();
+  Test_support::as_started_and_ignoring_signals([&](const std::string& start) {
+    SCOPED_TRACE(start);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(sig);
       const std::optional<int> status = Test_support::in_child([sig, &file] {
@@ -348,7 +346,7 @@ TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
       EXPECT_EQ(read_file(file), old_text);
       EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // no temporary
     }
-  }
+  });
 }
 
 TEST(Basic, ExecRunsAnArgumentVectorAndReportsTheStatus) {

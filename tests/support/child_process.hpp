@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace Test_support {
@@ -95,6 +96,15 @@ class ending_signals_ignored {
   std::array<struct sigaction, ending_signals.size()> old_{};
   sigset_t old_mask_{};
 };
+
+// Runs `body` as the test program was started, then again with the ending
+// signals ignored and blocked (`ending_signals_ignored`); `body` is given
+// the name of the start, for the test's messages.
+inline void as_started_and_ignoring_signals(const std::function<void(const std::string&)>& body) {
+  body("the test program as started");
+  const ending_signals_ignored ignored;
+  body("the test program ignoring the signals");
+}
 
 // The start of `spawn_attributes` in a child made by fork, before it runs
 // anything else.

@@ -169,10 +169,8 @@ TEST_F(Batch_run, InterruptSignalsAreHandledAndEndTheProgramAsUsual) {
   put("single.cvn", Tui_fixture::single());
   const Test_support::no_core_dumps no_core;
   const std::vector<int> signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (const bool ignoring : {false, true}) {
-    SCOPED_TRACE(ignoring ? "the test program ignoring the signals" : "the test program as started");
-    std::optional<Test_support::ending_signals_ignored> ignored;
-    if (ignoring) ignored.emplace();
+  Test_support::as_started_and_ignoring_signals([&](const std::string& start) {
+    SCOPED_TRACE(start);
     for (const int sig : signals) {
       SCOPED_TRACE(sig);
       int fds[2];
@@ -206,7 +204,7 @@ TEST_F(Batch_run, InterruptSignalsAreHandledAndEndTheProgramAsUsual) {
       EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
       EXPECT_FALSE(exists("single_adeq.cvn"));
     }
-  }
+  });
 }
 
 }  // namespace
