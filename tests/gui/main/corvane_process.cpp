@@ -362,9 +362,9 @@ bool corvane_process::raise(unsigned long window) {
 
 namespace {
 
-// Tcl lambdas run in the program by `corvane_process::tcl` (constant text:
-// the values go in as their arguments, each a list element). `walk` lists
-// every widget, "." first.
+// Tcl lambdas that `corvane_process::tcl` runs in the program with
+// "apply" (constant text: the values go in as their arguments, each a list
+// element). `walk` lists every widget, "." first.
 const std::string walk =
     "set all {}; set todo [list .]\n"
     "while {[llength $todo]} {set todo [lassign $todo w]; lappend all $w; lappend todo {*}[winfo children $w]}\n";
