@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "app_fixture.hpp"
+#include "support/child_process.hpp"
 #include "support/fifo_guard.hpp"
 #include "support/scratch.hpp"
 #include "support/unprivileged.hpp"
@@ -86,15 +88,8 @@ TEST(Basic, Printers) {
 }
 
 // Runs `body` in a child process and gives its exit status (-1 when it did
-// not exit normally).
-int in_child(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+// not exit normally or did not end).
+int in_child(const std::function<int()>& body) { return Test_support::exit_status(Test_support::in_child(body)); }
 
 TEST_F(BasicFiles, WritePermission) {
   const auto file = dir_ / "app.cvn";
@@ -319,36 +314,39 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
 // temporary file removes the temporary, keeps the old file and ends the
 // program as the signal does. The signal is made to come mid-write: the file
 // may grow by 1 KiB only, and going beyond raises SIGXFSZ, whose handler
-// sends it. (SIGQUIT dumps no core: the child may write none.)
+// sends it. (SIGQUIT dumps no core: the child may write none.) The child
+// starts with the signals at their default action even when the test
+// program ignores and blocks them (as when started in the background or
+// under nohup).
 int interrupting_signal = 0;
 TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
   const auto file = dir_ / "app.cvn";
   const std::string old_text = "the user's saved application\n";
   Basic::file_write(file.string(), old_text);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(sig);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      Basic::remove_temporaries_on_signals();
-      interrupting_signal = sig;
-      std::signal(SIGXFSZ, [](int) { ::raise(interrupting_signal); });
-      const rlimit limit{1024, 1024};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      try {
-        Basic::file_write(file.string(), std::string(65536, 'x'));
-      } catch (...) {
-      }
-      ::_exit(0);
+  Test_support::as_started_and_ignoring_signals([&](const std::string& start) {
+    SCOPED_TRACE(start);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(sig);
+      const std::optional<int> status = Test_support::in_child([sig, &file] {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        Basic::remove_temporaries_on_signals();
+        interrupting_signal = sig;
+        std::signal(SIGXFSZ, [](int) { ::raise(interrupting_signal); });
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+          Basic::file_write(file.string(), std::string(65536, 'x'));
+        } catch (...) {
+        }
+        return 0;
+      });
+      ASSERT_TRUE(status) << "the child did not end";
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+      EXPECT_EQ(read_file(file), old_text);
+      EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // no temporary
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_EQ(read_file(file), old_text);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // no temporary
-  }
+  });
 }
 
 TEST(Basic, ExecRunsAnArgumentVectorAndReportsTheStatus) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "files/cvn_fixture.hpp"
 #include "files/fromalgo.hpp"
 #include "gencode/applicatifkernel.hpp"
+#include "support/child_process.hpp"
 
 extern char** environ;
 
@@ -287,8 +289,8 @@ TEST_F(Application_files, InteractiveVariantFollowsTheTableByDefinitionId) {
 // ---------------------------------------------------------------------------
 // GNU m4
 
-// Runs m4 in the directory on the text; (status, standard output, standard
-// error).
+// Runs m4 in the directory on the text; (exit status, -1 when it did not
+// exit; standard output; standard error).
 struct m4_run {
   int status;
   std::string out;
@@ -305,9 +307,14 @@ m4_run run_m4(const std::string& dir, const std::string& text) {
   const std::string input = dir + "/driver.m4";
   std::vector<char*> argv{const_cast<char*>("m4"), const_cast<char*>(include.c_str()),
                           const_cast<char*>(input.c_str()), nullptr};
+  const Test_support::spawn_attributes attributes;
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawnp(&pid, "m4", &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  if (posix_spawnp(&pid, "m4", &actions, attributes.get(), argv.data(), environ) == 0) {
+    const std::optional<int> ended = Test_support::wait_child(pid, Test_support::long_run);
+    EXPECT_TRUE(ended) << "m4 did not end within " << Test_support::long_run.count() << " s: stopped";
+    status = Test_support::exit_status(ended);
+  }
   posix_spawn_file_actions_destroy(&actions);
   return {status, Cvn_fixture::read_file(out), Cvn_fixture::read_file(err)};
 }

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "application/basic.hpp"
+#include "support/child_process.hpp"
 #include "support/read_file.hpp"
 
 extern char** environ;
@@ -22,7 +24,7 @@ extern char** environ;
 namespace M4_check {
 
 struct result {
-  int status = -1;  // the exit status of m4, -1 when it could not run
+  int status = -1;  // the exit status of m4, -1 when it could not run or was stopped
   std::string out;
   std::string err;
 };
@@ -48,13 +50,17 @@ inline result run(const std::string& file, const std::string& library = stubs())
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   result r;
   pid_t pid;
-  if (posix_spawnp(&pid, "m4", &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  const Test_support::spawn_attributes attributes;
+  bool stopped = false;
+  if (posix_spawnp(&pid, "m4", &actions, attributes.get(), argv.data(), environ) == 0) {
+    const std::optional<int> status = Test_support::wait_child(pid, Test_support::long_run);
+    stopped = !status;
+    r.status = Test_support::exit_status(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   r.out = read_file(out);
   r.err = read_file(err);
+  if (stopped) r.err += "m4 did not end within " + std::to_string(Test_support::long_run.count()) + " s: stopped\n";
   ::unlink(out.c_str());
   ::unlink(err.c_str());
   return r;

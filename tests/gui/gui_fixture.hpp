@@ -39,8 +39,9 @@ class Gui_fixture : public ::testing::Test {
 // How long a test waits for what it expects (a window, a dialog closing, a
 // file another program writes) before it fails. The waits look again every
 // few milliseconds and end as soon as the condition holds: this is a bound
-// for a loaded machine, not a delay.
-inline constexpr std::chrono::seconds patience{20};
+// for a loaded machine (a load of 30 on 8 processors makes the programs of
+// a sanitizer build many times slower), not a delay.
+inline constexpr std::chrono::seconds patience{60};
 
 // Runs `act` from the event loop with the first window that `find` gives,
 // looking again every few milliseconds until one appears. When none appears

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
+#include "support/child_process.hpp"
 #include "support/read_file.hpp"
 
 extern char** environ;
@@ -397,8 +396,9 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   else
     posix_spawn_file_actions_addopen(&actions, 2, file(err), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  const Test_support::spawn_attributes attributes;
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -407,20 +407,9 @@ std::optional<int> run_program(const std::vector<std::string>& args, const std::
                                const std::vector<std::string>& environment, std::chrono::seconds limit) {
   const pid_t pid = spawn(args, environment, output, output);
   if (pid < 0) return 127;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (r < 0) return 127;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const std::optional<int> status = Test_support::wait_child(pid, limit);
+  if (!status) return std::nullopt;
+  return Test_support::shell_status(*status);
 }
 
 ::testing::AssertionResult passes_in_fresh_program(const std::string& test) {

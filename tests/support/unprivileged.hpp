@@ -10,7 +10,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +17,8 @@
 #include <functional>
 #include <string>
 #include <system_error>
+
+#include "support/child_process.hpp"
 
 namespace Test_support {
 
@@ -33,32 +34,23 @@ inline unprivileged_user unprivileged() {
 
 inline bool running_as_root() { return ::geteuid() == 0; }
 
-// Exit statuses of the child that are no result of the body.
+// The exit status of the child that could not become the unprivileged
+// user (one whose body threw ends with `body_threw`).
 inline constexpr int cannot_drop_privileges = 120;
-inline constexpr int body_threw = 121;
 
 // Runs `body` in a child process, as the unprivileged user when this
 // process runs as root, as the current (already ordinary) user otherwise;
-// the body's exit status, or -1 when the child did not exit normally.
+// the body's exit status, or -1 when the child did not exit normally or
+// had not ended within `long_run`.
 inline int in_unprivileged_child(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
+  return exit_status(in_child([&body] {
     if (running_as_root()) {
       const unprivileged_user u = unprivileged();
       if (::setgroups(0, nullptr) != 0 || ::setgid(u.gid) != 0 || ::setuid(u.uid) != 0 || ::geteuid() == 0)
-        ::_exit(cannot_drop_privileges);
+        return cannot_drop_privileges;
     }
-    int status = body_threw;
-    try {
-      status = body();
-    } catch (...) {
-    }
-    ::_exit(status);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    return body();
+  }));
 }
 
 // Hands a file or directory made by the test to the user the child runs

@@ -16,7 +16,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +24,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "child_process.hpp"
 
 namespace Test_support {
 
@@ -70,8 +71,8 @@ class virtual_display {
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    // A server that does not end on SIGTERM is killed.
+    wait_child(pid_, std::chrono::seconds(20));
     pid_ = -1;
   }
 
@@ -92,6 +93,7 @@ class virtual_display {
     if (pid == 0) {
       // The server must not outlive us, even when the program crashes.
       prctl(PR_SET_PDEATHSIG, SIGKILL);
+      default_signals_in_child();
       close(fds[0]);
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0) {

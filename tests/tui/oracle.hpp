@@ -23,10 +23,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "tui_fixture.hpp"
 
 namespace Oracle {
@@ -52,26 +54,11 @@ inline Tui_fixture::outcome spawn(const std::string& dir, std::vector<std::strin
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   Tui_fixture::outcome r;
+  const Test_support::spawn_attributes attributes;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    for (;;) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-      if (done < 0 && errno != EINTR) break;
-      if (std::chrono::steady_clock::now() >= end) {
-        ::kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        r.status = -2;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  if (posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), environ) == 0) {
+    const std::optional<int> status = Test_support::wait_child(pid, std::chrono::seconds(seconds));
+    r.status = status ? Test_support::exit_status(status) : -2;
   }
   posix_spawn_file_actions_destroy(&actions);
   r.out = Tui_fixture::read_file(out);

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/signals.hpp"
 #include "tui_fixture.hpp"
 
@@ -159,43 +161,50 @@ char state_of(pid_t pid) {
 // temporary file: the program handles the four signals from its start, and
 // still ends as the signal does. It is held where the signal comes by its
 // standard error, a pipe filled beforehand, on which its first message
-// waits. (It may dump no core: SIGQUIT would leave one.)
+// waits. (It may dump no core: SIGQUIT would leave one.) The program starts
+// with the signals at their default action even when the test program
+// ignores and blocks them (as when started in the background or under
+// nohup).
 TEST_F(Batch_run, InterruptSignalsAreHandledAndEndTheProgramAsUsual) {
   put("single.cvn", Tui_fixture::single());
   const Test_support::no_core_dumps no_core;
   const std::vector<int> signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (const int sig : signals) {
-    SCOPED_TRACE(sig);
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
-    while (::write(fds[1], "x", 1) == 1) {
+  Test_support::as_started_and_ignoring_signals([&](const std::string& start) {
+    SCOPED_TRACE(start);
+    for (const int sig : signals) {
+      SCOPED_TRACE(sig);
+      int fds[2];
+      ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+      while (::write(fds[1], "x", 1) == 1) {
+      }
+      ::fcntl(fds[1], F_SETFL, 0);  // full: the program's writes wait
+      std::string program = Tui_fixture::program(), input = "single.cvn";
+      char* argv[] = {program.data(), input.data(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+      posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+      const Test_support::spawn_attributes attributes;
+      pid_t pid = 0;
+      const int spawned = posix_spawn(&pid, argv[0], &actions, attributes.get(), argv, environ);
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(fds[1]);
+      ASSERT_EQ(spawned, 0);
+      // Waiting on the pipe, its handlers in place.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      const auto waiting = [pid] { return Test_support::catches(pid, SIGINT) && state_of(pid) == 'S'; };
+      while (!waiting() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (const int handled : signals) EXPECT_TRUE(Test_support::catches(pid, handled)) << handled;
+      ASSERT_EQ(::kill(pid, sig), 0);
+      const std::optional<int> status = Test_support::wait_child(pid, std::chrono::seconds(120));
+      ::close(fds[0]);
+      ASSERT_TRUE(status) << "the program did not end within 120 s after the signal: stopped";
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+      EXPECT_FALSE(exists("single_adeq.cvn"));
     }
-    ::fcntl(fds[1], F_SETFL, 0);  // full: the program's writes wait
-    std::string program = Tui_fixture::program(), input = "single.cvn";
-    char* argv[] = {program.data(), input.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    ASSERT_EQ(spawned, 0);
-    // Waiting on the pipe, its handlers in place.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto waiting = [pid] { return Test_support::catches(pid, SIGINT) && state_of(pid) == 'S'; };
-    while (!waiting() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (const int handled : signals) EXPECT_TRUE(Test_support::catches(pid, handled)) << handled;
-    ASSERT_EQ(::kill(pid, sig), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ::close(fds[0]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_FALSE(exists("single_adeq.cvn"));
-  }
+  });
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "tui_fixture.hpp"
 
 namespace Strict_m4 {
@@ -57,11 +59,11 @@ inline Tui_fixture::outcome run(const std::string& dir, const std::string& file)
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   Tui_fixture::outcome r;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "m4", &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const Test_support::spawn_attributes attributes;
+  if (posix_spawnp(&pid, "m4", &actions, attributes.get(), argv.data(), environ) == 0) {
+    const std::optional<int> status = Test_support::wait_child(pid, Test_support::long_run);
+    if (!status) ADD_FAILURE() << "m4 did not end within " << Test_support::long_run.count() << " s: stopped";
+    r.status = Test_support::exit_status(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   r.out = Tui_fixture::read_file(out);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "files/cvn_fixture.hpp"
+#include "support/child_process.hpp"
 
 extern char** environ;
 
@@ -54,27 +55,13 @@ inline std::string program() {
 
 namespace detail {
 
-// Waits for the child; with a deadline, one that has not ended by then is
-// killed and the test fails: its status is then -1.
-inline int wait_for(pid_t pid, std::optional<std::chrono::seconds> deadline) {
-  int wstatus = 0;
-  if (deadline) {
-    const auto end = std::chrono::steady_clock::now() + *deadline;
-    for (;;) {
-      const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-      if (done == pid) return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-      if (done < 0 && errno != EINTR) return -1;
-      if (std::chrono::steady_clock::now() >= end) {
-        ADD_FAILURE() << program() << " did not end within " << deadline->count() << " s: stopped";
-        ::kill(pid, SIGKILL);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  return deadline || !WIFEXITED(wstatus) ? -1 : WEXITSTATUS(wstatus);
+// Waits for the child up to the deadline: its exit status, or -1 when it
+// did not exit normally; one still running then is killed and fails the
+// test.
+inline int wait_for(pid_t pid, std::chrono::seconds deadline) {
+  const std::optional<int> status = Test_support::wait_child(pid, deadline);
+  if (!status) ADD_FAILURE() << program() << " did not end within " << deadline.count() << " s: stopped";
+  return Test_support::exit_status(status);
 }
 
 }  // namespace detail
@@ -83,11 +70,11 @@ inline int wait_for(pid_t pid, std::optional<std::chrono::seconds> deadline) {
 // both streams go to one file and `out` holds everything, in the order in
 // which the program wrote it. With `standard_output`, the standard output
 // goes to that file (a device such as /dev/full), which is neither read
-// nor removed. With a deadline, a run that has not ended by then is stopped
-// and fails the test (for the inputs that would keep it waiting for ever).
+// nor removed. A run that has not ended by the deadline is stopped and fails
+// the test (a test sets a short one for the inputs that would keep the
+// program waiting for ever).
 inline outcome run(const std::string& dir, const std::vector<std::string>& args, bool merged = false,
-                   const std::string& standard_output = "",
-                   std::optional<std::chrono::seconds> deadline = std::nullopt) {
+                   const std::string& standard_output = "", std::chrono::seconds deadline = Test_support::long_run) {
   const std::string out_file = standard_output.empty() ? dir + "/.stdout" : standard_output;
   const std::string err_file = dir + "/.stderr";
   std::vector<std::string> argv_s{program()};
@@ -104,8 +91,9 @@ inline outcome run(const std::string& dir, const std::vector<std::string>& args,
   else
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  const Test_support::spawn_attributes attributes;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv_s[0].c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv_s[0].c_str(), &actions, attributes.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << program() << ": " << std::strerror(spawned);

@@ -117,38 +117,20 @@ spot centre_in_toplevel(const std::string& widget) {
           static_cast<int>(ry + Tcltk::call_int("winfo", "height", widget) / 2)};
 }
 
-// The middle of entry i of a menu holding entries of these types.
-int entry_middle(const std::vector<std::string>& types, int i) {
-  const std::string m = Tcltk::new_child(".", "replica_menu");
-  Tcltk::call("menu", m, "-tearoff", 0);
-  for (const auto& t : types)
-    if (t == "separator")
-      Tcltk::call(m, "add", "separator");
-    else
-      Tcltk::call(m, "add", t, "-label", "Define Operator");
-  Tcltk::call(m, "add", "command", "-label", "end");
-  const auto y0 = Tcltk::call_int(m, "yposition", i), y1 = Tcltk::call_int(m, "yposition", i + 1);
-  Tcltk::destroy(m);
-  return static_cast<int>((y0 + y1) / 2);
-}
-
 // Types the text into the window after a click at the spot.
 void type_at(corvane_process& p, unsigned long window, spot s, const std::string& text) {
   p.click(window, s.x, s.y);
   EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", text}));
 }
 
-// The places of the text and of OK in a text dialog with these labels.
-std::pair<spot, spot> edit_dialog_spots(const std::string& bottom, const std::string& top_label) {
+// The place of the text in a text dialog with these labels.
+spot edit_dialog_text(const std::string& bottom, const std::string& top_label) {
   const std::string parent = Tcltk::new_child(".", "replica_parent");
   Tcltk::call("toplevel", parent);
   Ihmcommon_ctk::edit([](const std::string&) {}, parent, "", bottom, top_label);
-  const auto box = Gui_test::newest_toplevel(parent);
-  std::pair<spot, spot> out;
-  if (box) {
-    if (auto t = Gui_test::find_widget(*box, "Text")) out.first = centre_in_toplevel(*t);
-    if (auto b = Gui_test::find_widget(*box, "Button", "-text", "OK")) out.second = centre_in_toplevel(*b);
-  }
+  spot out;
+  if (const auto box = Gui_test::newest_toplevel(parent))
+    if (auto t = Gui_test::find_widget(*box, "Text")) out = centre_in_toplevel(*t);
   Tcltk::destroy(parent);
   return out;
 }
@@ -162,35 +144,10 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   ASSERT_NE(w, 0u);
   ASSERT_NE(p.window("Architecture board (main)"), 0u);
   ASSERT_TRUE(p.wait_drawn(w));
-  // The places of the Architecture menu button and of its entries.
-  spot button;
-  {
-    const std::string top = Tcltk::new_child(".", "replica_bar");
-    Tcltk::call("toplevel", top);
-    const std::string bar = Ihmcommon_ctk::frame_create(top);
-    std::string arch;
-    for (const std::string t : {"File", "Options", "Algorithm", "Architecture"}) {
-      const std::string b = Ihmcommon_ctk::menubutton_create(bar, I18n::transl(t));
-      Tcltk::call("pack", b, "-side", "left", "-fill", "y");
-      arch = b;
-    }
-    Tcltk::call("pack", bar, "-side", "top", "-fill", "x");
-    button = centre_in_toplevel(arch);
-    Tcltk::destroy(top);
-  }
-  const std::vector<std::string> archi_types{"command", "command", "cascade", "separator"};
-  auto post_architecture_menu = [&] {
-    const std::size_t before = p.shown().size();
-    EXPECT_TRUE(p.raise(w));
-    p.click(w, button.x, button.y);
-    return p.newest_shown(before);
-  };
   // Architecture > Define Operator, the name typed: its window opens.
-  unsigned long menu = post_architecture_menu();
-  ASSERT_NE(menu, 0u);
-  EXPECT_TRUE(p.wait_drawn(menu));
+  ASSERT_TRUE(p.open_menu(w, "Architecture"));
   EXPECT_FALSE(p.screenshot(w, "corvane_architecture_menu").empty());
-  p.click(menu, 30, entry_middle(archi_types, 0));
+  ASSERT_TRUE(p.choose("Define Operator"));
   const unsigned long ask = p.window("Define Operator");
   ASSERT_NE(ask, 0u);
   p.key(ask, "d");
@@ -201,39 +158,25 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
   ASSERT_NE(def, 0u);
   EXPECT_TRUE(p.raise(def));
   ASSERT_TRUE(p.wait_drawn(def));
-  // The buttons of the definition window.
-  std::vector<spot> buttons;
-  {
-    const std::string top = Tcltk::new_child(".", "replica_def");
-    Tcltk::call("toplevel", top);
-    const std::string bar = Ihmcommon_ctk::frame_create(top);
-    Tcltk::call("pack", bar, "-fill", "x");
-    for (const std::string t : {"Modify gates", "Modify durations", "Modify code generation phases"}) {
-      const std::string b = Ihmcommon_ctk::button_create(bar, I18n::transl(t), "raised");
-      Tcltk::call("pack", b, "-side", "left");
-      buttons.push_back(centre_in_toplevel(b));
-    }
-    Tcltk::destroy(top);
-  }
   // A button of the definition window, then the text typed into its
   // dialog and OK.
-  auto fill_dialog = [&](const spot& button, const std::string& bottom, const std::string& top_label,
+  auto fill_dialog = [&](const std::string& button, const std::string& bottom, const std::string& top_label,
                          const std::string& typed, const std::string& picture) {
-    const auto [text, ok] = edit_dialog_spots(bottom, top_label);
-    EXPECT_TRUE(p.raise(def));
+    const spot text = edit_dialog_text(bottom, top_label);
     const std::size_t before = p.shown().size();
-    p.click(def, button.x, button.y);
+    ASSERT_FALSE(p.click_widget(def, "Button", I18n::transl(button)).empty());
     const unsigned long box = p.newest_shown(before);
     ASSERT_NE(box, 0u);
     ASSERT_TRUE(p.wait_drawn(box));
     type_at(p, box, text, typed);
     if (!picture.empty()) { EXPECT_FALSE(p.screenshot(box, picture).empty()); }
-    p.click(box, ok.x, ok.y);
+    EXPECT_FALSE(p.click_widget(box, "Button", I18n::transl("OK")).empty());
+    EXPECT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == before; })) << "the dialog stays";
   };
   // Modify gates: one gate; Modify durations: one duration.
-  fill_dialog(buttons[0], "syntax: medium_definition_name gate_name\n example: SamPointToPoint comm1\n TCP x",
+  fill_dialog("Modify gates", "syntax: medium_definition_name gate_name\n example: SamPointToPoint comm1\n TCP x",
               "Gates of dsp:", "link g0", "corvane_operator_gates_dialog");
-  fill_dialog(buttons[1], "syntax: operation_definition_name = duration\n example: calcul = 5\n int/Arit_add = 3\n",
+  fill_dialog("Modify durations", "syntax: operation_definition_name = duration\n example: calcul = 5\n int/Arit_add = 3\n",
               "Timings of dsp:", "gain = 7", "");
   EXPECT_FALSE(p.screenshot(def, "corvane_operator_definition_window").empty());
   // Ctrl-S, from the definition window (the global keys).
@@ -250,15 +193,11 @@ TEST(Architecture_program, AnOperatorDefinedEditedSavedAndDeleted) {
     EXPECT_EQ(d.durations.front().second, 7.0);
   }
   // Delete Operator lists the local definitions, sorted: cpu, dsp.
-  menu = post_architecture_menu();
-  ASSERT_NE(menu, 0u);
-  const std::size_t before = p.shown().size();
-  p.click(menu, 30, entry_middle(archi_types, 2));
-  const unsigned long sub = p.newest_shown(before);
-  ASSERT_NE(sub, 0u);
-  EXPECT_TRUE(p.wait_drawn(sub));
-  EXPECT_FALSE(p.screenshot(sub, "corvane_delete_operator_menu").empty());
-  p.click(sub, 20, entry_middle({"command", "command"}, 1));
+  ASSERT_TRUE(p.open_menu(w, "Architecture"));
+  EXPECT_EQ(p.cascade_labels("Delete Operator"), (std::vector<std::string>{"cpu", "dsp"}));
+  ASSERT_TRUE(p.choose("Delete Operator"));
+  EXPECT_FALSE(p.screenshot(w, "corvane_delete_operator_menu").empty());
+  ASSERT_TRUE(p.choose("dsp"));
   p.key(w, "ctrl+s");
   p.key(w, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);

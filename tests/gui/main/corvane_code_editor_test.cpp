@@ -35,12 +35,12 @@ TEST(Corvane_code_editor, ContextMenuOpensTheEditorAndSaveWritesTheCode) {
   ASSERT_NE(editor, 0u);
   ASSERT_TRUE(p.wait_drawn(editor));
 
-  // Typed in the text area, then OK (at the right of the bottom row).
+  // Typed in the text area, then OK.
   const corvane_process::geometry e = p.geometry_of(editor);
   p.click(editor, e.width / 2, e.height / 2);
   EXPECT_TRUE(Gui_test::xdotool({"type", "--window", std::to_string(editor), "int ready;"}));
   EXPECT_FALSE(p.screenshot(editor, "corvane_code_editor").empty());
-  p.click(editor, e.width - 105, e.height - 17);
+  EXPECT_FALSE(p.click_widget(editor, "Button", "OK").empty());
   EXPECT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == before; }));
 
   p.key(main, "ctrl+s");

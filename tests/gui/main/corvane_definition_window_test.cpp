@@ -4,9 +4,11 @@
 // closes them all; a reference is entered and left, a definition dropped
 // from the list becomes a reference, undo and redo, the context menu; a
 // reference renamed in the properties panel.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "application/basic.hpp"
 #include "gui_fixture.hpp"
@@ -34,21 +36,12 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
   p.key(second, "ctrl+n");
   ASSERT_NE(p.window(" Algorithm window<2>"), 0u);
 
-  // Refresh, second button from the right of the bar.
-  const corvane_process::geometry g = p.geometry_of(first);
-  p.click(first, g.width - 170, 14);
+  // Refresh, a button of the bar.
+  EXPECT_FALSE(p.click_widget(first, "Button", "Refresh").empty());
 
-  // File > Close: the File menu, then its entry. The main window
-  // comes above the editors first.
-  EXPECT_TRUE(p.raise(main));
-  const std::size_t before = p.shown().size();
-  p.click(main, 15, 12);
-  const unsigned long menu = p.newest_shown(before);
-  ASSERT_NE(menu, 0u);
-  // The entry "Close", fourth of the menu posted under the button: at
-  // (30, 108) of the main window.
-  const corvane_process::geometry m = p.geometry_of(main), f = p.geometry_of(menu);
-  p.click(menu, m.x + 30 - f.x, m.y + 108 - f.y);
+  // File > Close, from the main window's menu.
+  ASSERT_TRUE(p.open_menu(main, "File"));
+  ASSERT_TRUE(p.choose("Close"));
   EXPECT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == 1; })) << p.shown().size() << " windows";
   p.key(main, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);
@@ -61,38 +54,43 @@ TEST(Corvane_definition_window, OpenCtrlNRefreshAndClose) {
 constexpr int gain_line_x = 40, gain_line_y = 152;
 constexpr int acc_x = 660, acc_y = 170;
 constexpr int empty_x = 820, empty_y = 330;
-// The Name field of the properties panel, under the list.
-constexpr int name_x = 135, name_y = 372;
 
 TEST(Corvane_definition_window, EnterDropUndoRedoSaveAndContextMenu) {
   const std::string dir = Gui_test::example_copies("definition_editing", {"pipeline.cvn", "pipeline.cvc"});
   const std::string file = dir + "/pipeline.cvn";
   corvane_process p({"pipeline.cvn"}, dir);
   ASSERT_NE(p.opened("pipeline.cvn"), 0u);
-  const unsigned long editor = p.window(" Algorithm window<0>");
+  const std::string title = " Algorithm window<0>";
+  const unsigned long editor = p.window(title);
   ASSERT_NE(editor, 0u);
   const std::string id = std::to_string(editor);
   EXPECT_TRUE(p.raise(editor));
-  // The pictures are compared after "Main" (third button from the right
-  // of the bar) with the pointer on an empty place.
-  const corvane_process::geometry g = p.geometry_of(editor);
+  ASSERT_TRUE(p.wait_drawn(editor));
+  // What the canvas shows: the main definition, read back once the
+  // program has handled the "Main" button and drawn.
   const auto home = [&] {
-    p.click(editor, g.width - 290, 14);
-    EXPECT_TRUE(Gui_test::xdotool(
-        {"mousemove", "--sync", "--window", id, std::to_string(empty_x), std::to_string(empty_y)}));
+    EXPECT_FALSE(p.click_widget(editor, "Button", "Main").empty());
+    p.sync();
   };
   home();
-  const Gui_test::picture main_view = p.picture(editor);
-  Gui_test::save(main_view, "corvane_editor_main_view");
+  const std::vector<std::string> main_view = p.canvas_texts(title);
+  ASSERT_FALSE(main_view.empty());
+  Gui_test::save(p.picture(editor), "corvane_editor_main_view");
 
-  // A double click on a reference enters it; "Main" comes back.
+  // A double click on a reference enters it: the canvas shows the
+  // definition it calls; "Main" comes back to the main definition.
   EXPECT_TRUE(Gui_test::xdotool({"mousemove", "--sync", "--window", id, std::to_string(acc_x), std::to_string(acc_y),
                                  "click", "--repeat", "2", "--delay", "60", "1"}));
-  Gui_test::picture view;
-  EXPECT_TRUE(Gui_test::poll_until([&] { return (view = p.picture(editor)) != main_view; }));
-  Gui_test::save(view, "corvane_editor_entered");
+  std::vector<std::string> entered;
+  EXPECT_TRUE(Gui_test::poll_until([&] {
+    p.sync();
+    return (entered = p.canvas_texts(title)) != main_view;
+  })) << "the reference was not entered";
+  EXPECT_TRUE(std::find(entered.begin(), entered.end(), "acc") == entered.end())
+      << "still the main view, with the reference acc";
+  Gui_test::save(p.picture(editor), "corvane_editor_entered");
   home();
-  EXPECT_TRUE(Gui_test::poll_until([&] { return p.picture(editor) == main_view; }));
+  EXPECT_EQ(p.canvas_texts(title), main_view);
 
   // A definition dragged from the list onto the canvas asks for the new
   // reference's name; Return adds it.
@@ -149,15 +147,14 @@ TEST(Corvane_definition_window, RenameAReferenceFromThePropertiesPanelAndUndo) {
   const std::string id = std::to_string(editor);
   EXPECT_TRUE(p.raise(editor));
   EXPECT_FALSE(p.screenshot(editor, "corvane_properties_definition").empty());
-  const Gui_test::picture before_click = p.picture(editor);
-  // A click on the reference selects it: the panel shows its editor.
+  // A click on the reference selects it: the panel shows its editor, whose
+  // Name field holds the reference's name.
   p.click(editor, acc_x, acc_y);
-  Gui_test::picture selected;
-  EXPECT_TRUE(Gui_test::poll_until([&] { return (selected = p.picture(editor)) != before_click; }));
-  Gui_test::save(selected, "corvane_properties_reference");
+  p.sync();
+  Gui_test::save(p.picture(editor), "corvane_properties_reference");
 
-  // A new name, typed over the old one, and Return.
-  p.click(editor, name_x, name_y);
+  // A new name, typed over the old one in that field, and Return.
+  ASSERT_FALSE(p.click_widget(editor, "Entry", "acc").empty()) << "the panel shows no Name field holding acc";
   EXPECT_TRUE(Gui_test::xdotool({"key", "End"}));
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(Gui_test::xdotool({"key", "BackSpace"}));
   EXPECT_TRUE(Gui_test::xdotool({"type", "--delay", "20", "total"}));

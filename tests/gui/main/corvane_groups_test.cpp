@@ -2,6 +2,8 @@
 // Define Operation Group with three names typed, the Delete Operation Group
 // cascade listing them and removing one, Ctrl-S saving the two others.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "application/application.hpp"
 #include "application/basic.hpp"
@@ -22,17 +24,6 @@ std::vector<std::string> groups_of(const std::string& file) {
   return names;
 }
 
-// The menu a click at (x, y) of the window posts; 0 when none is.
-unsigned long post(corvane_process& p, unsigned long window, int x, int y) {
-  const std::size_t before = p.shown().size();
-  p.click(window, x, y);
-  return p.newest_shown(before);
-}
-
-// The Algorithm menu's button is the third of the bar, after "File" and
-// "Options".
-unsigned long post_algorithm_menu(corvane_process& p, unsigned long w) { return post(p, w, 150, 12); }
-
 TEST(Corvane_program, OperationGroupsAreDefinedDeletedAndSaved) {
   const std::string dir = Gui_test::example_copies("groups", {"pipeline.cvn", "pipeline.cvc"});
   const std::string copy = dir + "/pipeline.cvn";
@@ -44,31 +35,23 @@ TEST(Corvane_program, OperationGroupsAreDefinedDeletedAndSaved) {
   // manager): it comes back on top.
   EXPECT_TRUE(p.raise(w));
 
-  // Define Operation Group: the third entry (after the separator).
-  unsigned long menu = post_algorithm_menu(p, w);
-  ASSERT_NE(menu, 0u);
+  // Algorithm > Define Operation Group: its dialog.
   const std::size_t shown = p.shown().size();
-  // The entries' rows in the menu: "New Algorithm Window", a separator,
-  // "Define Operation Group", the cascade.
-  p.click(menu, 60, 49);
-  ASSERT_TRUE(Gui_test::poll_until([&] {
-    const auto now = p.shown();
-    return std::find(now.begin(), now.end(), menu) == now.end();
-  }));
-  const unsigned long dialog = p.newest_shown(shown - 1);
+  ASSERT_TRUE(p.open_menu(w, "Algorithm"));
+  ASSERT_TRUE(p.choose("Define Operation Group"));
+  const unsigned long dialog = p.newest_drawn(shown);
   ASSERT_NE(dialog, 0u) << "no dialog";
   ASSERT_TRUE(Gui_test::xdotool({"type", "--window", std::to_string(dialog), "alpha beta, gamma"}));
   p.key(dialog, "Return");
-  // The cascade lists the groups; its first item (alpha, in text order)
-  // is deleted.
-  ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() < shown; }));
-  menu = post_algorithm_menu(p, w);
-  ASSERT_NE(menu, 0u);
-  const unsigned long cascade = post(p, menu, 60, 71);
-  ASSERT_NE(cascade, 0u) << "no cascade";
-  EXPECT_TRUE(p.wait_drawn(cascade));
+  ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == shown; }));
+  // The cascade Delete Operation Group lists the groups; alpha is deleted.
+  ASSERT_TRUE(p.open_menu(w, "Algorithm"));
+  const std::vector<std::string> listed = p.cascade_labels("Delete Operation Group");
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), "alpha");  // in text order
+  ASSERT_TRUE(p.choose("Delete Operation Group"));
   EXPECT_FALSE(p.screenshot(w, "corvane_delete_operation_group").empty());
-  p.click(cascade, 30, 10);
+  ASSERT_TRUE(p.choose("alpha"));
   p.key(w, "ctrl+s");
   p.key(w, "ctrl+q");
   EXPECT_EQ(p.wait(), 0);

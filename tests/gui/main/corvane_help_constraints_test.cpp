@@ -49,23 +49,6 @@ void press(corvane_process& p, unsigned long w, const std::vector<std::string>& 
   for (const auto& k : keys) p.key(w, k);
 }
 
-// Posts the menu of the n-th menu button (0 for File) of the main window:
-// a click on File, then Right to the next menus. The keys go to the menu,
-// which holds the keyboard: the window is not given the focus again. Each
-// menu is clicked at its own place on File: xdotool's synchronous move
-// waits for a motion, which a pointer already there never makes.
-void post_menu(corvane_process& p, unsigned long w, int n) {
-  const std::size_t before = p.shown().size();
-  p.click(w, 10 + n, 12);
-  ASSERT_NE(p.newest_shown(before), 0u) << "no menu posted";
-  for (int i = 0; i < n; ++i) EXPECT_TRUE(Gui_test::xdotool({"key", "Right"}));
-}
-
-// Keys for the posted menu.
-void menu_keys(const std::vector<std::string>& keys) {
-  for (const auto& k : keys) EXPECT_TRUE(Gui_test::xdotool({"key", k}));
-}
-
 TEST(Corvane_help_constraints, F1AboutAndAConstraintSavedByCtrlS) {
   const std::string dir = Test_support::scratch_dir("help_constraints");
   const std::string file = dir + "/conditioned.cvn";
@@ -87,18 +70,18 @@ TEST(Corvane_help_constraints, F1AboutAndAConstraintSavedByCtrlS) {
   ASSERT_TRUE(Gui_test::poll_until([&] { return fs::exists(record); }));
   EXPECT_EQ(read_file(record), "file://" + dir + "/../manual/manual.html\n");
 
-  // Help > About (the last entry), then Escape.
-  post_menu(p, w, 7);
-  menu_keys({"Up", "Return"});
+  // Help > About, then Escape.
+  ASSERT_TRUE(p.open_menu(w, "Help"));
+  ASSERT_TRUE(p.choose("About"));
   const unsigned long about = p.window("About " + Basic::banner());
   ASSERT_NE(about, 0u);
   EXPECT_FALSE(p.screenshot(about, "corvane_about").empty());
   p.key(about, "Escape");
   EXPECT_TRUE(Gui_test::poll_until([&] { return !shown(p, about); }));
 
-  // Constraints > Absolute Constraints on Main (the second entry).
-  post_menu(p, w, 4);
-  menu_keys({"Down", "Return"});
+  // Constraints > Absolute Constraints on Main.
+  ASSERT_TRUE(p.open_menu(w, "Constraints"));
+  ASSERT_TRUE(p.choose("Absolute Constraints on Main"));
   const unsigned long xsc = p.window("Absolute Constraints: board");
   ASSERT_NE(xsc, 0u);
   // The keyboard goes from the window to OK, Cancel, the group list (io

@@ -12,15 +12,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "application/basic.hpp"
+#include "gui/common/tcltk.hpp"
+#include "support/child_process.hpp"
 #include "support/read_file.hpp"
 #include "support/scratch.hpp"
 
@@ -96,6 +100,17 @@ std::optional<long> window_pid(Display* d, Window w) {
   return pid;
 }
 
+// The title of the window, "" for none.
+std::string title_of(Display* d, Window w) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, w, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
 // The windows of the process shown on the screen (the children of the root
 // window, which are the toplevels and the posted menus when no window
 // manager runs), with their titles ("" for none), bottom first.
@@ -109,13 +124,7 @@ std::vector<std::pair<Window, std::string>> shown_windows(Display* d, pid_t pid)
     if (XGetWindowAttributes(d, kids[i], &a) == 0 || a.map_state != IsViewable) continue;
     const auto owner = window_pid(d, kids[i]);
     if (!owner || *owner != pid) continue;
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(d, kids[i], &name) != 0 && name != nullptr) {
-      title = name;
-      XFree(name);
-    }
-    out.emplace_back(kids[i], title);
+    out.emplace_back(kids[i], title_of(d, kids[i]));
   }
   if (kids != nullptr) XFree(kids);
   return out;
@@ -289,6 +298,11 @@ std::string corvane_process::first_title() {
   return title;
 }
 
+std::string corvane_process::title(unsigned long window) {
+  x_connection x;
+  return x.d == nullptr ? "" : title_of(x.d, window);
+}
+
 std::vector<unsigned long> corvane_process::shown() {
   x_connection x;
   std::vector<unsigned long> out;
@@ -325,16 +339,16 @@ bool corvane_process::wait_drawn(unsigned long window) {
 }
 
 void corvane_process::settle(std::size_t at_least) {
-  const auto quiet = std::chrono::milliseconds(500);
-  std::vector<unsigned long> last = shown();
-  auto since = clock::now();
+  // The program maps the windows of an open from its event loop, some from
+  // work it leaves for when it is idle: once it has answered, what it
+  // shows stays until the test acts again.
+  std::vector<unsigned long> last;
   poll_until([&] {
+    sync();
     const auto now = shown();
-    if (now != last) {
-      last = now;
-      since = clock::now();
-    }
-    return now.size() >= at_least && clock::now() - since >= quiet;
+    const bool same = now == last;
+    last = now;
+    return same && now.size() >= at_least;
   });
 }
 
@@ -344,6 +358,215 @@ bool corvane_process::raise(unsigned long window) {
     const auto windows = shown();
     return !windows.empty() && windows.back() == window;
   });
+}
+
+namespace {
+
+// Tcl lambdas that `corvane_process::tcl` runs in the program with
+// "apply" (constant text: the values go in as their arguments, each a list
+// element). `walk` lists every widget, "." first.
+const std::string walk =
+    "set all {}; set todo [list .]\n"
+    "while {[llength $todo]} {set todo [lassign $todo w]; lappend all $w; lappend todo {*}[winfo children $w]}\n";
+
+// The texts of the canvas text items in the toplevel titled $title.
+const std::string canvas_texts_script = "{title} {\n" + walk +
+                                        "set texts {}\n"
+                                        "foreach w $all {\n"
+                                        "  if {[winfo class $w] ne {Canvas}} continue\n"
+                                        "  set top [winfo toplevel $w]\n"
+                                        "  if {[catch {wm title $top} t] || $t ne $title} continue\n"
+                                        "  foreach i [$w find all] {\n"
+                                        "    if {[$w type $i] eq {text}} {lappend texts [$w itemcget $i -text]}\n"
+                                        "  }\n"
+                                        "}\n"
+                                        "lsort $texts\n"
+                                        "}";
+
+// The middle on the screen of the widget of class $class whose text (an
+// entry's content) is $text in a toplevel titled $title, and its path:
+// {x y path}, or nothing.
+const std::string widget_script = "{title class text} {\n" + walk +
+                                  "foreach w $all {\n"
+                                  "  if {[winfo class $w] ne $class} continue\n"
+                                  "  if {$class eq {Entry}} {set t [$w get]} elseif {[catch {$w cget -text} t]} continue\n"
+                                  "  if {$t ne $text} continue\n"
+                                  "  if {[catch {wm title [winfo toplevel $w]} t] || $t ne $title} continue\n"
+                                  "  return [list [expr {[winfo rootx $w] + [winfo width $w] / 2}] \\\n"
+                                  "    [expr {[winfo rooty $w] + [winfo height $w] / 2}] $w]\n"
+                                  "}\n"
+                                  "}";
+
+// The middle on the screen of the canvas text item or the visible list
+// line reading $text in a toplevel titled $title: {x y}, or nothing.
+const std::string text_item_script = "{title text} {\n" + walk +
+                                     "foreach w $all {\n"
+                                     "  if {[winfo class $w] ni {Canvas Listbox}} continue\n"
+                                     "  if {[catch {wm title [winfo toplevel $w]} t] || $t ne $title} continue\n"
+                                     "  if {[winfo class $w] eq {Listbox}} {\n"
+                                     "    set i [lsearch -exact [$w get 0 end] $text]\n"
+                                     "    if {$i < 0 || [llength [set box [$w bbox $i]]] != 4} continue\n"
+                                     "    lassign $box x y width height\n"
+                                     "    return [list [expr {[winfo rootx $w] + $x + $width / 2}] [expr {[winfo rooty $w] + $y + $height / 2}]]\n"
+                                     "  }\n"
+                                     "  foreach i [$w find all] {\n"
+                                     "    if {[$w type $i] ne {text} || [$w itemcget $i -text] ne $text} continue\n"
+                                     "    lassign [$w bbox $i] x0 y0 x1 y1\n"
+                                     "    return [list [expr {[winfo rootx $w] + round(($x0 + $x1) / 2.0 - [$w canvasx 0])}] \\\n"
+                                     "      [expr {[winfo rooty $w] + round(($y0 + $y1) / 2.0 - [$w canvasy 0])}]]\n"
+                                     "  }\n"
+                                     "}\n"
+                                     "}";
+
+// The entry labelled $label of a posted menu, on the screen: {x y state
+// cascade menu}, its cascade menu "" for a command; or nothing.
+const std::string menu_entry_script =
+    "{label} {\n" + walk +
+    "foreach m $all {\n"
+    "  if {[winfo class $m] ne {Menu} || ![winfo ismapped $m]} continue\n"
+    "  set last [$m index end]\n"
+    "  if {$last eq {none}} continue\n"
+    "  for {set i 0} {$i <= $last} {incr i} {\n"
+    "    if {[$m type $i] in {separator tearoff} || [$m entrycget $i -label] ne $label} continue\n"
+    "    set y [$m yposition $i]\n"
+    "    set below [expr {$i < $last ? [$m yposition [expr {$i + 1}]] : [winfo height $m]}]\n"
+    "    set middle [expr {$below > $y ? ($y + $below) / 2 : $y + 6}]\n"
+    "    set cascade [expr {[$m type $i] eq {cascade} ? [$m entrycget $i -menu] : {}}]\n"
+    "    return [list [expr {[winfo rootx $m] + [$m xposition $i] + 12}] [expr {[winfo rooty $m] + $middle}] \\\n"
+    "      [$m entrycget $i -state] $cascade $m]\n"
+    "  }\n"
+    "}\n"
+    "}";
+
+// The labels of the entries of the menu $m.
+const std::string labels_script =
+    "{m} {\n"
+    "set last [$m index end]\n"
+    "if {$last eq {none}} return\n"
+    "set out {}\n"
+    "for {set i 0} {$i <= $last} {incr i} {if {[$m type $i] ni {separator tearoff}} {lappend out [$m entrycget $i -label]}}\n"
+    "return $out\n"
+    "}";
+
+}  // namespace
+
+std::string corvane_process::tcl(const std::vector<std::string>& words) {
+  if (pid_ <= 0 || status_) {
+    ADD_FAILURE() << "no program to ask";
+    return "";
+  }
+  // Tk's send waits for the answer without a bound while the program
+  // lives: past the deadline the program is killed, and the send fails.
+  std::mutex m;
+  std::condition_variable answered;
+  bool done = false, killed = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!answered.wait_for(lock, patience, [&] { return done; })) {
+      ::kill(pid_, SIGKILL);
+      killed = true;
+    }
+  });
+  std::string result, error;
+  try {
+    // The name the program registered with Tk ("corvane", "corvane #2"
+    // beside another one): the one whose process is ours.
+    poll_until([&] {
+      for (const std::string& name : Tcltk::call_list("winfo", "interps")) {
+        if (!name.starts_with("corvane")) continue;
+        try {
+          if (Tcltk::call("send", "--", name, "pid") == std::to_string(pid_)) interpreter_ = name;
+        } catch (const Tcltk::Tk_error&) {  // a program that has ended
+        }
+      }
+      return !interpreter_.empty();
+    });
+    if (interpreter_.empty())
+      error = "the program has no Tk interpreter on the display";
+    else
+      result = Tcltk::call("send", "--", interpreter_, Tcltk::merge(words));
+  } catch (const Tcltk::Tk_error& e) {
+    error = e.msg();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  answered.notify_one();
+  watchdog.join();
+  if (killed)
+    ADD_FAILURE() << "the program did not answer within " << patience.count() << " s: stopped";
+  else if (!error.empty())
+    ADD_FAILURE() << "the program's Tcl: " << error;
+  return result;
+}
+
+void corvane_process::sync() { tcl({"update", "idletasks"}); }
+
+std::vector<std::string> corvane_process::canvas_texts(const std::string& title) {
+  return Tcltk::split(tcl({"apply", canvas_texts_script, title}));
+}
+
+std::optional<std::pair<int, int>> corvane_process::text_place(unsigned long window, const std::string& text) {
+  const geometry g = geometry_of(window);
+  std::vector<std::string> found;
+  const bool shown = poll_until([&] {
+    found = Tcltk::split(tcl({"apply", text_item_script, title(window), text}));
+    return found.size() == 2;
+  });
+  if (!shown) return std::nullopt;
+  return std::pair{static_cast<int>(Tcltk::to_int(found[0])) - g.x, static_cast<int>(Tcltk::to_int(found[1])) - g.y};
+}
+
+std::string corvane_process::click_widget(unsigned long window, const std::string& cls, const std::string& text) {
+  if (!raise(window)) return "";
+  std::vector<std::string> found;
+  const bool shown = poll_until([&] {
+    found = Tcltk::split(tcl({"apply", widget_script, title(window), cls, text}));
+    return found.size() == 3;
+  });
+  if (!shown) {
+    ADD_FAILURE() << "no " << cls << " " << text << " in the window " << window;
+    return "";
+  }
+  if (!xdotool({"mousemove", "--sync", found[0], found[1], "click", "1"})) return "";
+  return found[2];
+}
+
+bool corvane_process::open_menu(unsigned long window, const std::string& label) {
+  const std::string button = click_widget(window, "Menubutton", label);
+  if (button.empty()) return false;
+  const std::string menu = tcl({button, "cget", "-menu"});
+  return poll_until([&] { return tcl({"winfo", "ismapped", menu}) == "1"; });
+}
+
+bool corvane_process::choose(const std::string& label) {
+  std::vector<std::string> found;
+  const bool posted = poll_until([&] {
+    found = Tcltk::split(tcl({"apply", menu_entry_script, label}));
+    return found.size() == 5 && found[2] != "disabled";
+  });
+  if (!posted) {
+    ADD_FAILURE() << "no enabled entry " << label << " in a posted menu";
+    return false;
+  }
+  if (!xdotool({"mousemove", "--sync", found[0], found[1], "click", "1"})) return false;
+  // A cascade is posted beside its entry; a command's menu goes before the
+  // command runs.
+  const std::string& cascade = found[3];
+  const std::string& menu = found[4];
+  return poll_until([&] {
+    return cascade.empty() ? tcl({"winfo", "ismapped", menu}) == "0" : tcl({"winfo", "ismapped", cascade}) == "1";
+  });
+}
+
+std::vector<std::string> corvane_process::cascade_labels(const std::string& label) {
+  const std::vector<std::string> found = Tcltk::split(tcl({"apply", menu_entry_script, label}));
+  if (found.size() != 5 || found[3].empty()) {
+    ADD_FAILURE() << "no cascade " << label << " in a posted menu";
+    return {};
+  }
+  return Tcltk::split(tcl({"apply", labels_script, found[3]}));
 }
 
 void corvane_process::key(unsigned long window, const std::string& keys) {
@@ -390,18 +613,16 @@ std::optional<int> corvane_process::wait() {
   int status = 0;
   const bool ended = poll_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
   if (!ended) return std::nullopt;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  status_ = Test_support::shell_status(status);
   return status_;
 }
 
 void corvane_process::kill() {
   if (status_ || pid_ <= 0) return;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == 0) {
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-  }
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // A program that has ended keeps its status; one that runs is killed.
+  ::kill(pid_, SIGKILL);
+  const std::optional<int> status = Test_support::wait_child(pid_, patience);
+  status_ = status ? Test_support::shell_status(*status) : 128 + SIGKILL;
 }
 
 std::string corvane_process::out() const { return Test_support::read_file(dir_ + "/out"); }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui_fixture.hpp"
@@ -39,37 +40,77 @@ class corvane_process {
   pid_t pid() const { return pid_; }
 
   // The X window of the program whose title is exactly `title`, waiting up
-  // to 20 s for it to be shown; 0 when none is.
+  // to `patience` for it to be shown; 0 when none is.
   unsigned long window(const std::string& title);
   // The main window of an open of `file` (named as the title shows it),
   // once the open has also shown the editors of the main algorithm and
   // architecture (each new window covers the last, so a test waits for all
   // of them before it raises the one it drives); 0 when it never appears.
   unsigned long opened(const std::string& file);
-  // The title of the program's first shown window, waiting up to 20 s for
-  // one; empty when none is.
+  // The title of the program's first shown window, waiting up to
+  // `patience` for one; empty when none is.
   std::string first_title();
   // The program's windows shown on the screen (toplevels and posted menus),
   // the newest last.
   std::vector<unsigned long> shown();
-  // The newest of them once more than `count` are shown, waiting up to 20 s;
-  // 0 when no more are.
+  // The newest of them once more than `count` are shown, waiting up to
+  // `patience`; 0 when no more are.
   unsigned long newest_shown(std::size_t count);
   // `newest_shown` for a window that is drawn: one that goes before it is
   // drawn (the picture a drag shows under the pointer) is passed over.
   unsigned long newest_drawn(std::size_t count);
-  // Waits up to 20 s for the window to be drawn (its picture holds more than
-  // one colour); false when it was not.
+  // Waits up to `patience` for the window to be drawn (its picture holds
+  // more than one colour); false when it was not.
   bool wait_drawn(unsigned long window);
-  // Waits until the program shows at least `at_least` windows and they have
-  // stayed the same for half a second (up to 20 s): an open shows the main
-  // window and the editors of the main definitions one after the other, each
-  // above the last.
+  // Waits until the program has handled what it was sent and shows at
+  // least `at_least` windows, and no more come: an open shows the main
+  // window and the editors of the main definitions one after the other,
+  // each above the last.
   void settle(std::size_t at_least = 1);
   // Raises the window above the program's others (there is no window
-  // manager to do it) and waits up to 20 s until the server has it on top;
-  // false when it never was.
+  // manager to do it) and waits up to `patience` until the server has it
+  // on top; false when it never was.
   bool raise(unsigned long window);
+
+  // The program's own state, read in its Tcl interpreter through Tk's
+  // "send" (the test program's Tk is on the same display): the result of
+  // the command `words`, each word quoted as a list element. Only for
+  // reading: what the test does to the program goes through the display.
+  // A program that does not answer within `patience` is killed and the
+  // test fails; so does an error of the command (the result is then
+  // empty).
+  std::string tcl(const std::vector<std::string>& words);
+  // Waits until the program has handled the events sent to it so far (the
+  // keys and clicks of xdotool, which the display delivers before the
+  // question) and the work they left for when it is idle (the windows it
+  // maps, its redraws).
+  void sync();
+  // The texts of the items drawn on the canvases of the window titled
+  // `title`, sorted: what the window shows.
+  std::vector<std::string> canvas_texts(const std::string& title);
+
+  // The window's title, "" for none.
+  std::string title(unsigned long window);
+  // The middle of the canvas text item or of the list line reading `text`
+  // in the window, in the window, once the program shows one (up to
+  // `patience`); none when it does not.
+  std::optional<std::pair<int, int>> text_place(unsigned long window, const std::string& text);
+  // Raises the window and clicks the widget of the Tk class `cls` whose
+  // text (an entry's content) is `text` in it, found where the program
+  // lays it out once it shows one (up to `patience`): the widget's Tk path,
+  // empty when there is none (the test then fails).
+  std::string click_widget(unsigned long window, const std::string& cls, const std::string& text);
+  // `click_widget` on the menu button labelled `label`, then waits for its
+  // menu to be posted; false when there is no such button or no menu came.
+  bool open_menu(unsigned long window, const std::string& label);
+  // Clicks the entry labelled `label` of the program's posted menus (a
+  // cascade's entry posts the cascade), found where the menu lays it out,
+  // waiting up to `patience` for such an entry to be posted and enabled;
+  // false when none was.
+  bool choose(const std::string& label);
+  // The labels of the entries of the cascade menu of the posted entry
+  // `label`, in their order.
+  std::vector<std::string> cascade_labels(const std::string& label);
 
   // xdotool key on the window (key names as xdotool reads them: "ctrl+k",
   // "F3", "Return"). The window takes the keyboard focus first.
@@ -91,7 +132,7 @@ class corvane_process {
   // That picture saved as <name>.png in the screenshots directory; its path.
   std::string screenshot(unsigned long window, const std::string& name);
 
-  // Waits up to 20 s for the program to end: its exit status (128 + the
+  // Waits up to `patience` for the program to end: its exit status (128 + the
   // signal when a signal ended it); none when it did not end.
   std::optional<int> wait();
   // Stops the program if it runs; afterwards `wait` answers at once.
@@ -104,6 +145,7 @@ class corvane_process {
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  std::string interpreter_;  // the program's name for Tk's send, once found
   std::string dir_;
 };
 

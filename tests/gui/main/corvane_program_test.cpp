@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "application/algorithm.hpp"
@@ -25,6 +26,7 @@
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 #include "adequations/latency_adequation.hpp"
+#include "support/child_process.hpp"
 #include "support/scratch.hpp"
 #include "support/signals.hpp"
 
@@ -117,9 +119,9 @@ TEST(Corvane_program, BareStartMenusKeysAndClose) {
   const unsigned long w = main_window(p, Basic::banner());
   ASSERT_NE(w, 0u);
   EXPECT_FALSE(p.screenshot(w, "corvane_main_window").empty());
-  // The File menu posted by a click on its button, at the left of the bar.
+  // The File menu posted by a click on its button.
   const std::size_t before = p.shown().size();
-  p.click(w, 15, 12);
+  ASSERT_TRUE(p.open_menu(w, "File"));
   const unsigned long menu = p.newest_shown(before);
   ASSERT_NE(menu, 0u) << "no menu posted";
   EXPECT_TRUE(p.wait_drawn(menu));
@@ -220,19 +222,25 @@ TEST(Corvane_program, RandomCommandLinesStartAndRunNothing) {
 // A save interrupted by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its
 // temporary file: the program handles the four signals from its start, and
 // still ends as the signal does. (The program runs in a directory of its
-// own and may dump no core: SIGQUIT would leave one.)
+// own and may dump no core: SIGQUIT would leave one.) The program starts
+// with the signals at their default action even when the test program
+// ignores and blocks them (as when started in the background or under
+// nohup).
 TEST(Corvane_program, InterruptSignalsAreHandledAndEndTheProgramAsUsual) {
   const Test_support::no_core_dumps no_core;
   const std::string dir = Test_support::scratch_dir("signals");
   const std::vector<int> signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (const int sig : signals) {
-    SCOPED_TRACE(sig);
-    corvane_process p({}, dir);
-    ASSERT_NE(main_window(p, Basic::banner()), 0u);
-    for (const int handled : signals) EXPECT_TRUE(Test_support::catches(p.pid(), handled)) << handled;
-    ASSERT_EQ(::kill(p.pid(), sig), 0);
-    EXPECT_EQ(p.wait(), 128 + sig);
-  }
+  Test_support::as_started_and_ignoring_signals([&](const std::string& start) {
+    SCOPED_TRACE(start);
+    for (const int sig : signals) {
+      SCOPED_TRACE(sig);
+      corvane_process p({}, dir);
+      ASSERT_NE(main_window(p, Basic::banner()), 0u);
+      for (const int handled : signals) EXPECT_TRUE(Test_support::catches(p.pid(), handled)) << handled;
+      ASSERT_EQ(::kill(p.pid(), sig), 0);
+      EXPECT_EQ(p.wait(), 128 + sig);
+    }
+  });
 }
 
 TEST(Corvane_program, CtrlSRewritesTheFileToTheSameModelAndCtrlQEnds) {

@@ -42,15 +42,6 @@ ino_t inode(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Posts the n-th menu of the main window (0 for File): a click on File,
-// then Right to the next menus; the keys then go to the posted menu.
-void post_menu(corvane_process& p, unsigned long w, int n) {
-  const std::size_t before = p.shown().size();
-  p.click(w, 10 + n, 12);
-  ASSERT_NE(p.newest_shown(before), 0u) << "no menu posted";
-  for (int i = 0; i < n; ++i) EXPECT_TRUE(Gui_test::xdotool({"key", "Right"}));
-}
-
 // A point of the window inside a block of `size` x `size` pixels all of
 // the colour (0xRRGGBB on the 24-bit display); none when there is none.
 std::optional<std::pair<int, int>> block_of(unsigned long window, unsigned long colour, int size) {
@@ -142,10 +133,9 @@ TEST(Corvane_schedule, F4TwiceOpensTwoChartsAndSaveAndF7WriteTheSameFilesAfter) 
     ASSERT_NE(w, 0u) << p.first_title();
     ASSERT_TRUE(p.raise(w));
 
-    // Options > Save Adequation with Application, its second entry (the
-    // first is active once Right has moved to the menu).
-    post_menu(p, w, 1);
-    for (const std::string k : {"Down", "Return"}) EXPECT_TRUE(Gui_test::xdotool({"key", k}));
+    // Options > Save Adequation with Application.
+    ASSERT_TRUE(p.open_menu(w, "Options"));
+    ASSERT_TRUE(p.choose("Save Adequation with Application"));
 
     // F3: the title names the result once the run is over.
     p.key(w, "F3");

@@ -59,13 +59,9 @@ TEST(Corvane_special_files, SaveAsOntoAFifoIsRefusedAndSaveKeepsTheOldName) {
   const unsigned long w = p.opened("pipeline.cvn");
   ASSERT_NE(w, 0u);
   EXPECT_TRUE(p.raise(w));
-  // File > Save as: the File menu posted by a click on its button, with
-  // its first entry active; the keys go to the menu, which holds the
-  // keyboard, down to the third entry.
-  const std::size_t before = p.shown().size();
-  p.click(w, 10, 12);
-  ASSERT_NE(p.newest_shown(before), 0u) << "no menu posted";
-  for (const std::string k : {"Down", "Down", "Return"}) EXPECT_TRUE(Gui_test::xdotool({"key", k}));
+  // File > Save as.
+  ASSERT_TRUE(p.open_menu(w, "File"));
+  ASSERT_TRUE(p.choose("Save as"));
   const unsigned long dialog = p.window("Save As");
   ASSERT_NE(dialog, 0u);
   ASSERT_TRUE(p.wait_drawn(dialog));

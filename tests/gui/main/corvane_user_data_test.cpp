@@ -6,7 +6,6 @@
 // the main window while an "Error" box waits for its answer.
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,9 +14,6 @@
 #include "application/architecture.hpp"
 #include "application/basic.hpp"
 #include "files/read.hpp"
-#include "gui/browser/cvs_callbacks.hpp"
-#include "gui/common/prompt.hpp"
-#include "gui/common/tcltk.hpp"
 #include "gui_fixture.hpp"
 #include "main/corvane_process.hpp"
 #include "support/read_file.hpp"
@@ -31,46 +27,6 @@ using Gui_test::corvane_process;
 struct spot {
   int x = 0, y = 0;
 };
-
-// The vertical middle of entry i of a menu whose entries are, in order,
-// commands ('c') and separators ('-'): the same menu built in the test's own
-// Tk (the same fonts on the same display) gives the place.
-int entry_y(const std::string& kinds, std::size_t i) {
-  const std::string m = Tcltk::new_child(".", "replica_menu");
-  Tcltk::call("menu", m, "-tearoff", 0);
-  for (const char k : kinds)
-    if (k == '-')
-      Tcltk::call(m, "add", "separator");
-    else
-      Tcltk::call(m, "add", "command", "-label", "entry");
-  Tcltk::call(m, "add", "command", "-label", "after");
-  const std::int64_t y = (Tcltk::call_int(m, "yposition", i) + Tcltk::call_int(m, "yposition", i + 1)) / 2;
-  Tcltk::destroy(m);
-  return static_cast<int>(y);
-}
-
-// The middle of the radio button of each class in the create-definition
-// dialog, in the dialog: the same dialog opened in the test's own Tk.
-std::map<std::string, spot> class_buttons() {
-  std::map<std::string, spot> out;
-  const std::string parent = Tcltk::new_child(".", "replica_parent");
-  Tcltk::call("toplevel", parent);
-  const std::vector<std::string> classes{"Function", "Delay", "Sensor", "Actuator", "Constant"};
-  Gui_test::when_dialog(parent, [&](const std::string& dialog) {
-    Gui_test::wait_shown(dialog);
-    for (const std::string& c : classes)
-      if (const auto b = Gui_test::find_widget(dialog, "Radiobutton", "-text", c))
-        out[c] = {static_cast<int>(Tcltk::call_int("winfo", "rootx", *b) - Tcltk::call_int("winfo", "rootx", dialog) +
-                                   Tcltk::call_int("winfo", "width", *b) / 2),
-                  static_cast<int>(Tcltk::call_int("winfo", "rooty", *b) - Tcltk::call_int("winfo", "rooty", dialog) +
-                                   Tcltk::call_int("winfo", "height", *b) / 2)};
-    Tcltk::call(*Gui_test::find_widget(dialog, "Button", "-text", "Cancel"), "invoke");
-  });
-  Prompt::text_and_choices("", Cvs_callbacks::title_and_help, classes,
-                           [](const std::string&, const std::string&) {}, parent);
-  Tcltk::destroy(parent);
-  return out;
-}
 
 bool xdo(const std::vector<std::string>& args) { return Gui_test::xdotool(args); }
 std::string id(unsigned long window) { return std::to_string(window); }
@@ -98,39 +54,47 @@ void type_and_return(corvane_process& p, unsigned long dialog, const std::string
       << "after \"" << text << "\": " << p.shown().size() << " windows";
 }
 
-// Button 3 at the place of the window, then a click on the entry at `y` of
-// the menu it posts.
-void menu_entry(corvane_process& p, unsigned long window, spot at, int y, int button = 3) {
-  const std::size_t before = p.shown().size();
+// Button 3 at the place of the window, then the entry `label` of the menu
+// it posts.
+void context_entry(corvane_process& p, unsigned long window, spot at, const std::string& label) {
   EXPECT_TRUE(p.raise(window));
   EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(window), std::to_string(at.x), std::to_string(at.y), "click",
-                   std::to_string(button)}));
-  const unsigned long menu = opens(p, before);
-  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(menu), "40", std::to_string(y), "click", "1"}));
+                   "3"}));
+  EXPECT_TRUE(p.choose(label)) << label;
 }
 
-// The layout of the definition editor's window on the test display: the
-// "Create definition" button, the first line of the list and the height of
-// a line, two empty places of the canvas.
-constexpr spot create_button{211, 60};
-constexpr int first_line_y = 98, line_height = 18;
-constexpr spot canvas_left{400, 200}, canvas_right{650, 200}, canvas_empty{560, 330};
-// The entries of the canvas's context menu over no selection; those used.
-const std::string context_kinds = "cc-ccccc-c-ccc-ccc-c-ccccc";
-constexpr std::size_t create_dependence = 15, create_port = 16, set_as_main = 19;
+// The entry `label` of the menu of the window's menu button `button`.
+void menu_entry(corvane_process& p, unsigned long window, const std::string& button, const std::string& label) {
+  EXPECT_TRUE(p.open_menu(window, button)) << button;
+  EXPECT_TRUE(p.choose(label)) << label;
+}
 
-// A double click on line i of the list (in sorted order).
-void open_line(corvane_process& p, unsigned long editor, int i) {
+// Two empty places of the definition editor's canvas, and a third for its
+// context menu.
+constexpr spot canvas_left{400, 200}, canvas_right{650, 200}, canvas_empty{560, 330};
+
+// The place of the definition's line in the editor's list, which names it
+// after its library, none here: "/name".
+spot line_of(corvane_process& p, unsigned long editor, const std::string& definition) {
+  const auto at = p.text_place(editor, "/" + definition);
+  EXPECT_TRUE(at) << "no line " << definition << " in the list";
+  return at ? spot{at->first, at->second} : spot{};
+}
+
+// A double click on the definition's line of the list.
+void open_line(corvane_process& p, unsigned long editor, const std::string& definition) {
   EXPECT_TRUE(p.raise(editor));
-  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(editor), "40", std::to_string(first_line_y + i * line_height),
+  const spot line = line_of(p, editor, definition);
+  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(editor), std::to_string(line.x), std::to_string(line.y),
                    "click", "--repeat", "2", "--delay", "60", "1"}));
 }
 
-// Line i of the list dragged to the place of the canvas.
-void drag_line(unsigned long editor, int i, spot to) {
-  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(editor), "40", std::to_string(first_line_y + i * line_height),
+// The definition's line of the list dragged to the place of the canvas.
+void drag_line(corvane_process& p, unsigned long editor, const std::string& definition, spot to) {
+  const spot line = line_of(p, editor, definition);
+  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(editor), std::to_string(line.x), std::to_string(line.y),
                    "mousedown", "1"}));
-  for (int x = 80; x < to.x; x += 60)
+  for (int x = line.x + 40; x < to.x; x += 60)
     EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(editor), std::to_string(x), std::to_string(to.y)}));
   EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(editor), std::to_string(to.x), std::to_string(to.y)}));
   EXPECT_TRUE(xdo({"mouseup", "1"}));
@@ -142,10 +106,9 @@ void drag_line(unsigned long editor, int i, spot to) {
 // dragged from the list and a dependence, and made the main definition; an
 // operator defined and referenced in a new architecture made the main one;
 // saved under a name, scheduled with F3 (the missing durations answered
-// with Return), saved again and generated with F7.
+// with Return), saved again and generated with F7. Each button, menu entry
+// and list line is clicked where the program shows it, once it shows it.
 TEST(Corvane_new_design, BuiltFromAnEmptyStartSavedScheduledAndGenerated) {
-  const std::map<std::string, spot> classes = class_buttons();
-  ASSERT_EQ(classes.size(), 5u);
   const std::string dir = Test_support::scratch_dir("new_design");
   corvane_process p({}, dir);
   const std::string banner = Basic::banner();
@@ -156,77 +119,80 @@ TEST(Corvane_new_design, BuiltFromAnEmptyStartSavedScheduledAndGenerated) {
   const unsigned long editor = p.window(" Algorithm window<0>");
   ASSERT_NE(editor, 0u);
   ASSERT_TRUE(p.wait_drawn(editor));
+  p.sync();
   const std::size_t two = p.shown().size();
 
   // The definitions: act, app and sen in the list, in this order.
   for (const auto& [name, cls] : std::vector<std::pair<std::string, std::string>>{
            {"sen", "Sensor"}, {"act", "Actuator"}, {"app", "Function"}}) {
-    p.click(editor, create_button.x, create_button.y);
+    ASSERT_FALSE(p.click_widget(editor, "Button", "Create definition").empty());
     const unsigned long dialog = opens(p, two);
     ASSERT_NE(dialog, 0u);
     // The name first: a click gives the keyboard focus to what it clicks.
     EXPECT_TRUE(xdo({"windowfocus", "--sync", id(dialog)}));
     EXPECT_TRUE(xdo({"type", "--delay", "20", name}));
-    const spot radio = classes.at(cls);
-    EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(dialog), std::to_string(radio.x), std::to_string(radio.y),
-                     "click", "1"}));
+    EXPECT_FALSE(p.click_widget(dialog, "Radiobutton", cls).empty()) << cls;
     type_and_return(p, dialog, "", two);
   }
   EXPECT_NE(p.window(banner + " **"), 0u);
 
   // A port each for sen and act: the definition opened from the list, then
   // the context menu's "Create port".
-  for (const auto& [line, port] : std::vector<std::pair<int, std::string>>{{2, "! int o"}, {0, "? int i"}}) {
-    open_line(p, editor, line);
-    menu_entry(p, editor, canvas_empty, entry_y(context_kinds, create_port));
+  for (const auto& [definition, port] : std::vector<std::pair<std::string, std::string>>{{"sen", "! int o"}, {"act", "? int i"}}) {
+    open_line(p, editor, definition);
+    context_entry(p, editor, canvas_empty, "Create port");
     const unsigned long dialog = opens(p, two);
-    ASSERT_NE(dialog, 0u) << "no Create Port dialog for line " << line;
+    ASSERT_NE(dialog, 0u) << "no Create Port dialog for " << definition;
     type_and_return(p, dialog, port, two);
   }
 
   // app: a reference to each, dropped from the list, and the dependence.
-  open_line(p, editor, 1);
-  for (const auto& [line, to, name] :
-       std::vector<std::tuple<int, spot, std::string>>{{2, canvas_left, "s"}, {0, canvas_right, "a"}}) {
-    drag_line(editor, line, to);
+  open_line(p, editor, "app");
+  for (const auto& [definition, to, name] :
+       std::vector<std::tuple<std::string, spot, std::string>>{{"sen", canvas_left, "s"}, {"act", canvas_right, "a"}}) {
+    drag_line(p, editor, definition, to);
     const unsigned long dialog = opens(p, two);
     ASSERT_NE(dialog, 0u) << "no Create Reference dialog for " << name;
     type_and_return(p, dialog, name, two);
   }
-  menu_entry(p, editor, canvas_empty, entry_y(context_kinds, create_dependence));
+  context_entry(p, editor, canvas_empty, "Create dependence");
   const unsigned long dependence = opens(p, two);
   ASSERT_NE(dependence, 0u);
   type_and_return(p, dependence, "s.o -> a.i", two);
-  menu_entry(p, editor, canvas_empty, entry_y(context_kinds, set_as_main));
+  context_entry(p, editor, canvas_empty, "Set As Main Definition");
 
   // The architecture: Architecture > Define Operator, then Define
   // Architecture, from the main window's menu button.
-  const spot architecture_button{246, 17};
-  const std::string architecture_kinds = "ccc-ccc-cccc";
-  menu_entry(p, main, architecture_button, entry_y(architecture_kinds, 0), 1);
+  menu_entry(p, main, "Architecture", "Define Operator");
   type_and_return(p, p.window("Define Operator"), "cpu", two + 1);  // and the operator's window
   ASSERT_NE(p.window("Operator cpu"), 0u);
-  menu_entry(p, main, architecture_button, entry_y(architecture_kinds, 8), 1);
+  menu_entry(p, main, "Architecture", "Define Architecture");
   type_and_return(p, p.window("Define Architecture:"), "board", two + 2);  // and the architecture's
   const unsigned long board = p.window("Architecture board");
   ASSERT_NE(board, 0u);
   ASSERT_TRUE(p.wait_drawn(board));
+  p.sync();
   // Edit > Reference Operator: the chooser, its line cpu and OK; the name
   // P1; the chooser's Quit.
   const std::size_t three = p.shown().size();
-  menu_entry(p, board, {92, 15}, entry_y("cccc-cc-c-cccc-cc", 10), 1);
+  menu_entry(p, board, "Edit", "Reference Operator");
   const unsigned long chooser = opens(p, three);
   ASSERT_NE(chooser, 0u);
-  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(chooser), "75", "48", "click", "1"}));
-  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(chooser), "63", "241", "click", "1"}));
+  const auto cpu = p.text_place(chooser, "cpu");
+  ASSERT_TRUE(cpu) << "no line cpu in the chooser";
+  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(chooser), std::to_string(cpu->first),
+                   std::to_string(cpu->second), "click", "1"}));
+  EXPECT_FALSE(p.click_widget(chooser, "Button", "OK").empty());
   const unsigned long name = opens(p, three + 1);
   ASSERT_NE(name, 0u);
   type_and_return(p, name, "P1", three + 1);
-  EXPECT_TRUE(xdo({"mousemove", "--sync", "--window", id(chooser), "188", "241", "click", "1"}));
+  EXPECT_FALSE(p.click_widget(chooser, "Button", "Quit").empty());
   EXPECT_TRUE(Gui_test::poll_until([&] { return p.shown().size() == three; }));
   // The operator's menu: Set As Main Operator; Ctrl-M: the main
   // architecture.
-  menu_entry(p, board, {46, 62}, entry_y("cccc-cc-c-cc", 11));
+  const auto p1 = p.text_place(board, "P1 (cpu)");
+  ASSERT_TRUE(p1) << "no operator P1 drawn";
+  context_entry(p, board, {p1->first, p1->second}, "Set As Main Operator");
   p.key(board, "ctrl+m");
   EXPECT_NE(p.window("Architecture board (main)"), 0u);
 
@@ -381,14 +347,15 @@ TEST(Corvane_user_data, TextFromTheExternalEditorIsSavedAtQuit) {
   corvane_process p({"pipeline.cvn"}, dir);
   const auto [main, editor] = opened_pipeline(p);
   ASSERT_NE(editor, 0u);
-  // The context menu's last entry opens the user-code editor.
-  menu_entry(p, editor, pipeline_empty, entry_y(context_kinds, context_kinds.size() - 1));
+  // The context menu's entry "Edition of the associated source code" opens
+  // the user-code editor.
+  context_entry(p, editor, pipeline_empty, "Edition of the associated source code");
   const unsigned long code = p.window("Edition of the source code associated with: pipeline / Default / init");
   ASSERT_NE(code, 0u);
   ASSERT_TRUE(p.wait_drawn(code));
   // Edit > Call External Text Editor; the command, read from the .cvc,
   // accepted with Run (before Cancel, which has the focus).
-  menu_entry(p, code, {231, 15}, entry_y("c-cc", 3), 1);
+  menu_entry(p, code, "Edit", "Call External Text Editor");
   const unsigned long accept = p.window("External Text Editor");
   ASSERT_NE(accept, 0u);
   p.key(accept, "shift+Tab");

@@ -47,15 +47,6 @@ std::pair<std::string, std::string> result_titles(const Hostile::application& ap
   return out;
 }
 
-// Posts the n-th menu of the main window (0 for File) with a click on File
-// and Right to the next menus; the keys then go to the posted menu.
-void post_menu(corvane_process& p, unsigned long w, int n) {
-  const std::size_t before = p.shown().size();
-  p.click(w, 10, 12);
-  ASSERT_NE(p.newest_shown(before), 0u) << "no menu posted";
-  for (int i = 0; i < n; ++i) EXPECT_TRUE(Gui_test::xdotool({"key", "Right"}));
-}
-
 // Nothing planted ran: no file of its name where the program works.
 void expect_nothing_ran(const Hostile::application& app) {
   EXPECT_FALSE(fs::exists(fs::path(app.dir) / Hostile::planted));
@@ -96,9 +87,8 @@ TEST(Hostile_names_program, TheWindowsOfAHostileLibraryShowItAndRunNothing) {
   EXPECT_EQ(p.window(Basic::banner()), m);
   expect_nothing_ran(app);
   // Constraints > Absolute Constraints on Main.
-  ASSERT_TRUE(p.raise(w));
-  post_menu(p, w, 4);
-  for (const std::string key : {"Down", "Return"}) EXPECT_TRUE(Gui_test::xdotool({"key", key}));
+  ASSERT_TRUE(p.open_menu(w, "Constraints"));
+  ASSERT_TRUE(p.choose("Absolute Constraints on Main"));
   EXPECT_NE(p.window("Absolute Constraints: " + Hostile::library + "/board"), 0u);
   // F3, then F4.
   ASSERT_TRUE(p.raise(w));
