@@ -1104,16 +1104,20 @@ std::string loop_names(const adequation_graph& g, const delay_loop& l) {
     if (!best) break;
     chain.push_back(l.operations[*best]);
   }
-  std::string out = AT::get_opn_fullname(g, l.delay);
-  std::string last = out;
-  for (const adeq_id x : chain) {
-    const std::string name = AT::get_opn_fullname(g, x);
-    if (name == last) continue;
-    out = name + " -> " + out;
-    last = name;
+  // The names from the reader, each once in a row, up to the Delay's first
+  // one: the copies of a Delay that pass their values on make the chain go
+  // round the loop once per period.
+  const std::string delay = AT::get_opn_fullname(g, l.delay);
+  std::vector<std::string> names;
+  for (auto x = chain.rbegin(); x != chain.rend(); ++x) {
+    const std::string name = AT::get_opn_fullname(g, *x);
+    if (names.empty() || names.back() != name) names.push_back(name);
+    if (name == delay) break;
   }
+  std::string out;
+  for (const std::string& name : names) out += name + " -> ";
   // Round to the reader again, through the Delay's value.
-  return out + " -> " + AT::get_opn_fullname(g, l.reader);
+  return out + AT::get_opn_fullname(g, l.reader);
 }
 
 namespace {
