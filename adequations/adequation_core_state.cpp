@@ -107,7 +107,7 @@ bool operator_class_equal::operator()(const Types::operator_class& a, const Type
 adequation_state create(adequation_graph& g) {
   Schedule::scheduler schedules = Schedule::create();
   architecture_init(g, schedules);
-  adequation_state s{std::move(schedules), Data_mgr::create(), {}, {}, {}, {}, {}, std::nullopt};
+  adequation_state s{std::move(schedules), Data_mgr::create(), {}, {}, {}, {}, {}, std::nullopt, nullptr, false, {}};
   const auto size = static_cast<std::size_t>(Schedule::nb_operator(s.schedules));
   s.identifiers.reserve(size);
   s.operators.reserve(size);

@@ -222,6 +222,11 @@ mode_t default_file_mode() {
 constexpr std::size_t temporary_slots = 16;
 std::atomic<const char*> temporaries[temporary_slots];
 
+// The helper program that `exec` runs and that an interruption ends with
+// us (`child_policy::ended`), the leader of a process group of its own; 0
+// when none runs. The program runs one at a time.
+std::atomic<pid_t> running_helper{0};
+
 // The signals that end a save before it renames its temporary: the
 // interrupt and quit keys of a terminal, a request to end, and the hang-up
 // of the terminal or session the program runs in.
@@ -246,11 +251,36 @@ class signals_held {
 };
 
 void remove_temporaries_and_end(int sig) {
+  // The helper goes first, with whatever it started, and is waited for: one
+  // still running could make a file again at a name removed below.
+  if (const pid_t helper = running_helper.load(); helper > 0) {
+    ::kill(-helper, SIGKILL);
+    while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   for (auto& slot : temporaries)
     if (const char* name = slot.load()) ::unlink(name);
   // Ended by the signal, as without the handler.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
+}
+
+// Records the name for removal on an interruption, in the first free slot:
+// the slot, or `temporary_slots` when all are taken (the name is then left
+// to its owner alone). The name must stay alive until `forget_temporary`.
+// Called with the interrupting signals held.
+std::size_t record_temporary(const char* name) {
+  for (std::size_t i = 0; i < temporary_slots; ++i) {
+    const char* none = nullptr;
+    if (temporaries[i].compare_exchange_strong(none, name)) return i;
+  }
+  return temporary_slots;
+}
+
+// Empties the slot, which `record_temporary` gave.
+void forget_temporary(std::size_t& slot) {
+  if (slot < temporary_slots) temporaries[slot].store(nullptr);
+  slot = temporary_slots;
 }
 
 // A new temporary file in the directory of `target`, open for writing, and
@@ -285,10 +315,7 @@ struct temporary {
     ::unlink(name->c_str());
     forget();
   }
-  void forget() {
-    if (slot < temporary_slots) temporaries[slot].store(nullptr);
-    slot = temporary_slots;
-  }
+  void forget() { forget_temporary(slot); }
 };
 temporary temporary_beside(const std::string& target, const std::string& path) {
   const std::size_t slash = target.rfind('/');
@@ -301,13 +328,7 @@ temporary temporary_beside(const std::string& target, const std::string& path) {
   const int fd = ::mkostemp(tmp->data(), O_CLOEXEC);
   if (fd < 0) sys_error(path, errno);
   temporary t{std::move(dir), std::move(tmp), fd};
-  for (std::size_t i = 0; i < temporary_slots; ++i) {
-    const char* none = nullptr;
-    if (temporaries[i].compare_exchange_strong(none, t.name->c_str())) {
-      t.slot = i;
-      break;
-    }
-  }
+  t.slot = record_temporary(t.name->c_str());
   return t;
 }
 
@@ -440,6 +461,32 @@ bool file_create(const std::string& path, std::string_view text) {
   return true;
 }
 
+temporary_file::temporary_file(const std::string& prefix, const std::string& suffix, std::string_view text) {
+  std::string name = prefix + "XXXXXX" + suffix;
+  int fd = -1;
+  {
+    const signals_held held;
+    fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) sys_error(prefix + "XXXXXX" + suffix, errno);
+    path_ = std::move(name);
+    slot_ = record_temporary(path_.c_str());
+  }
+  int err = write_all(fd, text);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    remove();
+    sys_error(path_, err);
+  }
+}
+
+temporary_file::~temporary_file() { remove(); }
+
+void temporary_file::remove() {
+  const signals_held held;
+  ::unlink(path_.c_str());
+  forget_temporary(slot_);
+}
+
 void remove_temporaries_on_signals() {
   for (const int sig : interrupting_signals) {
     struct sigaction old {};
@@ -465,7 +512,33 @@ std::string string_of_command(const std::vector<std::string>& argv) {
   return out;
 }
 
-void exec(const std::vector<std::string>& argv) {
+namespace {
+
+// Starts the program: its process id, or 0 when it could not be started.
+// A helper that an interruption ends gets a process group of its own, so
+// that the processes it starts end with it, and is recorded as running
+// before any interrupting signal can come; it gets the signal mask we had.
+pid_t spawn(char* const* args, child_policy policy) {
+  pid_t pid = 0;
+  if (policy == child_policy::left_running)
+    return ::posix_spawnp(&pid, args[0], nullptr, nullptr, args, environ) == 0 ? pid : 0;
+  sigset_t mask;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  ::posix_spawnattr_setsigmask(&attr, &mask);
+  ::posix_spawnattr_setpgroup(&attr, 0);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  const signals_held held;
+  if (::posix_spawnp(&pid, args[0], nullptr, &attr, args, environ) != 0) pid = 0;
+  ::posix_spawnattr_destroy(&attr);
+  if (pid > 0) running_helper.store(pid);
+  return pid;
+}
+
+}  // namespace
+
+void exec(const std::vector<std::string>& argv, child_policy policy) {
   if (argv.empty()) throw Invalid_argument("Basic.exec");
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -478,14 +551,31 @@ void exec(const std::vector<std::string>& argv) {
   std::fflush(nullptr);
 
   std::int64_t code = 0;
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+  const pid_t pid = spawn(args.data(), policy);
+  if (pid == 0) {
     code = 127;  // as a shell reports a program it cannot run
   } else {
+    // The program is waited for in two steps: it ends, and stays a zombie
+    // whose process id no other process can take while it is still
+    // recorded for the signal handler; then it is reaped.
+    int err = 0;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (policy == child_policy::ended) {
+      const signals_held held;
+      running_helper.store(0);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) throw Sys_error(argv[0] + ": " + std::strerror(errno));
+      if (errno == EINTR) continue;
+      if (err == 0) err = errno;
+      break;
     }
+    if (err != 0) throw Sys_error(argv[0] + ": " + std::strerror(err));
     if (WIFEXITED(status))
       code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -136,11 +136,44 @@ void check_file_write(const std::string& path, link_policy links = link_policy::
 // raises a Sys_error naming the file and leaves no partial file behind.
 bool file_create(const std::string& path, std::string_view text);
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files of
-// the saves under way (`file_write`, `file_create`), then end the program as
-// the signal would have (a signal that is ignored stays ignored). The
-// programs call it at start-up.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end the helper program that
+// `exec` runs with `child_policy::ended`, remove the temporary files of the
+// saves under way (`file_write`, `file_create`) and the `temporary_file`s,
+// then end the program as the signal would have (a signal that is ignored
+// stays ignored). The programs call it at start-up.
 void remove_temporaries_on_signals();
+
+// A new file of our own, created exclusively with the name `prefix`, six
+// characters and `suffix`, holding the text: for a program that reads or
+// writes a file (Ghostscript, dot). It is removed with the object, and
+// until then a SIGINT, SIGTERM, SIGHUP or SIGQUIT removes it as it removes
+// the temporary of a save (`remove_temporaries_on_signals`). A failure
+// raises a Sys_error naming the file and leaves no file.
+class temporary_file {
+ public:
+  temporary_file(const std::string& prefix, const std::string& suffix, std::string_view text);
+  ~temporary_file();
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  void remove();
+  std::string path_;  // never changed once made: the signal handler reads it
+  std::size_t slot_ = 0;
+};
+
+// What becomes of a program that `exec` runs when a SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT ends ours, once `remove_temporaries_on_signals` is set up.
+enum class child_policy {
+  // It runs on: a program of the user's, such as an editor, keeps the work
+  // it holds.
+  left_running,
+  // It is killed, with the processes it started, and waited for before the
+  // temporary files are removed: a helper that writes into a file of ours
+  // would otherwise go on writing, and make the file again once removed.
+  ended,
+};
 
 // The command as it is shown in messages: the arguments joined with blanks.
 std::string string_of_command(const std::vector<std::string>& argv);
@@ -150,7 +183,7 @@ std::string string_of_command(const std::vector<std::string>& argv);
 // when it exits with status 0; otherwise a Failure "Could not execute the
 // command \"...\" (error code N)", N being the status the program returned
 // (127 when it could not be started, 128 + the signal number when a signal
-// ended it).
-void exec(const std::vector<std::string>& argv);
+// ended it). `policy` says what an interruption of ours does to it.
+void exec(const std::vector<std::string>& argv, child_policy policy = child_policy::left_running);
 
 }  // namespace Basic

@@ -1,13 +1,13 @@
 #include "common/i18n.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <unordered_map>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "common/regular_file.hpp"
+#include "common/utils.hpp"
 
 namespace I18n {
 
@@ -38,10 +38,9 @@ std::string join_path(const std::string& dir, const char* name) {
 
 // The directory of the running executable, "." when it cannot be found.
 std::string executable_dir() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return ".";
-  buf.resize(static_cast<std::size_t>(n));
+  const std::optional<std::string> path = Utils::executable_path();
+  if (!path) return ".";
+  const std::string& buf = *path;
   const std::size_t slash = buf.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";

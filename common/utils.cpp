@@ -1,5 +1,7 @@
 #include "common/utils.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -140,6 +142,14 @@ std::int64_t ppcml(const std::vector<std::int64_t>& values) {
 }
 
 }  // namespace Math
+
+std::optional<std::string> executable_path() {
+  std::string buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
 
 std::string timestamp() {
   const std::time_t now = std::time(nullptr);

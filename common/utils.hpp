@@ -535,6 +535,14 @@ using Math::safe_div;
 using Math::safe_mul;
 
 // ---------------------------------------------------------------------------
+// The running program
+
+// The path of the running program's file as the system names it
+// (/proc/self/exe: absolute, symbolic links resolved), whatever name it was
+// started by; none when it cannot be read.
+std::optional<std::string> executable_path();
+
+// ---------------------------------------------------------------------------
 // Time, durations, internal errors
 
 // The local date and time as "%d-%02d-%02d %02d:%02d:%02d".

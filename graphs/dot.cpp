@@ -1,11 +1,6 @@
 // The flat operation graph as a Graphviz text.
 #include "graphs/dot.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "application/basic.hpp"
@@ -30,38 +25,19 @@ std::string direction_word(Nport::nport_dir d) {
 // underscores.
 std::string field_id(Nport::nport_dir d, const std::string& name) { return direction_word(d) + pt2us(name); }
 
-}  // namespace
-
-temporary_file::temporary_file(std::string_view text, const std::string& suffix) {
-  std::string dir;
+// The directory of the temporary files: the system's, else /tmp.
+std::string temporary_directory() {
   try {
-    dir = std::filesystem::temp_directory_path().string();
+    return std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    dir = "/tmp";
-  }
-  std::string name = (std::filesystem::path(dir) / ("corvane-dot-XXXXXX" + suffix)).string();
-  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) throw Sys_error(name + ": " + std::strerror(errno));
-  path_ = name;
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(path_.c_str());
-      throw Sys_error(path_ + ": " + reason);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(path_.c_str());
-    throw Sys_error(path_ + ": " + reason);
+    return "/tmp";
   }
 }
 
-temporary_file::~temporary_file() { ::unlink(path_.c_str()); }
+}  // namespace
+
+temporary_file::temporary_file(std::string_view text, const std::string& suffix)
+    : Basic::temporary_file((std::filesystem::path(temporary_directory()) / "corvane-dot-").string(), suffix, text) {}
 
 const char* header() {
   return "digraph G {ratio=auto;\n"
@@ -113,7 +89,7 @@ void ps_of_graph(const flat_graph& g, const std::string& p) {
   // The text goes to a file of our own, and the program gets its arguments
   // as they are: no file name passes through a shell.
   const temporary_file tmp(string_of_graph(g));
-  Basic::exec({dot_command(), "-Tps", tmp.path(), "-o", p});
+  Basic::exec({dot_command(), "-Tps", tmp.path(), "-o", p}, Basic::child_policy::ended);
 }
 
 std::string string_of_graph(const flat_graph& g) {

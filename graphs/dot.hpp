@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "application/basic.hpp"
 #include "common/nport.hpp"
 #include "graphs/transform.hpp"
 
@@ -41,19 +42,13 @@ void dot_of_graph(const flat_graph& g, const std::string& file);
 void ps_of_graph(const flat_graph& g, const std::string& p);
 
 // A private file of the system's temporary directory, created exclusively
-// (mkstemps) as "corvane-dot-" + six characters + the suffix, holding the
-// text; removed when the object goes. Sys_error when it cannot be made or
-// written, nothing left behind.
-class temporary_file {
+// as "corvane-dot-" + six characters + the suffix, holding the text;
+// removed when the object goes, or by an interruption of the program
+// (`Basic::temporary_file`). Sys_error when it cannot be made or written,
+// nothing left behind.
+class temporary_file : public Basic::temporary_file {
  public:
   explicit temporary_file(std::string_view text, const std::string& suffix = "");
-  ~temporary_file();
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // The header lines that open the Graphviz texts of both graphs, up to and

@@ -1,6 +1,7 @@
 #include "gui/browser/ref_properties.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include "application/application.hpp"
 #include "application/og.hpp"
@@ -18,22 +19,43 @@ namespace Ref_properties {
 
 namespace {
 
+// The fraction that a whole number made of x drops, as ".9" for 7.9 and
+// for -7.9 ("" for a whole number).
+std::string fraction_left_out(double x) {
+  const double fraction = std::fabs(x - std::trunc(x));
+  if (fraction == 0) return "";
+  const std::string digits = Utils::old_string_of_float(fraction);
+  return digits.starts_with("0.") ? digits.substr(1) : digits;
+}
+
 // What the period read from the text leaves out: the fraction of the number
-// typed, which the integer drops, as ".9" for 7.9 ("" for a whole number).
-// The text is one the integer parser accepted.
+// typed, which the integer drops. The text is one the integer parser
+// accepted.
 std::string period_left_out(const std::string& text) {
   Nlex::token_stream s = Nlex::lex_string(text);
   for (Nlex::token_kind k = s.peek().tok.kind; k != Nlex::token_kind::EOI; k = s.peek().tok.kind) {
-    if (k == Nlex::token_kind::Numeric) {
-      const double x = s.peek().tok.value;
-      const double fraction = std::fabs(x - std::trunc(x));
-      if (fraction == 0) return "";
-      const std::string digits = Utils::old_string_of_float(fraction);
-      return digits.starts_with("0.") ? digits.substr(1) : digits;
-    }
+    if (k == Nlex::token_kind::Numeric) return fraction_left_out(s.peek().tok.value);
     s.junk();
   }
   return "";
+}
+
+// The value of a factor that names no parameter (3, 2.5, 10/4, -3); none
+// for one whose value depends on the place of the reference, or that the
+// flattening refuses with its own reason (a division by 0, a text).
+std::optional<double> constant_value(const Symbolic::expression& factor) {
+  try {
+    const Symbolic::result r = Symbolic::result_of_expression({}, factor);
+    if (const auto* f = r.get_if<Symbolic::FloatValue>()) return f->value;
+  } catch (const Failure&) {
+  }
+  return std::nullopt;
+}
+
+// Refuses the edit with the message in the error panel.
+[[noreturn]] void refuse(const char* message) {
+  Error::check([message] { Error::register_(Error::create_error_ctx(Error::Legacy_action{}), message); });
+  throw Failure("Ref_properties.refuse: the check passed");
 }
 
 }  // namespace
@@ -86,12 +108,29 @@ void ref_properties::set_name(const std::string& shown, const std::string& text)
 }
 
 void ref_properties::set_repetition(const Symbolic::expression& shown, const std::string& text) {
+  std::string warning;
   Property_editing::validate(*err_printer, [&] {
-    const Symbolic::expression factor = Nparse_cvn::parsers().repetition(text);
+    Symbolic::expression factor = Nparse_cvn::parsers().repetition(text);
+    // The flattening makes a whole number of copies, cutting the factor's
+    // value: a known value is cut here, so that the file and the model say
+    // what the flattening does, and the fraction dropped is said as for the
+    // period. Less than one copy is refused at once (the flattening refuses
+    // a negative factor, and 0 copies of a reference with data
+    // dependences). A factor naming parameters is known only where the
+    // reference is reached: it is stored as it is.
+    if (const std::optional<double> value = constant_value(factor)) {
+      if (std::trunc(*value) < 1) refuse(nonpositive_repetition_message);
+      const std::string left_out = fraction_left_out(*value);
+      if (!left_out.empty()) {
+        warning = Utils::with_ignored("", left_out);
+        factor = Symbolic::Float{std::trunc(*value)};
+      }
+    }
     if (factor == shown) return;
     Reference::set_rep_fact(factor, reference);
     Cor_event::change_done(*application, Change::change::edit_reference_repetition_factor);
   });
+  show_warning(warning);
 }
 
 void ref_properties::set_period(std::int64_t shown, const std::string& text) {
@@ -105,16 +144,18 @@ void ref_properties::set_period(std::int64_t shown, const std::string& text) {
     if (period == shown) return;
     // The period rules of the model (and the search of the common period
     // of the schedule) know non-negative periods only.
-    if (period < 0)
-      Error::check([] { Error::register_(Error::create_error_ctx(Error::Legacy_action{}), negative_period_message); });
+    if (period < 0) refuse(negative_period_message);
     Reference::set_period(reference, period);
     // No change kind names the period: it is undone as a repetition edit.
     Cor_event::change_done(*application, Change::change::edit_reference_repetition_factor);
   });
-  if (!warning.empty()) {
-    err_printer->clear_screen();
-    err_printer->print(warning);
-  }
+  show_warning(warning);
+}
+
+void ref_properties::show_warning(const std::string& warning) const {
+  if (warning.empty()) return;
+  err_printer->clear_screen();
+  err_printer->print(warning);
 }
 
 void ref_properties::set_operation_group(const std::optional<std::string>& group) {

@@ -5,11 +5,13 @@
 // definition, the operation group it belongs to.
 //
 // The text fields compare what is typed with the value they showed when
-// the editor was built. The repetition factor is stored without check; the
-// period is refused when negative, and a fractional one is stored
-// truncated, the error panel then naming the fraction left out
-// ("Syntax error; some elements may have been ignored: ".9""). A group
-// change is recorded in the application model and is not undoable.
+// the editor was built. The period is refused when negative, and a
+// fractional one is stored truncated, the error panel then naming the
+// fraction left out ("Syntax error; some elements may have been ignored:
+// ".9""). A repetition factor whose value is known (it names no parameter)
+// is refused below 1 and stored truncated in the same way; one that names
+// parameters is stored as it is. A group change is recorded in the
+// application model and is not undoable.
 #pragma once
 
 #include <memory>
@@ -28,6 +30,8 @@ namespace Ref_properties {
 
 // The text shown in the error panel for a negative period.
 inline constexpr const char* negative_period_message = "The period must be 0 or a positive integer";
+// The text shown in the error panel for a repetition factor below 1.
+inline constexpr const char* nonpositive_repetition_message = "The repetition factor must be a positive integer";
 
 // The editor's state, held by the callbacks of its fields.
 struct ref_properties {
@@ -47,6 +51,9 @@ struct ref_properties {
   void set_repetition(const Symbolic::expression& shown, const std::string& text);
   void set_operation_group(const std::optional<std::string>& group);
   void set_period(std::int64_t shown, const std::string& text);
+  // Shows the warning of a taken text, when there is one, alone in the
+  // error panel.
+  void show_warning(const std::string& warning) const;
 };
 
 // The editor's content frame in the parent (unplaced).

@@ -178,7 +178,7 @@ namespace {
 void run_dot(const std::string& text, const std::string& format, const std::string& target) {
   const Dot::temporary_file file(text, ".dot");
   const Dot::temporary_file picture("", "." + format);
-  Basic::exec({dot_command(), "-T" + format, file.path(), "-o", picture.path()});
+  Basic::exec({dot_command(), "-T" + format, file.path(), "-o", picture.path()}, Basic::child_policy::ended);
   Basic::file_write(target, Regular_file::read(picture.path()));
 }
 

@@ -1,11 +1,5 @@
 // The exports of the graph canvas: its PostScript, as Tk makes it, and a
 // JPEG picture made from it by Ghostscript.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,42 +63,6 @@ std::string gs_output_file(const std::string& path) {
   return out;
 }
 
-// A new file of our own, created exclusively as prefix + six characters +
-// suffix, holding the text; removed with the object.
-class temporary_file {
- public:
-  temporary_file(const std::string& prefix, const std::string& suffix, const std::string& text) {
-    std::string name = prefix + "XXXXXX" + suffix;
-    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) throw Sys_error(prefix + "XXXXXX" + suffix + ": " + std::strerror(errno));
-    path_ = name;
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(path_.c_str());
-        throw Sys_error(path_ + ": " + std::strerror(err));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-      const int err = errno;
-      ::unlink(path_.c_str());
-      throw Sys_error(path_ + ": " + std::strerror(err));
-    }
-  }
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-  ~temporary_file() { ::unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 void postscript(canvas_graph& g) {
@@ -125,9 +83,11 @@ void jpeg_to(canvas_graph& g, const std::string& chosen) {
   // Ghostscript reads and writes new files of our own beside the picture
   // (never a user's file of a fixed name); the picture it made is then read
   // back and saved at the chosen name as every file is, so that a FIFO or a
-  // device found there is refused, never opened.
-  const temporary_file ps(p + "tmp", ".ps", Tcltk::call(g.canvas, "postscript"));
-  const temporary_file jpg(p + "tmp", ".jpg", "");
+  // device found there is refused, never opened. A signal that ends the
+  // program meanwhile ends Ghostscript and removes both files, as it
+  // removes the temporary of a save.
+  const Basic::temporary_file ps(p + "tmp", ".ps", Tcltk::call(g.canvas, "postscript"));
+  const Basic::temporary_file jpg(p + "tmp", ".jpg", "");
   const std::vector<std::string> command{Dot_ctk::gs_command(), "-q", "-dNOPROMPT", "-dNOPAUSE", "-dBATCH",
                                          "-sDEVICE=jpeg", "-sPAPERSIZE=a4",
                                          "-sOutputFile=" + gs_output_file(jpg.path()), explicit_path(ps.path())};
@@ -136,7 +96,7 @@ void jpeg_to(canvas_graph& g, const std::string& chosen) {
                 "Error: cannot output JPEG image", "-message", message, "-icon", "warning", "-type", "ok");
   };
   try {
-    Basic::exec(command);
+    Basic::exec(command, Basic::child_policy::ended);
   } catch (const Failure& f) {
     show(f.message());
     return;

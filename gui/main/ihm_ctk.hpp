@@ -49,10 +49,12 @@ struct top_win_args {
 // The program's start-up settings, filled by the command line.
 top_win_args& startup_settings();
 
-// The install directory of a program invoked as `argv0`: the directory
-// above the one holding it, ".." when that one is "." (/opt/x/bin/corvane
-// gives /opt/x; ./corvane and corvane give "..").
-std::string install_directory_of(const std::string& argv0);
+// The install directory of the program whose file is `path`: the
+// directory above the one holding it, ".." when that one is "."
+// (/opt/x/bin/corvane gives /opt/x; ./corvane and corvane give ".."). The
+// program gives the path of its own file, and falls back on the name it was
+// started by only when that path cannot be read.
+std::string install_directory_of(const std::string& path);
 
 // The directory part of a file name ("." when it has none; trailing "/"
 // ignored) and its last component.

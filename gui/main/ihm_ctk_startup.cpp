@@ -10,6 +10,7 @@
 #include "common/definition.hpp"
 #include "common/failure.hpp"
 #include "common/i18n.hpp"
+#include "common/utils.hpp"
 #include "gencode/tmap.hpp"
 #include "gui/common/ihmcommon_ctk.hpp"
 #include "gui/common/progress_box.hpp"
@@ -47,8 +48,8 @@ std::string basename(const std::string& name) {
   return trimmed.substr(slash + 1);
 }
 
-std::string install_directory_of(const std::string& argv0) {
-  const std::string d = dirname(argv0);
+std::string install_directory_of(const std::string& path) {
+  const std::string d = dirname(path);
   return d == "." ? ".." : dirname(d);
 }
 
@@ -84,13 +85,15 @@ std::vector<Cmdline::option> option_table() {
       with_argument("-app", [&start](const std::string& d) { start.app_dir = d; },
                     "directory Specifies the application directory"),
       with_argument("-instdir", [&start](const std::string& d) { start.instdir = d; },
-                    "directory Specifies the installation directory"),
+                    "directory Specifies the installation directory, which holds the Help menu's pages\n"
+                    "and COPYRIGHT.txt (default is " + start.instdir + ", the parent of the program's directory)"),
       Clargs::lang_option(),
       Clargs::libs_option(),
       with_argument("-html", [&settings](const std::string& c) { settings.browser_command = c; },
                     "program Specifies the command to display html\n(default is " + settings.browser_command + ")"),
       with_argument("-dot", [](const std::string& c) { Dot_ctk::dot_command() = c; },
-                    "program Specifies the Graphviz dot program (default is " + Dot_ctk::dot_command() + ")"),
+                    "program Specifies the Graphviz dot program (default is " + Dot_ctk::dot_command() +
+                        ");\nno command runs it"),
       with_argument("-gs", [](const std::string& c) { Dot_ctk::gs_command() = c; },
                     "program Specifies the Ghostscript program of JPEG exports (default is " +
                         Dot_ctk::gs_command() + ")"),
@@ -199,10 +202,13 @@ int run(int argc, char** argv) {
   Algorithm::init();
   Assignment::init();
 
-  // 1-3. Drivers, install directory, nothing to open yet.
+  // 1-3. Drivers, install directory, nothing to open yet. The install
+  // directory is found from where the program's file is, not from the name
+  // it was started by: one found through the PATH is typed without its
+  // directory.
   make_drivers();
   top_win_args& start = startup_settings();
-  start = top_win_args{std::nullopt, install_directory_of(program), std::nullopt};
+  start = top_win_args{std::nullopt, install_directory_of(Utils::executable_path().value_or(program)), std::nullopt};
 
   // 4. Tk, before the command line: every run needs a display.
   std::string top;

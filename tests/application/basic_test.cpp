@@ -17,6 +17,7 @@
 #include "support/child_process.hpp"
 #include "support/fifo_guard.hpp"
 #include "support/scratch.hpp"
+#include "support/signals.hpp"
 #include "support/unprivileged.hpp"
 
 namespace {
@@ -310,14 +311,33 @@ TEST_F(BasicFiles, SpecialFilesAreRefusedAndLeftAsTheyWere) {
   EXPECT_TRUE(pipe.still_there());
 }
 
+// Runs `body` in a child process set up as the programs are, its signals
+// at their default action, its temporaries removed by an interrupting signal
+// (it may dump no core: SIGQUIT would leave one); the status it ended with,
+// as waitpid gives it, or -1 when it did not end.
+int status_of_interruptible_child(const std::function<void()>& body) {
+  const std::optional<int> status = Test_support::in_child([&body] {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    Basic::remove_temporaries_on_signals();
+    try {
+      body();
+    } catch (...) {
+    }
+    return 0;
+  });
+  return status ? *status : -1;
+}
+
+bool ended_by(int status, int sig) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
 // A SIGINT, SIGTERM, SIGHUP or SIGQUIT that comes while a save writes its
 // temporary file removes the temporary, keeps the old file and ends the
 // program as the signal does. The signal is made to come mid-write: the file
 // may grow by 1 KiB only, and going beyond raises SIGXFSZ, whose handler
-// sends it. (SIGQUIT dumps no core: the child may write none.) The child
-// starts with the signals at their default action even when the test
-// program ignores and blocks them (as when started in the background or
-// under nohup).
+// sends it. The child starts with the signals at their default action even
+// when the test program ignores and blocks them (as when started in the
+// background or under nohup).
 int interrupting_signal = 0;
 TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
   const auto file = dir_ / "app.cvn";
@@ -327,24 +347,42 @@ TEST_F(BasicFiles, AnInterruptedSaveLeavesNoTemporary) {
     SCOPED_TRACE(start);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(sig);
-      const std::optional<int> status = Test_support::in_child([sig, &file] {
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        Basic::remove_temporaries_on_signals();
+      const int status = status_of_interruptible_child([&] {
         interrupting_signal = sig;
         std::signal(SIGXFSZ, [](int) { ::raise(interrupting_signal); });
         const rlimit limit{1024, 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-          Basic::file_write(file.string(), std::string(65536, 'x'));
-        } catch (...) {
-        }
-        return 0;
+        Basic::file_write(file.string(), std::string(65536, 'x'));
       });
-      ASSERT_TRUE(status) << "the child did not end";
-      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+      EXPECT_TRUE(ended_by(status, sig)) << status;
       EXPECT_EQ(read_file(file), old_text);
       EXPECT_EQ(entries(), (std::vector<std::string>{"app.cvn"}));  // no temporary
+    }
+  });
+}
+
+// A SIGINT, SIGTERM, SIGHUP or SIGQUIT that comes while a helper program
+// works on temporary files of ours (`exec` with `child_policy::ended`, as
+// Ghostscript makes a JPEG picture) kills the helper and waits for it, then
+// removes the files before the program ends as the signal does: nothing
+// stays, and nothing writes into the directory afterwards. The helper
+// sends the signal itself, then goes on writing into its output.
+TEST_F(BasicFiles, AnInterruptionEndsTheHelperAndRemovesItsFiles) {
+  const Test_support::signalling_helper helper(Test_support::scratch_dir("helper") + "/helper");
+  Test_support::as_started_and_ignoring_signals([&](const std::string& start) {
+    SCOPED_TRACE(start);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(sig);
+      helper.forget_run();
+      const int status = status_of_interruptible_child([&] {
+        ::setenv("CORVANE_TEST_SIGNAL", std::to_string(sig).c_str(), 1);
+        const Basic::temporary_file in((dir_ / "pictmp").string(), ".ps", "%!PS\n");
+        const Basic::temporary_file out((dir_ / "pictmp").string(), ".jpg", "");
+        Basic::exec({helper.path(), "-sOutputFile=" + out.path(), in.path()}, Basic::child_policy::ended);
+      });
+      EXPECT_TRUE(ended_by(status, sig)) << status;
+      EXPECT_TRUE(helper.ran_and_ended());
+      EXPECT_EQ(entries(), std::vector<std::string>{});
     }
   });
 }
@@ -358,8 +396,12 @@ TEST(Basic, ExecRunsAnArgumentVectorAndReportsTheStatus) {
       {{"corvane-no-such-program", "x"}, "Could not execute the command \"corvane-no-such-program x\" (error code 127)"},
       {{"sh", "-c", "kill -TERM $$"}, "Could not execute the command \"sh -c kill -TERM $$\" (error code 143)"},
   };
-  for (const auto& [argv, text] : cases) EXPECT_EQ(failure_text([&] { Basic::exec(argv); }), text);
-  EXPECT_THROW(Basic::exec({}), Invalid_argument);
+  // A helper that an interruption ends runs and reports as any program.
+  for (const Basic::child_policy policy : {Basic::child_policy::left_running, Basic::child_policy::ended}) {
+    Basic::exec({"true"}, policy);
+    for (const auto& [argv, text] : cases) EXPECT_EQ(failure_text([&] { Basic::exec(argv, policy); }), text);
+    EXPECT_THROW(Basic::exec({}, policy), Invalid_argument);
+  }
 }
 
 }  // namespace

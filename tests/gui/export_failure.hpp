@@ -92,8 +92,12 @@ inline void check_exports_refused(const std::string& window, const std::string& 
   for (const auto& f : fifos) EXPECT_TRUE(f->still_there());
   for (const export_row& r : rows) {
     const std::string path = dir + "/" + r.written;
-    if (r.at == planted::device_link) EXPECT_EQ(std::filesystem::read_symlink(path), "/dev/null");
-    if (r.at == planted::directory) EXPECT_TRUE(std::filesystem::is_empty(path)) << path;
+    if (r.at == planted::device_link) {
+      EXPECT_EQ(std::filesystem::read_symlink(path), "/dev/null");
+    }
+    if (r.at == planted::directory) {
+      EXPECT_TRUE(std::filesystem::is_empty(path)) << path;
+    }
   }
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());

@@ -193,5 +193,12 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
 // it over. Succeeds when it ran and passed; its output is the failure
 // message otherwise.
 ::testing::AssertionResult passes_in_fresh_program(const std::string& test);
+// Runs that test as `passes_in_fresh_program` does, its output into the
+// file `output`, our environment changed for it as `environment` says
+// ("NAME=value" texts): its exit status (128 + the signal when a signal
+// ended it), none when it did not end. The scratch directory of its run is
+// removed however it ended.
+std::optional<int> run_in_fresh_program(const std::string& test, const std::string& output,
+                                        const std::vector<std::string>& environment = {});
 
 }  // namespace Gui_test

@@ -403,28 +403,49 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return pid;
 }
 
-std::optional<int> run_program(const std::vector<std::string>& args, const std::string& output,
-                               const std::vector<std::string>& environment, std::chrono::seconds limit) {
-  const pid_t pid = spawn(args, environment, output, output);
-  if (pid < 0) return 127;
+namespace {
+
+// Waits up to `limit` for the program started as `pid` to end: its exit
+// status as a shell gives it; none when it was killed for running too long.
+std::optional<int> wait_program(pid_t pid, std::chrono::seconds limit) {
   const std::optional<int> status = Test_support::wait_child(pid, limit);
   if (!status) return std::nullopt;
   return Test_support::shell_status(*status);
 }
 
-::testing::AssertionResult passes_in_fresh_program(const std::string& test) {
-  const std::string output = Test_support::scratch_dir("fresh_program") + "/output";
+}  // namespace
+
+std::optional<int> run_program(const std::vector<std::string>& args, const std::string& output,
+                               const std::vector<std::string>& environment, std::chrono::seconds limit) {
+  const pid_t pid = spawn(args, environment, output, output);
+  if (pid < 0) return 127;
+  return wait_program(pid, limit);
+}
+
+std::optional<int> run_in_fresh_program(const std::string& test, const std::string& output,
+                                        const std::vector<std::string>& environment) {
   const char* display = std::getenv("DISPLAY");
-  // Starting the program (Tk, the sanitizers' runtime) takes a few seconds
-  // on a loaded machine, on top of the test.
-  const auto status = run_program({"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests",
-                                   "--gtest_color=no"},
-                                  output,
-                                  {"CORVANE_TEST_DISPLAY=" + std::string(display != nullptr ? display : ""),
+  std::vector<std::string> changes{"CORVANE_TEST_DISPLAY=" + std::string(display != nullptr ? display : ""),
                                    // Its report and its share of the tests are not those of this run.
                                    "GTEST_OUTPUT=", "GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=",
-                                   "GTEST_SHARD_STATUS_FILE="},
-                                  3 * patience);
+                                   "GTEST_SHARD_STATUS_FILE="};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  const pid_t pid = spawn({"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests",
+                           "--gtest_color=no"},
+                          changes, output, output);
+  if (pid < 0) return 127;
+  // Starting the program (Tk, the sanitizers' runtime) takes a few seconds
+  // on a loaded machine, on top of the test.
+  const std::optional<int> status = wait_program(pid, 3 * patience);
+  // The directory of its run, which a run ended by a signal leaves.
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(CORVANE_TEST_TMP) / ("run." + std::to_string(pid)), ec);
+  return status;
+}
+
+::testing::AssertionResult passes_in_fresh_program(const std::string& test) {
+  const std::string output = Test_support::scratch_dir("fresh_program") + "/output";
+  const auto status = run_in_fresh_program(test, output);
   const std::string text = Test_support::read_file(output);
   if (!status) return ::testing::AssertionFailure() << test << " did not end\n" << text;
   // A name that matches no test passes too, having run nothing.

@@ -4,15 +4,23 @@
 // The pipeline, whose user code is complete, shows the code of every
 // definition where it runs and no warning text; its expansions are
 // compared with golden copies under golden/pipeline_expanded/ (P1.txt for
-// P1.m4), the generator's date masked.
+// P1.m4), the generator's date masked. The semaphore calls of every
+// example's expansions frame the uses of the buffers, and, mapped call by
+// call onto threads and counting semaphores, let every thread run to its
+// end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gencode/m4_check.hpp"
@@ -23,7 +31,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Example_library : public Tui_fixture::Test {};
+class Example_library : public Tui_fixture::Test {
+ protected:
+  // The processor files of the example, generated and expanded by the
+  // example library: (processor, expanded text), in name order.
+  std::vector<std::pair<std::string, std::string>> expanded_processors(const fs::path& example) {
+    const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "examples";
+    copy_example(example);
+    const Tui_fixture::outcome r =
+        Tui_fixture::run(dir, {"-libs", (source / "libs").string(), "-genexec", example.filename().string()});
+    EXPECT_EQ(r.status, 0) << r;
+    std::vector<std::pair<std::string, std::string>> processors;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      // The processor files: those that include the executive library.
+      if (e.path().extension() != ".m4" ||
+          Tui_fixture::read_file(e.path().string()).rfind("include(corvane.m4x)", 0) != 0)
+        continue;
+      const M4_check::result x = M4_check::run(e.path().string(), (source / "m4").string());
+      EXPECT_EQ(x.status, 0) << e.path() << x.err;
+      processors.emplace_back(e.path().stem().string(), x.out);
+    }
+    std::sort(processors.begin(), processors.end());
+    return processors;
+  }
+};
 
 // The macros of the processor and architecture files.
 const char* const executive_macros[] = {
@@ -66,6 +97,141 @@ TEST_F(Example_library, GeneratedFilesExpandToReadableText) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Reading the expanded pseudo-code, one line at a time
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+bool is_name(std::string_view s) {
+  return !s.empty() && std::isdigit(static_cast<unsigned char>(s.front())) == 0 &&
+         std::all_of(s.begin(), s.end(), word_char);
+}
+
+bool is_number(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The line without its indentation and its trailing blanks.
+std::string_view stripped(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// A declaration "type name;" or "type name[8];", "shared " before it
+// allowed: a buffer, or a semaphore when the type is "semaphore".
+struct declaration {
+  std::string type;
+  std::string name;
+};
+
+std::optional<declaration> declared(std::string_view line) {
+  std::string_view l = stripped(line);
+  if (l.starts_with("shared ")) l.remove_prefix(7);
+  if (!l.ends_with(';')) return std::nullopt;
+  l.remove_suffix(1);
+  const std::size_t blank = l.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::string_view type = l.substr(0, blank);
+  std::string_view name = l.substr(blank + 1);
+  if (name.ends_with(']')) {
+    const std::size_t open = name.find('[');
+    if (open == std::string_view::npos || !is_number(name.substr(open + 1, name.size() - open - 2))) return std::nullopt;
+    name = name.substr(0, open);
+  }
+  if (!is_name(type) || !is_name(name)) return std::nullopt;
+  return declaration{std::string(type), std::string(name)};
+}
+
+// A semaphore call: "wait(s);", "signal(s);", or the same with "_shared"
+// for a semaphore of a shared memory.
+struct semaphore_call {
+  bool wait;
+  bool shared;
+  std::string semaphore;
+};
+
+std::optional<semaphore_call> call_of(std::string_view line) {
+  const std::string_view l = stripped(line);
+  for (const std::string function : {"wait", "signal", "wait_shared", "signal_shared"}) {
+    if (!l.starts_with(function + "(") || !l.ends_with(");")) continue;
+    const std::string_view argument = l.substr(function.size() + 1, l.size() - function.size() - 3);
+    if (argument.empty() || !std::all_of(argument.begin(), argument.end(), word_char)) continue;
+    return semaphore_call{function.starts_with("wait"), function.ends_with("_shared"), std::string(argument)};
+  }
+  return std::nullopt;
+}
+
+// The name a semaphore "<name>_<number>_empty" or "_full" is made of.
+std::optional<std::string> semaphore_base(std::string_view s) {
+  for (const std::string_view flag : {"_empty", "_full"}) {
+    if (!s.ends_with(flag)) continue;
+    const std::string_view rest = s.substr(0, s.size() - flag.size());
+    const std::size_t underscore = rest.rfind('_');
+    if (underscore != std::string_view::npos && is_number(rest.substr(underscore + 1)))
+      return std::string(rest.substr(0, underscore));
+  }
+  return std::nullopt;
+}
+
+// The opening line of a loop or a transient sequence.
+bool opens_repeated_block(std::string_view line) {
+  const std::string_view l = stripped(line);
+  if (l == "loop {" || l == "transient {") return true;
+  if (!l.starts_with("repeat ") || !l.ends_with(" times {")) return false;
+  return is_number(l.substr(7, l.size() - 7 - 8));
+}
+
+// The variable and the value of a condition's opening line "if (v == 1) {".
+std::optional<std::pair<std::string, std::string>> condition_of(std::string_view line) {
+  const std::string_view l = stripped(line);
+  if (!l.starts_with("if (") || !l.ends_with(") {")) return std::nullopt;
+  const std::string_view test = l.substr(4, l.size() - 7);
+  const std::size_t equals = test.find(" == ");
+  if (equals == std::string_view::npos) return std::nullopt;
+  return std::pair{std::string(test.substr(0, equals)), std::string(test.substr(equals + 4))};
+}
+
+// The words of a line.
+std::vector<std::string> words_of(std::string_view line) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < line.size();) {
+    if (!word_char(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && word_char(line[end])) ++end;
+    if (is_name(line.substr(i, end - i))) words.emplace_back(line.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+// The index of the line that closes the block opened at `open` (a line
+// ending with "{" opens one, a line "}" closes one).
+std::size_t closing(const std::vector<std::string>& lines, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < lines.size(); ++i) {
+    const std::string_view l = stripped(lines[i]);
+    if (l.ends_with('{'))
+      ++depth;
+    else if (l == "}" && --depth == 0)
+      return i;
+  }
+  return lines.size();
+}
+
+// ---------------------------------------------------------------------------
+// The checks
+
 // The semaphore calls of one block of expanded pseudo-code, in order: the
 // buffer each call is about and whether it waits; and the uses of the
 // buffers by the other lines.
@@ -85,61 +251,33 @@ struct block_event {
 // value that its communication thread only sends). Returns the faults, one
 // per line, and adds the uses seen inside a frame to `checked`.
 std::string check_semaphore_order(const std::string& text, int& checked) {
-  std::vector<std::string> lines;
-  {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-  }
-  // Declared buffers ("int name;", "int name[8];", "shared int name[8];")
-  // and semaphores ("semaphore name;", "shared semaphore name;").
-  const std::regex buffer_decl(R"(^\s*(?:shared )?[A-Za-z_][A-Za-z0-9_]* ([A-Za-z_][A-Za-z0-9_]*)(?:\[\d+\])?;$)");
-  const std::regex semaphore_decl(R"(^\s*(?:shared )?semaphore ([A-Za-z_][A-Za-z0-9_]*);$)");
+  const std::vector<std::string> lines = lines_of(text);
   std::vector<std::string> buffers;
   std::vector<std::string> semaphores;
-  for (const std::string& l : lines) {
-    std::smatch m;
-    if (std::regex_match(l, m, semaphore_decl))
-      semaphores.push_back(m[1]);
-    else if (std::regex_match(l, m, buffer_decl))
-      buffers.push_back(m[1]);
-  }
-  // A semaphore belongs to the longest declared buffer whose name, an
-  // underscore, a number, an underscore and empty or full make its name.
+  for (const std::string& l : lines)
+    if (const std::optional<declaration> d = declared(l)) (d->type == "semaphore" ? semaphores : buffers).push_back(d->name);
+  // A semaphore belongs to the declared buffer whose name, an underscore, a
+  // number, an underscore and empty or full make its name.
   std::map<std::string, std::string> owner;
-  const std::regex suffix(R"(_\d+_(empty|full)$)");
   for (const std::string& s : semaphores) {
-    std::smatch m;
-    if (!std::regex_search(s, m, suffix)) continue;
-    const std::string base = s.substr(0, static_cast<std::size_t>(m.position(0)));
-    if (std::find(buffers.begin(), buffers.end(), base) != buffers.end()) owner[s] = base;
+    const std::optional<std::string> base = semaphore_base(s);
+    if (base && std::find(buffers.begin(), buffers.end(), *base) != buffers.end()) owner[s] = *base;
   }
-  const std::regex call(R"(^\s*(wait|signal|wait_shared|signal_shared)\(([A-Za-z0-9_]+)\);$)");
-  const std::regex word(R"([A-Za-z_][A-Za-z0-9_]*)");
-  const std::regex opens(R"(^\s*(repeat \d+ times|loop|transient) \{$)");
   std::string faults;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!std::regex_match(lines[i], opens)) continue;
+    if (!opens_repeated_block(lines[i])) continue;
     // The block up to its closing brace.
     std::vector<block_event> events;
-    int depth = 1;
-    for (std::size_t j = i + 1; j < lines.size() && depth > 0; ++j) {
+    for (std::size_t j = i + 1; j < closing(lines, i); ++j) {
       const std::string& l = lines[j];
-      if (!l.empty() && l.back() == '{') {
-        ++depth;
+      if (stripped(l).ends_with('{') || stripped(l) == "}") continue;
+      if (const std::optional<semaphore_call> c = call_of(l)) {
+        const auto o = owner.find(c->semaphore);
+        if (o != owner.end()) events.push_back({true, c->wait, o->second, l});
         continue;
       }
-      if (l.find_first_not_of(' ') != std::string::npos && l.substr(l.find_first_not_of(' ')) == "}") {
-        --depth;
-        continue;
-      }
-      std::smatch m;
-      if (std::regex_match(l, m, call)) {
-        const auto o = owner.find(m[2]);
-        if (o != owner.end()) events.push_back({true, m[1].str().rfind("wait", 0) == 0, o->second, l});
-        continue;
-      }
-      for (auto w = std::sregex_iterator(l.begin(), l.end(), word); w != std::sregex_iterator(); ++w)
-        if (std::find(buffers.begin(), buffers.end(), w->str()) != buffers.end()) events.push_back({false, false, w->str(), l});
+      for (const std::string& w : words_of(l))
+        if (std::find(buffers.begin(), buffers.end(), w) != buffers.end()) events.push_back({false, false, w, l});
     }
     enum class state { free, waited, signalled };
     std::map<std::string, state> at;
@@ -160,32 +298,166 @@ std::string check_semaphore_order(const std::string& text, int& checked) {
   return faults;
 }
 
+// One thread of an expanded processor, as the semaphore calls it makes
+// when it runs: each call with the semaphore it is about (named with its
+// processor, unless the semaphore is one of a shared memory, which every
+// processor on it calls by its name) and its line.
+struct thread_calls {
+  std::string name;  // "P1 thread l0", "P1 main"
+  struct call {
+    bool wait;
+    std::string semaphore;
+    std::string line;
+  };
+  std::vector<call> calls;
+};
+
+using condition_values = std::map<std::string, std::string>;
+
+// Appends the calls that lines [begin, end) make when they run: a repeat
+// block as many times as it says, a transient sequence once, the block of
+// a condition when `values` gives its variable that value. A loop without
+// end is a fault: the run would have none.
+void run_lines(const std::vector<std::string>& lines, std::size_t begin, std::size_t end, const std::string& processor,
+               const condition_values& values, thread_calls& thread, std::string& faults) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view l = stripped(lines[i]);
+    if (l.ends_with('{')) {
+      const std::size_t close = closing(lines, i);
+      std::size_t times = 1;
+      if (l == "loop {") {
+        faults += thread.name + " loops for ever: NBITERATIONS is not set\n";
+        times = 0;
+      } else if (l.starts_with("repeat ")) {
+        times = std::stoul(std::string(l.substr(7)));
+      } else if (const auto c = condition_of(l)) {
+        times = values.at(c->first) == c->second ? 1 : 0;
+      }
+      for (std::size_t k = 0; k < times; ++k) run_lines(lines, i + 1, close, processor, values, thread, faults);
+      i = close;
+    } else if (const std::optional<semaphore_call> c = call_of(l)) {
+      thread.calls.push_back({c->wait, c->shared ? c->semaphore : processor + "/" + c->semaphore, lines[i]});
+    }
+  }
+}
+
+// The threads of the expanded processors (name, text), each with the
+// calls it makes for those values of the conditions.
+std::vector<thread_calls> threads_of(const std::vector<std::pair<std::string, std::string>>& processors,
+                                     const condition_values& values, std::string& faults) {
+  std::vector<thread_calls> threads;
+  for (const auto& [processor, text] : processors) {
+    const std::vector<std::string> lines = lines_of(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string_view l = stripped(lines[i]);
+      if (!l.ends_with('{')) continue;
+      const std::size_t close = closing(lines, i);
+      if (l == "main {" || l.starts_with("thread ")) {
+        thread_calls t{processor + " " + std::string(l.substr(0, l == "main {" ? 4 : l.find(" on "))), {}};
+        run_lines(lines, i + 1, close, processor, values, t, faults);
+        threads.push_back(std::move(t));
+      }
+      i = close;
+    }
+  }
+  return threads;
+}
+
+// Runs the threads over counting semaphores that start at 0, each thread
+// as far as it can go, again and again until none goes further: the
+// threads that cannot end, one line each with the call it waits at; ""
+// when all of them end.
+std::string blocked_threads(const std::vector<thread_calls>& threads) {
+  std::map<std::string, std::int64_t> count;
+  std::vector<std::size_t> done(threads.size(), 0);
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (std::size_t t = 0; t < threads.size(); ++t)
+      for (; done[t] < threads[t].calls.size(); ++done[t], progress = true) {
+        const thread_calls::call& c = threads[t].calls[done[t]];
+        if (!c.wait) {
+          ++count[c.semaphore];
+        } else if (count[c.semaphore] > 0) {
+          --count[c.semaphore];
+        } else {
+          break;
+        }
+      }
+  }
+  std::string blocked;
+  for (std::size_t t = 0; t < threads.size(); ++t)
+    if (done[t] < threads[t].calls.size())
+      blocked += threads[t].name + " waits for ever at call " + std::to_string(done[t] + 1) + " of " +
+                 std::to_string(threads[t].calls.size()) + ": " + std::string(stripped(threads[t].calls[done[t]].line)) +
+                 "\n";
+  return blocked;
+}
+
+// Every value a condition of the expanded processors is tested against,
+// by variable; one assignment of them per combination.
+std::vector<condition_values> condition_assignments(const std::vector<std::pair<std::string, std::string>>& processors) {
+  std::map<std::string, std::set<std::string>> tested;
+  for (const auto& [processor, text] : processors)
+    for (const std::string& l : lines_of(text))
+      if (const auto c = condition_of(l)) tested[c->first].insert(c->second);
+  std::vector<condition_values> all{{}};
+  for (const auto& [variable, values] : tested) {
+    std::vector<condition_values> more;
+    for (const condition_values& a : all)
+      for (const std::string& v : values) {
+        condition_values b = a;
+        b[variable] = v;
+        more.push_back(std::move(b));
+      }
+    all = std::move(more);
+  }
+  return all;
+}
+
 // Expanded by the example library, every processor of every example waits
 // on a buffer's semaphore before it uses the buffer and signals after: a
 // library that swapped the two would have a real target wait at its first
 // call on a buffer nobody had signalled.
 TEST_F(Example_library, EveryBufferIsWaitedOnBeforeItIsUsedAndSignalledAfter) {
-  const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "examples";
-  const std::string library = (source / "m4").string();
   int checked = 0;
   for (const fs::path& file : examples()) {
     SCOPED_TRACE(file.filename().string());
-    copy_example(file);
-    const Tui_fixture::outcome r =
-        Tui_fixture::run(dir, {"-libs", (source / "libs").string(), "-genexec", file.filename().string()});
-    ASSERT_EQ(r.status, 0) << r;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      // The processor files: those that include the executive library.
-      if (e.path().extension() != ".m4" ||
-          Tui_fixture::read_file(e.path().string()).rfind("include(corvane.m4x)", 0) != 0)
-        continue;
-      SCOPED_TRACE(e.path().filename().string());
-      const M4_check::result x = M4_check::run(e.path().string(), library);
-      ASSERT_EQ(x.status, 0) << x.err;
-      EXPECT_EQ(check_semaphore_order(x.out, checked), "") << x.out;
+    for (const auto& [processor, text] : expanded_processors(file)) {
+      SCOPED_TRACE(processor);
+      EXPECT_EQ(check_semaphore_order(text, checked), "") << text;
     }
   }
   EXPECT_GT(checked, 20);
+}
+
+// Every semaphore waited on in the expansions is signalled, as often as it
+// is waited on and in time: mapped call by call onto threads and counting
+// semaphores that start at 0, the threads of all the processors of every
+// example run to their ends, for each value of the conditions they test,
+// the main threads' last waits on their communication threads included.
+// A library whose communication threads did not signal their end would
+// leave every main thread waiting for ever; one whose threads made their
+// transient sequences and loops in other numbers would leave a thread
+// waiting for data never sent. The transfers themselves are left out:
+// each processor's threads are run as if every transfer found its other
+// end.
+TEST_F(Example_library, EverySemaphoreWaitedOnIsSignalled) {
+  std::size_t waits = 0;
+  for (const fs::path& file : examples()) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<std::pair<std::string, std::string>> processors = expanded_processors(file);
+    for (const condition_values& values : condition_assignments(processors)) {
+      std::string faults;
+      const std::vector<thread_calls> threads = threads_of(processors, values, faults);
+      EXPECT_EQ(faults, "");
+      std::string shown;
+      for (const auto& [variable, value] : values) shown += variable + " == " + value + " ";
+      EXPECT_EQ(blocked_threads(threads), "") << shown;
+      for (const thread_calls& t : threads)
+        waits += static_cast<std::size_t>(std::count_if(t.calls.begin(), t.calls.end(), [](const auto& c) { return c.wait; }));
+    }
+  }
+  EXPECT_GT(waits, 200u);
 }
 
 // Every semaphore call the generated files may make has its meaning in the

@@ -223,7 +223,9 @@ TEST_F(Hostile_input, SpecialFilesAtTheProgramsNamesAreRefusedAtOnce) {
                          : r.planted == kind::directory ? fs::file_type::directory
                                                         : fs::file_type::symlink);
     // Nothing generated follows a refused application macro file.
-    if (r.name == "app.m4x") EXPECT_FALSE(exists("app_cvc.m4x"));
+    if (r.name == "app.m4x") {
+      EXPECT_FALSE(exists("app_cvc.m4x"));
+    }
     EXPECT_EQ(Tui_fixture::read_file(path("app.cvn")), two_processors());
   }
 }
@@ -252,8 +254,11 @@ TEST_F(Hostile_input, ARefusedMacroExecutiveLeavesTheOldOnes) {
     EXPECT_NE(o.err.find("Fatal error: exception Sys_error(\"./" + refused + ": not a regular file\")\n"),
               std::string::npos)
         << o;
-    for (const std::string& old : executives)
-      if (old != refused) EXPECT_EQ(Tui_fixture::read_file(path(old)), "old\n") << old;
+    for (const std::string& old : executives) {
+      if (old != refused) {
+        EXPECT_EQ(Tui_fixture::read_file(path(old)), "old\n") << old;
+      }
+    }
     EXPECT_EQ(entries(), (std::vector<std::string>{"P1.m4", "P2.m4", "app.cvn", "app.m4", "app.m4x",
                                                    "app_adeq.cvn", "app_cvc.m4x"}));
   }

@@ -14,6 +14,9 @@
 #include "application/og.hpp"
 #include "common/reference.hpp"
 #include "common/undo_manager.hpp"
+#include "files/nlex.hpp"
+#include "files/nparse_cvn.hpp"
+#include "files/write_v7.hpp"
 #include "gui/browser/code_phase_win.hpp"
 #include "gui/browser/cvs_callbacks.hpp"
 #include "gui/browser/def_properties.hpp"
@@ -308,6 +311,11 @@ TEST_F(Properties_test, RefusedTextsLeaveTheModel) {
       {{ref_key(m.r_nop)}, 1, "r_split", ""},
       {{ref_key(m.r_nop)}, 4, "-1", Ref_properties::negative_period_message},
       {{ref_key(m.r_nop)}, 3, "3 +", ""},
+      // Less than one copy, whatever the fraction.
+      {{ref_key(m.r_nop)}, 3, "0", Ref_properties::nonpositive_repetition_message},
+      {{ref_key(m.r_nop)}, 3, "-3", Ref_properties::nonpositive_repetition_message},
+      {{ref_key(m.r_nop)}, 3, "0.5", Ref_properties::nonpositive_repetition_message},
+      {{ref_key(m.r_nop)}, 3, "2-3", Ref_properties::nonpositive_repetition_message},
   };
   for (const refused& c : cases) {
     select(*info, c.keys);
@@ -328,34 +336,66 @@ TEST_F(Properties_test, RefusedTextsLeaveTheModel) {
   EXPECT_EQ(Nport::get_name(port(m.top_def, "x")), "x");
   EXPECT_EQ(Reference::get_name(m.r_nop), "r_nop");
   EXPECT_EQ(Reference::get_period(m.r_nop), 0);
+  EXPECT_EQ(Symbolic::string_of_expression(Reference::get_rep_fact(m.r_nop)), "1");
 }
 
-// A fractional period is stored truncated, and the error panel names the
-// fraction left out, as the editors' typed fields do, even when the
-// period stays as it was; a whole number says nothing.
-TEST_F(Properties_test, AFractionalPeriodNamesTheFractionLeftOut) {
+// A fractional period or repetition factor is stored truncated, as the
+// flattening counts it, and the error panel names the fraction left out,
+// as the editors' typed fields do, even when the value stays as it was; a
+// whole number says nothing, and so does a factor naming a parameter,
+// whose value depends on where the reference is reached: it is stored as
+// it is. The definition saved with the factor reads back to it.
+TEST_F(Properties_test, AFractionalPeriodOrRepeatNamesTheFractionLeftOut) {
   auto info = open();
-  struct period_case {
+  struct fraction_case {
+    int row;
     std::string text;
-    std::int64_t stored;
+    std::string stored;
     std::string panel;
   };
+  const int period = 4, repeat = 3;
   const std::string ignored = "Syntax error; some elements may have been ignored: ";
-  const std::vector<period_case> cases{
-      {"0.5", 0, ignored + "\".5\""},
-      {"7.9", 7, ignored + "\".9\""},
-      {"7.25", 7, ignored + "\".25\""},
-      {" 12.125 ", 12, ignored + "\".125\""},
-      {"7.95e1", 79, ignored + "\".5\""},
-      {"3.0", 3, ""},
-      {"5", 5, ""},
+  const std::vector<fraction_case> cases{
+      {period, "0.5", "0", ignored + "\".5\""},
+      {period, "7.9", "7", ignored + "\".9\""},
+      {period, "7.25", "7", ignored + "\".25\""},
+      {period, " 12.125 ", "12", ignored + "\".125\""},
+      {period, "7.95e1", "79", ignored + "\".5\""},
+      {period, "3.0", "3", ""},
+      {period, "5", "5", ""},
+      {repeat, "2.5", "2", ignored + "\".5\""},
+      {repeat, "2.5", "2", ignored + "\".5\""},  // unchanged, said again
+      {repeat, "10/4", "2", ignored + "\".5\""},
+      {repeat, " 7.25 ", "7", ignored + "\".25\""},
+      {repeat, "1.75", "1", ignored + "\".75\""},
+      {repeat, "3.0", "3", ""},
+      {repeat, "N/2", "N/2", ""},
+      {repeat, "4", "4", ""},
   };
-  for (const period_case& c : cases) {
+  const Coord_mgr::coords_manager& coords = Graphic_tools::get_coords_manager(*m.ctx);
+  for (const fraction_case& c : cases) {
+    SCOPED_TRACE(c.text);
     select(*info, {ref_key(m.r_nop)});
     info->err_printer->clear_screen();
-    type(*info, 4, c.text);
-    EXPECT_EQ(Reference::get_period(m.r_nop), c.stored) << c.text;
-    EXPECT_EQ(errors(*info), c.panel) << c.text;
+    type(*info, c.row, c.text);
+    const Symbolic::expression factor = Reference::get_rep_fact(m.r_nop);
+    EXPECT_EQ(c.row == period ? std::to_string(Reference::get_period(m.r_nop)) : Symbolic::string_of_expression(factor),
+              c.stored);
+    EXPECT_EQ(errors(*info), c.panel);
+    if (c.row != repeat) continue;
+    // The definition as the file holds it, read as the file reader reads
+    // what follows its keyword "def".
+    const std::string text = Write_v7::string_of_definition(coords, m.top_def);
+    ASSERT_EQ(text.rfind("def ", 0), 0u) << text;
+    Nlex::token_stream file = Nlex::lex_string(text.substr(4));
+    const std::optional<Nparse_cvn::parsed_definition> saved = Nparse_cvn::parse_def_body(file);
+    ASSERT_TRUE(saved);
+    const auto& body = std::get<Nparse_cvn::Composite>(std::get<Nparse_cvn::Parsed_algorithm>(*saved).cls);
+    std::optional<Symbolic::expression> read_back;
+    for (const Nparse_cvn::condition_block& b : body.blocks)
+      for (const Nparse_cvn::parsed_reference& r : b.references)
+        if (r.name == "r_nop") read_back = r.rep.value_or(Symbolic::Float{1});
+    EXPECT_EQ(read_back, factor);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -17,11 +18,14 @@
 #include <sstream>
 
 #include "graph_ctk_fixture.hpp"
+#include "application/basic.hpp"
 #include "gui/editors/dot_ctk.hpp"
 #include "replace_question.hpp"
 #include "support/fifo_guard.hpp"
 #include "support/guards.hpp"
+#include "support/read_file.hpp"
 #include "support/scratch.hpp"
+#include "support/signals.hpp"
 
 namespace {
 
@@ -632,6 +636,41 @@ TEST_F(Graph_export_test, AGhostscriptThatMakesNoPictureShowsTheBox) {
       EXPECT_EQ(head(fs::path(dir) / "old.jpg", 20), "old picture");
     }
   }
+}
+
+// A signal that ends the program while Ghostscript makes the picture ends
+// Ghostscript and removes the export's two files: nothing stays beside the
+// chosen name, and nothing is written there afterwards. The stand-in for
+// Ghostscript sends the signal to the program, then goes on writing into
+// its output as a long run would. The export runs in a fresh run of this
+// program, which the signal ends, with the handlers that the programs set
+// up at their start.
+TEST_F(Graph_export_test, ASignalDuringAJpegExportLeavesNothingBesideTheName) {
+  const Test_support::signalling_helper gs(Test_support::scratch_dir("interrupted_export_gs") + "/fake-gs");
+  for (const int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    gs.forget_run();
+    const std::string exported = Test_support::scratch_dir("interrupted_export");
+    const std::string output = exported + ".output";
+    const std::optional<int> status =
+        Gui_test::run_in_fresh_program("Graph_export_test.DISABLED_JpegExportUntilASignal", output,
+                                       {"CORVANE_TEST_EXPORT=" + exported + "/picture.jpg",
+                                        "CORVANE_TEST_GS=" + gs.path(), "CORVANE_TEST_SIGNAL=" + std::to_string(sig)});
+    EXPECT_EQ(status, 128 + sig) << Test_support::read_file(output);
+    EXPECT_TRUE(gs.ran_and_ended()) << Test_support::read_file(output);
+    EXPECT_TRUE(fs::is_empty(exported));
+  }
+}
+
+// The export that the signal ends, run by the test above.
+TEST_F(Graph_export_test, DISABLED_JpegExportUntilASignal) {
+  const char* target = std::getenv("CORVANE_TEST_EXPORT");
+  const char* gs = std::getenv("CORVANE_TEST_GS");
+  if (target == nullptr || gs == nullptr) GTEST_SKIP() << "run by ASignalDuringAJpegExportLeavesNothingBesideTheName";
+  Basic::remove_temporaries_on_signals();
+  const Test_support::value_guard<std::string> guard(Dot_ctk::gs_command(), gs);
+  Graph_ctk::jpeg_to(*g, target);
+  ADD_FAILURE() << "the export ended";
 }
 
 TEST_F(Graph_export_test, AFailingGhostscriptShowsTheBox) {

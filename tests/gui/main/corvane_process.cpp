@@ -250,9 +250,12 @@ bool xdotool(const std::vector<std::string>& args) {
 }
 
 corvane_process::corvane_process(const std::vector<std::string>& args, const std::string& directory,
-                                 const std::vector<std::string>& environment)
+                                 const std::vector<std::string>& environment, const std::string& typed)
     : dir_(Test_support::scratch_dir("corvane_process" + std::to_string(next_run()))) {
-  std::vector<std::string> argv{CORVANE_PROGRAM};
+  // env(1) runs the typed name with the environment it was given, PATH
+  // included, and the program receives that name as its argv[0].
+  std::vector<std::string> argv =
+      typed.empty() ? std::vector<std::string>{CORVANE_PROGRAM} : std::vector<std::string>{"env", typed};
   argv.insert(argv.end(), args.begin(), args.end());
 
   // The environment: ours, changed as asked. The font libraries under Tk

@@ -31,8 +31,12 @@ class corvane_process {
   // Starts the program with the arguments (argv[0] is the program's path),
   // in the working directory when one is given. `environment` holds
   // "NAME=value" texts set for it (an empty value removes the variable).
+  // With a `typed` name, the program is started by that name instead, as a
+  // shell starts it: a name without a slash is searched in the PATH that
+  // `environment` gives, one with a slash is taken from the working
+  // directory.
   explicit corvane_process(const std::vector<std::string>& args, const std::string& directory = "",
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {}, const std::string& typed = "");
   corvane_process(const corvane_process&) = delete;
   corvane_process& operator=(const corvane_process&) = delete;
   ~corvane_process();

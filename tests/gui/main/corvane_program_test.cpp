@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "graphs/transform.hpp"
 #include "adequations/latency_adequation.hpp"
 #include "support/child_process.hpp"
+#include "support/guards.hpp"
 #include "support/scratch.hpp"
 #include "support/signals.hpp"
 
@@ -45,7 +47,18 @@ std::string model_of(const std::string& file) {
 
 const std::string program = CORVANE_PROGRAM;
 
-std::string usage() { return Cmdline::usage(Ihm_ctk::option_table(), Ihm_ctk::usage_message()); }
+// The install directory the program takes by default: the one above the
+// directory of its file.
+std::string default_install_directory() {
+  return Ihm_ctk::install_directory_of(std::filesystem::canonical(program).string());
+}
+
+// The listing of -help, with the program's own default install directory.
+std::string usage() {
+  const Test_support::value_guard<std::string> instdir(Ihm_ctk::startup_settings().instdir,
+                                                       default_install_directory());
+  return Cmdline::usage(Ihm_ctk::option_table(), Ihm_ctk::usage_message());
+}
 
 // The main window of a run shown: its X window, after checking its title;
 // on top once the program shows at least `windows` windows (an open shows
@@ -92,6 +105,25 @@ TEST(Corvane_program, CommandLinesAndTheirAnswers) {
     EXPECT_EQ(p.wait(), r.status) << line;
     EXPECT_EQ(p.out(), r.out) << line;
     EXPECT_EQ(p.err(), r.err) << line;
+  }
+}
+
+// The install directory is found from where the program's file is,
+// whatever name it is started by and from wherever: -help gives it as the
+// default of -instdir for a program found through the PATH and for one
+// started through a symbolic link, from a working directory of its own.
+TEST(Corvane_program, TheDefaultInstallDirectoryIsThatOfTheProgramsFile) {
+  const std::string dir = Test_support::scratch_dir("started_by_name");
+  std::filesystem::create_directory(dir + "/links");
+  std::filesystem::create_symlink(program, dir + "/links/corvane");
+  const char* path = std::getenv("PATH");
+  const std::string search = std::filesystem::path(program).parent_path().string() + ":" + (path ? path : "");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> rows{{"corvane", {"PATH=" + search}},
+                                                                          {"links/corvane", {}}};
+  for (const auto& [typed, environment] : rows) {
+    corvane_process p({"-help"}, dir, environment, typed);
+    EXPECT_EQ(p.wait(), 0) << typed;
+    EXPECT_EQ(p.out(), usage()) << typed;  // the default named in it
   }
 }
 
