@@ -95,6 +95,7 @@
 // is left. `Make::set_literal_rollback(true)` walks the communications back
 // instead (`delete_coms`) and checks that the walk left nothing of the
 // trial scheduled; the tests run both and compare the results.
+#include "adequations/delay_memory.hpp"
 #include "adequations/latency_adequation.hpp"
 
 #include <algorithm>
@@ -149,8 +150,9 @@ struct trial_outcome {
 class run {
  public:
   run(adequation_graph& g, adequation_state& s, bool memo, bool literal_rollback, bool estimate, bool check_estimate,
-      Make::trial_counts& counts)
-      : g_(g),
+      Make::trial_counts& counts, const Delay_memory::placements& pins)
+      : pins_(pins),
+        g_(g),
         s_(s),
         memo_(memo),
         literal_rollback_(literal_rollback),
@@ -196,6 +198,14 @@ class run {
     std::optional<double> lefe;
   };
   std::int64_t identifier(const Types::operator_class& opr) const { return AC::get_opr_identifier(s_, opr); }
+  // The operators of x's constraints; the one it is pinned on alone.
+  std::vector<Types::operator_class> allowed_operators(adeq_id x) const {
+    std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+    if (const auto pin = pins_.find(x); pin != pins_.end())
+      for (const Types::operator_class& opr : allowed)
+        if (identifier(opr) == pin->second) return {opr};
+    return allowed;
+  }
   candidate compute_optimal_data(adeq_id x);
   trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
   trial_outcome transfer_trial_outcome(adeq_id x, operator_trial& t, const waiting_operation& w);
@@ -207,6 +217,7 @@ class run {
   void replay(const transfer_trial& t);
   void schedule_operation(adeq_id x, const Types::operator_class& opr, double esfs);
 
+  const Delay_memory::placements& pins_;
   adequation_graph& g_;
   adequation_state& s_;
   bool memo_;
@@ -293,7 +304,7 @@ trial_outcome run::plain_trial(adeq_id x, const Types::operator_class& opr, tran
 candidate run::compute_optimal_data(adeq_id x) {
   operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
   const auto [library, name] = AT::deflibname(g_, x);
-  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  const std::vector<Types::operator_class> allowed = allowed_operators(x);
   if (allowed.empty()) no_operator(g_, x);
   trial_accumulator acc{identifier(allowed.front())};
   for (const Types::operator_class& opr : allowed) {
@@ -321,7 +332,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   const adeq_operation& op = operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
   waiting_operation w;
   std::tie(w.library, w.name) = AT::deflibname(g_, x);
-  const std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  const std::vector<Types::operator_class> allowed = allowed_operators(x);
   if (allowed.empty()) no_operator(g_, x);
   w.conditions = op.t_opn_conditions;
   w.condition_class = bounds_.condition_class(w.conditions);
@@ -651,6 +662,13 @@ void Make::build_pred_communications(adequation_graph& g, adeq_id id, bool final
 double Make::compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) { return AC::compute_esfs(g, id, s); }
 
 std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph g) const {
+  return Delay_memory::with_delays_apart(
+      g, [&](const Delay_memory::placements& pins) { return run_pinned(Adequation_spec::copy_graph(g), pins); },
+      [](const adequation_graph& h, adeq_id x) { return AC::operators_constraint(h, x); });
+}
+
+std::pair<adequation_graph, adequation_state> Make::run_pinned(adequation_graph g,
+                                                               const Delay_memory::placements& pins) const {
   AD::debug_transformed_graph(g, AD::threshold);
   adequation_state s = AC::create(g);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
@@ -658,7 +676,7 @@ std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph 
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {
     counts_ = {};
-    run r(g, s, trial_memo_, literal_rollback_, trial_estimate_, check_trial_estimate_, counts_);
+    run r(g, s, trial_memo_, literal_rollback_, trial_estimate_, check_trial_estimate_, counts_, pins);
     std::vector<candidate> candidates;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);

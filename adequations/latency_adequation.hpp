@@ -269,6 +269,10 @@ class Make {
   bool trial_estimate_ = true;
   bool check_trial_estimate_ = false;
   mutable trial_counts counts_;
+  // One run of the heuristic, the operations of `pins` on the operators
+  // given (operator identifiers by id).
+  std::pair<adequation_graph, adequation_state> run_pinned(adequation_graph g,
+                                                           const std::unordered_map<adeq_id, std::int64_t>& pins) const;
 };
 
 }  // namespace Latency_adequation

@@ -60,6 +60,7 @@
 #include <unordered_set>
 
 #include "adequations/adequation_debug.hpp"
+#include "adequations/delay_memory.hpp"
 #include "adequations/unroll.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
@@ -104,6 +105,7 @@ bool in_temporary_group(const adeq_operation& op) {
 
 // An entry that does not repeat: a period of 0 or less (or not a number).
 bool runs_once(const periodic_entry& e) { return !(e.period > 0.0); }
+
 
 // Times closer than this are one time for the gap tests: far above the
 // rounding of a subtraction and a remainder, far below any duration given in
@@ -1136,6 +1138,12 @@ std::optional<delay_loop> loop_of(const adequation_graph& g, const late_reader& 
 }  // namespace
 
 std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
+  return Delay_memory::with_delays_apart(
+      g, [&](const placements& apart) { return adequation_with(g, apart); }, loop_operators);
+}
+
+std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const adequation_graph& g,
+                                                                         const placements& apart) const {
   // A Delay stores its value once its readers have read the one before, and
   // the readers of the next hyper-period must find the new one: in a
   // schedule that runs past the hyper-period, a reader that starts before
@@ -1163,7 +1171,9 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
     adequation_graph work = Adequation_spec::copy_graph(g);
     for (const auto& [id, floor] : floors) AT::set_opn_not_before(work, id, floor);
     for (auto& [r, m] : marks) std::tie(r->last_start, r->latest_end) = m;
-    return run_once(std::move(work), pins);
+    placements kept_apart = pins;
+    for (const auto& [id, at] : apart) kept_apart[id] = at;
+    return run_once(std::move(work), kept_apart);
   };
   // One transient sequence before the loop holds the operations that start
   // in the first hyper-period, the loop those of the first two: a schedule
@@ -1241,16 +1251,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
       for (const adeq_id x : l.operations) group_of.emplace(x, *joined);
     }
   }
-  // Every copy of an operation (its path).
-  const auto copies_of = [&](adeq_id x) {
-    const Adequation_spec::adeq_path path = operation_at(g, x, location).t_opn_path;
-    const adeq_operation& original =
-        operation_at(g, Adequation_spec::get_opn_identifier_from_path(g, path, 0), location);
-    std::vector<adeq_id> out;
-    for (std::int64_t k = 0; k <= original.t_opn_copied.value_or(0); ++k)
-      out.push_back(Adequation_spec::get_opn_identifier_from_path(g, path, k));
-    return out;
-  };
+  const auto copies_of = [&](adeq_id x) { return Delay_memory::copies_of_operation(g, x); };
   // The share of an operator's time an operation takes there, every
   // period.
   const auto share = [&](adeq_id x, const Types::operator_class& opr) {

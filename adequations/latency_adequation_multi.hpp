@@ -208,6 +208,10 @@ class Make_multi {
   // driver's, and "Corvane cannot find any schedule for this system." when
   // a first copy fits between no repetitions.
   std::pair<adequation_graph, adequation_state> adequation(adequation_graph g) const;
+  // The same, with the operations of `apart` placed on their operators in
+  // every run (Delays kept apart from those that read their memory).
+  std::pair<adequation_graph, adequation_state> adequation_with(const adequation_graph& g,
+                                                                 const placements& apart) const;
 
   // On (the default), trials remember their outcome until a placement can
   // have changed it, and the gap tests use `periodic_index`. Off, every

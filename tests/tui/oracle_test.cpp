@@ -143,41 +143,29 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {6899, "an observer of a broadcasting bus met another transfer than the one before it in the order of the bus",
        Random_app::variety::wide},
       {6787, "a sender went on the bus before a transfer that came first for its receiver", Random_app::variety::wide},
+      // Delays whose values pass round through in-out ports, on one
+      // operator: one of them stored its next value in its memory before
+      // the other had read the value changed in place there.
+      {3990, "two Delays each reading the other's value changed in place, r_3 -> r_4.m_1 -> r_15 -> r_2 -> r_3",
+       Random_app::variety::wide},
+      {6705, "as 3990, r_22 -> r_23/r_24.m_1 -> r_13 -> r_16/r_19.m_1 -> r_22", Random_app::variety::wide},
+      {4164, "the copies of a Delay taking turns in its memory, one storing before the value the copy before had "
+             "passed on, changed in place, was read",
+       Random_app::variety::wide},
+      {1760, "as 4164", Random_app::variety::wide},
+      {1794, "as 4164", Random_app::variety::wide},
+      {2431, "as 4164", Random_app::variety::wide},
+      {3171, "as 4164", Random_app::variety::wide},
+      {6537, "as 4164", Random_app::variety::wide},
+      {6591, "a reader of a Delay's copy that held that copy's value of another iteration", Random_app::variety::wide},
+      // A call of an operation given another's output three times: taken
+      // for that other operation by the oracle until an output counted
+      // once however often it is given.
+      {8965, "the reader of an operation's output as three of its inputs", Random_app::variety::wide},
   };
   for (const fixed& f : seeds) {
     SCOPED_TRACE(f.what);
     run_seed(dir, f.seed, f.variety);
-  }
-}
-
-// Applications of the random generator whose executives are wrong and not
-// mended yet, each with the verdict the oracle gives.
-TEST_F(Oracle_test, KnownFaultsAreFound) {
-  struct known {
-    std::uint64_t seed;
-    Random_app::variety variety;
-    const char* what;
-    const char* says;
-  };
-  const known faults[] = {
-      {3990, Random_app::variety::wide,
-       "two Delays on one operator, each reading the other's value changed in place by in-out ports in that "
-       "Delay's own memory: whichever runs first overwrites the value the other has still to read",
-       "P_0/main //app_3990/r_15: reads _app_3990_r_4_m_1[0] at iteration 0 holds //app_3990/r_3.o (copy 0) of "
-       "iteration 1, not //app_3990/r_4.m_1 of iteration 0"},
-  };
-  for (const known& k : faults) {
-    SCOPED_TRACE(k.what);
-    const Random_app::application app = Random_app::generate(k.seed, k.variety);
-    const std::string here = dir + "/" + std::to_string(k.seed);
-    fs::create_directories(here);
-    Tui_fixture::write_file(here + "/" + app.name + ".cvn", app.cvn);
-    Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
-    const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
-    ASSERT_EQ(g.status, 0) << g;
-    const Tui_fixture::outcome run = Oracle::run(here, app.name, "", 3, {}, 0);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find(k.says), std::string::npos) << run.err;
   }
 }
 

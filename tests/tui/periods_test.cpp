@@ -64,11 +64,31 @@ std::string with(std::string text, const std::string& from, const std::string& t
   return text;
 }
 
+// Two processors of the operator cpu on a link, the main algorithm app.
+const std::string two_on_a_link = R"(def media link :
+sampp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+
 // A sensor, a step of 3, a Delay and an actuator every 4 on two
 // processors: the step's value crosses the link, and the Delay stores it
 // at 6, after the period. The actuator, first on P1, was ranked before the
 // Delay in the loop: it put out the value of two periods before.
-const char* const read_onwards = R"(corvane_version : "7.0.8"
+const std::string read_onwards = R"(corvane_version : "7.0.8"
 
 def sensor sense :
  ! int v 0 ;
@@ -103,24 +123,7 @@ gate link l0;
  mem = 1;
  out = 1;
 
-def media link :
-sampp;
- int = 1;
-
-def architecture board :
-operators:
- cpu P0;
- cpu P1;
- main operator P0;
-medias:
- link L no_broadcast;
-connections:
- P0.l0 L;
- P1.l0 L;
-
-main algorithm app;
-main architecture board;
-)";
+)" + two_on_a_link;
 
 TEST_F(Periods, AReaderOfADelayWaitsForTheValueStoredInThePeriodBefore) {
   const Tui_fixture::outcome g = generate("read_onwards", read_onwards);
@@ -178,6 +181,102 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
     EXPECT_EQ(g.status, 2) << g;
     EXPECT_NE(g.err.find(r.says), std::string::npos) << g.err;
     for (const char* f : {"app_adeq.cvn", "P0.m4", "P1.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
+  }
+}
+
+// Two Delays that pass their values round: `t` changes a's value in place,
+// b stores it, and a stores b's. Each Delay waits for its readers, b for t's
+// reading of a's memory too, so one of them has to come first: all on P0, a
+// stored b's value before b read the one `t` had changed in a's memory, and
+// b stored a value one period too new. The Delay read late goes on the
+// other processor, where it reads a copy sent before a stores; with one
+// processor only, no order of the two keeps both values, and the
+// adequation is refused.
+const std::string passed_round = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm turn :
+ ? int x 0 ;
+ & int m 1 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 6;
+ mem a 6;
+ mem b 6;
+ turn t 6;
+ show k 6;
+dependences:
+ strong_precedence_data s.v -> t.x;
+ strong_precedence_data a.o -> t.m;
+ strong_precedence_data t.m -> b.i;
+ strong_precedence_data b.o -> a.i;
+ strong_precedence_data b.o -> k.v;
+
+def operator cpu :
+gate link l0;
+ sense = 1;
+ mem = 1;
+ turn = 1;
+ show = 1;
+
+)" + two_on_a_link;
+
+// The application without its periods: the mono-period driver.
+std::string without_periods(std::string text) {
+  for (const char* r : {" s", " a", " b", " t", " k"}) text = with(text, std::string(r) + " 6;", std::string(r) + ";");
+  return text;
+}
+
+// With only P0.
+std::string one_processor(const std::string& text) {
+  return with(with(text, " cpu P1;\n", ""), " P1.l0 L;\n", "");
+}
+
+// P1 runs the Delays and the actuator only, slower: the heuristic puts the
+// Delays on P0 first.
+std::string slow_second(const std::string& text) {
+  return with(with(text, "def media link :", "def operator dsp :\ngate link l0;\n mem = 3;\n show = 3;\n\ndef media link :"),
+              " cpu P1;", " dsp P1;");
+}
+
+TEST_F(Periods, DelaysThatPassTheirValuesRoundThroughAnInOutPortAreKeptApart) {
+  const std::string refused =
+      "The operation //app/b would read on P0 the value of the Delay //app/a, changed in place by //app/t, after the "
+      "Delay has stored its next value there: they wait for each other's readers, and no placement tried puts them "
+      "on two operators: no schedule found keeps it.";
+  struct row {
+    std::string name, text, refusal;
+  };
+  for (const row& r : std::vector<row>{
+           {"periods", passed_round, ""},
+           {"periods-slow", slow_second(passed_round), ""},
+           {"mono-slow", without_periods(slow_second(passed_round)), ""},
+           {"periods-alone", one_processor(passed_round), refused},
+           {"mono-alone", without_periods(one_processor(passed_round)), refused},
+       }) {
+    SCOPED_TRACE(r.name);
+    const Tui_fixture::outcome g = generate(r.name, r.text);
+    if (!r.refusal.empty()) {
+      EXPECT_EQ(g.status, 2) << g;
+      EXPECT_NE(g.err.find(r.refusal), std::string::npos) << g.err;
+      for (const char* f : {"app_adeq.cvn", "P0.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
+      continue;
+    }
+    ASSERT_EQ(g.status, 0) << g;
+    EXPECT_NE(field_of("//app/a", 2), "");
+    EXPECT_NE(field_of("//app/b", 2), field_of("//app/a", 2));
+    runs_right();
   }
 }
 

@@ -175,8 +175,6 @@ struct known {
   std::vector<std::string> verdicts;
   const char* why;
 };
-// An input that holds the value of another producer, copy or iteration.
-const std::vector<std::string> wrong_value{"of iteration N, not //"};
 // A medium whose processors meet its transfers in different orders.
 const std::vector<std::string> bus_order{"and meets the transfer of", "comes first for it"};
 
@@ -185,17 +183,7 @@ const std::vector<std::string> bus_order{"and meets the transfer of", "comes fir
 // apart from the count, while any other failure of theirs counts; one that
 // passes is listed too, so that it leaves this table.
 const std::map<std::uint64_t, known>& known_open() {
-  // Two kinds. Delays on one processor in a loop, each reading the value
-  // of the one before changed in place by in-out ports in that Delay's
-  // own memory: each must run after the others have read its memory,
-  // which no single order allows.
   static const std::map<std::uint64_t, known> seeds{
-      {3990, {wrong_value, "Delays in a loop on one processor, r_3 -> r_4.m_1 -> r_15 -> r_2 -> r_3: r_3 overwrites "
-                           "its memory before r_15 reads the value changed in place there"}},
-      {4164, {wrong_value, "Delays in a loop on one processor: the copies of r_0 -> r_2_k.m_0 -> r_10, each "
-                           "overwriting a value the other has still to read"}},
-      {6705, {wrong_value, "Delays in a loop on one processor, r_22 -> r_23/r_24.m_1 -> r_13 -> r_16/r_19.m_1 -> "
-                           "r_22, each overwriting a value the other has still to read"}},
       // A bus that does not broadcast, transfers under exclusive conditions
       // that overlap in time: the receive of one is ranked after the send
       // of the next, and the Receive_Synchro of the turn between them,
@@ -214,14 +202,6 @@ const std::map<std::uint64_t, known>& known_open() {
               "can go to P0 before b0.y leaves P0"}},
       // Found by the run of 10,000 seeds and not analysed yet: the
       // oracle's verdict each.
-      {1760, {wrong_value, "not analysed: a Delay's copy read holds another copy's value (as 3990)"}},
-      {1794, {wrong_value, "not analysed: a Delay's copy read holds another copy's value (as 3990)"}},
-      {2431, {wrong_value, "not analysed: a Delay's copy read holds another copy's value (as 3990)"}},
-      {3171, {wrong_value, "not analysed: a Delay's copy read holds another copy's value (as 3990)"}},
-      {6537, {wrong_value, "not analysed: a Delay's copy read holds another copy's value (as 3990)"}},
-      {8965, {wrong_value, "not analysed: a Delay's value read holds another copy's value or its value of another "
-                           "iteration (as 3990)"}},
-      {6591, {wrong_value, "not analysed: a reader of a Delay's copy holds that copy's value of another iteration"}},
       {3103, {bus_order, "not analysed: a sender on the bus M goes before a transfer that comes first for its "
                          "receiver (as 8084)"}},
       {5314, {bus_order, "not analysed: a receiver on the bus M meets the transfers of one sender in another order "

@@ -379,16 +379,17 @@ static int oracle_same_names(const char *const *a, const char *const *b) {
   return *a == *b;
 }
 /* How well the buffers of a call name an operation: each of its own
- * outputs counts for more than all its inputs, since those bear its name;
- * then the inputs given in the order of its arguments (the same inputs in
- * another order name another operation). */
+ * outputs given counts for more than all its inputs, since those bear its
+ * name (once, however often it is given: an operation's output given as
+ * several inputs of its reader names the reader's producer, not the
+ * reader); then the inputs given in the order of its arguments (the same
+ * inputs in another order name another operation). */
 static long oracle_score(const oracle_entry *e, const oracle_site *s) {
   long score = 0;
+  for (const char *const *o = e->outputs; *o; ++o)
+    if (oracle_given(*o, s->names)) score += 2000;
   for (const char *const *n = s->names; *n; ++n)
-    if (oracle_among(e->outputs, *n))
-      score += 2000;
-    else if (oracle_among(e->inputs, *n))
-      score += 2;
+    if (!oracle_among(e->outputs, *n) && oracle_among(e->inputs, *n)) score += 2;
   const char *const *in = e->inputs;
   for (const char *const *n = s->names; *n; ++n) {
     if (!oracle_among(e->inputs, *n)) continue;

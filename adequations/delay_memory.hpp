@@ -1,0 +1,62 @@
+// A Delay's memory on its operator, as the executive shares it: the Delay
+// (each of its copies over the hyper-period, which take turns there) stores
+// its next value in the buffer its readers read, and the in-out ports that
+// change its value in place change that buffer. Every read of the memory
+// must come before the next store.
+//
+// The heuristic puts a Delay after its readers, except a Delay that waits in
+// turn for this one's readers: Delays whose values pass round through
+// in-out ports, where one of them has to come first. On one operator no
+// order keeps both values; with the Delay read late on another operator, it
+// reads a copy of the value sent to it before the store. Both drivers run
+// the heuristic again that way until no value is read late, or refuse.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "adequations/adequation_core.hpp"
+
+namespace Delay_memory {
+
+using Adequation_core::adequation_state;
+using Adequation_spec::adeq_id;
+using Adequation_spec::adequation_graph;
+
+// Operations placed on given operators: operator identifiers by id.
+using placements = std::unordered_map<adeq_id, std::int64_t>;
+
+// A Delay's value read on the Delay's operator, directly or through the
+// in-out ports that change it in place there, after a store of the Delay in
+// that memory: in the executive it would read the next value.
+struct overwritten_delay {
+  adeq_id delay = 0;
+  adeq_id reader = 0;
+  adeq_id through = 0;  // the in-out operation that changed it; the Delay when read directly
+};
+// The reads of a scheduled graph that come after a store of the memory.
+std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g);
+
+// Every copy of an operation over the hyper-period, the original first
+// (itself alone when it has none).
+std::vector<adeq_id> copies_of_operation(const adequation_graph& g, adeq_id x);
+
+// One run of a driver's heuristic on a copy of the graph, the operations of
+// the placements on the operators given.
+using pinned_run = std::function<std::pair<adequation_graph, adequation_state>(const placements&)>;
+// The operators an operation may be moved to.
+using operators_of = std::function<std::vector<Types::operator_class>(const adequation_graph&, adeq_id)>;
+
+// Runs the heuristic, and again with the Delays read late each moved, with
+// all its copies, to another operator it may run on (the Delay it reads
+// kept where it was), until no value is read late. Refuses the adequation
+// when a Delay read late has been moved before or has no other operator.
+// The operators' marks of the main architecture are put back before each
+// run.
+std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation_graph& g, const pinned_run& run,
+                                                                const operators_of& operators);
+
+}  // namespace Delay_memory
