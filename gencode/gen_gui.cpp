@@ -598,9 +598,9 @@ void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_c
     // Its receives on the medium ranked after it (one ranked before it ends
     // the transfer of the iteration before).
     std::vector<std::size_t> receives;
-    for (const adeq_id r : AT::successors(g, ops[i]))
-      if (const auto it = at.find(r); it != at.end() && it->second > i &&
-                                      AT::is_receive_communication(Adequation_spec::operation_get(g, r)))
+    for (const AT::adeq_dependence& d : send.t_opn_succ_dependences)
+      if (const auto it = at.find(d.destination);
+          it != at.end() && it->second > i && AT::is_receive_communication(Adequation_spec::operation_get(g, d.destination)))
         receives.push_back(it->second);
     std::sort(receives.begin(), receives.end());
     receives.erase(std::unique(receives.begin(), receives.end()), receives.end());
