@@ -342,7 +342,8 @@ BENCHMARK(BM_gencode_generation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 // are made in one batch, then the Receive_Synchros, every rank of the bus
 // being set once (moving the later operations of the bus at each one took
 // 79 s of processor time at 10^5 operations when the Receive_Synchros
-// still moved them, 1.2 s now).
+// still moved them, 1.2 s now). The transfers are first made whole, as the
+// generation does (one pass over the bus; nothing moves here).
 void BM_gencode_nobroadcast_turns(benchmark::State& state) {
   scheduled s = graph_of(state.range(0));
   s.archi.media[0]->broadcast = false;
@@ -359,6 +360,7 @@ void BM_gencode_nobroadcast_turns(benchmark::State& state) {
     state.PauseTiming();
     adequation_graph g = Adequation_spec::copy_graph(s.g);
     state.ResumeTiming();
+    Gen_gui::keep_exclusive_transfers_apart(g, bus);
     Gen_gui::synchronize_sammp_nobroadcast(g, pairs);
     benchmark::DoNotOptimize(Adequation_spec::graph_length(g));
   }

@@ -574,10 +574,61 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
 // ---------------------------------------------------------------------------
 // Synchronisation
 
+void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_class& medium) {
+  // One pass over the medium in rank order: a send is followed at once by
+  // the receives it pulls up, each pulled receive is skipped where it
+  // stood. The scan from a send to its last receive crosses only the
+  // transfers that overlap it in time.
+  const std::vector<adeq_id> ops = AT::sort_by_rank(g, AT::operations_on_operator(g, medium));
+  std::unordered_map<adeq_id, std::size_t> at;
+  std::vector<std::int64_t> ranks;
+  ranks.reserve(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    at.emplace(ops[i], i);
+    ranks.push_back(AT::get_opn_rank(g, ops[i]));
+  }
+  std::vector<bool> pulled(ops.size(), false);
+  std::vector<adeq_id> order;
+  order.reserve(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (pulled[i]) continue;
+    order.push_back(ops[i]);
+    const AT::adeq_operation& send = Adequation_spec::operation_get(g, ops[i]);
+    if (!AT::is_send_communication(send)) continue;
+    // Its receives on the medium ranked after it (one ranked before it ends
+    // the transfer of the iteration before).
+    std::vector<std::size_t> receives;
+    for (const AT::adeq_dependence& d : send.t_opn_succ_dependences)
+      if (const auto it = at.find(d.destination);
+          it != at.end() && it->second > i && AT::is_receive_communication(Adequation_spec::operation_get(g, d.destination)))
+        receives.push_back(it->second);
+    std::sort(receives.begin(), receives.end());
+    receives.erase(std::unique(receives.begin(), receives.end()), receives.end());
+    // Up to the first operation that can happen with the transfer.
+    std::size_t reached = 0;
+    for (std::size_t k = i + 1; k < ops.size() && reached < receives.size(); ++k) {
+      if (k == receives[reached]) {
+        ++reached;
+        continue;
+      }
+      if (pulled[k]) continue;
+      if (!AT::exclusion_condition(AT::get_opn_conditions(g, ops[k]), send.t_opn_conditions)) break;
+    }
+    for (std::size_t j = 0; j < reached; ++j) {
+      pulled[receives[j]] = true;
+      order.push_back(ops[receives[j]]);
+    }
+  }
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (order[i] != ops[i]) AT::set_opn_rank(g, order[i], ranks[i]);
+}
+
 adequation_graph& synchronize_graph(adequation_graph& g, const std::string& lib, const std::string& name) {
   std::vector<Types::operator_reference_ptr> oprs;
   for (const Types::operator_class& r : Application::operators_list(lib, name)) oprs.push_back(operator_of(r));
   for (const Types::operator_class& medium : Application::media_list(lib, name)) {
+    const auto [bus, broadcast] = Architecture::bustype(AT::media_of_operator_class(medium));
+    if (bus == Types::bustype::SamMP && !broadcast) keep_exclusive_transfers_apart(g, medium);
     std::vector<adeq_id> sends, receives;
     for (const adeq_id id : AT::operations_on_operator(g, medium)) {
       const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
@@ -586,7 +637,6 @@ adequation_graph& synchronize_graph(adequation_graph& g, const std::string& lib,
     }
     sends = AT::sort_by_rank(g, std::move(sends));
     receives = AT::sort_by_rank(g, std::move(receives));
-    const auto [bus, broadcast] = Architecture::bustype(AT::media_of_operator_class(medium));
     if (!sends.empty() && bus == Types::bustype::SamMP) {
       if (broadcast)
         synchronize_sammp_broadcast(g, sends);

@@ -16,8 +16,9 @@
 //     other operator of the medium that neither sends nor receives it, so
 //     that each of them follows the transfer; the send gets a path of its
 //     own;
-//   - a non-broadcasting one: the sends are paired with the receives in rank
-//     order; when the next send comes from another operator, that operator
+//   - a non-broadcasting one: each transfer is made whole first (its
+//     receives right after its send, see `keep_exclusive_transfers_apart`),
+//     then the sends are paired with the receives in rank order; when the next send comes from another operator, that operator
 //     must wait until the previous transfer is over: a Send_Synchro after
 //     the send and a Receive_Synchro before the next one pass the turn, and
 //     the last send passes it back to the first sender.
@@ -109,6 +110,16 @@ bool is_receive_on_operator(const adequation_graph& g, adeq_id receive, adeq_id 
 // receive)".
 std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& g, const std::vector<adeq_id>& sends,
                                                         std::vector<adeq_id> receives);
+// On a non-broadcasting multipoint medium, every transfer whole: transfers
+// under exclusive conditions may overlap in time there (one of them only
+// happens in an iteration), and their sends and receives then interleave
+// in rank order (send a, send b, receive a, receive b), where the turn
+// passed after a's receive would come after b's send. Each receive ranked
+// after its send is moved up to right after it (after the receives before
+// it), over the operations between them whose conditions exclude the
+// send's; the medium's ranks are given again in that order, so the
+// transfers follow one another. Every other rank stays.
+void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_class& medium);
 // The turn-passing pairs of a non-broadcasting multipoint medium.
 void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs);
 // The Sync operations and new paths of the sends of a broadcasting one;

@@ -12,9 +12,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "adequations/latency_adequation.hpp"
@@ -521,6 +523,80 @@ TEST_F(Bus, PairingFailures) {
             "Internal error [Gen_gui.send_recv_list] (Not the same number of send and receive)");
   EXPECT_FALSE(Gen_gui::is_receive_on_operator(g, send, send));
   EXPECT_TRUE(Gen_gui::is_receive_on_operator(g, recv, send));
+}
+
+// Transfers under exclusive conditions may overlap in time on a bus that
+// does not broadcast, their sends and receives interleaved in rank order.
+// Each case: the transfers (sender, receiver, value of the condition k, or
+// -1 for none) with the ranks of their send and receive on B, and the
+// operations of B in rank order once the transfers are made whole. Then the
+// turns are passed, and each send is made by the operator that holds the
+// turn there (interleaved, the Receive_Synchro that passes it came after
+// the next sender's send: that sender could talk while the bus was taken).
+TEST_F(Bus, ExclusiveTransfersFollowOneAnother) {
+  struct transfer_case {
+    std::string name;
+    struct one {
+      int from, to, value;
+      std::int64_t send, receive;
+    };
+    std::vector<one> transfers;
+    std::string whole;
+    bool turns_in_order;
+  };
+  const std::vector<transfer_case> cases{
+      {"two senders to one receiver, sends first", {{0, 2, 0, 0, 2}, {1, 2, 1, 1, 3}}, "t0 r0 t1 r1", true},
+      {"three alternatives, a sender receiving another's value",
+       {{1, 0, 1, 0, 3}, {0, 1, 0, 1, 4}, {1, 0, 2, 2, 5}},
+       "t0 r0 t1 r1 t2 r2",
+       true},
+      {"one sender, the receives in the other order", {{0, 1, 0, 0, 3}, {0, 2, 1, 1, 2}}, "t0 r0 t1 r1", true},
+      {"transfers one after the other", {{0, 2, 0, 0, 1}, {1, 2, 1, 2, 3}}, "t0 r0 t1 r1", true},
+      {"a receive before its send (of the iteration before)", {{0, 2, 0, 1, 0}, {1, 2, 1, 2, 3}}, "r0 t0 t1 r1",
+       true},
+      // Nothing moves over a transfer that can happen with the other (the
+      // adequation does not rank one there).
+      {"an unconditioned transfer in between", {{0, 2, 0, 0, 3}, {1, 2, -1, 1, 2}}, "t0 t1 r1 r0", false},
+  };
+  const std::vector<Types::operator_reference_ptr> oprs{P1, P2, P3};
+  for (const transfer_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Adequation_spec::create_graph();
+    const adeq_id k = comp("k", P1, 0, {out_port("o")}, Types::Constant{});
+    std::unordered_map<adeq_id, std::string> names;
+    for (std::size_t i = 0; i < c.transfers.size(); ++i) {
+      const auto& t = c.transfers[i];
+      const Types::operator_reference_ptr& from = oprs[static_cast<std::size_t>(t.from)];
+      const Types::operator_reference_ptr& to = oprs[static_cast<std::size_t>(t.to)];
+      const adeq_id x = comp("x" + std::to_string(i), from, static_cast<std::int64_t>(i) + 1, {out_port("o")});
+      const auto [send, receive] = transfer(out(x), from, to, static_cast<std::int64_t>(10 * i), B);
+      AT::set_opn_rank(g, send, t.send);
+      AT::set_opn_rank(g, receive, t.receive);
+      if (t.value >= 0)
+        for (const adeq_id id : {send, receive})
+          AT::set_opn_conditions(g, id, AT::adeq_conditions({AT::adeq_condition{out(k), t.value}}));
+      names[send] = "t" + std::to_string(i);
+      names[receive] = "r" + std::to_string(i);
+    }
+    Gen_gui::keep_exclusive_transfers_apart(g, on(B));
+    std::string whole;
+    for (const adeq_id id : AT::sort_by_rank(g, AT::operations_on_operator(g, on(B))))
+      whole += (whole.empty() ? "" : " ") + names.at(id);
+    EXPECT_EQ(whole, c.whole);
+    if (!c.turns_in_order) continue;
+    Gen_gui::synchronize_sammp_nobroadcast(g, Gen_gui::send_recv_list(g, on_bus(true), on_bus(false)));
+    std::optional<std::string> holder;
+    for (const adeq_id id : AT::sort_by_rank(g, AT::operations_on_operator(g, on(B)))) {
+      const auto& comm = std::get<AT::Communication>(Adequation_spec::operation_get(g, id).t_opn_class).comm;
+      if (const auto* s = std::get_if<AT::Send>(&comm)) {
+        if (!holder) holder = s->sender->name;
+        EXPECT_EQ(s->sender->name, *holder) << names.at(id) << " sent without the turn";
+      } else if (const auto* r = std::get_if<AT::Receive_Synchro>(&comm)) {
+        EXPECT_EQ(r->sender->name, holder.value_or("")) << "a turn passed by an operator that does not hold it";
+        holder = r->receiver->name;
+      }
+    }
+  }
 }
 
 // The point-to-point rule as first written, one turn at a time: a

@@ -162,6 +162,28 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       // for that other operation by the oracle until an output counted
       // once however often it is given.
       {8965, "the reader of an operation's output as three of its inputs", Random_app::variety::wide},
+      // A bus that does not broadcast carrying transfers under exclusive
+      // conditions that overlap in time: their sends and receives
+      // interleaved in rank order, and the turn passed after one transfer's
+      // receive came after the next sender's send.
+      {4235, "two senders' exclusive transfers to one receiver at one instant: the second sender went before the turn "
+             "passed after the first's receive, and the receiver met another transfer where it waited for one",
+       Random_app::variety::wide},
+      {4751, "a sender of an exclusive transfer went on the bus before the turn passed after the receive of the one "
+             "overlapping it",
+       Random_app::variety::wide},
+      {8084, "three exclusive transfers of two senders, the receives after all the sends: a turn passed on before its "
+             "holder had received, and the next sender went before a transfer that came first for its receiver",
+       Random_app::variety::wide},
+      {3103, "exclusive transfers of two senders to one receiver overlapping twice: a sender went before a transfer "
+             "that came first for its receiver",
+       Random_app::variety::wide},
+      {5314, "up to four exclusive transfers of two senders at one instant: a receiver met one sender's transfers in "
+             "another order",
+       Random_app::variety::wide},
+      {9871, "exclusive transfers of two senders to one receiver overlapping: the receiver met another transfer where "
+             "it waited for one",
+       Random_app::variety::wide},
   };
   for (const fixed& f : seeds) {
     SCOPED_TRACE(f.what);

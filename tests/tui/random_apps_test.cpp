@@ -175,40 +175,16 @@ struct known {
   std::vector<std::string> verdicts;
   const char* why;
 };
-// A medium whose processors meet its transfers in different orders.
-const std::vector<std::string> bus_order{"and meets the transfer of", "comes first for it"};
 
 // Seeds whose failures are known and not mended yet: they run like the
 // others, and their failures of the verdict they are listed for are listed
 // apart from the count, while any other failure of theirs counts; one that
 // passes is listed too, so that it leaves this table.
 const std::map<std::uint64_t, known>& known_open() {
-  static const std::map<std::uint64_t, known> seeds{
-      // A bus that does not broadcast, transfers under exclusive conditions
-      // that overlap in time: the receive of one is ranked after the send
-      // of the next, and the Receive_Synchro of the turn between them,
-      // ranked after that receive, falls after the next sender's send.
-      {4235, {bus_order,
-              "exclusive transfers overlap on the bus M: the turn P2 passes P1 after r31/b2.y (s5 = 2) is received at "
-              "the rank after b2.y's receive, after P1's send of r31/b0.y (s5 = 0), so b0.y can go to P0 before P2's "
-              "r32.o0"}},
-      {4751, {bus_order,
-              "exclusive transfers overlap on the bus M: the turn P_1 passes P_2 after r_19/b_1.y (r_3.o_1 = 1) is "
-              "received at the rank after b_1.y's receive, after P_2's send of r_22/CondI0.o (r_3.o_1 = 0), so it can "
-              "go to P_1 before P_0's r_17/CondI0.o"}},
-      {8084, {bus_order,
-              "exclusive transfers overlap on the bus M: the turn P0 passes P1 after r14/b0.y (s6.o = 0) is received "
-              "after P1's send of r22/b2.y (s6.o = 2), and P1 passes P3 its turn before it receives b0.y, so P3's s9.o "
-              "can go to P0 before b0.y leaves P0"}},
-      // Found by the run of 10,000 seeds and not analysed yet: the
-      // oracle's verdict each.
-      {3103, {bus_order, "not analysed: a sender on the bus M goes before a transfer that comes first for its "
-                         "receiver (as 8084)"}},
-      {5314, {bus_order, "not analysed: a receiver on the bus M meets the transfers of one sender in another order "
-                         "(as 4235)"}},
-      {9871, {bus_order, "not analysed: a receiver on the bus M meets another transfer where it waits for one (as "
-                         "4235), or a sender goes before a transfer that comes first for its receiver (as 8084)"}},
-  };
+  // None at present: the Delays passing values round in one memory and the
+  // exclusive transfers of a bus without broadcast that once stood here
+  // are among the fixed seeds of the oracle's tests.
+  static const std::map<std::uint64_t, known> seeds{};
   return seeds;
 }
 
@@ -225,7 +201,7 @@ class Random_apps : public Tui_fixture::Test {};
 // A known open seed is excused for the verdict it is listed for only: any
 // other failure of it counts, as a failure of a seed not listed does.
 TEST_F(Random_apps, AKnownOpenSeedIsExcusedForItsVerdictOnly) {
-  ASSERT_FALSE(known_open().empty());
+  if (known_open().empty()) GTEST_SKIP() << "no known open seed";
   const auto& [seed, k] = *known_open().begin();
   ASSERT_FALSE(k.verdicts.empty());
   const std::string verdict = "oracle: run: ORACLE P_N/main //app_N/r_N: reads " + k.verdicts.front();
