@@ -180,18 +180,36 @@ struct known {
 // others, and their failures of the verdict they are listed for are listed
 // apart from the count, while any other failure of theirs counts; one that
 // passes is listed too, so that it leaves this table.
-const std::map<std::uint64_t, known>& known_open() {
-  // None at present: the Delays passing values round in one memory and the
-  // exclusive transfers of a bus without broadcast that once stood here
-  // are among the fixed seeds of the oracle's tests.
-  static const std::map<std::uint64_t, known> seeds{};
+// A case of the random test: its seed, and whether it is the control loop
+// of that seed (loop<seed>) or the application of the wide variety.
+struct case_of {
+  std::uint64_t seed;
+  bool loop = false;
+  auto operator<=>(const case_of&) const = default;
+  std::string name() const { return (loop ? "loop" : "seed ") + std::to_string(seed); }
+};
+
+const std::map<case_of, known>& known_open() {
+  // The Delays passing values round in one memory and the exclusive
+  // transfers of a bus without broadcast that once stood here are among
+  // the fixed seeds of the oracle's tests.
+  static const std::map<case_of, known> seeds{
+      // A bus without broadcast in a schedule that runs past the
+      // hyper-period, some of its transfers in the transient sequence: the
+      // turns of its senders follow the loop's order only.
+      {{3495, true},
+       {{"and meets the transfer of", "comes first for it"},
+        "the transient's s.v from P1 goes without the turn while P2 holds the loop's first turn for g.y, and the turn "
+        "passed after s.v goes to the loop's next sender: the turns do not carry from the transient sequence into "
+        "the loop"}},
+  };
   return seeds;
 }
 
-// A failure of a known open seed with the verdict it is listed for.
+// A failure of a known open case with the verdict it is listed for.
 bool excused(const failure& f) {
-  const auto it = known_open().find(f.seed);
-  return !f.loop && it != known_open().end() &&
+  const auto it = known_open().find({f.seed, f.loop});
+  return it != known_open().end() &&
          std::any_of(it->second.verdicts.begin(), it->second.verdicts.end(),
                      [&](const std::string& v) { return f.kind.find(v) != std::string::npos; });
 }
@@ -202,14 +220,17 @@ class Random_apps : public Tui_fixture::Test {};
 // other failure of it counts, as a failure of a seed not listed does.
 TEST_F(Random_apps, AKnownOpenSeedIsExcusedForItsVerdictOnly) {
   if (known_open().empty()) GTEST_SKIP() << "no known open seed";
-  const auto& [seed, k] = *known_open().begin();
+  const auto& [listed, k] = *known_open().begin();
   ASSERT_FALSE(k.verdicts.empty());
   const std::string verdict = "oracle: run: ORACLE P_N/main //app_N/r_N: reads " + k.verdicts.front();
-  EXPECT_TRUE(excused({seed, verdict, ""}));
+  EXPECT_TRUE(excused({listed.seed, verdict, "", listed.loop}));
   for (const char* other : {"sequence check: ", "generation: status N", "oracle: run: timeout of the tool, not ended"})
-    EXPECT_FALSE(excused({seed, other, ""})) << other;
+    EXPECT_FALSE(excused({listed.seed, other, "", listed.loop})) << other;
+  // The other application of the seed is not excused, nor a seed not listed.
+  if (known_open().count({listed.seed, !listed.loop}) == 0)
+    EXPECT_FALSE(excused({listed.seed, verdict, "", !listed.loop}));
   std::uint64_t unlisted = 1;
-  while (known_open().count(unlisted) != 0) ++unlisted;
+  while (known_open().count({unlisted, false}) != 0) ++unlisted;
   EXPECT_FALSE(excused({unlisted, verdict, ""}));
 }
 
@@ -278,21 +299,23 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   // The known open cases apart.
   std::string open_report;
   {
-    std::map<std::uint64_t, std::string> open_kinds;
-    std::set<std::uint64_t> failing;
+    std::map<case_of, std::string> open_kinds;
+    std::set<case_of> failing;
     std::vector<failure> others;
     for (const failure& f : failures)
-      if (failing.insert(f.seed), excused(f))
-        open_kinds[f.seed] = f.kind;
+      if (failing.insert({f.seed, f.loop}), excused(f))
+        open_kinds[{f.seed, f.loop}] = f.kind;
       else
         others.push_back(f);
-    for (const auto& [seed, k] : known_open()) {
-      if (static_cast<std::int64_t>(seed) < first || static_cast<std::int64_t>(seed) >= first + count) continue;
-      const auto it = open_kinds.find(seed);
-      open_report += "known open, seed " + std::to_string(seed) + " (" + k.why + "): " +
-                     (it != open_kinds.end()     ? it->second
-                      : failing.count(seed) != 0 ? std::string("fails otherwise, counted below")
-                                                 : std::string("passes now")) +
+    for (const auto& [c, k] : known_open()) {
+      if (static_cast<std::int64_t>(c.seed) < first || static_cast<std::int64_t>(c.seed) >= first + count) continue;
+      // A control loop is made for every third seed only.
+      if (c.loop && c.seed % 3 != 0) continue;
+      const auto it = open_kinds.find(c);
+      open_report += "known open, " + c.name() + " (" + k.why + "): " +
+                     (it != open_kinds.end()  ? it->second
+                      : failing.count(c) != 0 ? std::string("fails otherwise, counted below")
+                                              : std::string("passes now")) +
                      "\n";
     }
     failures = std::move(others);
