@@ -202,6 +202,13 @@ const std::map<case_of, known>& known_open() {
         "the transient's s.v from P1 goes without the turn while P2 holds the loop's first turn for g.y, and the turn "
         "passed after s.v goes to the loop's next sender: the turns do not carry from the transient sequence into "
         "the loop"}},
+      // The copies of a Delay taking turns in one memory, the store of the
+      // last of them pushed past the first copy's store of the next
+      // hyper-period: no executive with one memory is right.
+      {{3231, true},
+       {{"ORACLE DEADLOCK"},
+        "m_1 stores for the next hyper-period at 17..18 on P2, after m_2 of the next iteration stored at 12 + 4.5: "
+        "the copies no longer take turns in the memory, and the executive deadlocks on it"}},
   };
   return seeds;
 }
