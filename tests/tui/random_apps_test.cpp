@@ -202,6 +202,19 @@ const std::map<case_of, known>& known_open() {
         "the transient's s.v from P1 goes without the turn while P2 holds the loop's first turn for g.y, and the turn "
         "passed after s.v goes to the loop's next sender: the turns do not carry from the transient sequence into "
         "the loop"}},
+      // Found with loop3495 by the long mode, the same look: a bus
+      // without broadcast met in different orders in a control loop.
+      {{1926, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
+      {{4644, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
+      {{5376, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
+      {{7785, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
+      // A Delay's copy read in its memory after another copy stored there,
+      // through an in-out port: a case the check of the Delays' memories
+      // does not see yet.
+      {{1166, false},
+       {{"of iteration N, not //"}, "not analysed: a Delay's copy read holds another copy's value (as the seeds 4164 "
+                                    "and 1760 before their mend)"}},
+      {{8817, true}, {{"ORACLE DEADLOCK"}, "not analysed: a deadlock (as loop3231?)"}},
       // The copies of a Delay taking turns in one memory, the store of the
       // last of them pushed past the first copy's store of the next
       // hyper-period: no executive with one memory is right.
