@@ -33,6 +33,21 @@ std::vector<adeq_id> copies_of_operation(const adequation_graph& g, adeq_id x) {
   return out;
 }
 
+std::string path_key(const adeq_operation& op) {
+  std::string k;
+  for (const std::string& part : op.t_opn_path) (k += part) += '/';
+  return k;
+}
+
+operator_marks::operator_marks() {
+  for (const auto& a : Application::current().architectures)
+    for (const auto& r : a->operators) marks_.push_back({r.get(), {r->last_start, r->latest_end}});
+}
+
+void operator_marks::restore() const {
+  for (const auto& [r, m] : marks_) std::tie(r->last_start, r->latest_end) = m;
+}
+
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g) {
   const char* const location = "Delay_memory.overwritten_delay_values";
   std::vector<overwritten_delay> out;
@@ -89,23 +104,16 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
 std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation_graph& g, const pinned_run& run,
                                                                 const operators_of& operators) {
   const char* const location = "Delay_memory.with_delays_apart";
-  std::vector<std::pair<Types::operator_reference*, std::pair<double, double>>> marks;
-  for (const auto& a : Application::current().architectures)
-    for (const auto& r : a->operators) marks.push_back({r.get(), {r->last_start, r->latest_end}});
+  const operator_marks marks;
   placements apart;
   std::set<std::string> moved;
   for (;;) {
-    for (auto& [r, m] : marks) std::tie(r->last_start, r->latest_end) = m;
+    marks.restore();
     auto result = run(apart);
     const std::vector<overwritten_delay> late = overwritten_delay_values(result.first);
     if (late.empty()) return result;
     const adequation_graph& done = result.first;
     const auto operator_of = [&](adeq_id x) { return *operation_at(done, x, location).t_opn_operator; };
-    const auto path_of = [&](adeq_id x) {
-      std::string k;
-      for (const std::string& part : operation_at(g, x, location).t_opn_path) (k += part) += '/';
-      return k;
-    };
     bool again = false;
     for (const overwritten_delay& l : late) {
       // The reading Delay moves; a reader that is no Delay stays, and the
@@ -113,7 +121,7 @@ std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation
       const bool reader_moves = AT::is_delay(operation_at(g, l.reader, location));
       const adeq_id mover = reader_moves ? l.reader : l.delay;
       const adeq_id stayer = reader_moves ? l.delay : l.reader;
-      if (!moved.insert(path_of(mover)).second) continue;
+      if (!moved.insert(path_key(operation_at(g, mover, location))).second) continue;
       const Types::operator_class there = operator_of(stayer);
       const auto [library, name] = AT::deflibname(g, mover);
       for (const Types::operator_class& opr : operators(g, mover)) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,6 +44,20 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
 // Every copy of an operation over the hyper-period, the original first
 // (itself alone when it has none).
 std::vector<adeq_id> copies_of_operation(const adequation_graph& g, adeq_id x);
+// The path of an operation joined, "a/b/": the same for all its copies.
+std::string path_key(const Adequationtypes::adeq_operation& op);
+
+// The marks a run leaves on the operators of the architectures (their last
+// start and latest end), taken when made and put back by `restore`, so that
+// each run of a driver starts from the same ones.
+class operator_marks {
+ public:
+  operator_marks();
+  void restore() const;
+
+ private:
+  std::vector<std::pair<Types::operator_reference*, std::pair<double, double>>> marks_;
+};
 
 // One run of a driver's heuristic on a copy of the graph, the operations of
 // the placements on the operators given.

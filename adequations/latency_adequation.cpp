@@ -662,6 +662,10 @@ void Make::build_pred_communications(adequation_graph& g, adeq_id id, bool final
 double Make::compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) { return AC::compute_esfs(g, id, s); }
 
 std::pair<adequation_graph, adequation_state> Make::adequation(adequation_graph g) const {
+  // Without a Delay no memory can be read late: one run, on the graph itself.
+  bool delays = false;
+  for (const auto [id, op] : g.operations) delays = delays || AT::is_delay(op);
+  if (!delays) return run_pinned(std::move(g), {});
   return Delay_memory::with_delays_apart(
       g, [&](const Delay_memory::placements& pins) { return run_pinned(Adequation_spec::copy_graph(g), pins); },
       [](const adequation_graph& h, adeq_id x) { return AC::operators_constraint(h, x); });

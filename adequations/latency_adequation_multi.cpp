@@ -304,11 +304,7 @@ class run {
   // first copy placed fixes the operator of the others.
   std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
   std::unordered_map<std::string, std::int64_t> delay_home_;
-  static std::string path_key(const adeq_operation& op) {
-    std::string k;
-    for (const std::string& part : op.t_opn_path) (k += part) += '/';
-    return k;
-  }
+  static std::string path_key(const adeq_operation& op) { return Delay_memory::path_key(op); }
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
 };
 
@@ -1164,13 +1160,11 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   // tried lets wait long enough, refuses the adequation.
   const char* const location = "Latency_adequation_multi.adequation";
   const double h = static_cast<double>(Application::get_hyper_period());
-  std::vector<std::pair<Types::operator_reference*, std::pair<double, double>>> marks;
-  for (const auto& a : Application::current().architectures)
-    for (const auto& r : a->operators) marks.push_back({r.get(), {r->last_start, r->latest_end}});
+  const Delay_memory::operator_marks marks;
   const auto attempt = [&](const placements& pins, const std::unordered_map<adeq_id, double>& floors) {
     adequation_graph work = Adequation_spec::copy_graph(g);
     for (const auto& [id, floor] : floors) AT::set_opn_not_before(work, id, floor);
-    for (auto& [r, m] : marks) std::tie(r->last_start, r->latest_end) = m;
+    marks.restore();
     placements kept_apart = pins;
     for (const auto& [id, at] : apart) kept_apart[id] = at;
     return run_once(std::move(work), kept_apart);
@@ -1260,11 +1254,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   };
   std::unordered_map<std::int64_t, double> load;  // of the loops, per operator identifier
   std::set<std::string> in_loops;  // paths, joined
-  const auto key = [](const adeq_operation& op) {
-    std::string k;
-    for (const std::string& part : op.t_opn_path) (k += part) += '/';
-    return k;
-  };
+  const auto key = [](const adeq_operation& op) { return Delay_memory::path_key(op); };
   for (const std::vector<const delay_loop*>& group : groups) {
     double best = infinity;
     std::optional<Types::operator_class> where;

@@ -136,6 +136,22 @@ inline std::string definition_text(const definition& d) {
 // A text for a string parameter: printable characters that m4 would take
 // for syntax (parentheses, commas, a dollar, a hash) and macro names, but
 // no quote of either kind (neither the file nor m4 quoting could carry it).
+// The operation groups that put each operator's members on it, one group
+// and one absolute constraint per operator with members, then the
+// constraints after a blank line.
+inline std::string groups_text(const std::string& app, const std::vector<std::string>& oprs,
+                               const std::vector<std::vector<std::string>>& members) {
+  std::string groups, constraints;
+  for (std::size_t o = 0; o < oprs.size(); ++o) {
+    if (members[o].empty()) continue;
+    groups += "operation_group on" + oprs[o] + " :\n";
+    for (const std::string& m : members[o]) groups += "[\\\\" + app + "\\" + m + ",attach_all]\n";
+    groups += ";\n";
+    constraints += "absolute constraint : on" + oprs[o] + " on board." + oprs[o] + " ;\n";
+  }
+  return groups + "\n" + constraints;
+}
+
 inline std::string random_text(rng& r) {
   static const std::vector<std::string> pieces{
       "a", "Z", "9", " ", "(", ")", ",", "$1", "#", "dnl", "syscmd(touch PWNED)", "esyscmd(id)", "define(x,y)",
@@ -527,18 +543,12 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   t += "\n# Architectures\n" + arch;
   t += "main algorithm " + app.name + ";\nmain architecture board;\n\n";
   // Placement: groups of references bound to operators.
-  std::string groups, constraints;
   std::vector<std::vector<std::string>> members(oprs.size());
   for (const reference& x : refs)
     if (r.chance(40)) members[static_cast<std::size_t>(r.between(0, n_oprs - 1))].push_back(x.name);
-  for (std::size_t o = 0; o < oprs.size(); ++o) {
-    if (members[o].empty() || (multi_period && pre_assigned)) continue;
-    groups += "operation_group on" + oprs[o] + " :\n";
-    for (const std::string& m : members[o]) groups += "[\\\\" + app.name + "\\" + m + ",attach_all]\n";
-    groups += ";\n";
-    constraints += "absolute constraint : on" + oprs[o] + " on board." + oprs[o] + " ;\n";
-  }
-  t += groups + "\n" + constraints;
+  // A pre-assigned multi-period application has no groups of its own.
+  if (multi_period && pre_assigned) members.assign(oprs.size(), {});
+  t += groups_text(app.name, oprs, members);
   app.cvn = t;
   app.operations = static_cast<int>(refs.size());
 
@@ -744,15 +754,7 @@ inline application generate_delays(std::uint64_t seed) {
       load[o] += share;
       members[o].push_back(name);
     }
-    std::string groups, constraints;
-    for (std::size_t o = 0; o < oprs.size(); ++o) {
-      if (members[o].empty()) continue;
-      groups += "operation_group on" + oprs[o] + " :\n";
-      for (const std::string& m : members[o]) groups += "[\\\\" + app.name + "\\" + m + ",attach_all]\n";
-      groups += ";\n";
-      constraints += "absolute constraint : on" + oprs[o] + " on board." + oprs[o] + " ;\n";
-    }
-    t += groups + "\n" + constraints;
+    t += groups_text(app.name, oprs, members);
   }
   app.cvn = t;
   app.operations = static_cast<int>(refs.size());

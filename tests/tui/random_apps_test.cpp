@@ -247,8 +247,9 @@ TEST_F(Random_apps, AKnownOpenSeedIsExcusedForItsVerdictOnly) {
   for (const char* other : {"sequence check: ", "generation: status N", "oracle: run: timeout of the tool, not ended"})
     EXPECT_FALSE(excused({listed.seed, other, "", listed.loop})) << other;
   // The other application of the seed is not excused, nor a seed not listed.
-  if (known_open().count({listed.seed, !listed.loop}) == 0)
+  if (known_open().count({listed.seed, !listed.loop}) == 0) {
     EXPECT_FALSE(excused({listed.seed, verdict, "", !listed.loop}));
+  }
   std::uint64_t unlisted = 1;
   while (known_open().count({unlisted, false}) != 0) ++unlisted;
   EXPECT_FALSE(excused({unlisted, verdict, ""}));
