@@ -207,6 +207,11 @@ std::vector<Types::code_generation_phase> get_gen_phases(const adequation_graph&
   // past it is in the transient sequence of its communication thread too,
   // as the operations of the main thread are.
   if (is_comm(g, id) || is_sync(g, id)) {
+    // A synchronisation that passes a turn of the transient sequence alone
+    // (a bus without broadcast) is given the code phase Trans without Loop.
+    if (is_sync(g, id) && AT::has_code_for_phase(op, Types::code_generation_phase::Trans) &&
+        !AT::has_code_for_phase(op, Types::code_generation_phase::Loop))
+      return {Types::code_generation_phase::Trans};
     if (op.t_opn_in_trans.value_or(false))
       return {Types::code_generation_phase::Loop, Types::code_generation_phase::Trans};
     return {Types::code_generation_phase::Loop};

@@ -131,8 +131,11 @@ std::string get_alias_name(const adequation_graph& g, const adeq_data& d);
 // The argument values as strings: each expression printed, except that a
 // list {e1, ..., en} gives n then e1 ... en, and {} gives nothing.
 std::vector<std::string> get_args_val(const adequation_graph& g, adeq_id id);
-// [Loop] for a communication or a synchronisation; otherwise the code
-// phases, followed by Trans when the operation is in the transient phase.
+// For a communication or a synchronisation, Loop, followed by Trans when
+// the operation is in the transient phase; only Trans for a synchronisation
+// whose code phases name Trans and not Loop (a turn of the transient
+// sequence). Otherwise the code phases, followed by Trans when the
+// operation is in the transient phase.
 std::vector<Types::code_generation_phase> get_gen_phases(const adequation_graph& g, adeq_id id);
 
 // ---------------------------------------------------------------------------

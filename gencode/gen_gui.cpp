@@ -706,35 +706,56 @@ std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& 
 void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs) {
   if (pairs.empty()) return;
   // The turns to pass, in order: after pair i to the next sender, and at the
-  // end from the last sender back to the first one (no next send).
+  // end from the last sender back to the first one (no next send). In a
+  // schedule that runs past the hyper-period, the sends that start in the
+  // first one run once before the loop, in rank order: the first of them
+  // holds the turn then, each passes it to the next one's sender and the
+  // last to the loop's first sender. Those turns are of the transient
+  // sequence alone, and the loop's of the loop alone.
   struct turn {
     std::size_t pair;
     Types::operator_reference_ptr from, to;
     std::optional<adeq_id> next;
+    bool transient = false;
   };
   const auto sender = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].first); };
   const auto receiver = [&](std::size_t i) { return AT::execution_operator_of_communication(g, pairs[i].second); };
+  const auto in_trans = [&](adeq_id id) { return Gen_adeq::in_transient_phase(g, id); };
+  // The next sender waits for the receive of pair i, which passes it the
+  // turn, when that receive always happens: under a condition, the next
+  // sender would go on without a turn in the iterations where it is false.
+  // A receive before its send in the medium's order is of the iteration
+  // before: it passes no turn.
+  const auto received_by_next = [&](std::size_t i, adeq_id next) {
+    const auto& received = AT::get_opn_conditions(g, pairs[i].second);
+    return same_operator(receiver(i), AT::execution_operator_of_communication(g, next)) &&
+           AT::get_opn_rank(g, pairs[i].second) >= AT::get_opn_rank(g, pairs[i].first) &&
+           Adequation_spec::condition_list_equal(received, AT::get_opn_conditions(g, next)) &&
+           std::all_of(received.begin(), received.end(),
+                       [](const Adequation_spec::adeq_condition& c) { return !c.variable && !c.value; });
+  };
   const std::size_t n = pairs.size();
   std::vector<turn> turns;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const Types::operator_reference_ptr s = sender(i), next = sender(i + 1);
-    if (same_operator(s, next)) continue;
-    // The next sender waits for its receive, which passes it the turn, when
-    // that receive always happens: under a condition, the next sender would
-    // go on without a turn in the iterations where it is false.
-    const auto& received = AT::get_opn_conditions(g, pairs[i].second);
-    // A receive before its send in the medium's order is of the iteration
-    // before: it passes no turn.
-    if (same_operator(receiver(i), next) &&
-        AT::get_opn_rank(g, pairs[i].second) >= AT::get_opn_rank(g, pairs[i].first) &&
-        Adequation_spec::condition_list_equal(received, AT::get_opn_conditions(g, pairs[i + 1].first)) &&
-        std::all_of(received.begin(), received.end(),
-                    [](const Adequation_spec::adeq_condition& c) { return !c.variable && !c.value; }))
-      continue;
+    if (same_operator(s, next) || received_by_next(i, pairs[i + 1].first)) continue;
     turns.push_back({i, s, next, pairs[i + 1].first});
   }
   if (const Types::operator_reference_ptr last = sender(n - 1), first = sender(0); !same_operator(last, first))
     turns.push_back({n - 1, last, first, std::nullopt});
+  std::vector<std::size_t> transient;
+  for (std::size_t i = 0; i < n; ++i)
+    if (in_trans(pairs[i].first)) transient.push_back(i);
+  for (std::size_t j = 0; j < transient.size(); ++j) {
+    // The receive passes the turn only when it is of the transient
+    // sequence too.
+    const std::size_t i = transient[j];
+    const bool last = j + 1 == transient.size();
+    const adeq_id next = last ? pairs.front().first : pairs[transient[j + 1]].first;
+    const Types::operator_reference_ptr s = sender(i), to = AT::execution_operator_of_communication(g, next);
+    if (same_operator(s, to) || (in_trans(pairs[i].second) && received_by_next(i, next))) continue;
+    turns.push_back({i, s, to, last ? std::nullopt : std::optional<adeq_id>(next), true});
+  }
   if (turns.empty()) return;
 
   // Each turn is a Send_Synchro right after the send, then a Receive_Synchro
@@ -762,17 +783,45 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
     const auto later = last_turn_at.find(received);
     if (rank(*turns[k].next) <= received && later != last_turn_at.end() && later->second > k) batch = false;
   }
+  // The sequence each synchronisation runs in, once made (its Send_Synchro
+  // and Receive_Synchro by turn). The turn that the last transient sender
+  // passes to the loop's first sender is waited for after every operation
+  // of the medium in that sender's transient sequence: it goes after every
+  // operation of the medium, in no other sequence.
+  const auto set_phases = [&](const std::vector<std::pair<adeq_id, adeq_id>>& made) {
+    if (transient.empty()) return;
+    for (std::size_t k = 0; k < turns.size(); ++k) {
+      for (const adeq_id id : {made[k].first, made[k].second}) {
+        if (turns[k].transient) {
+          AT::set_opn_code_phases(g, id, {Types::code_generation_phase::Trans});
+          AT::make_appear_in_transient_phase(g, id);
+        } else {
+          AT::make_appear_in_permanent_phase(g, id);
+        }
+      }
+      if (turns[k].transient && !turns[k].next) {
+        std::int64_t last = 0;
+        for (const adeq_id id : AT::operations_on_operator(g, AT::operator_of_operation(g, made[k].second)))
+          last = std::max(last, rank(id));
+        AT::set_opn_rank(g, made[k].second, last + 1);
+      }
+    }
+  };
+  std::vector<std::pair<adeq_id, adeq_id>> made(turns.size());
   if (!batch) {
-    for (const turn& t : turns) {
+    for (std::size_t k = 0; k < turns.size(); ++k) {
+      const turn& t = turns[k];
       const AT::adeq_data ss = AT::send_synchro(g, pairs[t.pair].first, t.from, t.to);
+      made[k] = {ss.opn, Adequation_spec::get_next_id(g)};
       AT::recv_synchro(g, ss.opn, ss.port, pairs[t.pair].second, t.next, t.from, t.to);
     }
+    set_phases(made);
     return;
   }
   std::vector<AT::synchro_request> requests;
   requests.reserve(turns.size());
   for (const turn& t : turns) requests.push_back({pairs[t.pair].first, t.from, t.to});
-  const std::vector<AT::adeq_data> made = AT::send_synchros(g, requests);
+  const std::vector<AT::adeq_data> sends = AT::send_synchros(g, requests);
 
   // The operations of the medium in rank order, equal ranks forming one
   // group. A Receive_Synchro with a next send goes at the larger of the
@@ -819,10 +868,12 @@ void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::p
   // 2 without moving any rank.
   for (std::size_t k = 0; k < turns.size(); ++k) {
     const adeq_id id = Adequation_spec::get_next_id(g);
-    AT::recv_synchro(g, made[k].opn, made[k].port, pairs[turns[k].pair].second, std::nullopt, turns[k].from,
+    made[k] = {sends[k].opn, id};
+    AT::recv_synchro(g, sends[k].opn, sends[k].port, pairs[turns[k].pair].second, std::nullopt, turns[k].from,
                      turns[k].to);
     if (turns[k].next) AT::set_opn_rank(g, id, receive_rank[k]);
   }
+  set_phases(made);
 }
 
 void synchronize_sammp_broadcast(adequation_graph& g, const std::vector<adeq_id>& sends) {

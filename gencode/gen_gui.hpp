@@ -21,7 +21,11 @@
 //     then the sends are paired with the receives in rank order; when the next send comes from another operator, that operator
 //     must wait until the previous transfer is over: a Send_Synchro after
 //     the send and a Receive_Synchro before the next one pass the turn, and
-//     the last send passes it back to the first sender.
+//     the last send passes it back to the first sender. In a schedule that
+//     runs past the hyper-period, the sends that start in the first one
+//     run once before the loop: their turns are passed in that transient
+//     sequence alone, from the first of them to the last and on to the
+//     loop's first sender, and the loop's turns in the loop alone.
 // Whatever the medium, the communications of each operator on it are then
 // chained by precedences in rank order.
 //
@@ -120,7 +124,11 @@ std::vector<std::pair<adeq_id, adeq_id>> send_recv_list(const adequation_graph& 
 // send's; the medium's ranks are given again in that order, so the
 // transfers follow one another. Every other rank stays.
 void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_class& medium);
-// The turn-passing pairs of a non-broadcasting multipoint medium.
+// The turn-passing pairs of a non-broadcasting multipoint medium: those of
+// the loop, in the loop only when some sends are of the transient
+// sequence, and those of the transient sequence (synchronisations given the
+// code phase Trans alone), the last of which is waited for at the end of
+// that sequence by the loop's first sender.
 void synchronize_sammp_nobroadcast(adequation_graph& g, const std::vector<std::pair<adeq_id, adeq_id>>& pairs);
 // The Sync operations and new paths of the sends of a broadcasting one;
 // fails with "Internal error [Gen_gui.synchronize_sammp_broadcast]" on an

@@ -165,6 +165,14 @@ TEST_F(Gen_adeq_view, PhasesAndTimes) {
     AT::make_appear_in_transient_phase(g, id);
     EXPECT_EQ(Gen_adeq::get_gen_phases(g, id), (Phases{code_generation_phase::Loop, code_generation_phase::Trans}));
   }
+  // A synchronisation given the code phase Trans and not Loop passes a turn
+  // of the transient sequence alone; a communication runs in the loop
+  // whatever its code phases.
+  for (const adeq_id id : {r, sy}) AT::set_opn_code_phases(g, id, {code_generation_phase::Trans});
+  EXPECT_EQ(Gen_adeq::get_gen_phases(g, sy), Phases{code_generation_phase::Trans});
+  EXPECT_EQ(Gen_adeq::get_gen_phases(g, r), (Phases{code_generation_phase::Loop, code_generation_phase::Trans}));
+  AT::set_opn_code_phases(g, sy, {code_generation_phase::Loop, code_generation_phase::Trans});
+  EXPECT_EQ(Gen_adeq::get_gen_phases(g, sy), (Phases{code_generation_phase::Loop, code_generation_phase::Trans}));
   const auto wait = add("w", AT::Wait_Operator{P1, 0.0, 1.0});
   EXPECT_EQ(Gen_adeq::get_gen_phases(g, wait), Phases{code_generation_phase::Loop});
 

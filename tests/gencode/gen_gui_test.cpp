@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -28,6 +29,7 @@
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 #include "files/write.hpp"
+#include "gencode/gen_adeq.hpp"
 #include "gencode/gen_common.hpp"
 #include "gencode/gen_gui.hpp"
 #include "gencode_fixture.hpp"
@@ -596,6 +598,140 @@ TEST_F(Bus, ExclusiveTransfersFollowOneAnother) {
         holder = r->receiver->name;
       }
     }
+  }
+}
+
+// In a schedule that runs past the hyper-period, the transfers whose send
+// starts in the first one run once before the loop (the transient
+// sequence, Trans), then every transfer runs in the loop. Each case: the
+// transfers (sender, receiver, ranks of the send and the receive on B,
+// whether each is of the transient sequence), and how many
+// synchronisations run in the transient sequence alone. Once the turns are
+// passed, the operations of each operator on B run as the executive runs
+// them: Trans, then the loop three times; every send must come after the
+// send before it on the bus (the transient sends in rank order, then the
+// loop's), through the operator's own order, a transfer it received or a
+// turn passed to it (the k-th Receive_Synchro from X on Y takes the k-th
+// Send_Synchro from X to Y), and nothing may wait for what never comes.
+TEST_F(Bus, TransientTurnsCarryIntoTheLoop) {
+  struct transfer_case {
+    std::string name;
+    struct one {
+      int from, to;
+      std::int64_t send, receive;
+      bool send_trans, receive_trans;
+    };
+    std::vector<one> transfers;
+    int transient_synchros;
+  };
+  const std::vector<transfer_case> cases{
+      // The transient's sender went while the loop's first sender held the
+      // turn, and passed it to the loop's next sender.
+      {"the transient sender takes the first turn and passes it to the loop's first sender",
+       {{1, 0, 0, 1, false, false}, {0, 2, 2, 3, true, true}, {2, 1, 4, 5, false, false}},
+       2},
+      {"the transient transfer's receiver sends first in the loop",
+       {{1, 0, 0, 1, false, false}, {0, 1, 2, 3, true, true}, {2, 1, 4, 5, false, false}},
+       0},
+      {"each transient sender receives the transfer before its send",
+       {{0, 1, 0, 1, false, false}, {1, 2, 2, 3, true, true}, {2, 0, 4, 5, true, true}},
+       0},
+      {"a transient transfer received in the loop, before its send in rank",
+       {{0, 1, 1, 2, false, false}, {1, 2, 3, 0, true, false}},
+       2},
+      {"three transient senders, the last one first in the loop",
+       {{0, 1, 0, 1, false, false}, {1, 0, 2, 3, true, true}, {2, 1, 4, 5, true, true}, {0, 2, 6, 7, true, true}},
+       4},
+  };
+  const std::vector<Types::operator_reference_ptr> oprs{P1, P2, P3};
+  for (const transfer_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Adequation_spec::create_graph();
+    for (std::size_t i = 0; i < c.transfers.size(); ++i) {
+      const auto& t = c.transfers[i];
+      const Types::operator_reference_ptr& from = oprs[static_cast<std::size_t>(t.from)];
+      const adeq_id x = comp("x" + std::to_string(i), from, static_cast<std::int64_t>(i) + 1, {out_port("o")});
+      const auto [send, receive] =
+          transfer(out(x), from, oprs[static_cast<std::size_t>(t.to)], static_cast<std::int64_t>(10 * i), B);
+      AT::set_opn_rank(g, send, t.send);
+      AT::set_opn_rank(g, receive, t.receive);
+      for (const auto& [id, trans] : {std::pair{send, t.send_trans}, std::pair{receive, t.receive_trans}})
+        trans ? AT::make_appear_in_transient_phase(g, id) : AT::make_appear_in_permanent_phase(g, id);
+    }
+    const std::vector<std::pair<adeq_id, adeq_id>> pairs = Gen_gui::send_recv_list(g, on_bus(true), on_bus(false));
+    Gen_gui::synchronize_sammp_nobroadcast(g, pairs);
+
+    // Each operator's run, the sends of the bus in their order, each event
+    // as (operation, how many times it ran before).
+    using event = std::pair<adeq_id, int>;
+    std::map<std::string, std::vector<event>> runs;
+    std::vector<event> sends;
+    std::map<adeq_id, int> count;
+    int transient_only = 0;
+    const std::vector<adeq_id> ops = AT::sort_by_rank(g, AT::operations_on_operator(g, on(B)));
+    for (const adeq_id id : ops) {
+      const auto phases = Gen_adeq::get_gen_phases(g, id);
+      transient_only += phases == std::vector<Types::code_generation_phase>{Types::code_generation_phase::Trans};
+    }
+    EXPECT_EQ(transient_only, c.transient_synchros);
+    for (const auto phase : {Types::code_generation_phase::Trans, Types::code_generation_phase::Loop,
+                             Types::code_generation_phase::Loop, Types::code_generation_phase::Loop})
+      for (const adeq_id id : ops) {
+        const auto phases = Gen_adeq::get_gen_phases(g, id);
+        if (std::find(phases.begin(), phases.end(), phase) == phases.end()) continue;
+        const event e{id, count[id]++};
+        runs[AT::execution_operator_of_communication(g, id)->name].push_back(e);
+        if (AT::is_send_communication(Adequation_spec::operation_get(g, id))) sends.push_back(e);
+      }
+    // The events as nodes, each one after the one before it on its
+    // operator, a receive after its send, a Receive_Synchro after the
+    // Send_Synchro it takes.
+    std::map<event, std::size_t> node;
+    std::vector<std::vector<std::size_t>> after;
+    for (const auto& [name, run] : runs)
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        node[run[i]] = after.size();
+        after.emplace_back();
+        if (i > 0) after[after.size() - 2].push_back(after.size() - 1);
+      }
+    std::unordered_map<adeq_id, adeq_id> receive_of;
+    for (const auto& [send, receive] : pairs) receive_of[send] = receive;
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> synchros_sent, synchros_taken;
+    for (const auto& [name, run] : runs)
+      for (const event& e : run) {
+        const auto& comm = std::get<AT::Communication>(Adequation_spec::operation_get(g, e.first).t_opn_class).comm;
+        if (const auto* s = std::get_if<AT::Send_Synchro>(&comm))
+          synchros_sent[{s->sender->name, s->receiver->name}].push_back(node.at(e));
+        else if (const auto* r = std::get_if<AT::Receive_Synchro>(&comm))
+          synchros_taken[{r->sender->name, r->receiver->name}].push_back(node.at(e));
+        else if (std::holds_alternative<AT::Send>(comm))
+          if (const auto it = node.find({receive_of.at(e.first), e.second}); it != node.end())
+            after[node.at(e)].push_back(it->second);
+      }
+    for (const auto& [turn, taken] : synchros_taken) {
+      const std::vector<std::size_t>& sent = synchros_sent[turn];
+      ASSERT_LE(taken.size(), sent.size()) << turn.first << " -> " << turn.second << ": a turn waited for forever";
+      for (std::size_t k = 0; k < taken.size(); ++k) after[sent[k]].push_back(taken[k]);
+    }
+    const auto reaches = [&](std::size_t from, std::size_t to) {
+      std::vector<bool> seen(after.size(), false);
+      std::vector<std::size_t> todo{from};
+      while (!todo.empty()) {
+        const std::size_t n = todo.back();
+        todo.pop_back();
+        if (n == to) return true;
+        for (const std::size_t m : after[n])
+          if (!seen[m]) seen[m] = true, todo.push_back(m);
+      }
+      return false;
+    };
+    for (std::size_t i = 0; i < after.size(); ++i)
+      for (const std::size_t m : after[i]) EXPECT_FALSE(reaches(m, i)) << "events that wait for one another";
+    for (std::size_t i = 0; i + 1 < sends.size(); ++i)
+      EXPECT_TRUE(reaches(node.at(sends[i]), node.at(sends[i + 1])))
+          << "send " << i + 1 << " of the run (" << AT::execution_operator_of_communication(g, sends[i + 1].first)->name
+          << ") may go before send " << i << " ("
+          << AT::execution_operator_of_communication(g, sends[i].first)->name << ")";
   }
 }
 
