@@ -184,6 +184,16 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {9871, "exclusive transfers of two senders to one receiver overlapping: the receiver met another transfer where "
              "it waited for one",
        Random_app::variety::wide},
+      // Control loops whose schedule runs past the hyper-period, a bus
+      // without broadcast carrying transfers of the transient sequence:
+      // their turns were passed in the loop's order only.
+      {3495, "the transient's sender went on the bus while the loop's first sender held the turn, and passed the turn "
+             "to the loop's next sender",
+       Random_app::variety::delays},
+      {1926, "as 3495", Random_app::variety::delays},
+      {4644, "as 3495", Random_app::variety::delays},
+      {5376, "as 3495", Random_app::variety::delays},
+      {7785, "as 3495", Random_app::variety::delays},
   };
   for (const fixed& f : seeds) {
     SCOPED_TRACE(f.what);

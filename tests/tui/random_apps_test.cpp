@@ -190,24 +190,11 @@ struct case_of {
 };
 
 const std::map<case_of, known>& known_open() {
-  // The Delays passing values round in one memory and the exclusive
-  // transfers of a bus without broadcast that once stood here are among
-  // the fixed seeds of the oracle's tests.
+  // The Delays passing values round in one memory, the exclusive
+  // transfers of a bus without broadcast and the turns of such a bus in a
+  // control loop's transient sequence that once stood here are among the
+  // fixed seeds of the oracle's tests.
   static const std::map<case_of, known> seeds{
-      // A bus without broadcast in a schedule that runs past the
-      // hyper-period, some of its transfers in the transient sequence: the
-      // turns of its senders follow the loop's order only.
-      {{3495, true},
-       {{"and meets the transfer of", "comes first for it"},
-        "the transient's s.v from P1 goes without the turn while P2 holds the loop's first turn for g.y, and the turn "
-        "passed after s.v goes to the loop's next sender: the turns do not carry from the transient sequence into "
-        "the loop"}},
-      // Found with loop3495 by the long mode, the same look: a bus
-      // without broadcast met in different orders in a control loop.
-      {{1926, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
-      {{4644, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
-      {{5376, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
-      {{7785, true}, {{"and meets the transfer of", "comes first for it"}, "not analysed: as loop3495"}},
       // A Delay's copy read in its memory after another copy stored there,
       // through an in-out port: a case the check of the Delays' memories
       // does not see yet.
