@@ -3,6 +3,7 @@
 #include "adequations/delay_memory.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,22 +52,27 @@ void operator_marks::restore() const {
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g) {
   const char* const location = "Delay_memory.overwritten_delay_values";
   std::vector<overwritten_delay> out;
+  // The copies of a Delay take turns in its memory: the starts of their
+  // stores on each operator, by original, in order.
+  const auto key_of = [](const adeq_operation& op) {
+    return std::pair{op.t_opn_path.empty() ? std::string() : path_key(op), AT::get_opr_name(*op.t_opn_operator)};
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<double>> turns;
+  for (const auto [id, op] : g.operations)
+    if (AT::is_delay(op) && op.t_opn_operator && !AT::is_medium(*op.t_opn_operator))
+      turns[key_of(op)].push_back(op.t_opn_esfs);
+  for (auto& [key, starts] : turns) std::sort(starts.begin(), starts.end());
   for (const auto [id, op] : g.operations) {
     if (!AT::is_delay(op) || !op.t_opn_operator || AT::is_medium(*op.t_opn_operator)) continue;
     const Types::operator_class& home = *op.t_opn_operator;
     const auto here = [&](const adeq_operation& x) {
       return x.t_opn_operator && !AT::is_medium(*x.t_opn_operator) && Architecture::operator_equal(*x.t_opn_operator, home);
     };
-    // The copies of a Delay take turns in its memory: the starts of their
-    // stores on this operator.
-    std::vector<double> stores;
-    for (const adeq_id c : copies_of_operation(g, id)) {
-      const adeq_operation& x = operation_at(g, c, location);
-      if (AT::is_delay(x) && here(x)) stores.push_back(x.t_opn_esfs);
-    }
+    const std::vector<double>& stores = turns.at(key_of(op));
     // Whether a store comes in [from, to).
     const auto stored_between = [&](double from, double to) {
-      return std::any_of(stores.begin(), stores.end(), [&](double s) { return s >= from && s < to; });
+      const auto first = std::lower_bound(stores.begin(), stores.end(), from);
+      return first != stores.end() && *first < to;
     };
     // (operation, port) that changes the value in place: the readers of its
     // output there read the memory as it changed it, before the next store.
