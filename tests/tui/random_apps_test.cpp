@@ -112,7 +112,8 @@ struct failure {
 // refused so, and is counted apart.
 const std::vector<std::string> refusals{
     "Corvane cannot find any schedule for this system.", "The system is not schedulable.", "The loop ",
-    "The schedule runs past twice the hyper-period", "would read the value"};
+    "The schedule runs past twice the hyper-period", "would read the value", "would take the value",
+    "would store its value there before"};
 
 // One application through the program; its failures, none when it passes.
 // A control loop refused with one of the refusals above has none either:
