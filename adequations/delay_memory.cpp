@@ -3,6 +3,9 @@
 #include "adequations/delay_memory.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +16,7 @@
 #include "application/architecture.hpp"
 #include "common/failure.hpp"
 #include "common/printf.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "graphs/adequationtypes_io.hpp"
 
 namespace Delay_memory {
@@ -51,22 +55,27 @@ void operator_marks::restore() const {
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g) {
   const char* const location = "Delay_memory.overwritten_delay_values";
   std::vector<overwritten_delay> out;
+  // The copies of a Delay take turns in its memory: the starts of their
+  // stores on each operator, by original, in order.
+  const auto key_of = [](const adeq_operation& op) {
+    return std::pair{op.t_opn_path.empty() ? std::string() : path_key(op), AT::get_opr_name(*op.t_opn_operator)};
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<double>> turns;
+  for (const auto [id, op] : g.operations)
+    if (AT::is_delay(op) && op.t_opn_operator && !AT::is_medium(*op.t_opn_operator))
+      turns[key_of(op)].push_back(op.t_opn_esfs);
+  for (auto& [key, starts] : turns) std::sort(starts.begin(), starts.end());
   for (const auto [id, op] : g.operations) {
     if (!AT::is_delay(op) || !op.t_opn_operator || AT::is_medium(*op.t_opn_operator)) continue;
     const Types::operator_class& home = *op.t_opn_operator;
     const auto here = [&](const adeq_operation& x) {
       return x.t_opn_operator && !AT::is_medium(*x.t_opn_operator) && Architecture::operator_equal(*x.t_opn_operator, home);
     };
-    // The copies of a Delay take turns in its memory: the starts of their
-    // stores on this operator.
-    std::vector<double> stores;
-    for (const adeq_id c : copies_of_operation(g, id)) {
-      const adeq_operation& x = operation_at(g, c, location);
-      if (AT::is_delay(x) && here(x)) stores.push_back(x.t_opn_esfs);
-    }
+    const std::vector<double>& stores = turns.at(key_of(op));
     // Whether a store comes in [from, to).
     const auto stored_between = [&](double from, double to) {
-      return std::any_of(stores.begin(), stores.end(), [&](double s) { return s >= from && s < to; });
+      const auto first = std::lower_bound(stores.begin(), stores.end(), from);
+      return first != stores.end() && *first < to;
     };
     // (operation, port) that changes the value in place: the readers of its
     // output there read the memory as it changed it, before the next store.
@@ -96,6 +105,192 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
         if (AT::is_io_port(g, dep.destination, dep.destination_port))
           chain.emplace_back(dep.destination, dep.destination_port->name);
       }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Where a buffer is: an operator ("o" and its name) or a shared memory ("m"
+// and the medium's name).
+using holder = std::string;
+holder on_operator(const std::string& name) { return "o" + name; }
+holder on_medium(const std::string& name) { return "m" + name; }
+
+// The buffer a communication reads and the one it stores into (empty for
+// none): a send or a write takes the value on its operator, a write puts it
+// into the shared memory, a read takes it there and puts it on its
+// operator, a receive puts it on its operator.
+std::pair<holder, holder> buffers_of_communication(const adeq_operation& op) {
+  const auto* c = std::get_if<AT::Communication>(&op.t_opn_class);
+  if (c == nullptr || !op.t_opn_operator) return {};
+  const std::string medium = AT::get_opr_name(*op.t_opn_operator);
+  if (const auto* w = std::get_if<AT::Write>(&c->comm)) return {on_operator(w->opr->name), on_medium(medium)};
+  if (const auto* r = std::get_if<AT::Read>(&c->comm)) return {on_medium(medium), on_operator(r->opr->name)};
+  if (const auto* s = std::get_if<AT::Send>(&c->comm)) return {on_operator(s->sender->name), {}};
+  if (const auto* r = std::get_if<AT::Receive>(&c->comm)) return {{}, on_operator(r->receiver->name)};
+  return {};
+}
+
+double end_of(const adeq_operation& op) {
+  return op.t_opn_eefs ? *op.t_opn_eefs : op.t_opn_esfs + AT::delta(op.t_opn_class, *op.t_opn_operator);
+}
+
+// Times closer than this are one time: far above the rounding of a sum,
+// far below any duration given in an application.
+double tolerance(double a, double b) { return 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
+
+// The thread of an operator that runs an operation: its main thread for a
+// computation, the one of its gate to the medium for a transfer.
+std::string thread_of(const adeq_operation& op) {
+  return AT::is_communication(op) ? "m" + AT::get_opr_name(*op.t_opn_operator) : std::string();
+}
+
+// The latest end of reads, by thread, with the read that ends it.
+struct ends {
+  std::vector<std::tuple<std::string, double, adeq_id>> by_thread;
+  void add(const std::string& thread, double end, adeq_id read) {
+    for (auto& [t, e, r] : by_thread)
+      if (t == thread) {
+        if (end > e) std::tie(e, r) = std::pair{end, read};
+        return;
+      }
+    by_thread.emplace_back(thread, end, read);
+  }
+  // Of every thread, or of one; (-infinity, 0) for none.
+  std::pair<double, adeq_id> latest(const std::string* thread = nullptr) const {
+    std::pair<double, adeq_id> out{-std::numeric_limits<double>::infinity(), 0};
+    for (const auto& [t, e, r] : by_thread)
+      if ((thread == nullptr || t == *thread) && e > out.first) out = {e, r};
+    return out;
+  }
+};
+
+// A store of a buffer and the reads of the value it stores.
+struct turn {
+  std::int64_t index = 0;  // in the order of the turns over the hyper-period
+  adeq_id value = 0;
+  double start = 0.0;
+  std::string thread;  // that stores
+  // The store and the reads of this value; of the original of a Delay, the
+  // reads of the value of the hyper-period before apart.
+  ends reads, before;
+};
+
+}  // namespace
+
+std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, double h) {
+  const char* const location = "Delay_memory.reads_past_next_store";
+  std::vector<read_past_store> out;
+  // The turns of the buffers shared by the copies of a Delay: by operator
+  // (or shared memory) and original.
+  std::map<std::pair<holder, adeq_id>, std::vector<turn>> shared;
+  // Where the value an operation takes is: on its operator.
+  const auto operator_of = [](const adeq_operation& op) -> holder {
+    if (!op.t_opn_operator || AT::is_medium(*op.t_opn_operator)) return {};
+    return on_operator(AT::get_opr_name(*op.t_opn_operator));
+  };
+  // A value a buffer holds, stored by `put` there.
+  const auto store = [&](adeq_id put, const adeq_operation& stored, const holder& where, adeq_id value,
+                         const std::optional<std::string>& port) {
+    const adeq_operation& v = operation_at(g, value, location);
+    // The copies of a Delay that take turns, and the original's place
+    // among them (the last); a value of its own.
+    std::int64_t turns = 1, index = 0;
+    adeq_id original = value;
+    if (AT::is_delay(v)) {
+      const adeq_id first = Adequation_spec::get_opn_identifier_from_path(g, v.t_opn_path, 0);
+      const std::int64_t copied = operation_at(g, first, location).t_opn_copied.value_or(0);
+      if (copied > 0 && AT::passes_delay_value(operation_at(
+                            g, Adequation_spec::get_opn_identifier_from_path(g, v.t_opn_path, 1), location))) {
+        original = first;
+        turns = copied + 1;
+        index = (v.t_opn_copy_index + turns - 1) % turns;
+      }
+    }
+    const bool delaying = AT::is_delaying(v);
+    turn t;
+    std::tie(t.index, t.value, t.start, t.thread) = std::tuple{index, value, stored.t_opn_esfs, thread_of(stored)};
+    t.reads.add(t.thread, end_of(stored), put);
+    // The reads, along the in-out ports that change the value in place
+    // there: (operation, port it hands the value on from, read in a chain).
+    // (No cycle passes through in-out ports: the walk ends.)
+    std::vector<std::tuple<adeq_id, std::optional<std::string>, bool>> stack{{put, port, false}};
+    while (!stack.empty()) {
+      const auto [from, through, chained] = stack.back();
+      stack.pop_back();
+      for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
+        if (!AT::is_dependence_with_data(dep) || (through && dep.source_port->name != *through)) continue;
+        const adeq_operation& y = operation_at(g, dep.destination, location);
+        if (!y.t_opn_operator) continue;
+        bool old = false;
+        if (AT::is_calcul(y)) {
+          if (operator_of(y) != where) continue;
+          old = delaying;
+          if (AT::is_io_port(g, dep.destination, dep.destination_port))
+            stack.emplace_back(dep.destination, dep.destination_port->name, true);
+        } else if (buffers_of_communication(y).first == where) {
+          old = delaying && chained;
+        } else {
+          continue;
+        }
+        // A copy of the Delay that takes the value as its input reads it as
+        // it stores its own there: at its start.
+        const double end = AT::is_delay(y) && turns > 1 &&
+                                   Adequation_spec::get_opn_identifier_from_path(g, y.t_opn_path, 0) == original
+                               ? y.t_opn_esfs
+                               : end_of(y);
+        (old ? t.before : t.reads).add(thread_of(y), end, dep.destination);
+      }
+    }
+    if (turns > 1) {
+      shared[{where, original}].push_back(t);
+      return;
+    }
+    // Stored again a hyper-period later.
+    const double next = t.start + h;
+    if (const auto [until, last] = t.reads.latest(); until > next + tolerance(until, next))
+      out.push_back({value, last, value, until - next});
+  };
+  for (const auto [id, op] : g.operations) {
+    if (!op.t_opn_operator) continue;
+    if (AT::is_communication(op)) {
+      const holder where = buffers_of_communication(op).second;
+      if (!where.empty()) store(id, op, where, AT::data_of_communication(g, id).opn, std::nullopt);
+      continue;
+    }
+    if (!AT::is_calcul(op) || AT::is_constant(op) || AT::is_medium(*op.t_opn_operator)) continue;
+    // Each output the operation stores (an in-out port changes the value it
+    // takes in place).
+    std::vector<std::string> ports;
+    for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences)
+      if (AT::is_dependence_with_data(dep) && !AT::is_io_port(g, id, dep.source_port) &&
+          std::find(ports.begin(), ports.end(), dep.source_port->name) == ports.end())
+        ports.push_back(dep.source_port->name);
+    for (const std::string& port : ports) store(id, op, operator_of(op), id, port);
+    // A copy of a Delay whose value nothing takes still takes its turn.
+    if (ports.empty() && AT::is_delay(op)) store(id, op, operator_of(op), id, std::nullopt);
+  }
+  for (auto& [where, turns] : shared) {
+    std::sort(turns.begin(), turns.end(),
+              [](const turn& a, const turn& b) { return std::tie(a.index, a.start) < std::tie(b.index, b.start); });
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+      const turn& t = turns[i];
+      const bool last = i + 1 == turns.size();
+      const turn& n = turns[last ? 0 : i + 1];
+      // The next store, the first copy's a hyper-period later. Within a
+      // hyper-period, a store waits in the executive for the reads of
+      // other threads; the reads of its own thread come in the order of
+      // their starts, as those of the next iteration.
+      const double next = n.start + (last ? h : 0.0);
+      if (const auto [until, read] = t.reads.latest(last ? nullptr : &n.thread); until > next + tolerance(until, next))
+        out.push_back({t.value, read, n.value, until - next});
+      // The value of the hyper-period before is read before the first
+      // copy stores (alone, the original keeps it until its own store).
+      if (const auto [until, read] = t.before.latest(&n.thread);
+          &n != &t && until + h > next + tolerance(until + h, next))
+        out.push_back({t.value, read, n.value, until + h - next});
     }
   }
   return out;

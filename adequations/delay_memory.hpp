@@ -41,6 +41,36 @@ struct overwritten_delay {
 // The reads of a scheduled graph that come after a store of the memory.
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g);
 
+// A buffer holds a value from its store to the next store there: the
+// producer's run on its operator, or the transfer that brings the value to
+// another operator or to a shared memory. A value of its own is stored
+// again a hyper-period later; the copies of a Delay that take turns in its
+// memory share one buffer on each operator (and shared memory) that holds
+// their values, stored in turn (copy 1, 2, ..., the original), the first
+// copy again a hyper-period later. Its reads are the operations there that
+// take the value, those along the in-out ports that change it in place, and
+// the transfers that carry it (or the changed value) away. A read of the
+// original's value on an operator reads the value of the hyper-period
+// before, which the first copy then overwrites; a transfer of it carries
+// the new one.
+//
+// A read that ends after the next store: in the executive it would read
+// the next value. Within a hyper-period a store waits for the reads of the
+// other threads of its operator (a transfer for a computation, or the other
+// way round): only the reads of its own thread count there.
+struct read_past_store {
+  adeq_id value = 0;  // the operation whose value is read: its producer, the copy of a Delay
+  adeq_id read = 0;   // the operation or transfer that reads it
+  // The copy of the Delay that stores next, when another copy does;
+  // `value` itself when the value is stored again by its own producer.
+  adeq_id next = 0;
+  double behind = 0.0;  // how much later the next store would have to start
+};
+// The reads of a scheduled graph over the hyper-period h that end after the
+// next store of their buffer. Linear in the size of the graph, but for a
+// sort of the copies of each Delay by turn.
+std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, double h);
+
 // Every copy of an operation over the hyper-period, the original first
 // (itself alone when it has none).
 std::vector<adeq_id> copies_of_operation(const adequation_graph& g, adeq_id x);

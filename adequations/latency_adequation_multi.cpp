@@ -972,23 +972,33 @@ std::vector<late_reader> late_delay_readers(adequation_graph& g, double h) {
 std::vector<late_reader> overwritten_values(adequation_graph& g, double h) {
   const char* const location = "Latency_adequation_multi.overwritten_values";
   std::vector<late_reader> out;
-  std::vector<std::pair<adeq_id, adeq_id>> reads;  // (producer, reader) on one operator
-  for (const auto [id, op] : g.operations) {
-    if (!op.t_opn_operator || AT::is_medium(*op.t_opn_operator) || !AT::is_calcul(op) || AT::is_delaying(op) ||
-        AT::is_constant(op))
+  for (const Delay_memory::read_past_store& r : Delay_memory::reads_past_next_store(g, h)) {
+    const adeq_operation& value = operation_at(g, r.value, location);
+    if (r.next != r.value) {
+      // The next copy of the Delay stores as much later.
+      const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g, value.t_opn_path, 0);
+      late_reader l{r.next, original, r.read, AT::get_opn_esfs(g, r.next) + r.behind};
+      l.turn = true;
+      out.push_back(l);
       continue;
-    for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences) {
-      if (!AT::is_dependence_with_data(dep)) continue;
-      const adeq_operation& r = operation_at(g, dep.destination, location);
-      if (r.t_opn_operator && AT::is_calcul(r) && Architecture::operator_equal(*r.t_opn_operator, *op.t_opn_operator))
-        reads.emplace_back(id, dep.destination);
     }
-  }
-  for (const auto& [producer, reader] : reads) {
-    const double next = AT::get_opn_esfs(g, producer) + h;
-    const double start = AT::get_opn_esfs(g, reader);
-    if (start + tolerance({start, next}) >= next)
-      out.push_back({reader, producer, producer, std::numeric_limits<double>::quiet_NaN(), true});
+    // The reader the read serves: itself, or the first one past the
+    // transfers that carry the value.
+    adeq_id reader = r.read;
+    while (AT::is_communication_id(g, reader)) {
+      std::optional<adeq_id> next;
+      for (const AT::adeq_dependence& d : operation_at(g, reader, location).t_opn_succ_dependences)
+        if (AT::is_dependence_with_data(d)) {
+          next = d.destination;
+          break;
+        }
+      // None: the producer stands for it.
+      reader = next.value_or(r.value);
+    }
+    const bool beside = !AT::is_communication_id(g, r.read) &&
+                        Architecture::operator_equal(*operation_at(g, r.read, location).t_opn_operator,
+                                                     *value.t_opn_operator);
+    out.push_back({reader, r.value, beside ? r.value : r.read, std::numeric_limits<double>::quiet_NaN(), true});
   }
   return out;
 }
@@ -1158,6 +1168,14 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   // loop that takes longer than the period of its Delay even with each of
   // its operations on its fastest operator, or a reader that no placement
   // tried lets wait long enough, refuses the adequation.
+  //
+  // A value is read before its buffer is stored again
+  // (`overwritten_values`): a reader or a transfer after the producer's next
+  // run finds no start that helps and is given other placements; a copy of
+  // a Delay that would store in the memory its copies take turns in (or on
+  // the operator their values go to) before the value of the copy before
+  // is read there is held back as a reader is, the first copy behind the
+  // last one of the hyper-period before.
   const char* const location = "Latency_adequation_multi.adequation";
   const double h = static_cast<double>(Application::get_hyper_period());
   const Delay_memory::operator_marks marks;
@@ -1172,16 +1190,19 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   // One transient sequence before the loop holds the operations that start
   // in the first hyper-period, the loop those of the first two: a schedule
   // whose operations start later has no executive.
-  const auto kept = [&](std::pair<adequation_graph, adequation_state> done) {
+  const auto within = [&](const adequation_graph& done) {
     std::optional<adeq_id> last;
-    for (const auto [id, op] : done.first.operations)
-      if (op.t_opn_operator && (!last || op.t_opn_esfs > done.first.operations.find(*last)->t_opn_esfs)) last = id;
-    if (last && done.first.operations.find(*last)->t_opn_esfs >= 2.0 * h)
+    for (const auto [id, op] : done.operations)
+      if (op.t_opn_operator && (!last || op.t_opn_esfs > done.operations.find(*last)->t_opn_esfs)) last = id;
+    if (last && done.operations.find(*last)->t_opn_esfs >= 2.0 * h)
       throw Failure(Printf::sprintf(
           "The schedule runs past twice the hyper-period %d (%s starts at %s): the transient sequence before the "
           "loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
-          Application::get_hyper_period(), AT::get_opn_fullname(done.first, *last),
-          Printf::sprintf("%g", done.first.operations.find(*last)->t_opn_esfs)));
+          Application::get_hyper_period(), AT::get_opn_fullname(done, *last),
+          Printf::sprintf("%g", done.operations.find(*last)->t_opn_esfs)));
+  };
+  const auto kept = [&](std::pair<adequation_graph, adequation_state> done) {
+    within(done.first);
     return done;
   };
   auto result = attempt({}, {});
@@ -1189,7 +1210,13 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   // before they are there, values overwritten before they are read.
   const auto late_of = [h](adequation_graph& done) {
     std::vector<late_reader> l = late_delay_readers(done, h);
-    for (late_reader& o : overwritten_values(done, h)) l.push_back(o);
+    // The reads of a Delay's memory that the caller's runs put on another
+    // operator (`Delay_memory::with_delays_apart`) are left to them.
+    std::unordered_set<adeq_id> apart;
+    for (const Delay_memory::overwritten_delay& o : Delay_memory::overwritten_delay_values(done))
+      apart.insert(o.reader);
+    for (late_reader& o : overwritten_values(done, h))
+      if (apart.count(o.turn || o.put != o.delay ? o.put : o.reader) == 0) l.push_back(o);
     return l;
   };
   const std::vector<late_reader> first_late = late_of(result.first);
@@ -1200,7 +1227,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   std::vector<delay_loop> loops;
   std::set<adeq_id> looped;
   for (const late_reader& l : first_late) {
-    if (l.overwritten || looped.count(l.delay) > 0) continue;
+    if (l.overwritten || l.turn || looped.count(l.delay) > 0) continue;
     std::optional<delay_loop> loop = loop_of(g, l);
     if (!loop) continue;
     looped.insert(l.delay);
@@ -1316,7 +1343,10 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   std::set<std::string> moved;
   for (const late_reader& l : first_late) {
     if (looped.count(l.delay) > 0 || !moved.insert(key(operation_at(g, l.reader, location))).second) continue;
-    if (const std::optional<std::int64_t> home = operator_of(l.delay); home && !l.overwritten)
+    // A reader that a transfer would bring the value to too late goes on
+    // the value's operator too.
+    if (const std::optional<std::int64_t> home = operator_of(l.delay);
+        home && !l.turn && (!l.overwritten || l.put != l.delay))
       for (const adeq_id c : copies_of(l.reader)) readers_home[c] = *home;
     const auto [library, name] = AT::deflibname(g, l.reader);
     const std::optional<std::int64_t> now = operator_of(l.reader);
@@ -1359,7 +1389,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   const late_reader* named = &late.front();
   std::optional<delay_loop> loop;
   for (const late_reader& l : late)
-    if (!l.overwritten && (loop = loop_of(g, l))) {
+    if (!l.overwritten && !l.turn && (loop = loop_of(g, l))) {
       named = &l;
       break;
     }
@@ -1371,6 +1401,32 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
         "period %d of the Delay, and no placement tried keeps it within: no schedule found keeps it.",
         loop_names(g, *loop), AT::get_opn_fullname(g, l.delay),
         Printf::sprintf("%g", behind + static_cast<double>(period_of(l.delay))), period_of(l.delay)));
+  // The run the late readers are of (its transfers are its own). A value
+  // it overwrites a hyper-period later is no wonder when it runs past
+  // twice the hyper-period: that is the refusal.
+  const adequation_graph& run_of = last ? last->first : result.first;
+  if (l.overwritten || l.turn) within(run_of);
+  // A copy of a Delay named as the result names it ("m_2").
+  const auto copy_name = [&](adeq_id x) {
+    const adeq_operation& op = operation_at(run_of, x, location);
+    return AT::get_opn_full_display_name(run_of, x) +
+           (AT::is_delay(op) && op.t_opn_copied.value_or(op.t_opn_copy_index) > 0
+                ? Printf::sprintf("_%d", op.t_opn_copy_index + 1)
+                : std::string());
+  };
+  if (l.turn)
+    throw Failure(Printf::sprintf(
+        "The copies of the Delay %s take turns in one memory, and %s would store its value there before %s has "
+        "read the value of the copy before, and no placement tried holds it back enough: no schedule found keeps it.",
+        AT::get_opn_fullname(g, l.delay), copy_name(l.reader), copy_name(l.put)));
+  if (l.overwritten && l.put != l.delay)
+    throw Failure(Printf::sprintf(
+        "The operation %s would take the value of %s, %s, after %s has run again, a hyper-period later, and no "
+        "placement tried lets it take it before: no schedule found keeps it.",
+        AT::get_opn_full_display_name(run_of, l.reader), AT::get_opn_full_display_name(run_of, l.delay),
+        AT::is_communication_id(run_of, l.put) ? "carried by " + AT::get_opn_full_display_name(run_of, l.put)
+                                               : std::string("received on its operator"),
+        AT::get_opn_full_display_name(run_of, l.delay)));
   if (l.overwritten)
     throw Failure(Printf::sprintf(
         "The operation %s would read the value of %s after %s has run again, a hyper-period later, on the same "

@@ -170,15 +170,22 @@ struct late_reader {
   adeq_id delay = 0;
   adeq_id put = 0;
   double not_before = 0.0;
-  // Instead: the reader reads, on the operator of its producer (`delay`),
-  // a value that the producer's next run has overwritten (no start helps).
+  // Instead: the reader reads a value that the producer's next run has
+  // overwritten (no start helps): `put` is the producer (`delay`) for a
+  // reader on its operator, else the read (the reader or the transfer that
+  // carries the value to the reader).
   bool overwritten = false;
+  // Instead: the copies of the Delay take turns in one memory, and the copy
+  // `reader` would store its value there (or on the operator where their
+  // values go) before `put` has read the value of the copy before; it is
+  // held back to `not_before`.
+  bool turn = false;
 };
 // The late readers of a scheduled graph over the hyper-period h.
 std::vector<late_reader> late_delay_readers(adequation_graph& g, double h);
-// The readers of a value on its producer's operator that start once the
-// producer has run again, a hyper-period later: in the executive they would
-// read the value of the next iteration.
+// The reads that end once their value is overwritten
+// (`Delay_memory::reads_past_next_store`): in the executive they would read
+// the value of the next iteration, or of the next copy of a Delay.
 std::vector<late_reader> overwritten_values(adequation_graph& g, double h);
 
 // A loop back to a Delay's input from an operation that reads its value:

@@ -401,7 +401,8 @@ TEST_F(Multi_run, ADelayCopyWritesItsMemoryOnceTheValueItOverwritesIsSent) {
 // executive, which repeats it every h after a transient sequence of the
 // operations that start in the first h: every reader of a Delay's value
 // starts once the value stored in the hyper-period before is there; no
-// value is overwritten on its operator before it is read; no two
+// value is overwritten before it is read (the copies of a Delay store in
+// turn once the value of the copy before is read); no two
 // unconditioned computations of an operator overlap; nothing starts after
 // 2h. The failures found, one per line.
 std::string faults_of(adequation_graph& g, double h) {
@@ -410,7 +411,9 @@ std::string faults_of(adequation_graph& g, double h) {
     out += AT::get_opn_full_display_name(g, l.reader) + " starts before the value of " +
            AT::get_opn_full_display_name(g, l.delay) + " is there\n";
   for (const LM::late_reader& l : LM::overwritten_values(g, h))
-    out += AT::get_opn_full_display_name(g, l.reader) + " reads a value overwritten\n";
+    out += l.turn ? AT::get_opn_full_display_name(g, l.reader) + " stores before " +
+                        AT::get_opn_full_display_name(g, l.put) + " has read the copy before\n"
+                  : AT::get_opn_full_display_name(g, l.reader) + " reads a value overwritten\n";
   std::map<std::string, std::vector<std::tuple<double, double, adeq_id>>> busy;
   for (const auto& [id, op] : Adequation_spec::operations(g)) {
     if (!op->t_opn_operator || AT::is_medium(*op->t_opn_operator) || !AT::is_calcul(*op)) continue;
@@ -432,7 +435,8 @@ std::string faults_of(adequation_graph& g, double h) {
 // The refusals of an application that has no schedule its executive keeps.
 bool a_refusal(const std::string& text) {
   for (const char* r : {"Corvane cannot find any schedule for this system.", "The system is not schedulable.",
-                        "The loop ", "The schedule runs past twice the hyper-period", "would read the value"})
+                        "The loop ", "The schedule runs past twice the hyper-period", "would read the value",
+                        "would take the value", "would store its value there before"})
     if (text.find(r) != std::string::npos) return true;
   return false;
 }

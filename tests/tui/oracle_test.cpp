@@ -194,6 +194,15 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {4644, "as 3495", Random_app::variety::delays},
       {5376, "as 3495", Random_app::variety::delays},
       {7785, "as 3495", Random_app::variety::delays},
+      // The copies of a Delay taking turns in one memory: a copy's value
+      // read after the next copy stored, or the last copy's store pushed
+      // past the first copy's store of the next hyper-period.
+      {1166, "a Delay's copy received on another processor, changed in place there and sent on after the next "
+             "copy's value was received into that memory",
+       Random_app::variety::wide},
+      {3231, "a control loop whose Delay's last copy stored for the next hyper-period after the first copy of the "
+             "next iteration had stored: a deadlock",
+       Random_app::variety::delays},
   };
   for (const fixed& f : seeds) {
     SCOPED_TRACE(f.what);

@@ -6,6 +6,7 @@
 // must hand the loop the values it still reads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ class Periods : public Tui_fixture::Test {
     std::vector<std::string> args = more;
     args.insert(args.end(), {"-genexec", "app.cvn"});
     return Tui_fixture::run(here, args);
+  }
+  // A control loop of the random family through `generate`: refused with a
+  // message holding every part given, nothing written.
+  void refused_loop(std::uint64_t seed, const std::string& name, const std::vector<std::string>& parts) {
+    const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
+    const Tui_fixture::outcome g = generate(name, app.cvn);
+    EXPECT_EQ(g.status, 2) << g;
+    for (const std::string& part : parts) EXPECT_NE(g.err.find(part), std::string::npos) << part << "\n" << g.err;
+    EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
   }
   // The oracle and the sequence checker on what `generate` wrote.
   void runs_right(const std::string& libs = "") {
@@ -328,15 +338,21 @@ TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
 // Delay's value goes to its reader over a broadcasting bus after the
 // reader was held back.
 TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
-  const Random_app::application app = Random_app::generate(76, Random_app::variety::delays);
-  const Tui_fixture::outcome g = generate("past", app.cvn);
-  EXPECT_EQ(g.status, 2) << g;
-  EXPECT_NE(g.err.find("The schedule runs past twice the hyper-period 6 ("), std::string::npos) << g.err;
-  EXPECT_NE(g.err.find("): the transient sequence before the loop, one hyper-period long, cannot hold it, and no "
-                       "executive can be generated for it."),
-            std::string::npos)
-      << g.err;
-  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+  refused_loop(76, "past",
+               {"The schedule runs past twice the hyper-period 6 (",
+                "): the transient sequence before the loop, one hyper-period long, cannot hold it, and no executive "
+                "can be generated for it."});
+}
+
+// A value whose transfer would come after its producer has run again, a
+// hyper-period later: a control loop of the random family whose loop fills
+// its processor, the other readers' transfers more than the shared memory
+// carries in a hyper-period. The executive deadlocked, the producer waiting
+// for its last value to be sent.
+TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
+  refused_loop(8817, "carried",
+               {"would take the value of //loop8817/f_", "has run again, a hyper-period later, and no placement tried "
+                                                          "lets it take it before: no schedule found keeps it."});
 }
 
 }  // namespace

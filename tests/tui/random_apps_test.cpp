@@ -112,7 +112,8 @@ struct failure {
 // refused so, and is counted apart.
 const std::vector<std::string> refusals{
     "Corvane cannot find any schedule for this system.", "The system is not schedulable.", "The loop ",
-    "The schedule runs past twice the hyper-period", "would read the value"};
+    "The schedule runs past twice the hyper-period", "would read the value", "would take the value",
+    "would store its value there before"};
 
 // One application through the program; its failures, none when it passes.
 // A control loop refused with one of the refusals above has none either:
@@ -191,24 +192,11 @@ struct case_of {
 
 const std::map<case_of, known>& known_open() {
   // The Delays passing values round in one memory, the exclusive
-  // transfers of a bus without broadcast and the turns of such a bus in a
-  // control loop's transient sequence that once stood here are among the
-  // fixed seeds of the oracle's tests.
+  // transfers of a bus without broadcast, the turns of such a bus in a
+  // control loop's transient sequence and the copies of a Delay taking
+  // turns past the hyper-period that once stood here are among the fixed
+  // seeds of the oracle's tests.
   static const std::map<case_of, known> seeds{
-      // A Delay's copy read in its memory after another copy stored there,
-      // through an in-out port: a case the check of the Delays' memories
-      // does not see yet.
-      {{1166, false},
-       {{"of iteration N, not //"}, "not analysed: a Delay's copy read holds another copy's value (as the seeds 4164 "
-                                    "and 1760 before their mend)"}},
-      {{8817, true}, {{"ORACLE DEADLOCK"}, "not analysed: a deadlock (as loop3231?)"}},
-      // The copies of a Delay taking turns in one memory, the store of the
-      // last of them pushed past the first copy's store of the next
-      // hyper-period: no executive with one memory is right.
-      {{3231, true},
-       {{"ORACLE DEADLOCK"},
-        "m_1 stores for the next hyper-period at 17..18 on P2, after m_2 of the next iteration stored at 12 + 4.5: "
-        "the copies no longer take turns in the memory, and the executive deadlocks on it"}},
   };
   return seeds;
 }
