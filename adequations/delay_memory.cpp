@@ -256,8 +256,12 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
   for (const auto [id, op] : g.operations) {
     if (!op.t_opn_operator) continue;
     if (AT::is_communication(op)) {
+      // A shared memory is written by one processor and read by others,
+      // whose threads the next write waits for: only the buffers of the
+      // operators count.
       const holder where = buffers_of_communication(op).second;
-      if (!where.empty()) store(id, op, where, AT::data_of_communication(g, id).opn, std::nullopt);
+      if (!where.empty() && where != on_medium(AT::get_opr_name(*op.t_opn_operator)))
+        store(id, op, where, AT::data_of_communication(g, id).opn, std::nullopt);
       continue;
     }
     if (!AT::is_calcul(op) || AT::is_constant(op) || AT::is_medium(*op.t_opn_operator)) continue;

@@ -43,7 +43,9 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
 
 // A buffer holds a value from its store to the next store there: the
 // producer's run on its operator, or the transfer that brings the value to
-// another operator or to a shared memory. A value of its own is stored
+// another operator (a shared memory, written by one processor and read by
+// others whose threads the next write waits for, is left out). A value of
+// its own is stored
 // again a hyper-period later; the copies of a Delay that take turns in its
 // memory share one buffer on each operator (and shared memory) that holds
 // their values, stored in turn (copy 1, 2, ..., the original), the first
