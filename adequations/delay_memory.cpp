@@ -52,6 +52,12 @@ void operator_marks::restore() const {
   for (const auto& [r, m] : marks_) std::tie(r->last_start, r->latest_end) = m;
 }
 
+double tolerance(std::initializer_list<double> values) {
+  double scale = 0.0;
+  for (const double v : values) scale = std::max(scale, std::fabs(v));
+  return 1e-9 * scale;
+}
+
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g) {
   const char* const location = "Delay_memory.overwritten_delay_values";
   std::vector<overwritten_delay> out;
@@ -137,9 +143,6 @@ double end_of(const adeq_operation& op) {
   return op.t_opn_eefs ? *op.t_opn_eefs : op.t_opn_esfs + AT::delta(op.t_opn_class, *op.t_opn_operator);
 }
 
-// Times closer than this are one time: far above the rounding of a sum,
-// far below any duration given in an application.
-double tolerance(double a, double b) { return 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 
 // The thread of an operator that runs an operation: its main thread for a
 // computation, the one of its gate to the medium for a transfer.
@@ -250,7 +253,7 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
     }
     // Stored again a hyper-period later.
     const double next = t.start + h;
-    if (const auto [until, last] = t.reads.latest(); until > next + tolerance(until, next))
+    if (const auto [until, last] = t.reads.latest(); until > next + tolerance({until, next}))
       out.push_back({value, last, value, until - next});
   };
   for (const auto [id, op] : g.operations) {
@@ -288,12 +291,12 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
       // other threads; the reads of its own thread come in the order of
       // their starts, as those of the next iteration.
       const double next = n.start + (last ? h : 0.0);
-      if (const auto [until, read] = t.reads.latest(last ? nullptr : &n.thread); until > next + tolerance(until, next))
+      if (const auto [until, read] = t.reads.latest(last ? nullptr : &n.thread); until > next + tolerance({until, next}))
         out.push_back({t.value, read, n.value, until - next});
       // The value of the hyper-period before is read before the first
       // copy stores (alone, the original keeps it until its own store).
       if (const auto [until, read] = t.before.latest(&n.thread);
-          &n != &t && until + h > next + tolerance(until + h, next))
+          &n != &t && until + h > next + tolerance({until + h, next}))
         out.push_back({t.value, read, n.value, until + h - next});
     }
   }

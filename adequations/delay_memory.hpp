@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -76,6 +77,10 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
 // Every copy of an operation over the hyper-period, the original first
 // (itself alone when it has none).
 std::vector<adeq_id> copies_of_operation(const adequation_graph& g, adeq_id x);
+// Times closer than this are one time: far above the rounding of a sum, a
+// subtraction or a remainder, far below any duration given in an
+// application.
+double tolerance(std::initializer_list<double> values);
 // The path of an operation joined, "a/b/": the same for all its copies.
 std::string path_key(const Adequationtypes::adeq_operation& op);
 

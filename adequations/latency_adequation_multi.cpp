@@ -107,14 +107,8 @@ bool in_temporary_group(const adeq_operation& op) {
 bool runs_once(const periodic_entry& e) { return !(e.period > 0.0); }
 
 
-// Times closer than this are one time for the gap tests: far above the
-// rounding of a subtraction and a remainder, far below any duration given in
-// an application.
-double tolerance(std::initializer_list<double> values) {
-  double scale = 0.0;
-  for (const double v : values) scale = std::max(scale, std::fabs(v));
-  return 1e-9 * scale;
-}
+using Delay_memory::path_key;
+using Delay_memory::tolerance;
 
 // A time modulo a period, in [0, period).
 double phase(double t, double period) {
@@ -304,7 +298,6 @@ class run {
   // first copy placed fixes the operator of the others.
   std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
   std::unordered_map<std::string, std::int64_t> delay_home_;
-  static std::string path_key(const adeq_operation& op) { return Delay_memory::path_key(op); }
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
 };
 
@@ -1281,7 +1274,6 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
   };
   std::unordered_map<std::int64_t, double> load;  // of the loops, per operator identifier
   std::set<std::string> in_loops;  // paths, joined
-  const auto key = [](const adeq_operation& op) { return Delay_memory::path_key(op); };
   for (const std::vector<const delay_loop*>& group : groups) {
     double best = infinity;
     std::optional<Types::operator_class> where;
@@ -1301,14 +1293,14 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
         // The copies of a Delay share its memory: all of them go there.
         for (const adeq_id c : AT::is_delay(op) ? copies_of(x) : std::vector<adeq_id>{x})
           as_first[c] = loops_alone[c] = at;
-        if (op.t_opn_copy_index == 0 && in_loops.insert(key(op)).second) load[at] += share(x, *where);
+        if (op.t_opn_copy_index == 0 && in_loops.insert(path_key(op)).second) load[at] += share(x, *where);
       }
   }
   // With the loops alone: the other operations that the first run put on
   // their operators go elsewhere when the operator has no room left for
   // them, to the operator they may run on that has the most room.
   for (const auto [id, op] : g.operations) {
-    if (op.t_opn_copy_index != 0 || in_loops.count(key(op)) > 0 || !AT::is_calcul(op)) continue;
+    if (op.t_opn_copy_index != 0 || in_loops.count(path_key(op)) > 0 || !AT::is_calcul(op)) continue;
     const auto before = as_first.find(id);
     if (before == as_first.end() || load.count(before->second) == 0) continue;
     const Types::operator_class& there = first.identifiers.at(before->second);
@@ -1342,7 +1334,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const 
         busy[at->second] += share(id, first.identifiers.at(at->second));
   std::set<std::string> moved;
   for (const late_reader& l : first_late) {
-    if (looped.count(l.delay) > 0 || !moved.insert(key(operation_at(g, l.reader, location))).second) continue;
+    if (looped.count(l.delay) > 0 || !moved.insert(path_key(operation_at(g, l.reader, location))).second) continue;
     // A reader that a transfer would bring the value to too late goes on
     // the value's operator too.
     if (const std::optional<std::int64_t> home = operator_of(l.delay);

@@ -12,6 +12,7 @@
 #include "graphs/adequationtypes_io.hpp"
 #include "graphs/schedule.hpp"
 #include "multi_fixture.hpp"
+#include "support/two_on_a_link.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ using Adequation_spec::adequation_graph;
 // which stores first). m and its reader b on P0, its reader a on P1; f's
 // value goes to k on P1 too; n's value is changed in place by w on P1 and
 // sent back to c; q's, changed in place by v, is q's input.
-const char* const app = R"(corvane_version : "7.0.8"
+const std::string app = R"(corvane_version : "7.0.8"
 
 def sensor src :
  ! int o 0 ;
@@ -80,24 +81,7 @@ gate link l0;
  snk = 0.25;
  tweak = 0.25;
 
-def media link :
-sampp;
- int = 0.25;
-
-def architecture board :
-operators:
- cpu P0;
- cpu P1;
- main operator P0;
-medias:
- link L no_broadcast;
-connections:
- P0.l0 L;
- P1.l0 L;
-
-main algorithm app;
-main architecture board;
-
+)" + two_on_a_link("0.25") + R"(
 operation_group here :
 [\\app\s,attach_all]
 [\\app\f,attach_all]

@@ -13,6 +13,7 @@
 
 #include "oracle.hpp"
 #include "support/random_app.hpp"
+#include "support/two_on_a_link.hpp"
 #include "tui_fixture.hpp"
 
 namespace {
@@ -74,26 +75,6 @@ std::string with(std::string text, const std::string& from, const std::string& t
   return text;
 }
 
-// Two processors of the operator cpu on a link, the main algorithm app.
-const std::string two_on_a_link = R"(def media link :
-sampp;
- int = 1;
-
-def architecture board :
-operators:
- cpu P0;
- cpu P1;
- main operator P0;
-medias:
- link L no_broadcast;
-connections:
- P0.l0 L;
- P1.l0 L;
-
-main algorithm app;
-main architecture board;
-)";
-
 // A sensor, a step of 3, a Delay and an actuator every 4 on two
 // processors: the step's value crosses the link, and the Delay stores it
 // at 6, after the period. The actuator, first on P1, was ranked before the
@@ -133,7 +114,7 @@ gate link l0;
  mem = 1;
  out = 1;
 
-)" + two_on_a_link;
+)" + two_on_a_link();
 
 TEST_F(Periods, AReaderOfADelayWaitsForTheValueStoredInThePeriodBefore) {
   const Tui_fixture::outcome g = generate("read_onwards", read_onwards);
@@ -240,7 +221,7 @@ gate link l0;
  turn = 1;
  show = 1;
 
-)" + two_on_a_link;
+)" + two_on_a_link();
 
 // The application without its periods: the mono-period driver.
 std::string without_periods(std::string text) {
