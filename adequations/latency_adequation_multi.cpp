@@ -81,10 +81,6 @@ using AT::adeq_operation;
 using Adequation_spec::operation_at;
 using Latency_adequation::placement;
 
-namespace {
-
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 // An original whose place on its operator repeats every period: not a copy,
 // nor the original of a Delay whose copies take turns in its memory (it
 // writes it last, in the last period: `Adequationtypes::passes_delay_value`),
@@ -93,6 +89,15 @@ bool repeats_in_place(const adeq_operation& op) {
   return op.t_opn_copy_index == 0 &&
          !(AT::is_delay(op) && op.t_opn_copied && *op.t_opn_copied > 0 && op.t_opn_conditions.empty());
 }
+
+bool placed_among_repetitions(const adeq_operation& op) {
+  const bool conditioned = !op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value.has_value();
+  return repeats_in_place(op) && !conditioned;
+}
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Whether the operation belongs to a temporary group of the pre-assignment,
 // which only spreads the operations over the operators.
@@ -691,9 +696,8 @@ double run::schedule_operation(const placement& p) {
     Utils::internal_error(std::to_string(x), location, e);
   }
   const adeq_operation& op = read(x, location);
-  const bool conditioned = !op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value.has_value();
   const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
-  if (repeats_in_place(op) && !conditioned && !entries.empty())
+  if (placed_among_repetitions(op) && !entries.empty())
     return schedule_with_checks(x, opr, p.esfs, d, entries);
   Schedule::schedule(g_, x, opr, p.esfs, p.esfs + d, s_.schedules);
   return p.esfs;
@@ -1461,21 +1465,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
     Latency_adequation::detail::check_all_placed(g);
     AC::place_constant(g, [&] { box_.tick(handle); }, s.schedules, s.manager);
     Schedule::rank_sched_operations(g, s.schedules, r.transient());
-    std::vector<adeq_id> ids;
-    ids.reserve(static_cast<std::size_t>(Adequation_spec::graph_length(g)));
-    Adequation_spec::iteri_graph([&](adeq_id id, const adeq_operation&) { ids.push_back(id); }, g);
-    if (r.transient()) {
-      const auto h = static_cast<double>(Application::get_hyper_period());
-      for (const adeq_id id : ids) {
-        // A start that is not a number counts as transient.
-        if (AT::get_opn_esfs(g, id) >= h)
-          AT::make_appear_in_permanent_phase(g, id);
-        else
-          AT::make_appear_in_transient_phase(g, id);
-      }
-    } else {
-      for (const adeq_id id : ids) AT::make_appear_in_permanent_phase(g, id);
-    }
+    mark_phases(g, r.transient(), static_cast<double>(Application::get_hyper_period()));
     AC::reverse_operations(s);
     AC::reverse_operators(s);
     AC::set_transient_phase(s, r.transient());

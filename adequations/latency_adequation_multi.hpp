@@ -157,6 +157,42 @@ void init_multi_periodic(adequation_graph& g);
 // groups stay whatever their names.
 void clean();
 
+// An original whose place on its operator repeats every period: copy 0 of
+// its path, and not the original of a Delay whose copies take turns in its
+// memory.
+bool repeats_in_place(const Adequationtypes::adeq_operation& op);
+// Such an original, unconditioned: placed on an operator that holds first
+// copies already, it is placed among their repetitions (`schedule_with_checks`).
+bool placed_among_repetitions(const Adequationtypes::adeq_operation& op);
+
+// Marks every operation of a result transient or permanent: with a
+// transient phase, the operations that start before the hyper-period h are
+// transient (a start that is not a number too) and the others permanent;
+// without one, every operation is permanent.
+void mark_phases(adequation_graph& g, bool transient, double h);
+
+// Whether a run that left the graph as it is had a transient phase: an
+// operation placed among the repetitions of the first copies already on its
+// operator (a first copy, unconditioned, placed after another first copy
+// there, in scheduling order) ends past its own period.
+bool has_transient_phase(const adequation_graph& g);
+
+// A result read from a file holds the times, operators, ranks and
+// scheduling orders of its operations, not what the end of the run that made
+// it gave the graph besides: the phase marks and the period waits of the
+// display conversion. Gives them back to the graph as the run gave them, the
+// ranks the waits shifted included (the graph's operations, periods and copies as the reader
+// restores them).
+void restore_result(adequation_graph& g);
+
+// The reason why no executive keeps the values of the Delays of a scheduled
+// multi-period graph, none when it keeps them: a reader that starts before
+// the value it reads, stored in the hyper-period before, is there, or that
+// reads it once it is overwritten. The adequation makes no such schedule (it
+// holds the readers back or refuses); a result saved by an earlier version
+// may hold one. The graph is not changed.
+std::optional<std::string> delay_values_not_kept(const adequation_graph& g);
+
 // Operations placed on given operators: operator identifiers by id.
 using placements = std::unordered_map<adeq_id, std::int64_t>;
 

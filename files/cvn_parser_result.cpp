@@ -508,8 +508,10 @@ using Adequation_spec::adeq_id;
 // communications, each from the highest id down, and the leaving dependences
 // of the operations from the highest id down: the order merges the two
 // lists of operations as the dependence lines interleave them. Where nothing
-// in the file tells (an operation without leaving dependences), computations
-// come first.
+// in the file tells (an operation without leaving dependences, in practice
+// a computation that feeds nothing), communications come first: the
+// adequation makes them after the computations of the algorithm, which have
+// the lower ids.
 std::vector<adeq_id> listing_order(const Cvn_parser_data::saved_result& r) {
   const std::size_t bound = r.operations.size();
   std::vector<adeq_id> calculs, communications;
@@ -533,10 +535,10 @@ std::vector<adeq_id> listing_order(const Cvn_parser_data::saved_result& r) {
     while (s < sources.size() && placed[static_cast<std::size_t>(sources[s])]) ++s;
     const adeq_id next = s < sources.size() ? sources[s] : -1;
     const auto free_to_take = [&](adeq_id id) { return !has_dependences[static_cast<std::size_t>(id)] || id == next; };
-    if (i < calculs.size() && free_to_take(calculs[i])) {
-      take(calculs[i++]);
-    } else if (j < communications.size() && free_to_take(communications[j])) {
+    if (j < communications.size() && free_to_take(communications[j])) {
       take(communications[j++]);
+    } else if (i < calculs.size() && free_to_take(calculs[i])) {
+      take(calculs[i++]);
     } else if (i < calculs.size()) {
       take(calculs[i++]);  // lines out of order: a file the writer did not make
     } else {
@@ -565,38 +567,10 @@ groups group_by(std::size_t keys, const std::vector<std::size_t>& positions, con
 
 }  // namespace
 
-namespace {
-
-// The copies of each Delay read under their copy suffixes get what the
-// multi-period unrolling gave them: the period of the Delay, the hyper-period
-// shared among them (so that they keep its name, and its one memory, in the
-// generated code), and on the original the count of its copies.
-void finish_delay_copies(Cvn_parser_data::saved_result& r) {
-  if (r.delay_copies.empty()) return;
-  std::map<std::vector<std::string>, std::vector<adeq_id>> by_delay;
-  for (const adeq_id id : r.delay_copies)
-    by_delay[r.operations[static_cast<std::size_t>(id)].t_opn_path.get()].push_back(id);
-  std::int64_t hyper_period = 0;
-  try {
-    hyper_period = Application::get_hyper_period();
-  } catch (const Failure&) {
-    // No main algorithm: the copies keep a period all the same.
-  }
-  for (const auto& [path, ids] : by_delay) {
-    const auto count = static_cast<std::int64_t>(ids.size());
-    const std::int64_t period = std::max<std::int64_t>(1, hyper_period / count);
-    for (const adeq_id id : ids) {
-      AT::adeq_operation& op = r.operations[static_cast<std::size_t>(id)];
-      op.t_opn_period = period;
-      if (op.t_opn_copy_index == 0) op.t_opn_copied = count - 1;
-    }
-  }
-}
-
-}  // namespace
-
 Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r) {
-  finish_delay_copies(r);
+  detail::restore_unrolling(r);
+  detail::restore_code_phases(r);
+  detail::restore_condition_dependences(r);
   const std::vector<adeq_id> order = listing_order(r);
   const std::size_t n = order.size();
   std::vector<adeq_id> renumbered(n, -1);

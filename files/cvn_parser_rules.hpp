@@ -138,4 +138,11 @@ class rules {
   file_state& state_;
 };
 
+// The finishing of the records of a saved result (cvn_parser_finish.cpp):
+// the copies of the unrolling, the periods and the code phases, which the
+// result does not write, as the adequation gave them.
+void restore_unrolling(Cvn_parser_data::saved_result& r);
+void restore_code_phases(Cvn_parser_data::saved_result& r);
+void restore_condition_dependences(Cvn_parser_data::saved_result& r);
+
 }  // namespace Cvn_parser::detail

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "adequations/adequation_core.hpp"
+#include "adequations/latency_adequation_multi.hpp"
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
 #include "common/version.hpp"
@@ -215,6 +216,24 @@ void finish_result(const std::string& file, std::int64_t line) {
   }
 }
 
+// A multi-period result as its run left it: phase marks and period waits,
+// which the file does not hold and the generation reads. A failure is
+// reported at the end of the file.
+void restore_run_effects(const std::string& file, std::int64_t line, Adequation_spec::adequation_graph& g) {
+  std::int64_t h = 0;
+  try {
+    h = Application::get_hyper_period();
+  } catch (const Failure&) {
+    return;  // no main algorithm: no multi-period run made it
+  }
+  if (h == 0) return;
+  try {
+    Latency_adequation_multi::restore_result(g);
+  } catch (const Failure& e) {
+    throw Error(file, line, e.msg());
+  }
+}
+
 }  // namespace
 
 std::vector<std::string>& library_directories() {
@@ -259,6 +278,7 @@ std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::st
   if (!read.empty()) {
     finish_result(file, end_line);
     result = Cvn_parser::finished_result(std::move(read));
+    restore_run_effects(file, end_line, *result);
   }
   if (!errors.empty())
     throw Sem_errors(std::move(errors),

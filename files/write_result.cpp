@@ -51,12 +51,15 @@ const char* port_class_word(Types::port_class c) {
   return "";
 }
 
-// "%.12g". A time the file format has no number for (infinite) is written
-// as a number that reads back as infinite; one that is no number at all is
+// "%.12g", or the shortest text that reads back exactly when that one would
+// not: the start times read back are the ones the schedule has, so that
+// what is made of them (the phases, the period waits, the code) is the
+// same. A time the file format has no number for (infinite) is written as a
+// number that reads back as infinite; one that is no number at all is
 // refused, since it would not read back.
 std::string string_of_time(double t, const std::string& owner) {
   if (std::isnan(t)) throw Failure("Cannot save the adequation result: the start time of " + owner + " is not a number.");
-  return Utils::file_string_of_float(t);
+  return Utils::exact_file_string_of_float(t);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "adequations/latency_adequation_multi.hpp"
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
@@ -511,6 +512,12 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
           "its architecture file %s.m4 would replace that operator's file. Rename the application or the operator.",
           base, base));
   check_graph(graph);
+  // A schedule whose Delay values no executive keeps: the adequation makes
+  // none, a result saved by an earlier version may be one.
+  if (const std::optional<std::string> why = Latency_adequation_multi::delay_values_not_kept(graph))
+    throw Failure("Cannot generate the macro-executives: in this schedule " + *why +
+                  ", and no executive can keep it (a schedule made by an earlier version). Launch the adequation "
+                  "again.");
   // The application macro files, found beside the processor files, would
   // hide a macro library of the same name from m4.
   const auto shadows = [&base](const std::string& library_file) {

@@ -642,12 +642,18 @@ std::vector<entry> repeated_order(const adequation_graph& g, const std::vector<e
   return out;
 }
 
-void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period) {
+void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period, bool from_ranks) {
   // The hyper-period is the same for every comparison: read it once.
   const double period = multi_period ? static_cast<double>(Application::get_hyper_period()) : 0.0;
   const auto in_time = [&g](const entry& a, const entry& b) { return compare_mono_prd_operations(g, a, b) < 0; };
   for (const auto& res : s.resources()) {
     std::vector<entry> entries = get_scheduled_operations(res->contexts);
+    // The order the ranks give, where the rules below leave it open.
+    if (from_ranks)
+      std::stable_sort(entries.begin(), entries.end(), [&g](const entry& a, const entry& b) {
+        return operation_at(g, a.id, "Schedule.rank_sched_operations").t_opn_rank <
+               operation_at(g, b.id, "Schedule.rank_sched_operations").t_opn_rank;
+      });
     if (multi_period && std::holds_alternative<Types::Operator>(res->opr)) {
       // An operator repeats its sequence every hyper-period: an operation
       // that starts after the first one takes its place in the repeated

@@ -350,7 +350,7 @@ std::vector<entry> repeated_order(const adequation_graph& g, const std::vector<e
 // operation's rank): mono-period by start, then end (or scheduling order
 // when both entries last nothing); multi-period by start modulo the
 // hyper-period of the current application. Ties keep the gathering order.
-void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period);
+void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_period, bool from_ranks = false);
 int compare_mono_prd_operations(const adequation_graph& g, const entry& a, const entry& b);
 int compare_multi_prd_operations(const adequation_graph& g, const entry& a, const entry& b);
 

@@ -1,6 +1,7 @@
 // The schedules of an adequation result read from a file.
 #include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "application/application.hpp"
@@ -19,8 +20,12 @@ scheduler schedules_of_result(const adequation_graph& g) {
   // scheduling writes start times and orders into the records.
   adequation_graph copy = Adequation_spec::copy_graph(g);
   std::vector<std::pair<std::int64_t, adeq_id>> order;
+  // The period waits that the display conversion adds to a result stand on
+  // no time line of its run.
   for (const auto [id, op] : g.operations)
-    if (op.t_opn_operator) order.emplace_back(op.t_opn_adeq_order, id);
+    if (op.t_opn_operator && !std::holds_alternative<Adequationtypes::Wait_Operator>(op.t_opn_class) &&
+        !std::holds_alternative<Adequationtypes::Wait_Medium>(op.t_opn_class))
+      order.emplace_back(op.t_opn_adeq_order, id);
   std::sort(order.begin(), order.end());
   for (const auto& [rank, id] : order) {
     const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(copy, id);

@@ -371,8 +371,11 @@ TEST_F(End_to_end, TwoOperatorsKeptApartByConstraints) {
   schedule_save_and_read(Adequation_spec::copy_graph(original));
 }
 
+// The mono-period driver on the examples of one period. (The programs give a
+// multi-period application to the multi-period driver, whose result reads
+// back as that driver leaves it: Multi_run.SavedAndReadBackEqual.)
 TEST_F(End_to_end, Examples) {
-  for (const char* example : {"pipeline.cvn", "conditioned.cvn", "multiperiod.cvn"}) {
+  for (const char* example : {"pipeline.cvn", "conditioned.cvn"}) {
     SCOPED_TRACE(example);
     SetUp();
     adequation_graph g = load_example(example);

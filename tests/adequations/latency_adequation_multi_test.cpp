@@ -225,15 +225,14 @@ TEST_F(Multi_run, SavedAndReadBackEqual) {
   Algorithm::init();
   std::optional<adequation_graph> back = Read::open_corvane_file(file);
   ASSERT_TRUE(back);
-  // The period waits are not part of a saved result: the rest reads back.
-  adequation_graph without_waits = Adequation_spec::copy_graph(g);
-  std::vector<adeq_id> waits;
+  // The period waits are not part of a saved result: the reader makes them
+  // again, as the run did.
+  std::size_t waits = 0;
   for (const auto& [x, op] : Adequation_spec::operations(g))
-    if (std::holds_alternative<AT::Wait_Operator>(op->t_opn_class)) waits.push_back(x);
-  EXPECT_FALSE(waits.empty());
-  for (const adeq_id w : waits) Adequation_spec::operation_remove(without_waits, w);
-  EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(without_waits));
-  EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(without_waits));
+    if (std::holds_alternative<AT::Wait_Operator>(op->t_opn_class)) ++waits;
+  EXPECT_GT(waits, 0u);
+  EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(g));
+  EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(g));
   EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
   EXPECT_EQ(Write::application_string(), application);
 }

@@ -141,8 +141,8 @@ TEST_F(Delay_copies, ReadBackAsTheCopiesOfOneDelay) {
   std::optional<adequation_graph> back = Read::open_corvane_file(path("mp_adeq.cvn"));
   ASSERT_TRUE(back);
   EXPECT_EQ(copies(*back, m), copies(g, m));
-  // n_1 is no copy: as every operation read, it has no period.
-  EXPECT_EQ(copies(*back, n), (std::vector<std::string>{"0 0 -"}));
+  // n_1 is no copy, of the period of its reference.
+  EXPECT_EQ(copies(*back, n), copies(g, n));
   EXPECT_EQ(meanings(*back), meanings(g));
   const Schedule::scheduler schedules = Schedule::schedules_of_result(*back);
   Write::application_save(path("again.cvn"), true, &*back, &schedules);

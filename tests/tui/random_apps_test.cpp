@@ -1,6 +1,8 @@
 // Seeded random applications through the whole batch path: adequation,
 // save, read back, generation. For each: the program ends with status 0;
-// the saved result reads back and saves to the same text; every generated
+// the saved result reads back and saves to the same text; the code generated
+// from it, as the interactive program generates it, is the code of the run
+// (reload.hpp); every generated
 // macro file expands under GNU m4 with a strict stand-in library that
 // stops on a buffer or semaphore used but not declared, on a wrong
 // number of arguments and on syscmd or esyscmd; the generator's sequence
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "oracle.hpp"
+#include "reload.hpp"
 #include "support/random_app.hpp"
 #include "strict_m4.hpp"
 #include "tui_fixture.hpp"
@@ -150,6 +153,23 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed,
     fail("read back", "status " + std::to_string(back.status) + "\n" + back.err);
   else if (Tui_fixture::read_file(dir + "/" + app.name + "_adeq_adeq.cvn") != saved)
     fail("read back", "the saved result saved again differs");
+
+  // The code generated from the saved result, as the interactive program
+  // generates it once the file is opened, is the code of the run. When it
+  // is not, the oracle says whether it runs right too; when it is, the
+  // oracle's verdict on the run's code below is its verdict.
+  const Tui_fixture::outcome again = Reload::regenerate(dir, app.name, args);
+  if (again.status != 0) {
+    fail("reload", again.out + again.err);
+  } else if (const std::vector<std::string> d = Reload::differences(dir, Reload::directory(dir)); !d.empty()) {
+    std::string text;
+    for (const std::string& line : d) text += line + "\n";
+    fs::copy_file(dir + "/" + app.name + "_adeq.cvn", Reload::directory(dir) + "/" + app.name + "_adeq.cvn");
+    const Tui_fixture::outcome run = Oracle::run(Reload::directory(dir), app.name);
+    out.push_back({seed, "reload: the code generated from the saved result differs",
+                   app.summary + "\n" + text + "oracle on it: " + (run.status == 0 ? std::string("passes") : run.err),
+                   loop});
+  }
 
   std::vector<Strict_m4::expectation> calls;
   for (const auto& [name, s] : app.calls) calls.push_back({name, s.params, s.buffers, s.delay});

@@ -33,18 +33,14 @@
 #include <string>
 #include <vector>
 
-#include "adequations/assignment.hpp"
 #include "adequations/latency_adequation_multi.hpp"
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
-#include "common/definition.hpp"
-#include "common/i18n.hpp"
 #include "files/coord_mgr.hpp"
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
 #include "gencode/gen_adeq.hpp"
-#include "gencode/tmap.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/adequationtypes_comms.hpp"
@@ -53,6 +49,7 @@
 #include "graphs/unroll_flag.hpp"
 #include "adequations/unroll.hpp"
 #include "common/napp_v.hpp"
+#include "tool_main.hpp"
 
 namespace {
 
@@ -567,17 +564,5 @@ int main(int argc, char** argv) {
     std::cerr << "usage: oracle_model [-libs dir] app_adeq.cvn outdir\n";
     return 2;
   }
-  int status = 1;
-  try {
-    I18n::init(argv[0]);
-    Tmap::init();
-    Definition::init();
-    Algorithm::init();
-    Assignment::init();
-    status = run(files[0], files[1]);
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
-  }
-  Application::close();
-  return status;
+  return Tool_main::run(argv[0], 1, [&] { return run(files[0], files[1]); });
 }

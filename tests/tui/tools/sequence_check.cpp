@@ -17,14 +17,11 @@
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
-#include "common/definition.hpp"
-#include "common/i18n.hpp"
 #include "files/read.hpp"
 #include "gencode/gen_gui.hpp"
-#include "gencode/tmap.hpp"
 #include "graphs/adequation_graph.hpp"
-#include "adequations/assignment.hpp"
 #include "tui/tui.hpp"
+#include "tool_main.hpp"
 
 namespace {
 
@@ -66,19 +63,5 @@ int main(int argc, char** argv) {
     std::cerr << "usage: sequence_check [-libs dir] app.cvn\n";
     return 2;
   }
-  int status = 2;
-  try {
-    I18n::init(argv[0]);
-    Tmap::init();
-    Definition::init();
-    Algorithm::init();
-    Assignment::init();
-    status = check(file);
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
-  }
-  // The application is let go, so that the leak check at exit sees only
-  // what the run itself may have lost.
-  Application::close();
-  return status;
+  return Tool_main::run(argv[0], 2, [&] { return check(file); });
 }

@@ -55,6 +55,8 @@ endthread_
 main_
   spawn_thread_(l0)
   spawn_thread_(s0)
+  sense(main_s_o)
+  act(main_c_o)
   Pre0_(main_s_o_1_empty)
   loop_
     Suc0_(main_s_o_1_empty)
@@ -64,6 +66,8 @@ main_
     act(main_c_o)
     Pre1_(main_c_o_7_empty)
   endloop_
+  sense(main_s_o)
+  act(main_c_o)
   wait_endthread_(Semaphore_Thread_l0)
   wait_endthread_(Semaphore_Thread_s0)
 endmain_

@@ -36,11 +36,13 @@ thread_(shm,s0,P2,P1,P3)
 endthread_
 main_
   spawn_thread_(s0)
+  show(main_s_o)
   loop_
     Suc0_(main_s_o_6_full)
     show(main_s_o)
     Pre1_(main_s_o_6_empty)
   endloop_
+  show(main_s_o)
   wait_endthread_(Semaphore_Thread_s0)
 endmain_
 endprocessor_

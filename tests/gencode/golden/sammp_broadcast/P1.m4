@@ -30,6 +30,8 @@ thread_(bus,b0,P2,P1,P3)
 endthread_
 main_
   spawn_thread_(b0)
+  sense(main_s_o)
+  act(main_c_o)
   Pre0_(main_s_o_1_empty)
   loop_
     Suc0_(main_s_o_1_empty)
@@ -39,6 +41,8 @@ main_
     act(main_c_o)
     Pre1_(main_c_o_4_empty)
   endloop_
+  sense(main_s_o)
+  act(main_c_o)
   wait_endthread_(Semaphore_Thread_b0)
 endmain_
 endprocessor_

@@ -34,11 +34,13 @@ endthread_
 main_
   spawn_thread_(l0)
   spawn_thread_(b0)
+  show(main_s_o)
   loop_
     Suc0_(main_s_o_2_full)
     show(main_s_o)
     Pre1_(main_s_o_2_empty)
   endloop_
+  show(main_s_o)
   wait_endthread_(Semaphore_Thread_l0)
   wait_endthread_(Semaphore_Thread_b0)
 endmain_

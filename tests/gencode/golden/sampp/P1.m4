@@ -23,12 +23,14 @@ thread_(link,g0,P2,P1)
 endthread_
 main_
   spawn_thread_(g0)
+  sense(main_s_o)
   Pre0_(main_s_o_3_empty)
   loop_
     Suc0_(main_s_o_3_empty)
     sense(main_s_o)
     Pre1_(main_s_o_3_full)
   endloop_
+  sense(main_s_o)
   wait_endthread_(Semaphore_Thread_g0)
 endmain_
 endprocessor_

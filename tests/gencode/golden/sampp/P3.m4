@@ -24,11 +24,13 @@ thread_(link,g0,P3,P2)
 endthread_
 main_
   spawn_thread_(g0)
+  act(main_c_o)
   loop_
     Suc0_(main_c_o_4_full)
     act(main_c_o)
     Pre1_(main_c_o_4_empty)
   endloop_
+  act(main_c_o)
   wait_endthread_(Semaphore_Thread_g0)
 endmain_
 endprocessor_
