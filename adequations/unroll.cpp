@@ -148,6 +148,7 @@ void create_implode(adequation_graph& g, adeq_id id) {
     const std::int64_t r = Utils::safe_div(pc, ps);
     create_implode_pred_dpds(g, d, implode, r);
     create_implode_succ_dpd(g, d, implode, r);
+    create_implode_cond_dpds(g, id, implode);
     Adequation_spec::dependence_remove(g, d);
   }
 }
@@ -187,6 +188,17 @@ void create_implode_pred_dpds(adequation_graph& g, const adeq_dependence& d, ade
   AT::port_add(g, first, implode);
   add_dependence(g, d.source, d.source_port, implode, first,
                  {std::nullopt, Types::dependence_class::Strong_Precedence_Data}, conditions, true);
+}
+
+void create_implode_cond_dpds(adequation_graph& g, adeq_id consumer, adeq_id implode) {
+  const AT::dependence_list preds = operation_at(g, consumer, "Unroll.create_implode_cond_dpds").t_opn_pred_dependences;
+  for (const adeq_dependence& d : preds) {
+    if (!d.cls.condition_edge) continue;
+    const Types::int_port_ptr& q = d.destination_port;
+    const Types::int_port_ptr port = new_port(q->name, q->dir, q->type_name, q->dim, q->cls, q->order);
+    AT::port_add(g, port, implode);
+    add_dependence(g, d.source, d.source_port, implode, port, d.cls, d.conditions, d.to_be_kept);
+  }
 }
 
 void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r) {

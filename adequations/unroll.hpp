@@ -82,6 +82,10 @@ adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d)
 // The implode's input ports N_(r-1) .. N_1, N and the dependence from the
 // producer to N.
 void create_implode_pred_dpds(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r);
+// An implode runs under the conditions of its consumer: it reads their
+// values as the consumer does, through condition ports of the same names
+// and dependences from the same producers.
+void create_implode_cond_dpds(adequation_graph& g, adeq_id consumer, adeq_id implode);
 // The implode's output port (r times the consumer port's size) and the
 // dependence from it to the consumer.
 void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r);

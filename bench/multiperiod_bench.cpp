@@ -14,11 +14,14 @@
 // Reported separately: the unrolling with the pre-assignment, and the
 // driver's run (with its display conversion), on its fast path and, at the
 // smallest size, on the literal one. Reading and flattening the
-// application are left out of the time.
+// application are left out of the time. Last, reading the application
+// saved with its result, which gives the result the phase marks, the
+// period waits and the ranks of its run again.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "adequations/latency_adequation_multi.hpp"
@@ -31,6 +34,7 @@
 #include "files/coord_mgr.hpp"
 #include "files/fromalgo.hpp"
 #include "files/read.hpp"
+#include "files/write.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 
@@ -134,6 +138,33 @@ void run_driver(benchmark::State& state, bool fast) {
 void BM_multi_adequation(benchmark::State& state) { run_driver(state, true); }
 void BM_multi_adequation_literal(benchmark::State& state) { run_driver(state, false); }
 
+// The application of c chains saved with its result, made once per size.
+std::string saved_result(int chains, bool short_periods) {
+  const std::string file = std::filesystem::temp_directory_path() / "corvane_multiperiod_bench" /
+                           ("saved" + std::to_string(chains) + (short_periods ? "s" : "") + ".cvn");
+  adequation_graph g = load(chains, short_periods);
+  Unroll::unroll_graph(g);
+  Latency_adequation_multi::init_multi_periodic(g);
+  Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
+  auto [result, state] = driver.adequation(std::move(g));
+  Latency_adequation_multi::clean();
+  Write::application_save(file, true, &result, &state.schedules);
+  return file;
+}
+
+void BM_read_multi_result(benchmark::State& state) {
+  const std::string file = saved_result(static_cast<int>(state.range(0)), state.range(1) != 0);
+  std::int64_t operations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Application::close();
+    state.ResumeTiming();
+    const std::optional<adequation_graph> g = Read::open_corvane_file(file);
+    operations = Adequation_spec::graph_length(*g);
+  }
+  state.counters["operations"] = static_cast<double>(operations);
+}
+
 // Arguments: chains, and 1 for the periods 5, 10 and 20.
 BENCHMARK(BM_unroll_and_assign)
     ->Args({417, 0})->Args({833, 0})->Args({1667, 0})
@@ -144,5 +175,9 @@ BENCHMARK(BM_multi_adequation)
     ->Args({256, 1})->Args({512, 1})->Args({1024, 1})->Args({2048, 1})->Args({4096, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_multi_adequation_literal)->Args({417, 0})->Args({256, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_multi_result)
+    ->Args({417, 0})->Args({1667, 0})->Args({6667, 0})
+    ->Args({256, 1})->Args({1024, 1})->Args({4096, 1})
+    ->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

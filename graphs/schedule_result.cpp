@@ -11,6 +11,9 @@ namespace Schedule {
 
 scheduler schedules_of_result(const adequation_graph& g) {
   scheduler s = create();
+  // The transfers of a result lie all over its time line: the gaps of the
+  // media as trees, which place each in a time logarithmic in their number.
+  use_balanced_gaps(s, true);
   const auto [library, name] = Application::get_main_archi();
   const Types::architecture_ptr a = Application::get_architecture(library, name);
   for (const auto& r : a->operators) add_operator(Types::Operator{r}, s);

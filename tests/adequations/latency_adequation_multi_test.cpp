@@ -233,8 +233,39 @@ TEST_F(Multi_run, SavedAndReadBackEqual) {
   EXPECT_GT(waits, 0u);
   EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(g));
   EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(g));
+  EXPECT_EQ(Result_describe::describe_run(*back), Result_describe::describe_run(g));
   EXPECT_EQ(Write::string_of_adequation(*back), Write::string_of_adequation(g));
   EXPECT_EQ(Write::application_string(), application);
+}
+
+// What the code generation reads of a result and a saved result does not
+// write (code phases, the copies of the unrolling and their periods, the
+// transient marks, the period waits and the ranks they shift, end times),
+// read back as the run left it: applications of the random generator with
+// copies, implodes, conditions and period waits (10, 12), and control loops
+// whose schedules run past the hyper-period, with a transient phase (102,
+// 108).
+TEST_F(Multi_run, ReadBackAsTheRunLeftIt) {
+  const std::pair<std::uint64_t, Random_app::variety> cases[] = {
+      {10, Random_app::variety::wide}, {12, Random_app::variety::wide},
+      {102, Random_app::variety::delays}, {108, Random_app::variety::delays}};
+  for (const auto& [seed, variety] : cases) {
+    SCOPED_TRACE(seed);
+    adequation_graph unrolled = load(Random_app::generate(seed, variety).cvn);
+    LM::Make_multi driver(Latency_adequation::silent_progress_box());
+    auto [g, s] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+    const std::string file = dir + "/app_adeq.cvn";
+    Write::application_save(file, true, &g, &s.schedules);
+    Cvn_fixture::reset_application();
+    Algorithm::init();
+    std::optional<adequation_graph> back = Read::open_corvane_file(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Adequation_spec::graph_length(*back), Adequation_spec::graph_length(g));
+    EXPECT_EQ(Result_describe::describe(*back), Result_describe::describe(g));
+    EXPECT_EQ(Result_describe::describe_run(*back), Result_describe::describe_run(g));
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Multi_run, AbsoluteConstraintOfTheUserSkipsThePreAssignment) {

@@ -145,4 +145,27 @@ inline std::map<std::string, std::string> describe(const adequation_graph& g) {
   return out;
 }
 
+// What the code generation reads of a result besides the fields a file
+// carries, for every operation, the period waits included, by display name:
+// code phases, transient mark, period, copy, end time; for a wait its
+// resource, times and rank. (The end of a transfer reaches no generated
+// file, and the run knows some and not others: it is left out.)
+inline std::map<std::string, std::string> describe_run(const adequation_graph& g) {
+  std::map<std::string, std::string> out;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) {
+    std::string text = "phases";
+    for (const Types::code_generation_phase p : op->t_opn_code_phases) text += " " + std::to_string(static_cast<int>(p));
+    text += Printf::sprintf("\ntransient %s period %d copy %d copied %s end %s",
+                            op->t_opn_in_trans ? (*op->t_opn_in_trans ? "yes" : "no") : "-", op->t_opn_period,
+                            op->t_opn_copy_index, op->t_opn_copied ? std::to_string(*op->t_opn_copied) : "-",
+                            op->t_opn_eefs && !AT::is_communication(*op) ? Utils::old_string_of_float(*op->t_opn_eefs)
+                                                                          : "-");
+    if (!AT::is_calcul(*op) && !AT::is_communication(*op))
+      text += Printf::sprintf("\nresource %s rank %d start %s", AT::get_opr_name(*op->t_opn_operator), op->t_opn_rank,
+                              Utils::old_string_of_float(op->t_opn_esfs));
+    out[AT::get_opn_full_display_name(g, id)] = text;
+  }
+  return out;
+}
+
 }  // namespace Result_describe

@@ -169,6 +169,36 @@ std::optional<semaphore_call> call_of(std::string_view line) {
   return std::nullopt;
 }
 
+// A transfer of a SAM medium: "send(x) to P2;" or "send(x) to P2, P3;"
+// puts one frame of x for each receiver; "receive(x) from P1;" takes one for
+// the processor that runs it. The example library's media hold a frame
+// until it is read: a send never waits, a receive waits for its frame. The
+// frames as counting semaphores: (signal, "frame x for P2") for a send, one
+// per receiver; (wait, "frame x for <processor>") for a receive.
+std::vector<std::pair<bool, std::string>> frames_of(std::string_view line, const std::string& processor) {
+  const std::string_view l = stripped(line);
+  std::vector<std::pair<bool, std::string>> out;
+  const auto data = [&](std::string_view function) -> std::optional<std::string_view> {
+    if (!l.starts_with(function) || !l.ends_with(";")) return std::nullopt;
+    const std::size_t close = l.find(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    return l.substr(function.size(), close - function.size());
+  };
+  if (const auto x = data("send(")) {
+    const std::size_t to = l.find(") to ");
+    if (to == std::string_view::npos) return out;
+    std::string_view receivers = l.substr(to + 5, l.size() - to - 6);
+    while (!receivers.empty()) {
+      const std::size_t comma = receivers.find(", ");
+      out.emplace_back(false, "frame " + std::string(*x) + " for " + std::string(receivers.substr(0, comma)));
+      receivers = comma == std::string_view::npos ? std::string_view() : receivers.substr(comma + 2);
+    }
+  } else if (const auto x = data("receive(")) {
+    out.emplace_back(true, "frame " + std::string(*x) + " for " + processor);
+  }
+  return out;
+}
+
 // The name a semaphore "<name>_<number>_empty" or "_full" is made of.
 std::optional<std::string> semaphore_base(std::string_view s) {
   for (const std::string_view flag : {"_empty", "_full"}) {
@@ -301,7 +331,8 @@ std::string check_semaphore_order(const std::string& text, int& checked) {
 // One thread of an expanded processor, as the semaphore calls it makes
 // when it runs: each call with the semaphore it is about (named with its
 // processor, unless the semaphore is one of a shared memory, which every
-// processor on it calls by its name) and its line.
+// processor on it calls by its name) and its line; the frames its transfers
+// put on a SAM medium and take from it, as semaphores (`frames_of`).
 struct thread_calls {
   std::string name;  // "P1 thread l0", "P1 main"
   struct call {
@@ -337,6 +368,8 @@ void run_lines(const std::vector<std::string>& lines, std::size_t begin, std::si
       i = close;
     } else if (const std::optional<semaphore_call> c = call_of(l)) {
       thread.calls.push_back({c->wait, c->shared ? c->semaphore : processor + "/" + c->semaphore, lines[i]});
+    } else {
+      for (const auto& [wait, frame] : frames_of(l, processor)) thread.calls.push_back({wait, frame, lines[i]});
     }
   }
 }
@@ -438,9 +471,12 @@ TEST_F(Example_library, EveryBufferIsWaitedOnBeforeItIsUsedAndSignalledAfter) {
 // A library whose communication threads did not signal their end would
 // leave every main thread waiting for ever; one whose threads made their
 // transient sequences and loops in other numbers would leave a thread
-// waiting for data never sent. The transfers themselves are left out:
-// each processor's threads are run as if every transfer found its other
-// end.
+// waiting for data never sent. The transfers of SAM media are run as the
+// library's media make them: a send leaves its frame to each receiver and
+// goes on, a receive waits for its frame. So every receive finds a frame
+// sent before it; a frame may stay unread when the run ends (the send of
+// the last round of a transient schedule, whose receive would come in the
+// round after), as a medium that holds frames allows.
 TEST_F(Example_library, EverySemaphoreWaitedOnIsSignalled) {
   std::size_t waits = 0;
   for (const fs::path& file : examples()) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "oracle.hpp"
+#include "reload.hpp"
 #include "support/random_app.hpp"
 #include "tui_fixture.hpp"
 
@@ -18,8 +19,8 @@ class Oracle_test : public Tui_fixture::Test {};
 
 std::string example_dir() { return std::string(CORVANE_SOURCE_DIR) + "/examples"; }
 
-// Every example: generated, checked by the sequence checker, run by the
-// oracle. The multi-period example received its two transfers on the bus
+// Every example: generated, the same code generated again from its saved
+// result, checked by the sequence checker, run by the oracle. The multi-period example received its two transfers on the bus
 // in the reverse order of their sending, and averaged before it gathered
 // its window.
 TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
@@ -31,6 +32,7 @@ TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
       if (fs::exists(example_dir() + "/" + name + ext)) fs::copy_file(example_dir() + "/" + name + ext, here + "/" + name + ext);
     const Tui_fixture::outcome g = Tui_fixture::run(here, {"-libs", example_dir() + "/libs", "-genexec", name + ".cvn"});
     ASSERT_EQ(g.status, 0) << g;
+    EXPECT_EQ(Reload::same_code(here, name, {}, example_dir() + "/libs"), "");
     const Tui_fixture::outcome check = Oracle::sequence_check(here, name, example_dir() + "/libs");
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     const Tui_fixture::outcome run = Oracle::run(here, name, example_dir() + "/libs");
@@ -39,8 +41,9 @@ TEST_F(Oracle_test, EveryExampleRunsAsItsScheduleSays) {
   }
 }
 
-// One application of the random generator: generated, checked by the
-// sequence checker, run by the oracle.
+// One application of the random generator: generated, the same code
+// generated again from its saved result, checked by the sequence checker,
+// run by the oracle.
 void run_seed(const std::string& dir, std::uint64_t seed, Random_app::variety v) {
   SCOPED_TRACE(seed);
   const Random_app::application app = Random_app::generate(seed, v);
@@ -50,6 +53,7 @@ void run_seed(const std::string& dir, std::uint64_t seed, Random_app::variety v)
   Tui_fixture::write_file(here + "/" + app.name + ".cvc", app.cvc);
   const Tui_fixture::outcome g = Tui_fixture::run(here, {"-genexec", app.name + ".cvn"});
   ASSERT_EQ(g.status, 0) << g;
+  EXPECT_EQ(Reload::same_code(here, app.name, {}), "");
   const Tui_fixture::outcome check = Oracle::sequence_check(here, app.name);
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   const Tui_fixture::outcome run = Oracle::run(here, app.name);

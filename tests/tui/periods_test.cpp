@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "oracle.hpp"
+#include "reload.hpp"
 #include "support/random_app.hpp"
 #include "support/two_on_a_link.hpp"
 #include "tui_fixture.hpp"
@@ -29,6 +30,7 @@ class Periods : public Tui_fixture::Test {
     here = dir + "/" + name;
     fs::create_directories(here);
     Tui_fixture::write_file(here + "/app.cvn", text);
+    options = more;
     std::vector<std::string> args = more;
     args.insert(args.end(), {"-genexec", "app.cvn"});
     return Tui_fixture::run(here, args);
@@ -42,8 +44,10 @@ class Periods : public Tui_fixture::Test {
     for (const std::string& part : parts) EXPECT_NE(g.err.find(part), std::string::npos) << part << "\n" << g.err;
     EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
   }
-  // The oracle and the sequence checker on what `generate` wrote.
+  // The oracle and the sequence checker on what `generate` wrote, which is
+  // also what the saved result gives again.
   void runs_right(const std::string& libs = "") {
+    EXPECT_EQ(Reload::same_code(here, "app", options, libs), "");
     const Tui_fixture::outcome check = Oracle::sequence_check(here, "app", libs);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     const Tui_fixture::outcome run = Oracle::run(here, "app", libs);
@@ -66,6 +70,7 @@ class Periods : public Tui_fixture::Test {
     return s.empty() ? -1.0 : std::stod(s);
   }
   std::string here;
+  std::vector<std::string> options;  // of the last `generate`
 };
 
 std::string with(std::string text, const std::string& from, const std::string& to) {
@@ -334,6 +339,90 @@ TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
   refused_loop(8817, "carried",
                {"would take the value of //loop8817/f_", "has run again, a hyper-period later, and no placement tried "
                                                           "lets it take it before: no schedule found keeps it."});
+}
+
+// A mode of the slow period choosing the average a window of the fast
+// samples goes to: the window is gathered (imploded) under the mode of the
+// alternative it goes to. The implodes ran under the mode without reading
+// it, and the generation stopped on a condition it could not find.
+TEST_F(Periods, AModeAtASlowPeriodChoosesWhereFastValuesAreGathered) {
+  const std::string text = R"(corvane_version : "7.0.8"
+
+def sensor modesw :
+ ! int mode 0 ;
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def algorithm pick :
+ ? int mode 0 ;
+ ? int[2] w 1 ;
+ ! int y 0 ;
+conditions: mode = 0;
+references:
+ avg a 8;
+dependences:
+ strong_precedence_data w -> a.w;
+ strong_precedence_data a.m -> y;
+conditions: mode = 1;
+references:
+ avg b 8;
+dependences:
+ strong_precedence_data w -> b.w;
+ strong_precedence_data b.m -> y;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ modesw k 8;
+ sense s 4;
+ pick p 8;
+ out o 8;
+dependences:
+ strong_precedence_data k.mode -> p.mode;
+ strong_precedence_data s.v -> p.w;
+ strong_precedence_data p.y -> o.v;
+
+def operator cpu :
+gate link l0;
+ modesw = 0.5;
+ sense = 0.5;
+ avg = 1;
+ out = 0.5;
+ CondI = 0;
+ CondO = 0;
+ Implode_int = 0;
+
+def media link :
+sampp;
+ int = 0.5;
+
+def architecture board :
+operators:
+ cpu P0;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+  for (const auto& [name, options] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"mode_slow", {}}, {"mode_slow_chrono", {"-chrono", "-operations"}}}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, text, options);
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+  }
 }
 
 }  // namespace

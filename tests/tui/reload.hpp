@@ -83,4 +83,15 @@ inline std::vector<std::string> differences(const std::string& fresh, const std:
   return out;
 }
 
+// The generation from the saved result and the comparison: "" when the
+// code is the run's, else what differs (or why the generation failed).
+inline std::string same_code(const std::string& dir, const std::string& app, const std::vector<std::string>& options,
+                             const std::string& libs = "") {
+  const Tui_fixture::outcome r = regenerate(dir, app, options, libs);
+  if (r.status != 0) return r.out + r.err;
+  std::string out;
+  for (const std::string& d : differences(dir, directory(dir))) out += d + "\n";
+  return out;
+}
+
 }  // namespace Reload

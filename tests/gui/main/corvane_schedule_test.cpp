@@ -25,6 +25,7 @@
 #include "graphs/adequation_graph.hpp"
 #include "gui/main/ihm_ctk.hpp"
 #include "main/corvane_process.hpp"
+#include "main/f7_files.hpp"
 #include "schedule_of.hpp"
 #include "support/read_file.hpp"
 #include "support/scratch.hpp"
@@ -37,10 +38,7 @@ using Test_support::read_file;
 
 const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
 
-ino_t inode(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+using Gui_test::inode;
 
 // A point of the window inside a block of `size` x `size` pixels all of
 // the colour (0xRRGGBB on the 24-bit display); none when there is none.
@@ -148,19 +146,7 @@ TEST(Corvane_schedule, F4TwiceOpensTwoChartsAndSaveAndF7WriteTheSameFilesAfter) 
       p.key(w, "ctrl+s");
       EXPECT_TRUE(Gui_test::poll_until([&] { return inode(file) != before; }));
     };
-    const auto generate = [&] {
-      std::map<std::string, ino_t> before;
-      for (const auto& g : e.generated) before[g] = inode(dir + "/" + g);
-      p.key(w, "F7");
-      EXPECT_TRUE(Gui_test::poll_until([&] {
-        for (const auto& g : e.generated)
-          if (inode(dir + "/" + g) == 0 || inode(dir + "/" + g) == before[g]) return false;
-        return true;
-      }));
-      std::map<std::string, std::string> texts;
-      for (const auto& g : e.generated) texts[g] = M4_check::masked(read_file(dir + "/" + g));
-      return texts;
-    };
+    const auto generate = [&] { return Gui_test::f7_files(p, w, dir, e.generated); };
     save();
     const std::string saved = read_file(file);
     const auto generated = generate();

@@ -1,0 +1,80 @@
+// Code generated from saved results that no run of this test made: the
+// saved results among the golden files, whose code is golden too, and
+// results saved by an earlier version of the programs (data/earlier/),
+// which open and generate right, or are refused with the reason when their
+// schedule is one that no executive keeps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "oracle.hpp"
+#include "reload.hpp"
+#include "tui_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Reload_test : public Tui_fixture::Test {};
+
+const std::string source = CORVANE_SOURCE_DIR;
+
+// The saved result of each golden case gives its golden code again, with
+// the options of the case.
+TEST_F(Reload_test, GoldenSavedResultsGiveTheirGoldenCode) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"pipeline", {}}, {"pipeline_chrono_operations", {"-chrono", "-operations"}}};
+  for (const auto& [name, options] : cases) {
+    SCOPED_TRACE(name);
+    const std::string golden = source + "/tests/tui/golden/" + name;
+    const std::string here = dir + "/" + name;
+    fs::create_directories(here);
+    fs::copy_file(golden + "/pipeline_adeq.cvn", here + "/pipeline_adeq.cvn");
+    fs::copy_file(source + "/examples/pipeline.cvc", here + "/pipeline.cvc");
+    const Tui_fixture::outcome r = Reload::regenerate(here, "pipeline", options);
+    ASSERT_EQ(r.status, 0) << r;
+    EXPECT_EQ(Reload::differences(golden, Reload::directory(here)), std::vector<std::string>{});
+  }
+}
+
+// Results saved by the version before the transient sequences of the
+// communication threads (media then ranked in time order, not as a repeated
+// sequence): the multi-period examples and a control loop open and generate
+// code that runs right.
+TEST_F(Reload_test, ResultsOfAnEarlierVersionGenerateRight) {
+  for (const std::string app : {"multiperiod", "multirate", "loop279"}) {
+    SCOPED_TRACE(app);
+    const std::string here = dir + "/" + app;
+    fs::create_directories(here);
+    fs::copy_file(source + "/tests/tui/data/earlier/" + app + "_adeq.cvn", here + "/" + app + "_adeq.cvn");
+    const std::string libs = source + "/examples/libs";
+    const Tui_fixture::outcome r = Reload::regenerate(here, app, {}, libs);
+    ASSERT_EQ(r.status, 0) << r;
+    fs::copy_file(here + "/" + app + "_adeq.cvn", Reload::directory(here) + "/" + app + "_adeq.cvn");
+    const Tui_fixture::outcome run = Oracle::run(Reload::directory(here), app, libs);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+// A control loop saved by that version whose reader of a Delay's value
+// starts before the value of the hyper-period before is there: the
+// adequation no longer makes such a schedule, and its code deadlocks. The
+// generation refuses it, saying why, before it writes anything.
+TEST_F(Reload_test, AnEarlierScheduleWhoseDelayValuesNoExecutiveKeepsIsRefused) {
+  const std::string here = dir + "/loop123";
+  fs::create_directories(here);
+  fs::copy_file(source + "/tests/tui/data/earlier/loop123_adeq.cvn", here + "/loop123_adeq.cvn");
+  const Tui_fixture::outcome r = Reload::regenerate(here, "loop123", {});
+  EXPECT_EQ(r.status, 2) << r;
+  EXPECT_NE(r.err.find("Cannot generate the macro-executives: in this schedule //loop123/h_1 starts at 1, 2.5 before "
+                       "the value that the Delay //loop123/n stores in the hyper-period before is there, and no "
+                       "executive can keep it (a schedule made by an earlier version). Launch the adequation again."),
+            std::string::npos)
+      << r;
+  for (const auto& e : fs::directory_iterator(Reload::directory(here)))
+    EXPECT_NE(e.path().extension(), ".m4") << e.path();
+}
+
+}  // namespace
