@@ -229,8 +229,10 @@ void restore_run_effects(const std::string& file, std::int64_t line, Adequation_
   if (h == 0) return;
   try {
     Latency_adequation_multi::restore_result(g);
-  } catch (const Failure& e) {
-    throw Error(file, line, e.msg());
+  } catch (const Exception& e) {
+    // A result no run left (a file written by hand): said as an error of
+    // the file.
+    throw Error(file, line, e.message());
   }
 }
 
