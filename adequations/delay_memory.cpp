@@ -52,12 +52,6 @@ void operator_marks::restore() const {
   for (const auto& [r, m] : marks_) std::tie(r->last_start, r->latest_end) = m;
 }
 
-double tolerance(std::initializer_list<double> values) {
-  double scale = 0.0;
-  for (const double v : values) scale = std::max(scale, std::fabs(v));
-  return 1e-9 * scale;
-}
-
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g) {
   const char* const location = "Delay_memory.overwritten_delay_values";
   std::vector<overwritten_delay> out;

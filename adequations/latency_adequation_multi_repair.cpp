@@ -485,6 +485,70 @@ std::optional<std::pair<std::string, double>> full_operator(const adequation_gra
   return std::nullopt;
 }
 
+// The least start that every schedule gives each operation, with each
+// operation on its fastest operator and no transfer: after its
+// predecessors, a copy k no sooner than k periods after its copy 0, and a
+// reader of a Delay's value no sooner than the least end of the Delay
+// minus the hyper-period h (the value is the one stored in the
+// hyper-period before). The latest of them, and its operation.
+std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double h) {
+  const char* const location = "Latency_adequation_multi.latest_least_start";
+  std::unordered_map<adeq_id, double> duration;
+  std::unordered_map<adeq_id, std::size_t> waiting;
+  std::vector<adeq_id> order, ready;
+  for (const auto [id, op] : g.operations) {
+    const auto [library, name] = AT::deflibname(g, id);
+    double fastest = infinity;
+    for (const Types::operator_class& o : loop_operators(g, id))
+      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+        fastest = std::min(fastest, AT::delta(op.t_opn_class, o));
+    duration[id] = fastest == infinity ? 0.0 : fastest;
+    std::size_t n = 0;
+    for (const adeq_id y : op.t_opn_predecessors) n += AT::is_delaying(operation_at(g, y, location)) ? 0 : 1;
+    waiting[id] = n;
+    if (n == 0) ready.push_back(id);
+  }
+  // In an order where every operation comes after its predecessors but the
+  // values of Delays (the graph without them has no cycle).
+  while (!ready.empty()) {
+    const adeq_id x = ready.back();
+    ready.pop_back();
+    order.push_back(x);
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delaying(op)) continue;
+    for (const adeq_id y : op.t_opn_successors)
+      if (--waiting[y] == 0) ready.push_back(y);
+  }
+  std::unordered_map<adeq_id, double> start;
+  // Twice: the readers of a Delay's value wait for the Delay's least end
+  // found the first time (a lower bound of its end in every schedule).
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unordered_map<adeq_id, double> next;
+    for (const adeq_id x : order) {
+      const adeq_operation& op = operation_at(g, x, location);
+      double t = 0.0;
+      for (const adeq_id y : op.t_opn_predecessors) {
+        const adeq_operation& p = operation_at(g, y, location);
+        if (!AT::is_delaying(p)) {
+          if (const auto e = next.find(y); e != next.end()) t = std::max(t, e->second + duration[y]);
+        } else if (const auto e = start.find(y); e != start.end()) {
+          t = std::max(t, e->second + duration[y] - h);
+        }
+      }
+      if (op.t_opn_copy_index > 0 && !AT::is_delay(op))
+        if (const auto s0 = next.find(Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0));
+            s0 != next.end())
+          t = std::max(t, s0->second + static_cast<double>(op.t_opn_copy_index * op.t_opn_period));
+      next[x] = t;
+    }
+    start = std::move(next);
+  }
+  std::pair<double, adeq_id> latest{-infinity, 0};
+  for (const auto& [x, t] : start)
+    if (t > latest.first || (t == latest.first && x < latest.second)) latest = {t, x};
+  return latest;
+}
+
 class repair {
  public:
   using runner = std::function<result(adequation_graph, const placements&)>;
@@ -496,8 +560,14 @@ class repair {
  private:
   result attempt(const placements& pins, const floors& f) const;
   std::vector<fault> faults_of(adequation_graph& done) const;
-  result kept(result done) const;
-  void refuse_past_twice(const adequation_graph& done) const;
+  // The operation of the latest start, when it starts at twice the
+  // hyper-period or later: one transient sequence before the loop holds the
+  // operations that start in the first hyper-period, the loop those of the
+  // first two, and a schedule whose operations start later has no executive.
+  std::optional<adeq_id> past_twice(const adequation_graph& done) const;
+  // Refuses a schedule that runs past twice the hyper-period: at once where
+  // every schedule does, else as found with every placement tried.
+  [[noreturn]] void refuse_past_twice(const adequation_graph& done) const;
   // The loops the early readers of the first run close, refused at once
   // when they cannot keep their period on their fastest operators.
   void find_loops(const std::vector<fault>& first);
@@ -523,6 +593,7 @@ class repair {
   std::set<adeq_id> looped_;  // Delays of the loops
   std::vector<fault> late_;
   std::optional<result> last_;
+  std::optional<result> past_;  // the last run without faults that went past 2h
 };
 
 result repair::attempt(const placements& pins, const floors& f) const {
@@ -555,24 +626,28 @@ std::vector<fault> repair::faults_of(adequation_graph& done) const {
   return out;
 }
 
-// One transient sequence before the loop holds the operations that start in
-// the first hyper-period, the loop those of the first two: a schedule whose
-// operations start later has no executive.
-void repair::refuse_past_twice(const adequation_graph& done) const {
+std::optional<adeq_id> repair::past_twice(const adequation_graph& done) const {
   std::optional<adeq_id> last;
   for (const auto [id, op] : done.operations)
     if (op.t_opn_operator && (!last || op.t_opn_esfs > done.operations.find(*last)->t_opn_esfs)) last = id;
-  if (last && done.operations.find(*last)->t_opn_esfs >= 2.0 * h_)
-    throw Failure(Printf::sprintf(
-        "The schedule runs past twice the hyper-period %d (%s starts at %s): the transient sequence before the "
-        "loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
-        Application::get_hyper_period(), AT::get_opn_fullname(done, *last),
-        Printf::sprintf("%g", done.operations.find(*last)->t_opn_esfs)));
+  if (last && done.operations.find(*last)->t_opn_esfs >= 2.0 * h_) return last;
+  return std::nullopt;
 }
 
-result repair::kept(result done) const {
-  refuse_past_twice(done.first);
-  return done;
+void repair::refuse_past_twice(const adequation_graph& done) const {
+  const adeq_id last = *past_twice(done);
+  const auto [least, which] = latest_least_start(g_, h_);
+  if (least >= 2.0 * h_ - tolerance({least, h_}))
+    throw Failure(Printf::sprintf(
+        "The schedule runs past twice the hyper-period %d (%s starts at %s at the earliest): the transient sequence "
+        "before the loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
+        Application::get_hyper_period(), AT::get_opn_fullname(g_, which), Printf::sprintf("%g", least)));
+  throw Failure(Printf::sprintf(
+      "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried, though its "
+      "dependences let every operation start by %s: the transient sequence before the loop, one hyper-period long, "
+      "cannot hold it, and no schedule found keeps within it.",
+      Application::get_hyper_period(), AT::get_opn_fullname(done, last),
+      Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs), Printf::sprintf("%g", least)));
 }
 
 void repair::find_loops(const std::vector<fault>& first) {
@@ -819,7 +894,12 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
       break;
     }
     still = faults_of(done.first);
-    if (still.empty()) return kept(std::move(done));
+    if (still.empty()) {
+      if (!past_twice(done.first)) return done;
+      // Kept, but too long for an executive: the next placement is tried.
+      past_.emplace(std::move(done));
+      return std::nullopt;
+    }
     late_ = still;
     last_.emplace(std::move(done));
   }
@@ -829,7 +909,11 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
 result repair::solve() {
   first_.emplace(attempt({}, {}));
   const std::vector<fault> first = faults_of(first_->first);
-  if (first.empty()) return kept(std::move(*first_));
+  if (first.empty()) {
+    // Nothing to hold back: the placements would all be this one.
+    if (past_twice(first_->first)) refuse_past_twice(first_->first);
+    return std::move(*first_);
+  }
   late_ = first;
   find_loops(first);
   const placements tried[] = {as_first(),
@@ -847,6 +931,7 @@ result repair::solve() {
     if (std::optional<result> done = rounds(pins, &pins == &tried[0] ? first : std::vector<fault>{}))
       return std::move(*done);
   }
+  if (past_) refuse_past_twice(past_->first);
   refuse();
 }
 
@@ -905,7 +990,7 @@ void repair::refuse() const {
                                    r->not_before - operation_at(run_of, r->reader, location).t_opn_esfs));
   // A value overwritten a hyper-period later is no wonder when the run goes
   // past twice the hyper-period: that is the refusal.
-  refuse_past_twice(run_of);
+  if (past_twice(run_of)) refuse_past_twice(run_of);
   if (const auto* t = std::get_if<early_turn>(&f))
     throw Failure(Printf::sprintf(
         "The copies of the Delay %s take turns in one memory, and %s would store its value there before %s has "
