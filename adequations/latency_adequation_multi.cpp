@@ -222,6 +222,9 @@ class run {
     std::int64_t shift = 0;           // k periods
     std::vector<operator_trial> trials;  // in allowed order
     std::optional<double> ready;
+    // A copy k > 0: its copy 0's start plus k periods, once copy 0 is
+    // placed (it keeps its start from then on).
+    std::optional<double> original_start;
     std::optional<double> lefe;
     flag_entry flag;
   };
@@ -245,8 +248,8 @@ class run {
   candidate compute_remembering(adeq_id x);
   waiting_operation& waiting(adeq_id x);
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
-  double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
-  double start_of_copy(const waiting_operation& w, operator_trial& t, double ready);
+  double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
+  double start_of_copy(waiting_operation& w, operator_trial& t, double ready);
   // The start of a copy 0 on the trial's operator: after the last
   // operation there and its ready time, past any operation placed at a
   // later time of its own.
@@ -442,10 +445,16 @@ run::waiting_operation& run::waiting(adeq_id x) {
 // A copy k > 0 starts k periods after its copy 0, or when its inputs are
 // there if they come later: started before them, it would be ranked before
 // the operations its own inputs wait for.
-double run::start_of_copy(const waiting_operation& w, operator_trial& t, double ready) {
-  const double at =
-      std::max(read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift),
-               ready);
+double run::start_of_copy(waiting_operation& w, operator_trial& t, double ready) {
+  double from = 0.0;
+  if (w.original_start) {
+    from = *w.original_start;
+  } else {
+    const adeq_operation& original = read(*w.original, "Latency_adequation_multi.compute_esfs");
+    from = original.t_opn_esfs + static_cast<double>(w.shift);
+    if (original.t_opn_operator) w.original_start = from;
+  }
+  const double at = std::max(from, ready);
   if (clear_from(t, at)) return at;
   // The time lines of the operator change only with a placement there.
   const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
@@ -458,7 +467,7 @@ double run::start_of_copy(const waiting_operation& w, operator_trial& t, double 
   return t.free;
 }
 
-double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t) {
+double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
   if (estimate_) {
     std::optional<AC::trial_estimate> e;

@@ -292,14 +292,17 @@ std::string delays_loop_names(const adequation_graph& g, const delays_loop& l);
 // their figures: a loop longer than its period even with each of its
 // operations on its fastest operator (`least` its length), or as placed
 // (`placed`); a loop through several Delays, likewise; a loop that fits
-// whose operator is full; a reader that starts too early by `early`.
+// whose operator or medium is full as placed (its operations or transfers
+// taking `work` of every hyper-period h); a reader that starts too early by
+// `early`.
 std::string loop_too_long(const std::string& loop, const std::string& delay, double least, std::int64_t period);
 std::string loop_too_long_as_placed(const std::string& loop, const std::string& delay, double placed,
                                     std::int64_t period);
 std::string loop_of_delays_too_long(const std::string& loop, const std::string& delays, double length,
                                     std::int64_t periods, bool as_placed);
-std::string loop_on_full_operator(const std::string& loop, const std::string& delay, double placed,
-                                  std::int64_t period, const std::string& opr, double work, std::int64_t h);
+std::string loop_on_full_resource(const std::string& loop, const std::string& delay, double least,
+                                  std::int64_t period, const std::string& resource, bool medium, double work,
+                                  std::int64_t h);
 std::string reader_too_early(const std::string& reader, const std::string& delay, double early);
 
 class Make_multi {

@@ -396,13 +396,13 @@ std::string loop_of_delays_too_long(const std::string& loop, const std::string& 
       loop, delays, figure(length), periods);
 }
 
-std::string loop_on_full_operator(const std::string& loop, const std::string& delay, double placed,
-                                  std::int64_t period, const std::string& opr, double work, std::int64_t h) {
+std::string loop_on_full_resource(const std::string& loop, const std::string& delay, double least,
+                                  std::int64_t period, const std::string& resource, bool medium, double work,
+                                  std::int64_t h) {
   return Printf::sprintf(
-      "The loop %s through the Delay %s takes %s as placed, within the period %d of the Delay, but the operations "
-      "placed on %s take %s of every hyper-period %d there, and no placement tried spreads them: no schedule found "
-      "keeps it.",
-      loop, delay, figure(placed), period, opr, figure(work), h);
+      "The loop %s through the Delay %s takes at least %s, within the period %d of the Delay, but the %s placed on %s "
+      "take %s of every hyper-period %d there, and no placement tried spreads them: no schedule found keeps it.",
+      loop, delay, figure(least), period, medium ? "transfers" : "operations", resource, figure(work), h);
 }
 
 std::string reader_too_early(const std::string& reader, const std::string& delay, double early) {
@@ -472,16 +472,23 @@ double share(const adequation_graph& g, adeq_id x, const Types::operator_class& 
   return op.t_opn_period > 0 ? AT::delta(op.t_opn_class, opr) / static_cast<double>(op.t_opn_period) : 0.0;
 }
 
-// The operator whose computations as placed take more than the hyper-period
-// h, with that time; none when every one has room.
-std::optional<std::pair<std::string, double>> full_operator(const adequation_graph& done, double h) {
-  std::map<std::string, double> work;
-  for (const auto [id, op] : done.operations)
-    if (op.t_opn_operator && !AT::is_medium(*op.t_opn_operator) && AT::is_calcul(op) &&
-        (op.t_opn_conditions.empty() || !op.t_opn_conditions.get().front().value))
-      work[AT::get_opr_name(*op.t_opn_operator)] += AT::delta(op.t_opn_class, *op.t_opn_operator);
-  for (const auto& [opr, w] : work)
-    if (w > h + tolerance({w, h})) return std::pair{opr, w};
+// The resource (an operator or a medium) whose operations as placed take
+// more than the hyper-period h, with that time and whether it is a medium;
+// none when every one has room. Conditioned operations share their time.
+struct full_resource {
+  std::string name;
+  double work = 0.0;
+  bool medium = false;
+};
+std::optional<full_resource> full_resource_of(const adequation_graph& done, double h) {
+  std::map<std::pair<bool, std::string>, double> work;
+  for (const auto [id, op] : done.operations) {
+    if (!op.t_opn_operator || (!AT::is_calcul(op) && !AT::is_communication(op))) continue;
+    if (!op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value) continue;
+    work[{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)}] += end_of(op) - op.t_opn_esfs;
+  }
+  for (const auto& [r, w] : work)
+    if (w > h + tolerance({w, h})) return full_resource{r.second, w, r.first};
   return std::nullopt;
 }
 
@@ -945,14 +952,16 @@ void repair::refuse() const {
     const std::optional<delay_loop> loop = loop_of(g_, *r);
     if (!loop) continue;
     const std::optional<delay_loop> round = round_of(g_, *loop);
-    const double placed = round_as_placed(run_of, round ? *round : *loop);
     const std::int64_t period = operation_at(g_, r->delay, location).t_opn_period;
+    // The loop fits its period on its fastest operators: a resource full as
+    // placed holds it back, when there is one.
+    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
+      throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
+                                          loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
+                                          full->medium, full->work, Application::get_hyper_period()));
+    const double placed = round_as_placed(run_of, round ? *round : *loop);
     if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
-    // The loop fits: what holds it back is elsewhere.
-    if (const auto full = full_operator(run_of, h_))
-      throw Failure(loop_on_full_operator(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period,
-                                          full->first, full->second, Application::get_hyper_period()));
   }
   for (const fault& f : late_) {
     const auto* r = std::get_if<early_read>(&f);

@@ -164,7 +164,7 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
             "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes at least 5, longer than the "
             "period 4 of the Delay: no schedule keeps it."},
            {"kept apart by the user's groups", with(fed_back, " step = 3;", " step = 2;") + apart,
-            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes 6 with its operations and "
+            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes 5 with its operations and "
             "transfers as placed, longer than the period 4 of the Delay, and no placement tried keeps it within: no "
             "schedule found keeps it."}}) {
     SCOPED_TRACE(r.name);
@@ -262,7 +262,8 @@ main architecture board;
 TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
   const Tui_fixture::outcome g = generate("forward", feeds_forward);
   ASSERT_EQ(g.status, 0) << g;
-  EXPECT_EQ(field_of("//top/q", 2), field_of("//top/n", 2));
+  EXPECT_NE(field_of("//top/q_1", 2), "");
+  EXPECT_EQ(field_of("//top/q_1", 2), field_of("//top/n", 2));
   runs_right();
 }
 
@@ -565,24 +566,26 @@ TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
 
 // A schedule that runs past twice its hyper-period: one transient sequence
 // before the loop cannot hold it. A control loop of the random family whose
-// Delay's value goes to its reader over a broadcasting bus after the
-// reader was held back.
+// Delay's value goes to its reader over a broadcasting bus after the reader
+// was held back: its dependences would let it end by 5.5, but no placement
+// tried does, which the refusal says.
 TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
   refused_loop(76, "past",
                {"The schedule runs past twice the hyper-period 6 (",
-                "): the transient sequence before the loop, one hyper-period long, cannot hold it, and no executive "
-                "can be generated for it."});
+                ") with every placement tried, though its dependences let every operation start by 5.5: the transient "
+                "sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps within "
+                "it."});
 }
 
-// A value whose transfer would come after its producer has run again, a
-// hyper-period later: a control loop of the random family whose loop fills
-// its processor, the other readers' transfers more than the shared memory
-// carries in a hyper-period. The executive deadlocked, the producer waiting
-// for its last value to be sent.
-TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
-  refused_loop(8817, "carried",
-               {"would take the value of //loop8817/f_", "has run again, a hyper-period later, and no placement tried "
-                                                          "lets it take it before: no schedule found keeps it."});
+// A loop that fits its period on a processor that the placements fill: a
+// control loop of the random family whose step and Delay take the whole
+// period of 4, the other readers' transfers more than the shared memory
+// carries. The refusal names the full processor, not the loop.
+TEST_F(Periods, ALoopThatFitsOnAFullProcessorNamesTheProcessor) {
+  refused_loop(8817, "full",
+               {"The loop //loop8817/f -> //loop8817/m -> //loop8817/f through the Delay //loop8817/m takes at least 4, "
+                "within the period 4 of the Delay, but the operations placed on P0 take 18 of every hyper-period 16 "
+                "there, and no placement tried spreads them: no schedule found keeps it."});
 }
 
 }  // namespace
