@@ -249,7 +249,20 @@ class run {
   waiting_operation& waiting(adeq_id x);
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
-  double start_of_copy(waiting_operation& w, operator_trial& t, double ready);
+  // A copy k > 0 starts k periods after its copy 0, or when its inputs are
+  // there if they come later (started before them, it would be ranked before
+  // the operations its own inputs wait for), in a free gap of its operator.
+  // Evaluated at every step for every waiting copy: the common case, nothing
+  // placed on the operator from then on, is answered here.
+  double start_of_copy(waiting_operation& w, operator_trial& t, double ready) {
+    const double at = std::max(w.original_start ? *w.original_start : original_start(w), ready);
+    return clear_from(t, at) ? at : free_start_of_copy(w, t, at);
+  }
+  // Copy 0's start plus k periods (kept once copy 0 is placed).
+  double original_start(waiting_operation& w);
+  // The free start from `at` on the trial's operator, kept while the
+  // operator's time lines stay as they are.
+  double free_start_of_copy(const waiting_operation& w, operator_trial& t, double at);
   // The start of a copy 0 on the trial's operator: after the last
   // operation there and its ready time, past any operation placed at a
   // later time of its own.
@@ -442,20 +455,14 @@ run::waiting_operation& run::waiting(adeq_id x) {
   return *waiting_[slot];
 }
 
-// A copy k > 0 starts k periods after its copy 0, or when its inputs are
-// there if they come later: started before them, it would be ranked before
-// the operations its own inputs wait for.
-double run::start_of_copy(waiting_operation& w, operator_trial& t, double ready) {
-  double from = 0.0;
-  if (w.original_start) {
-    from = *w.original_start;
-  } else {
-    const adeq_operation& original = read(*w.original, "Latency_adequation_multi.compute_esfs");
-    from = original.t_opn_esfs + static_cast<double>(w.shift);
-    if (original.t_opn_operator) w.original_start = from;
-  }
-  const double at = std::max(from, ready);
-  if (clear_from(t, at)) return at;
+double run::original_start(waiting_operation& w) {
+  const adeq_operation& original = read(*w.original, "Latency_adequation_multi.compute_esfs");
+  const double from = original.t_opn_esfs + static_cast<double>(w.shift);
+  if (original.t_opn_operator) w.original_start = from;
+  return from;
+}
+
+double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, double at) {
   // The time lines of the operator change only with a placement there.
   const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
   if (!t.free_known || t.free_version != version || t.free_at != at) {

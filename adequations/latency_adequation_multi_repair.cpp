@@ -281,12 +281,17 @@ std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reade
   return best;
 }
 
-double round_as_placed(const adequation_graph& g, const delay_loop& round) {
+double round_as_placed(const adequation_graph& g, const delay_loop& loop) {
   const char* const location = "Latency_adequation_multi.round_as_placed";
-  const adeq_operation& delay = operation_at(g, round.delay, location);
-  const adeq_operation& reader = operation_at(g, round.reader, location);
+  const adeq_operation& delay = operation_at(g, loop.delay, location);
+  const adeq_operation& reader = operation_at(g, loop.reader, location);
   if (!delay.t_opn_operator || !reader.t_opn_operator) return 0.0;
-  return end_of(delay) - reader.t_opn_esfs;
+  // Its rounds: the copies of the Delay it passes.
+  const std::string path = path_key(delay);
+  std::size_t rounds = 0;
+  for (const adeq_id x : loop.operations)
+    if (AT::is_delay(operation_at(g, x, location)) && path_key(operation_at(g, x, location)) == path) ++rounds;
+  return (end_of(delay) - reader.t_opn_esfs) / static_cast<double>(std::max<std::size_t>(rounds, 1));
 }
 
 std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from) {
@@ -560,7 +565,13 @@ class repair {
  public:
   using runner = std::function<result(adequation_graph, const placements&)>;
   repair(const adequation_graph& g, const placements& apart, runner run)
-      : g_(g), apart_(apart), run_(std::move(run)), h_(static_cast<double>(Application::get_hyper_period())) {}
+      : g_(g), apart_(apart), run_(std::move(run)), h_(static_cast<double>(Application::get_hyper_period())) {
+    for (const auto [id, op] : g_.operations)
+      if (AT::is_delay(op)) {
+        delays_ = true;
+        break;
+      }
+  }
 
   result solve();
 
@@ -594,6 +605,7 @@ class repair {
   const placements& apart_;
   runner run_;
   double h_;
+  bool delays_ = false;  // the graph holds a Delay
   const Delay_memory::operator_marks marks_;
   std::optional<result> first_;
   std::vector<delay_loop> loops_;
@@ -614,6 +626,15 @@ result repair::attempt(const placements& pins, const floors& f) const {
 
 std::vector<fault> repair::faults_of(adequation_graph& done) const {
   std::vector<fault> out;
+  // Without a Delay, a value is stored again only by its producer's next
+  // run, a hyper-period after the last: a schedule that ends within the
+  // hyper-period reads every value before.
+  if (!delays_) {
+    double latest = 0.0;
+    for (const auto [id, op] : done.operations)
+      if (op.t_opn_operator) latest = std::max(latest, end_of(op));
+    if (latest <= h_ + tolerance({latest, h_})) return out;
+  }
   for (const early_read& r : late_delay_readers(done, h_)) out.emplace_back(r);
   // The reads of a Delay's memory that the caller's runs put on another
   // operator (`Delay_memory::with_delays_apart`) are left to them.
@@ -959,7 +980,7 @@ void repair::refuse() const {
       throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
                                           loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
                                           full->medium, full->work, Application::get_hyper_period()));
-    const double placed = round_as_placed(run_of, round ? *round : *loop);
+    const double placed = round_as_placed(run_of, *loop);
     if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
   }
