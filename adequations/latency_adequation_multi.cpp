@@ -144,8 +144,10 @@ struct texts {
 // the first copies.
 class run {
  public:
-  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins)
+  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins,
+      bool spread_freely)
       : pins_(pins),
+        spread_freely_(spread_freely),
         t_(t),
         g_(g),
         s_(s),
@@ -286,11 +288,19 @@ class run {
                          versions_[static_cast<std::size_t>(t.identifier)]);
   }
   bool gap(waiting_operation& w, std::int64_t opr, double x, double y);
+  // Whether the operation, a first copy placed among the repetitions of the
+  // first copies on the operator, finds a gap there from its start, as its
+  // final placement will look for one. Asked only when the operations of
+  // the pre-assignment's groups are spread freely: an operator where it
+  // fits nowhere is then not tried.
+  bool fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d);
   double schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                               const std::vector<periodic_entry>& entries);
   void make_transient(const std::vector<periodic_entry>& entries);
 
   const placements& pins_;
+  // The operations of the pre-assignment's groups may go on any operator.
+  bool spread_freely_;
   const texts& t_;
   adequation_graph& g_;
   adequation_state& s_;
@@ -322,7 +332,10 @@ class run {
 };
 
 std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
-  std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  std::vector<Types::operator_class> allowed =
+      spread_freely_ && detail::in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators"))
+          ? AC::operators_of_constraints({})
+          : AC::operators_constraint(g_, x);
   if (const auto pin = pins_.find(x); pin != pins_.end()) {
     for (const Types::operator_class& opr : allowed)
       if (identifier(opr) == pin->second) return {opr};
@@ -383,6 +396,7 @@ candidate run::compute_plain(adeq_id x) {
   }
   accumulator acc{identifier(allowed.front())};
   const bool periodic = repeats_in_place(read(x, location));
+  bool unfit = false;
   for (const Types::operator_class& opr : allowed) {
     AD::debug_try(g_, x, opr, AD::threshold);
     if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) {
@@ -392,6 +406,11 @@ candidate run::compute_plain(adeq_id x) {
     Schedule::initialize_cond_schedule(opr, read(x, location).t_opn_conditions, s_.schedules);
     const auto [esfs, eefs] = trial(x, opr);
     const double d = AT::delta(read(x, location).t_opn_class, opr);
+    if (!fits_among_repetitions(read(x, location), opr, esfs, d)) {
+      unfit = true;
+      acc.conflict = false;
+      continue;
+    }
     if (!periodic) {
       if (eefs < acc.eefs)
         acc = {identifier(opr), esfs, eefs, false};
@@ -404,6 +423,7 @@ candidate run::compute_plain(adeq_id x) {
       acc.conflict = !schedulability_test(table_, s_.identifiers.at(acc.opr), esfs, d);
     }
   }
+  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name, AT::get_opn_fullname(g_, x));
   const double duration = AT::delta(read(x, location).t_opn_class, s_.identifiers.at(acc.opr));
   return {x, acc.opr, acc.esfs, AC::lefe(g_, s_, x) + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -600,6 +620,7 @@ candidate run::compute_remembering(adeq_id x) {
     double x = 0.0;
     double y = 0.0;
   } last;
+  bool unfit = false;
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
@@ -611,6 +632,11 @@ candidate run::compute_remembering(adeq_id x) {
       t.context_made = true;
     }
     const double esfs = remembered_start(x, w, t);
+    if (!fits_among_repetitions(read(x, "Latency_adequation_multi.compute_optimal_data"), t.opr, esfs, t.duration)) {
+      unfit = true;
+      last.made = false;
+      continue;
+    }
     const double eefs = esfs + t.duration;
     const double d = t.duration;
     if (eefs < acc.eefs) duration = d;
@@ -620,6 +646,7 @@ candidate run::compute_remembering(adeq_id x) {
     last = {w.periodic, acc.opr, esfs, d};
   }
   acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
+  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -638,6 +665,26 @@ void run::placed(const placement& p) {
   if (!fast_) return;
   transfers_.note_busy_intervals();
   if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
+}
+
+bool run::fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d) {
+  if (!spread_freely_ || !placed_among_repetitions(op) || AT::is_medium(opr)) return true;
+  const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
+  if (entries.empty()) return true;
+  try {
+    if (fast_) {
+      index_of(processor(opr)).move_past(d, esfs, hyper_period());
+    } else {
+      double r = esfs;
+      for (const periodic_entry& e : entries)
+        r = calc_esfs(d, entries.front().start, entries.front().period, r, e, hyper_period());
+      for (const periodic_entry& e : entries)
+        if (conflicts(e, r, d)) return false;
+    }
+  } catch (const Failure&) {
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -942,13 +989,14 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
   return Schedule::free_start(opr, copy.t_opn_conditions, at, AT::delta(copy.t_opn_class, opr), s.schedules);
 }
 
-std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_graph g, const placements& pins) const {
+std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_graph g, const placements& pins,
+                                                                   bool spread_freely) const {
   AD::debug_transformed_graph(g, AD::threshold);
   adequation_state s = AC::create(g);
   Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s, fast_, fast_ && trial_estimate_, pins);
+  run r(t, g, s, fast_, fast_ && trial_estimate_, pins, spread_freely);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {

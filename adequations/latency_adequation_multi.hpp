@@ -337,8 +337,11 @@ class Make_multi {
   void set_trial_estimate(bool on) { trial_estimate_ = on; }
 
   // One run of the heuristic on the graph, the operations of `pins` placed
-  // on the operators given (when their constraints allow it).
-  std::pair<adequation_graph, adequation_state> run_once(adequation_graph g, const placements& pins = {}) const;
+  // on the operators given (when their constraints allow it); with
+  // `spread_freely`, the operations that the pre-assignment spread over the
+  // operators may go on any of them.
+  std::pair<adequation_graph, adequation_state> run_once(adequation_graph g, const placements& pins = {},
+                                                         bool spread_freely = false) const;
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods, or at the end of its

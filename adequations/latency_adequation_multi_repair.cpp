@@ -563,7 +563,7 @@ std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double 
 
 class repair {
  public:
-  using runner = std::function<result(adequation_graph, const placements&)>;
+  using runner = std::function<result(adequation_graph, const placements&, bool)>;
   repair(const adequation_graph& g, const placements& apart, runner run)
       : g_(g), apart_(apart), run_(std::move(run)), h_(static_cast<double>(Application::get_hyper_period())) {
     for (const auto [id, op] : g_.operations)
@@ -576,7 +576,7 @@ class repair {
   result solve();
 
  private:
-  result attempt(const placements& pins, const floors& f) const;
+  result attempt(const placements& pins, const floors& f, bool spread_freely = false) const;
   std::vector<fault> faults_of(adequation_graph& done) const;
   // The operation of the latest start, when it starts at twice the
   // hyper-period or later: one transient sequence before the loop holds the
@@ -615,13 +615,13 @@ class repair {
   std::optional<result> past_;  // the last run without faults that went past 2h
 };
 
-result repair::attempt(const placements& pins, const floors& f) const {
+result repair::attempt(const placements& pins, const floors& f, bool spread_freely) const {
   adequation_graph work = Adequation_spec::copy_graph(g_);
   for (const auto& [id, floor] : f) AT::set_opn_not_before(work, id, floor);
   marks_.restore();
   placements kept_apart = pins;
   for (const auto& [id, at] : apart_) kept_apart[id] = at;
-  return run_(std::move(work), kept_apart);
+  return run_(std::move(work), kept_apart, spread_freely);
 }
 
 std::vector<fault> repair::faults_of(adequation_graph& done) const {
@@ -935,7 +935,20 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
 }
 
 result repair::solve() {
-  first_.emplace(attempt({}, {}));
+  try {
+    first_.emplace(attempt({}, {}));
+  } catch (const Failure& e) {
+    // A first copy fits between no repetitions on the operator that the
+    // pre-assignment gave it, whose rule (the durations of an operator
+    // within the greatest common divisor of their periods) is stricter than
+    // the gaps: the heuristic places those operations itself.
+    if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
+    try {
+      first_.emplace(attempt({}, {}, true));
+    } catch (const Failure&) {
+      throw e;
+    }
+  }
   const std::vector<fault> first = faults_of(first_->first);
   if (first.empty()) {
     // Nothing to hold back: the placements would all be this one.
@@ -1050,8 +1063,8 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
 
 std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const adequation_graph& g,
                                                                          const placements& apart) const {
-  return repair(g, apart, [this](adequation_graph work, const placements& pins) {
-           return run_once(std::move(work), pins);
+  return repair(g, apart, [this](adequation_graph work, const placements& pins, bool spread_freely) {
+           return run_once(std::move(work), pins, spread_freely);
          }).solve();
 }
 

@@ -4,6 +4,7 @@
 // and a loop that fits its period is never the cause named.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ TEST_F(Multi_refusals, ALoopThroughTwoDelaysThatFitsIsScheduled) {
   auto [done, s] = driver.adequation(Adequation_spec::copy_graph(g));
   EXPECT_TRUE(LM::late_delay_readers(done, 4.0).empty());
   EXPECT_TRUE(LM::overwritten_values(done, 4.0).empty());
+  // Generation from the schedule saved would keep it too.
+  EXPECT_EQ(LM::delay_values_not_kept(done), std::nullopt);
 }
 
 }  // namespace
