@@ -824,7 +824,8 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
         if (const auto* r = std::get_if<early_read>(&f); r != nullptr && looped_.count(r->delay) == 0)
           add({r->reader, r->delay});
   }
-  std::unordered_map<std::int64_t, double> load;  // of the groups, per operator identifier
+  std::unordered_map<std::int64_t, double> load;  // per operator identifier
+  std::set<std::int64_t> of_groups;               // the operators of the groups
   std::set<std::string> grouped;                  // paths
   for (const std::vector<adeq_id>& group : groups) {
     // Where the loops of the group are shortest; a group of readers where
@@ -852,6 +853,7 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
     }
     if (!where) continue;  // spread by their constraints
     const std::int64_t at = AC::get_opr_identifier(s, *where);
+    of_groups.insert(at);
     for (const adeq_id x : group) {
       const adeq_operation& op = operation_at(g_, x, location);
       // The copies of a Delay share its memory, and the copies of an
@@ -863,7 +865,7 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
   for (const auto [id, op] : g_.operations) {
     if (op.t_opn_copy_index != 0 || grouped.count(path_key(op)) > 0 || !AT::is_calcul(op)) continue;
     const auto before = pinned.find(id);
-    if (before == pinned.end() || load.count(before->second) == 0) continue;
+    if (before == pinned.end() || of_groups.count(before->second) == 0) continue;
     const Types::operator_class& there = s.identifiers.at(before->second);
     if (!strictly && load[before->second] + share(g_, id, there) <= 1.0 + tolerance({1.0})) {
       load[before->second] += share(g_, id, there);
@@ -875,9 +877,11 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
     for (const Types::operator_class& opr : loop_operators(g_, id)) {
       if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
       const std::int64_t at = AC::get_opr_identifier(s, opr);
-      if (strictly && load.count(at) > 0 && at != before->second) continue;
+      // Strictly, not on an operator of a group: it stays where it is when
+      // it has no other.
+      if (strictly && of_groups.count(at) > 0) continue;
       const double left = 1.0 - load[at] - share(g_, id, opr);
-      if (left > room || (strictly && at == before->second && room == -infinity)) {
+      if (left > room) {
         room = left;
         roomiest = opr;
       }
@@ -945,7 +949,9 @@ result repair::solve() {
     if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
     try {
       first_.emplace(attempt({}, {}, true));
-    } catch (const Failure&) {
+    } catch (...) {
+      // Placed there, they need what the application does not give (a
+      // transfer's duration on a medium, say): the refusal is the first one.
       throw e;
     }
   }

@@ -577,15 +577,15 @@ TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
                 "it."});
 }
 
-// A loop that fits its period on a processor that the placements fill: a
-// control loop of the random family whose step and Delay take the whole
-// period of 4, the other readers' transfers more than the shared memory
-// carries. The refusal names the full processor, not the loop.
-TEST_F(Periods, ALoopThatFitsOnAFullProcessorNamesTheProcessor) {
-  refused_loop(8817, "full",
-               {"The loop //loop8817/f -> //loop8817/m -> //loop8817/f through the Delay //loop8817/m takes at least 4, "
-                "within the period 4 of the Delay, but the operations placed on P0 take 18 of every hyper-period 16 "
-                "there, and no placement tried spreads them: no schedule found keeps it."});
+// A value whose transfer would come after its producer has run again, a
+// hyper-period later: a control loop of the random family whose loop fills
+// its processor, the other readers' transfers more than the shared memory
+// carries in a hyper-period. The executive deadlocked, the producer waiting
+// for its last value to be sent.
+TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
+  refused_loop(8817, "carried",
+               {"would take the value of //loop8817/f_", "has run again, a hyper-period later, and no placement tried "
+                                                          "lets it take it before: no schedule found keeps it."});
 }
 
 }  // namespace
