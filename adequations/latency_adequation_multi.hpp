@@ -267,10 +267,11 @@ std::string loop_names(const adequation_graph& g, const delay_loop& l);
 // operator).
 std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reader, adeq_id delay);
 // The time one round of the loop takes in a scheduled graph, with its
-// transfers as placed: from the reader's start to the Delay's end, over the
-// rounds the loop makes in the hyper-period (the copies of the Delay it
-// passes).
-double round_as_placed(const adequation_graph& g, const delay_loop& loop);
+// transfers as placed: from the reader's start to the end of the Delay, or
+// of `put` when that brings its value to the reader later (the transfer back
+// to the reader's operator), over the rounds the loop makes in the
+// hyper-period (the copies of the Delay it passes).
+double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put = std::nullopt);
 
 // A loop through several Delays back to the operation it starts from: the
 // operations of one way round, in order (the first one again last), and

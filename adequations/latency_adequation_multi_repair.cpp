@@ -281,9 +281,10 @@ std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reade
   return best;
 }
 
-double round_as_placed(const adequation_graph& g, const delay_loop& loop) {
+double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put) {
   const char* const location = "Latency_adequation_multi.round_as_placed";
   const adeq_operation& delay = operation_at(g, loop.delay, location);
+  const adeq_operation& there = operation_at(g, put.value_or(loop.delay), location);
   const adeq_operation& reader = operation_at(g, loop.reader, location);
   if (!delay.t_opn_operator || !reader.t_opn_operator) return 0.0;
   // Its rounds: the copies of the Delay it passes.
@@ -291,7 +292,8 @@ double round_as_placed(const adequation_graph& g, const delay_loop& loop) {
   std::size_t rounds = 0;
   for (const adeq_id x : loop.operations)
     if (AT::is_delay(operation_at(g, x, location)) && path_key(operation_at(g, x, location)) == path) ++rounds;
-  return (end_of(delay) - reader.t_opn_esfs) / static_cast<double>(std::max<std::size_t>(rounds, 1));
+  const double end = there.t_opn_operator ? std::max(end_of(delay), end_of(there)) : end_of(delay);
+  return (end - reader.t_opn_esfs) / static_cast<double>(std::max<std::size_t>(rounds, 1));
 }
 
 std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from) {
@@ -999,7 +1001,7 @@ void repair::refuse() const {
       throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
                                           loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
                                           full->medium, full->work, Application::get_hyper_period()));
-    const double placed = round_as_placed(run_of, *loop);
+    const double placed = round_as_placed(run_of, *loop, r->put);
     if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
   }

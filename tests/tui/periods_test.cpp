@@ -164,7 +164,7 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
             "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes at least 5, longer than the "
             "period 4 of the Delay: no schedule keeps it."},
            {"kept apart by the user's groups", with(fed_back, " step = 3;", " step = 2;") + apart,
-            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes 5 with its operations and "
+            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes 6 with its operations and "
             "transfers as placed, longer than the period 4 of the Delay, and no placement tried keeps it within: no "
             "schedule found keeps it."}}) {
     SCOPED_TRACE(r.name);
