@@ -22,7 +22,8 @@
 // two processors of a link): each run of the heuristic finds the Delays
 // read after their next store on one processor, and the runs that put them
 // apart must cost as one run does, whatever c: 100 to 3,000 groups give
-// 500 to 15,000 operations.
+// 500 to 15,000 operations. One run of the heuristic alone on the same
+// graph is reported beside it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -208,7 +209,9 @@ void run_driver(benchmark::State& state, bool fast) {
 
 void BM_multi_adequation(benchmark::State& state) { run_driver(state, true); }
 
-void BM_delays_passed_round(benchmark::State& state) {
+// The driver's whole adequation (with the runs that put the Delays read
+// late apart), or one run of the heuristic alone, to compare.
+void delays_passed_round(benchmark::State& state, bool whole) {
   const int groups = static_cast<int>(state.range(0));
   std::int64_t operations = 0;
   Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
@@ -219,12 +222,15 @@ void BM_delays_passed_round(benchmark::State& state) {
     Latency_adequation_multi::init_multi_periodic(g);
     operations = Adequation_spec::graph_length(g);
     state.ResumeTiming();
-    auto result = driver.adequation(std::move(g));
+    auto result = whole ? driver.adequation(std::move(g)) : driver.run_once(std::move(g));
     benchmark::DoNotOptimize(result);
   }
   state.counters["operations"] = static_cast<double>(operations);
   state.SetComplexityN(operations);
 }
+
+void BM_delays_passed_round(benchmark::State& state) { delays_passed_round(state, true); }
+void BM_delays_passed_round_one_run(benchmark::State& state) { delays_passed_round(state, false); }
 void BM_multi_adequation_literal(benchmark::State& state) { run_driver(state, false); }
 
 // Arguments: chains, and 1 for the periods 5, 10 and 20.
@@ -237,6 +243,9 @@ BENCHMARK(BM_multi_adequation)
     ->Args({256, 1})->Args({512, 1})->Args({1024, 1})->Args({2048, 1})->Args({4096, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delays_passed_round)
+    ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_delays_passed_round_one_run)
     ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
     ->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_multi_adequation_literal)->Args({417, 0})->Args({256, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
