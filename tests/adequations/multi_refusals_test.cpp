@@ -100,16 +100,21 @@ TEST_F(Multi_refusals, ALoopIsMeasuredByOneRoundAgainstItsPeriod) {
   }
 }
 
-// f -> m1 -> g -> m2 -> f: each stretch between two Delays fits a period
-// of 4, but the loop takes 9 of the 8 that the two periods give it. It is
-// named as a loop, with both Delays.
-TEST_F(Multi_refusals, ALoopThroughTwoDelaysIsNamedWithBothPeriods) {
-  std::string text = fed_back(4, "3.5", "1", 3, " filt g 4;\n mem m2 4;\n",
+// f -> m -> g -> m2 -> f on three processors, every 4: the step reads the
+// second Delay, the filter the first.
+std::string two_delays(const std::string& step, const std::string& mem, const std::string& filt) {
+  std::string text = fed_back(4, step, mem, 3, " filt g 4;\n mem m2 4;\n",
                               " strong_precedence_data m.o -> g.x;\n strong_precedence_data g.y -> m2.i;\n");
-  // The step reads the second Delay instead of the first.
   text.replace(text.find(" strong_precedence_data m.o -> f.prev;"), 39, " strong_precedence_data m2.o -> f.prev;");
-  text.replace(text.find(" filt = 1;"), 10, " filt = 3.5;");
-  const Adequation_spec::adequation_graph g = load(text);
+  text.replace(text.find(" filt = 1;"), 10, " filt = " + filt + ";");
+  return text;
+}
+
+// Each stretch between two Delays fits a period of 4, but the loop takes 9
+// of the 8 that the two periods give it. It is named as a loop, with both
+// Delays.
+TEST_F(Multi_refusals, ALoopThroughTwoDelaysIsNamedWithBothPeriods) {
+  const Adequation_spec::adequation_graph g = load(two_delays("3.5", "1", "3.5"));
   LM::Make_multi driver(Latency_adequation::silent_progress_box());
   const std::string said = failure_text([&] { driver.adequation(Adequation_spec::copy_graph(g)); });
   EXPECT_NE(said.find("The loop "), std::string::npos) << said;
@@ -122,11 +127,7 @@ TEST_F(Multi_refusals, ALoopThroughTwoDelaysIsNamedWithBothPeriods) {
 // The same loop with room for its transfers: scheduled, and each of its
 // readers after the value it reads.
 TEST_F(Multi_refusals, ALoopThroughTwoDelaysThatFitsIsScheduled) {
-  std::string text = fed_back(4, "2.5", "0.5", 3, " filt g 4;\n mem m2 4;\n",
-                              " strong_precedence_data m.o -> g.x;\n strong_precedence_data g.y -> m2.i;\n");
-  text.replace(text.find(" strong_precedence_data m.o -> f.prev;"), 39, " strong_precedence_data m2.o -> f.prev;");
-  text.replace(text.find(" filt = 1;"), 10, " filt = 2.5;");
-  const Adequation_spec::adequation_graph g = load(text);
+  const Adequation_spec::adequation_graph g = load(two_delays("2.5", "0.5", "2.5"));
   LM::Make_multi driver(Latency_adequation::silent_progress_box());
   auto [done, s] = driver.adequation(Adequation_spec::copy_graph(g));
   EXPECT_TRUE(LM::late_delay_readers(done, 4.0).empty());
