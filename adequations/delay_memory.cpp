@@ -52,12 +52,6 @@ void operator_marks::restore() const {
   for (const auto& [r, m] : marks_) std::tie(r->last_start, r->latest_end) = m;
 }
 
-double tolerance(std::initializer_list<double> values) {
-  double scale = 0.0;
-  for (const double v : values) scale = std::max(scale, std::fabs(v));
-  return 1e-9 * scale;
-}
-
 std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& g) {
   const char* const location = "Delay_memory.overwritten_delay_values";
   std::vector<overwritten_delay> out;
@@ -316,14 +310,21 @@ std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation
     if (late.empty()) return result;
     const adequation_graph& done = result.first;
     const auto operator_of = [&](adeq_id x) { return *operation_at(done, x, location).t_opn_operator; };
+    // Every Delay read late moves in this run, not one at a time: each run
+    // finds all of them, and their moves are independent but where a Delay
+    // both moves and stays, which the next run settles.
     bool again = false;
+    std::set<std::string> fixed_now;  // paths given an operator in this round
     for (const overwritten_delay& l : late) {
       // The reading Delay moves; a reader that is no Delay stays, and the
       // Delay it reads moves instead.
       const bool reader_moves = AT::is_delay(operation_at(g, l.reader, location));
       const adeq_id mover = reader_moves ? l.reader : l.delay;
       const adeq_id stayer = reader_moves ? l.delay : l.reader;
-      if (!moved.insert(path_key(operation_at(g, mover, location))).second) continue;
+      const std::string mover_path = path_key(operation_at(g, mover, location));
+      const std::string stayer_path = path_key(operation_at(g, stayer, location));
+      if (fixed_now.count(mover_path) > 0 || fixed_now.count(stayer_path) > 0 || moved.count(mover_path) > 0)
+        continue;
       const Types::operator_class there = operator_of(stayer);
       const auto [library, name] = AT::deflibname(g, mover);
       for (const Types::operator_class& opr : operators(g, mover)) {
@@ -336,10 +337,12 @@ std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation
         for (const adeq_id c : AT::is_delay(operation_at(g, stayer, location)) ? copies_of_operation(g, stayer)
                                                                                 : std::vector<adeq_id>{stayer})
           apart[c] = stays;
+        moved.insert(mover_path);
+        fixed_now.insert(mover_path);
+        fixed_now.insert(stayer_path);
         again = true;
         break;
       }
-      if (again) break;
     }
     if (again) continue;
     const overwritten_delay& l = late.front();

@@ -12,6 +12,8 @@
 // the heuristic again that way until no value is read late, or refuse.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -79,8 +81,13 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
 std::vector<adeq_id> copies_of_operation(const adequation_graph& g, adeq_id x);
 // Times closer than this are one time: far above the rounding of a sum, a
 // subtraction or a remainder, far below any duration given in an
-// application.
-double tolerance(std::initializer_list<double> values);
+// application. Inline: the gap tests of the driver call it in their
+// innermost loop.
+inline double tolerance(std::initializer_list<double> values) {
+  double scale = 0.0;
+  for (const double v : values) scale = std::max(scale, std::fabs(v));
+  return 1e-9 * scale;
+}
 // The path of an operation joined, "a/b/": the same for all its copies.
 std::string path_key(const Adequationtypes::adeq_operation& op);
 

@@ -90,6 +90,13 @@ bool repeats_in_place(const adeq_operation& op) {
          !(AT::is_delay(op) && op.t_opn_copied && *op.t_opn_copied > 0 && op.t_opn_conditions.empty());
 }
 
+bool detail::in_temporary_group(const adeq_operation& op) {
+  if (op.t_opn_group.empty()) return false;
+  for (const auto& group : Application::current().operation_groups)
+    if (group->name == op.t_opn_group) return group->tmp;
+  return false;
+}
+
 bool placed_among_repetitions(const adeq_operation& op) {
   const bool conditioned = !op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value.has_value();
   return repeats_in_place(op) && !conditioned;
@@ -99,14 +106,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Whether the operation belongs to a temporary group of the pre-assignment,
-// which only spreads the operations over the operators.
-bool in_temporary_group(const adeq_operation& op) {
-  if (op.t_opn_group.empty()) return false;
-  for (const auto& group : Application::current().operation_groups)
-    if (group->name == op.t_opn_group) return group->tmp;
-  return false;
-}
 
 // An entry that does not repeat: a period of 0 or less (or not a number).
 bool runs_once(const periodic_entry& e) { return !(e.period > 0.0); }
@@ -145,8 +144,10 @@ struct texts {
 // the first copies.
 class run {
  public:
-  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins)
+  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins,
+      bool spread_freely)
       : pins_(pins),
+        spread_freely_(spread_freely),
         t_(t),
         g_(g),
         s_(s),
@@ -223,6 +224,9 @@ class run {
     std::int64_t shift = 0;           // k periods
     std::vector<operator_trial> trials;  // in allowed order
     std::optional<double> ready;
+    // A copy k > 0: its copy 0's start plus k periods, once copy 0 is
+    // placed (it keeps its start from then on).
+    std::optional<double> original_start;
     std::optional<double> lefe;
     flag_entry flag;
   };
@@ -246,8 +250,21 @@ class run {
   candidate compute_remembering(adeq_id x);
   waiting_operation& waiting(adeq_id x);
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
-  double recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t);
-  double start_of_copy(const waiting_operation& w, operator_trial& t, double ready);
+  double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
+  // A copy k > 0 starts k periods after its copy 0, or when its inputs are
+  // there if they come later (started before them, it would be ranked before
+  // the operations its own inputs wait for), in a free gap of its operator.
+  // Evaluated at every step for every waiting copy: the common case, nothing
+  // placed on the operator from then on, is answered here.
+  double start_of_copy(waiting_operation& w, operator_trial& t, double ready) {
+    const double at = std::max(w.original_start ? *w.original_start : original_start(w), ready);
+    return clear_from(t, at) ? at : free_start_of_copy(w, t, at);
+  }
+  // Copy 0's start plus k periods (kept once copy 0 is placed).
+  double original_start(waiting_operation& w);
+  // The free start from `at` on the trial's operator, kept while the
+  // operator's time lines stay as they are.
+  double free_start_of_copy(const waiting_operation& w, operator_trial& t, double at);
   // The start of a copy 0 on the trial's operator: after the last
   // operation there and its ready time, past any operation placed at a
   // later time of its own.
@@ -271,11 +288,19 @@ class run {
                          versions_[static_cast<std::size_t>(t.identifier)]);
   }
   bool gap(waiting_operation& w, std::int64_t opr, double x, double y);
+  // Whether the operation, a first copy placed among the repetitions of the
+  // first copies on the operator, finds a gap there from its start, as its
+  // final placement will look for one. Asked only when the operations of
+  // the pre-assignment's groups are spread freely: an operator where it
+  // fits nowhere is then not tried.
+  bool fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d);
   double schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                               const std::vector<periodic_entry>& entries);
   void make_transient(const std::vector<periodic_entry>& entries);
 
   const placements& pins_;
+  // The operations of the pre-assignment's groups may go on any operator.
+  bool spread_freely_;
   const texts& t_;
   adequation_graph& g_;
   adequation_state& s_;
@@ -307,12 +332,15 @@ class run {
 };
 
 std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
-  std::vector<Types::operator_class> allowed = AC::operators_constraint(g_, x);
+  std::vector<Types::operator_class> allowed =
+      spread_freely_ && detail::in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators"))
+          ? AC::operators_of_constraints({})
+          : AC::operators_constraint(g_, x);
   if (const auto pin = pins_.find(x); pin != pins_.end()) {
     for (const Types::operator_class& opr : allowed)
       if (identifier(opr) == pin->second) return {opr};
     // The pre-assignment only spreads the operations over the operators.
-    if (in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators")))
+    if (detail::in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators")))
       return {s_.identifiers.at(pin->second)};
   }
   if (delay_home_.empty()) return allowed;
@@ -368,6 +396,7 @@ candidate run::compute_plain(adeq_id x) {
   }
   accumulator acc{identifier(allowed.front())};
   const bool periodic = repeats_in_place(read(x, location));
+  bool unfit = false;
   for (const Types::operator_class& opr : allowed) {
     AD::debug_try(g_, x, opr, AD::threshold);
     if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) {
@@ -377,6 +406,11 @@ candidate run::compute_plain(adeq_id x) {
     Schedule::initialize_cond_schedule(opr, read(x, location).t_opn_conditions, s_.schedules);
     const auto [esfs, eefs] = trial(x, opr);
     const double d = AT::delta(read(x, location).t_opn_class, opr);
+    if (!fits_among_repetitions(read(x, location), opr, esfs, d)) {
+      unfit = true;
+      acc.conflict = false;
+      continue;
+    }
     if (!periodic) {
       if (eefs < acc.eefs)
         acc = {identifier(opr), esfs, eefs, false};
@@ -389,6 +423,7 @@ candidate run::compute_plain(adeq_id x) {
       acc.conflict = !schedulability_test(table_, s_.identifiers.at(acc.opr), esfs, d);
     }
   }
+  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name, AT::get_opn_fullname(g_, x));
   const double duration = AT::delta(read(x, location).t_opn_class, s_.identifiers.at(acc.opr));
   return {x, acc.opr, acc.esfs, AC::lefe(g_, s_, x) + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -440,14 +475,14 @@ run::waiting_operation& run::waiting(adeq_id x) {
   return *waiting_[slot];
 }
 
-// A copy k > 0 starts k periods after its copy 0, or when its inputs are
-// there if they come later: started before them, it would be ranked before
-// the operations its own inputs wait for.
-double run::start_of_copy(const waiting_operation& w, operator_trial& t, double ready) {
-  const double at =
-      std::max(read(*w.original, "Latency_adequation_multi.compute_esfs").t_opn_esfs + static_cast<double>(w.shift),
-               ready);
-  if (clear_from(t, at)) return at;
+double run::original_start(waiting_operation& w) {
+  const adeq_operation& original = read(*w.original, "Latency_adequation_multi.compute_esfs");
+  const double from = original.t_opn_esfs + static_cast<double>(w.shift);
+  if (original.t_opn_operator) w.original_start = from;
+  return from;
+}
+
+double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, double at) {
   // The time lines of the operator change only with a placement there.
   const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
   if (!t.free_known || t.free_version != version || t.free_at != at) {
@@ -459,7 +494,7 @@ double run::start_of_copy(const waiting_operation& w, operator_trial& t, double 
   return t.free;
 }
 
-double run::recorded_trial(adeq_id x, const waiting_operation& w, operator_trial& t) {
+double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
   if (estimate_) {
     std::optional<AC::trial_estimate> e;
@@ -585,6 +620,7 @@ candidate run::compute_remembering(adeq_id x) {
     double x = 0.0;
     double y = 0.0;
   } last;
+  bool unfit = false;
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
@@ -596,6 +632,11 @@ candidate run::compute_remembering(adeq_id x) {
       t.context_made = true;
     }
     const double esfs = remembered_start(x, w, t);
+    if (!fits_among_repetitions(read(x, "Latency_adequation_multi.compute_optimal_data"), t.opr, esfs, t.duration)) {
+      unfit = true;
+      last.made = false;
+      continue;
+    }
     const double eefs = esfs + t.duration;
     const double d = t.duration;
     if (eefs < acc.eefs) duration = d;
@@ -605,6 +646,7 @@ candidate run::compute_remembering(adeq_id x) {
     last = {w.periodic, acc.opr, esfs, d};
   }
   acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
+  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -623,6 +665,26 @@ void run::placed(const placement& p) {
   if (!fast_) return;
   transfers_.note_busy_intervals();
   if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
+}
+
+bool run::fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d) {
+  if (!spread_freely_ || !placed_among_repetitions(op) || AT::is_medium(opr)) return true;
+  const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
+  if (entries.empty()) return true;
+  try {
+    if (fast_) {
+      index_of(processor(opr)).move_past(d, esfs, hyper_period());
+    } else {
+      double r = esfs;
+      for (const periodic_entry& e : entries)
+        r = calc_esfs(d, entries.front().start, entries.front().period, r, e, hyper_period());
+      for (const periodic_entry& e : entries)
+        if (conflicts(e, r, d)) return false;
+    }
+  } catch (const Failure&) {
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -927,520 +989,14 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
   return Schedule::free_start(opr, copy.t_opn_conditions, at, AT::delta(copy.t_opn_class, opr), s.schedules);
 }
 
-std::vector<late_reader> late_delay_readers(adequation_graph& g, double h) {
-  const char* const location = "Latency_adequation_multi.late_delay_readers";
-  std::vector<late_reader> out;
-  std::vector<adeq_id> delays;
-  for (const auto [id, op] : g.operations)
-    if (AT::is_delaying(op) && op.t_opn_operator) delays.push_back(id);
-  for (const adeq_id d : delays) {
-    // (operation that puts the value, reader) pairs: the Delay's own
-    // readers, then, past the transfers of its value, the readers of the
-    // last transfer on their operator.
-    std::vector<std::pair<adeq_id, adeq_id>> reads;
-    std::vector<adeq_id> transfers;
-    const auto visit = [&](adeq_id from) {
-      for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
-        if (!AT::is_dependence_with_data(dep)) continue;
-        if (AT::is_communication_id(g, dep.destination))
-          transfers.push_back(dep.destination);
-        else
-          reads.emplace_back(from, dep.destination);
-      }
-    };
-    visit(d);
-    std::unordered_set<adeq_id> seen;
-    while (!transfers.empty()) {
-      const adeq_id c = transfers.back();
-      transfers.pop_back();
-      if (seen.insert(c).second) visit(c);
-    }
-    for (const auto& [put, reader] : reads) {
-      const adeq_operation& r = operation_at(g, reader, location);
-      if (!r.t_opn_operator) continue;
-      const double end = Schedule::get_eefs(g, put);
-      const double floor = end - h;
-      if (r.t_opn_esfs + tolerance({floor, r.t_opn_esfs, h}) < floor) out.push_back({reader, d, put, floor});
-    }
-  }
-  return out;
-}
-
-std::vector<late_reader> overwritten_values(adequation_graph& g, double h) {
-  const char* const location = "Latency_adequation_multi.overwritten_values";
-  std::vector<late_reader> out;
-  for (const Delay_memory::read_past_store& r : Delay_memory::reads_past_next_store(g, h)) {
-    const adeq_operation& value = operation_at(g, r.value, location);
-    if (r.next != r.value) {
-      // The next copy of the Delay stores as much later.
-      const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g, value.t_opn_path, 0);
-      late_reader l{r.next, original, r.read, AT::get_opn_esfs(g, r.next) + r.behind};
-      l.turn = true;
-      out.push_back(l);
-      continue;
-    }
-    // The reader the read serves: itself, or the first one past the
-    // transfers that carry the value.
-    adeq_id reader = r.read;
-    while (AT::is_communication_id(g, reader)) {
-      std::optional<adeq_id> next;
-      for (const AT::adeq_dependence& d : operation_at(g, reader, location).t_opn_succ_dependences)
-        if (AT::is_dependence_with_data(d)) {
-          next = d.destination;
-          break;
-        }
-      // None: the producer stands for it.
-      reader = next.value_or(r.value);
-    }
-    const bool beside = !AT::is_communication_id(g, r.read) &&
-                        Architecture::operator_equal(*operation_at(g, r.read, location).t_opn_operator,
-                                                     *value.t_opn_operator);
-    out.push_back({reader, r.value, beside ? r.value : r.read, std::numeric_limits<double>::quiet_NaN(), true});
-  }
-  return out;
-}
-
-namespace {
-
-// The operators an operation may be put on for a loop: those of its
-// constraints, any when they come from the pre-assignment.
-std::vector<Types::operator_class> loop_operators(const adequation_graph& g, adeq_id id) {
-  return in_temporary_group(operation_at(g, id, "Latency_adequation_multi.loop_operators"))
-             ? AC::operators_of_constraints({})
-             : AC::operators_constraint(g, id);
-}
-
-}  // namespace
-
-std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader, adeq_id delay) {
-  const char* const location = "Latency_adequation_multi.loop_through";
-  // Forward from the reader and backward from the Delay, never through the
-  // value of a Delay (it is of the hyper-period before).
-  std::unordered_set<adeq_id> ahead{reader};
-  std::vector<adeq_id> stack{reader};
-  while (!stack.empty()) {
-    const adeq_id x = stack.back();
-    stack.pop_back();
-    const adeq_operation& op = operation_at(g, x, location);
-    if (AT::is_delaying(op)) continue;
-    for (const adeq_id y : op.t_opn_successors)
-      if (ahead.insert(y).second) stack.push_back(y);
-  }
-  if (ahead.count(delay) == 0) return std::nullopt;
-  std::unordered_set<adeq_id> behind{delay};
-  stack.push_back(delay);
-  while (!stack.empty()) {
-    const adeq_id x = stack.back();
-    stack.pop_back();
-    for (const adeq_id y : operation_at(g, x, location).t_opn_predecessors)
-      if (!AT::is_delaying(operation_at(g, y, location)) && ahead.count(y) > 0 && behind.insert(y).second)
-        stack.push_back(y);
-  }
-  delay_loop l{delay, reader, {}};
-  // In an order where every operation comes after its predecessors in the
-  // loop (the graph without the values of Delays has no cycle).
-  std::unordered_map<adeq_id, std::size_t> waiting;
-  for (const adeq_id x : behind) {
-    std::size_t n = 0;
-    for (const adeq_id y : operation_at(g, x, location).t_opn_predecessors)
-      if (behind.count(y) > 0 && !AT::is_delaying(operation_at(g, y, location))) ++n;
-    waiting[x] = n;
-  }
-  std::vector<adeq_id> ready{reader};
-  while (!ready.empty()) {
-    const adeq_id x = ready.back();
-    ready.pop_back();
-    l.operations.push_back(x);
-    const adeq_operation& op = operation_at(g, x, location);
-    if (AT::is_delaying(op)) continue;
-    std::unordered_set<adeq_id> once;
-    for (const adeq_id y : op.t_opn_successors)
-      if (behind.count(y) > 0 && once.insert(y).second) {
-        std::size_t n = 0;
-        for (const adeq_id z : operation_at(g, y, location).t_opn_predecessors) n += z == x ? 1 : 0;
-        if ((waiting[y] -= n) == 0) ready.push_back(y);
-      }
-  }
-  return l;
-}
-
-double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr) {
-  const char* const location = "Latency_adequation_multi.loop_length";
-  // The earliest starts with every operation on the operator (or each on
-  // the operator where it is shortest) and nothing else there, no transfer
-  // between them: each after its predecessors in the loop, a copy k > 0 no
-  // sooner than k periods after its copy 0.
-  std::unordered_map<adeq_id, double> start, end;
-  for (const adeq_id x : l.operations) {
-    const adeq_operation& op = operation_at(g, x, location);
-    const auto [library, name] = AT::deflibname(g, x);
-    double duration = infinity;
-    for (const Types::operator_class& o : loop_operators(g, x))
-      if ((opr == nullptr || AT::operator_of_operator_class(o) == AT::operator_of_operator_class(*opr)) &&
-          Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
-        duration = std::min(duration, AT::delta(op.t_opn_class, o));
-    if (duration == infinity) return infinity;
-    double t = 0.0;
-    for (const adeq_id y : op.t_opn_predecessors)
-      if (const auto e = end.find(y); e != end.end()) t = std::max(t, e->second);
-    if (op.t_opn_copy_index > 0 && !AT::is_delay(op)) {
-      const adeq_id first = Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0);
-      if (const auto s0 = start.find(first); s0 != start.end())
-        t = std::max(t, s0->second + static_cast<double>(op.t_opn_copy_index * op.t_opn_period));
-    }
-    start[x] = t;
-    end[x] = t + duration;
-  }
-  return end.at(l.delay) - start.at(l.reader);
-}
-
-std::string loop_names(const adequation_graph& g, const delay_loop& l) {
-  const char* const location = "Latency_adequation_multi.loop_names";
-  // One chain of the loop from the reader to the Delay, by the latest
-  // predecessor in the loop's order, named by path.
-  std::unordered_map<adeq_id, std::size_t> at;
-  for (std::size_t i = 0; i < l.operations.size(); ++i) at[l.operations[i]] = i;
-  std::vector<adeq_id> chain{l.delay};
-  while (chain.back() != l.reader) {
-    std::optional<std::size_t> best;
-    for (const adeq_id y : operation_at(g, chain.back(), location).t_opn_predecessors)
-      if (const auto i = at.find(y); i != at.end() && i->second < at.at(chain.back()) && (!best || i->second > *best))
-        best = i->second;
-    if (!best) break;
-    chain.push_back(l.operations[*best]);
-  }
-  // The names from the reader, each once in a row, up to the Delay's first
-  // one: the copies of a Delay that pass their values on make the chain go
-  // round the loop once per period.
-  const std::string delay = AT::get_opn_fullname(g, l.delay);
-  std::vector<std::string> names;
-  for (auto x = chain.rbegin(); x != chain.rend(); ++x) {
-    const std::string name = AT::get_opn_fullname(g, *x);
-    if (names.empty() || names.back() != name) names.push_back(name);
-    if (name == delay) break;
-  }
-  std::string out;
-  for (const std::string& name : names) out += name + " -> ";
-  // Round to the reader again, through the Delay's value.
-  return out + AT::get_opn_fullname(g, l.reader);
-}
-
-namespace {
-
-// The loop a late reader closes, from its first copy: the copies of an
-// operation keep their periods, the first one holds the others back.
-std::optional<delay_loop> loop_of(const adequation_graph& g, const late_reader& l) {
-  const adeq_operation& reader = operation_at(g, l.reader, "Latency_adequation_multi.loop_of");
-  if (reader.t_opn_copy_index > 0 && !AT::is_delay(reader))
-    if (std::optional<delay_loop> loop =
-            loop_through(g, Adequation_spec::get_opn_identifier_from_path(g, reader.t_opn_path, 0), l.delay))
-      return loop;
-  return loop_through(g, l.reader, l.delay);
-}
-
-}  // namespace
-
-std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
-  return Delay_memory::with_delays_apart(
-      g, [&](const placements& apart) { return adequation_with(g, apart); }, loop_operators);
-}
-
-std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const adequation_graph& g,
-                                                                         const placements& apart) const {
-  // A Delay stores its value once its readers have read the one before, and
-  // the readers of the next hyper-period must find the new one: in a
-  // schedule that runs past the hyper-period, a reader that starts before
-  // the store ends (minus the hyper-period) would read the value of two
-  // hyper-periods before. Such readers are held back by as much and the
-  // heuristic runs again, until none is left.
-  //
-  // Holding a reader back can hold back the store in turn: on a loop back
-  // to the Delay's input, and, as the copies of an operation keep their
-  // periods and the copies of a Delay take turns in its memory, through the
-  // last copy of the reader, which the store waits for. The runs keep the
-  // operations on the operators of the first run, where the other ones keep
-  // their room; when that does not settle, the readers go on their Delay's
-  // operator (no transfer between them), then the operations are left free.
-  // The operations of a loop go on the operator where it is shortest. A
-  // loop that takes longer than the period of its Delay even with each of
-  // its operations on its fastest operator, or a reader that no placement
-  // tried lets wait long enough, refuses the adequation.
-  //
-  // A value is read before its buffer is stored again
-  // (`overwritten_values`): a reader or a transfer after the producer's next
-  // run finds no start that helps and is given other placements; a copy of
-  // a Delay that would store in the memory its copies take turns in (or on
-  // the operator their values go to) before the value of the copy before
-  // is read there is held back as a reader is, the first copy behind the
-  // last one of the hyper-period before.
-  const char* const location = "Latency_adequation_multi.adequation";
-  const double h = static_cast<double>(Application::get_hyper_period());
-  const Delay_memory::operator_marks marks;
-  const auto attempt = [&](const placements& pins, const std::unordered_map<adeq_id, double>& floors) {
-    adequation_graph work = Adequation_spec::copy_graph(g);
-    for (const auto& [id, floor] : floors) AT::set_opn_not_before(work, id, floor);
-    marks.restore();
-    placements kept_apart = pins;
-    for (const auto& [id, at] : apart) kept_apart[id] = at;
-    return run_once(std::move(work), kept_apart);
-  };
-  // One transient sequence before the loop holds the operations that start
-  // in the first hyper-period, the loop those of the first two: a schedule
-  // whose operations start later has no executive.
-  const auto within = [&](const adequation_graph& done) {
-    std::optional<adeq_id> last;
-    for (const auto [id, op] : done.operations)
-      if (op.t_opn_operator && (!last || op.t_opn_esfs > done.operations.find(*last)->t_opn_esfs)) last = id;
-    if (last && done.operations.find(*last)->t_opn_esfs >= 2.0 * h)
-      throw Failure(Printf::sprintf(
-          "The schedule runs past twice the hyper-period %d (%s starts at %s): the transient sequence before the "
-          "loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
-          Application::get_hyper_period(), AT::get_opn_fullname(done, *last),
-          Printf::sprintf("%g", done.operations.find(*last)->t_opn_esfs)));
-  };
-  const auto kept = [&](std::pair<adequation_graph, adequation_state> done) {
-    within(done.first);
-    return done;
-  };
-  auto result = attempt({}, {});
-  // What the executive of a schedule would not keep: Delay values read
-  // before they are there, values overwritten before they are read.
-  const auto late_of = [h](adequation_graph& done) {
-    std::vector<late_reader> l = late_delay_readers(done, h);
-    // The reads of a Delay's memory that the caller's runs put on another
-    // operator (`Delay_memory::with_delays_apart`) are left to them.
-    std::unordered_set<adeq_id> apart;
-    for (const Delay_memory::overwritten_delay& o : Delay_memory::overwritten_delay_values(done))
-      apart.insert(o.reader);
-    for (late_reader& o : overwritten_values(done, h))
-      if (apart.count(o.turn || o.put != o.delay ? o.put : o.reader) == 0) l.push_back(o);
-    return l;
-  };
-  const std::vector<late_reader> first_late = late_of(result.first);
-  if (first_late.empty()) return kept(std::move(result));
-
-  const auto period_of = [&](adeq_id delay) { return operation_at(g, delay, location).t_opn_period; };
-  // The loops the late readers close.
-  std::vector<delay_loop> loops;
-  std::set<adeq_id> looped;
-  for (const late_reader& l : first_late) {
-    if (l.overwritten || l.turn || looped.count(l.delay) > 0) continue;
-    std::optional<delay_loop> loop = loop_of(g, l);
-    if (!loop) continue;
-    looped.insert(l.delay);
-    const double least = loop_length(g, *loop, nullptr);
-    if (least > h + tolerance({least, h}))
-      throw Failure(Printf::sprintf(
-          "The loop %s through the Delay %s takes at least %s, longer than the period %d of the Delay: no schedule "
-          "keeps it.",
-          loop_names(g, *loop), AT::get_opn_fullname(g, l.delay),
-          least == infinity ? std::string("for ever") : Printf::sprintf("%g", least - h + static_cast<double>(period_of(l.delay))),
-          period_of(l.delay)));
-    loops.push_back(std::move(*loop));
-  }
-  // The placements tried.
-  const adequation_state& first = result.second;
-  const auto operator_of = [&](adeq_id id) -> std::optional<std::int64_t> {
-    const adeq_operation* op = result.first.operations.find(id);
-    if (op == nullptr || !op->t_opn_operator || AT::is_medium(*op->t_opn_operator)) return std::nullopt;
-    return AC::get_opr_identifier(first, *op->t_opn_operator);
-  };
-  placements as_first, loops_alone;
-  for (const auto [id, op] : g.operations)
-    if (const auto o = operator_of(id)) as_first[id] = *o;
-  // Loops that share operations go on one operator together, where the
-  // longest of them is shortest, with every copy of their Delays (the copies
-  // share the Delay's memory).
-  std::vector<std::vector<const delay_loop*>> groups;
-  {
-    std::unordered_map<adeq_id, std::size_t> group_of;
-    for (const delay_loop& l : loops) {
-      std::optional<std::size_t> joined;
-      for (const adeq_id x : l.operations)
-        if (const auto it = group_of.find(x); it != group_of.end()) {
-          joined = it->second;
-          break;
-        }
-      if (!joined) {
-        joined = groups.size();
-        groups.emplace_back();
-      }
-      groups[*joined].push_back(&l);
-      for (const adeq_id x : l.operations) group_of.emplace(x, *joined);
-    }
-  }
-  const auto copies_of = [&](adeq_id x) { return Delay_memory::copies_of_operation(g, x); };
-  // The share of an operator's time an operation takes there, every
-  // period.
-  const auto share = [&](adeq_id x, const Types::operator_class& opr) {
-    const adeq_operation& op = operation_at(g, x, location);
-    return op.t_opn_period > 0 ? AT::delta(op.t_opn_class, opr) / static_cast<double>(op.t_opn_period) : 0.0;
-  };
-  std::unordered_map<std::int64_t, double> load;  // of the loops, per operator identifier
-  std::set<std::string> in_loops;  // paths, joined
-  for (const std::vector<const delay_loop*>& group : groups) {
-    double best = infinity;
-    std::optional<Types::operator_class> where;
-    for (const Types::operator_class& opr : AC::operators_of_constraints({})) {
-      double longest = 0.0;
-      for (const delay_loop* l : group) longest = std::max(longest, loop_length(g, *l, &opr));
-      if (longest < best) {
-        best = longest;
-        where = opr;
-      }
-    }
-    if (best == infinity) continue;  // spread by their constraints
-    const std::int64_t at = AC::get_opr_identifier(first, *where);
-    for (const delay_loop* l : group)
-      for (const adeq_id x : l->operations) {
-        const adeq_operation& op = operation_at(g, x, location);
-        // The copies of a Delay share its memory: all of them go there.
-        for (const adeq_id c : AT::is_delay(op) ? copies_of(x) : std::vector<adeq_id>{x})
-          as_first[c] = loops_alone[c] = at;
-        if (op.t_opn_copy_index == 0 && in_loops.insert(path_key(op)).second) load[at] += share(x, *where);
-      }
-  }
-  // With the loops alone: the other operations that the first run put on
-  // their operators go elsewhere when the operator has no room left for
-  // them, to the operator they may run on that has the most room.
-  for (const auto [id, op] : g.operations) {
-    if (op.t_opn_copy_index != 0 || in_loops.count(path_key(op)) > 0 || !AT::is_calcul(op)) continue;
-    const auto before = as_first.find(id);
-    if (before == as_first.end() || load.count(before->second) == 0) continue;
-    const Types::operator_class& there = first.identifiers.at(before->second);
-    if (load[before->second] + share(id, there) <= 1.0 + tolerance({1.0})) {
-      load[before->second] += share(id, there);
-      continue;
-    }
-    const auto [library, name] = AT::deflibname(g, id);
-    std::optional<Types::operator_class> roomiest;
-    double room = -infinity;
-    for (const Types::operator_class& opr : loop_operators(g, id)) {
-      if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
-      const double left = 1.0 - load[AC::get_opr_identifier(first, opr)] - share(id, opr);
-      if (left > room) {
-        room = left;
-        roomiest = opr;
-      }
-    }
-    if (!roomiest) continue;
-    const std::int64_t at = AC::get_opr_identifier(first, *roomiest);
-    load[at] += share(id, *roomiest);
-    for (const adeq_id c : copies_of(id)) loops_alone[c] = at;
-  }
-  // The late readers on their Delay's operator (no transfer between them),
-  // or on the operator with the most room.
-  placements readers_home = as_first, readers_roomiest = as_first;
-  std::unordered_map<std::int64_t, double> busy;  // per operator identifier, as the first run left them
-  for (const auto [id, op] : g.operations)
-    if (op.t_opn_copy_index == 0 && AT::is_calcul(op))
-      if (const auto at = as_first.find(id); at != as_first.end())
-        busy[at->second] += share(id, first.identifiers.at(at->second));
-  std::set<std::string> moved;
-  for (const late_reader& l : first_late) {
-    if (looped.count(l.delay) > 0 || !moved.insert(path_key(operation_at(g, l.reader, location))).second) continue;
-    // A reader that a transfer would bring the value to too late goes on
-    // the value's operator too.
-    if (const std::optional<std::int64_t> home = operator_of(l.delay);
-        home && !l.turn && (!l.overwritten || l.put != l.delay))
-      for (const adeq_id c : copies_of(l.reader)) readers_home[c] = *home;
-    const auto [library, name] = AT::deflibname(g, l.reader);
-    const std::optional<std::int64_t> now = operator_of(l.reader);
-    std::optional<std::int64_t> roomiest;
-    double room = -infinity;
-    for (const Types::operator_class& opr : loop_operators(g, l.reader)) {
-      const std::int64_t at = AC::get_opr_identifier(first, opr);
-      if (at == now || !Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
-      if (const double left = 1.0 - busy[at] - share(l.reader, opr); left > room) {
-        room = left;
-        roomiest = at;
-      }
-    }
-    if (roomiest)
-      for (const adeq_id c : copies_of(l.reader)) readers_roomiest[c] = *roomiest;
-  }
-  std::vector<late_reader> late = first_late;
-  std::optional<std::pair<adequation_graph, adequation_state>> last;
-  for (const placements* pins : {&as_first, &readers_home, &readers_roomiest, &loops_alone}) {
-    // The readers held back where the first run left them late; elsewhere
-    // as each run finds them.
-    std::unordered_map<adeq_id, double> floors;
-    std::vector<late_reader> still = pins == &as_first ? first_late : std::vector<late_reader>{};
-    for (int round = 0; round < 8; ++round) {
-      for (const late_reader& l : still)
-        if (!l.overwritten) floors[l.reader] = std::max(floors[l.reader], l.not_before);
-      try {
-        result = attempt(*pins, floors);
-      } catch (const Failure&) {
-        // No room for the readers held back there.
-        break;
-      }
-      still = late_of(result.first);
-      if (still.empty()) return kept(std::move(result));
-      late = still;
-      last.emplace(std::move(result));
-    }
-  }
-  // A loop rather than the readers it holds back, when there is one.
-  const late_reader* named = &late.front();
-  std::optional<delay_loop> loop;
-  for (const late_reader& l : late)
-    if (!l.overwritten && !l.turn && (loop = loop_of(g, l))) {
-      named = &l;
-      break;
-    }
-  const late_reader& l = *named;
-  const double behind = l.not_before - (last ? AT::get_opn_esfs(last->first, l.reader) : 0.0);
-  if (loop)
-    throw Failure(Printf::sprintf(
-        "The loop %s through the Delay %s takes %s with its operations and transfers as placed, longer than the "
-        "period %d of the Delay, and no placement tried keeps it within: no schedule found keeps it.",
-        loop_names(g, *loop), AT::get_opn_fullname(g, l.delay),
-        Printf::sprintf("%g", behind + static_cast<double>(period_of(l.delay))), period_of(l.delay)));
-  // The run the late readers are of (its transfers are its own). A value
-  // it overwrites a hyper-period later is no wonder when it runs past
-  // twice the hyper-period: that is the refusal.
-  const adequation_graph& run_of = last ? last->first : result.first;
-  if (l.overwritten || l.turn) within(run_of);
-  // A copy of a Delay named as the result names it ("m_2").
-  const auto copy_name = [&](adeq_id x) {
-    const adeq_operation& op = operation_at(run_of, x, location);
-    return AT::get_opn_full_display_name(run_of, x) +
-           (AT::is_delay(op) && op.t_opn_copied.value_or(op.t_opn_copy_index) > 0
-                ? Printf::sprintf("_%d", op.t_opn_copy_index + 1)
-                : std::string());
-  };
-  if (l.turn)
-    throw Failure(Printf::sprintf(
-        "The copies of the Delay %s take turns in one memory, and %s would store its value there before %s has "
-        "read the value of the copy before, and no placement tried holds it back enough: no schedule found keeps it.",
-        AT::get_opn_fullname(g, l.delay), copy_name(l.reader), copy_name(l.put)));
-  if (l.overwritten && l.put != l.delay)
-    throw Failure(Printf::sprintf(
-        "The operation %s would take the value of %s, %s, after %s has run again, a hyper-period later, and no "
-        "placement tried lets it take it before: no schedule found keeps it.",
-        AT::get_opn_full_display_name(run_of, l.reader), AT::get_opn_full_display_name(run_of, l.delay),
-        AT::is_communication_id(run_of, l.put) ? "carried by " + AT::get_opn_full_display_name(run_of, l.put)
-                                               : std::string("received on its operator"),
-        AT::get_opn_full_display_name(run_of, l.delay)));
-  if (l.overwritten)
-    throw Failure(Printf::sprintf(
-        "The operation %s would read the value of %s after %s has run again, a hyper-period later, on the same "
-        "operator, and no placement tried lets it read it before: no schedule found keeps it.",
-        AT::get_opn_fullname(g, l.reader), AT::get_opn_fullname(g, l.delay), AT::get_opn_fullname(g, l.delay)));
-  throw Failure(Printf::sprintf(
-      "The operation %s would read the value that the Delay %s stores in the hyper-period before %s before it is "
-      "there, and no placement tried lets it wait for it: no schedule found keeps it.",
-      AT::get_opn_fullname(g, l.reader), AT::get_opn_fullname(g, l.delay), Printf::sprintf("%g", behind)));
-}
-
-std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_graph g, const placements& pins) const {
+std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_graph g, const placements& pins,
+                                                                   bool spread_freely) const {
   AD::debug_transformed_graph(g, AD::threshold);
   adequation_state s = AC::create(g);
   Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s, fast_, fast_ && trial_estimate_, pins);
+  run r(t, g, s, fast_, fast_ && trial_estimate_, pins, spread_freely);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {

@@ -48,6 +48,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "adequations/latency_adequation.hpp"
@@ -161,6 +162,12 @@ void clean();
 // its path, and not the original of a Delay whose copies take turns in its
 // memory.
 bool repeats_in_place(const Adequationtypes::adeq_operation& op);
+namespace detail {
+// Whether the operation belongs to a temporary group of the pre-assignment,
+// which only spreads the operations over the operators.
+bool in_temporary_group(const Adequationtypes::adeq_operation& op);
+}  // namespace detail
+
 // Such an original, unconditioned: placed on an operator that holds first
 // copies already, it is placed among their repetitions (`schedule_with_checks`).
 bool placed_among_repetitions(const Adequationtypes::adeq_operation& op);
@@ -196,33 +203,46 @@ std::optional<std::string> delay_values_not_kept(const adequation_graph& g);
 // Operations placed on given operators: operator identifiers by id.
 using placements = std::unordered_map<adeq_id, std::int64_t>;
 
+// What a scheduled graph may hold that no executive keeps, one type per
+// kind.
+//
 // A reader of a Delay's value that starts before that value, stored in the
 // hyper-period before, is there: the reader, the operation that puts the
 // value where it reads it (the Delay, or the last transfer that brings it to
 // the reader's operator), and the start the reader may not come before
 // (that end minus the hyper-period).
-struct late_reader {
+struct early_read {
   adeq_id reader = 0;
   adeq_id delay = 0;
   adeq_id put = 0;
   double not_before = 0.0;
-  // Instead: the reader reads a value that the producer's next run has
-  // overwritten (no start helps): `put` is the producer (`delay`) for a
-  // reader on its operator, else the read (the reader or the transfer that
-  // carries the value to the reader).
-  bool overwritten = false;
-  // Instead: the copies of the Delay take turns in one memory, and the copy
-  // `reader` would store its value there (or on the operator where their
-  // values go) before `put` has read the value of the copy before; it is
-  // held back to `not_before`.
-  bool turn = false;
 };
-// The late readers of a scheduled graph over the hyper-period h.
-std::vector<late_reader> late_delay_readers(adequation_graph& g, double h);
+// A reader that reads a value the producer's next run has overwritten (no
+// start helps): the reader, the producer, and what reads the value (the
+// reader on the producer's operator, else the transfer that carries it; the
+// producer when read on its own operator).
+struct overwritten_read {
+  adeq_id reader = 0;
+  adeq_id producer = 0;
+  adeq_id read = 0;
+};
+// The copies of a Delay take turns in one memory, and the copy `copy` would
+// store its value there (or on the operator where their values go) before
+// `read` has read the value of the copy before: it is held back to
+// `not_before`. `delay` is the Delay's original.
+struct early_turn {
+  adeq_id copy = 0;
+  adeq_id delay = 0;
+  adeq_id read = 0;
+  double not_before = 0.0;
+};
+using late_value = std::variant<overwritten_read, early_turn>;
+// The early readers of a scheduled graph over the hyper-period h.
+std::vector<early_read> late_delay_readers(adequation_graph& g, double h);
 // The reads that end once their value is overwritten
 // (`Delay_memory::reads_past_next_store`): in the executive they would read
 // the value of the next iteration, or of the next copy of a Delay.
-std::vector<late_reader> overwritten_values(adequation_graph& g, double h);
+std::vector<late_value> overwritten_values(adequation_graph& g, double h);
 
 // A loop back to a Delay's input from an operation that reads its value:
 // the operations on the ways from the reader to the Delay, of one
@@ -241,6 +261,51 @@ std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader
 double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr);
 // The loop named by the paths of one chain of it, "r -> ... -> d -> r".
 std::string loop_names(const adequation_graph& g, const delay_loop& l);
+// One round of the loop the reader closes through the Delay: from the
+// reader to the copy of the Delay whose value the reader's next round reads
+// (the copy reached that ends first with each operation on its fastest
+// operator).
+std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reader, adeq_id delay);
+// The time one round of the loop takes in a scheduled graph, with its
+// transfers as placed: from the reader's start to the end of the Delay, or
+// of `put` when that brings its value to the reader later (the transfer back
+// to the reader's operator), over the rounds the loop makes in the
+// hyper-period (the copies of the Delay it passes).
+double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put = std::nullopt);
+
+// A loop through several Delays back to the operation it starts from: the
+// operations of one way round, in order (the first one again last), and
+// the Delays it passes (their values are of the period before).
+struct delays_loop {
+  std::vector<adeq_id> operations;
+  std::vector<adeq_id> delays;
+};
+// The shortest way from the operation back to an operation of its path
+// that passes the values of two Delays or more, if there is one.
+std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from);
+// Its length with each operation on its fastest operator, no transfer
+// (infinity when one runs nowhere), and what the periods of its Delays
+// give it together.
+double delays_loop_length(const adequation_graph& g, const delays_loop& l);
+std::int64_t delays_loop_periods(const adequation_graph& g, const delays_loop& l);
+std::string delays_loop_names(const adequation_graph& g, const delays_loop& l);
+
+// The texts of the refusals of a schedule that no executive keeps, with
+// their figures: a loop longer than its period even with each of its
+// operations on its fastest operator (`least` its length), or as placed
+// (`placed`); a loop through several Delays, likewise; a loop that fits
+// whose operator or medium is full as placed (its operations or transfers
+// taking `work` of every hyper-period h); a reader that starts too early by
+// `early`.
+std::string loop_too_long(const std::string& loop, const std::string& delay, double least, std::int64_t period);
+std::string loop_too_long_as_placed(const std::string& loop, const std::string& delay, double placed,
+                                    std::int64_t period);
+std::string loop_of_delays_too_long(const std::string& loop, const std::string& delays, double length,
+                                    std::int64_t periods, bool as_placed);
+std::string loop_on_full_resource(const std::string& loop, const std::string& delay, double least,
+                                  std::int64_t period, const std::string& resource, bool medium, double work,
+                                  std::int64_t h);
+std::string reader_too_early(const std::string& reader, const std::string& delay, double early);
 
 class Make_multi {
  public:
@@ -273,8 +338,11 @@ class Make_multi {
   void set_trial_estimate(bool on) { trial_estimate_ = on; }
 
   // One run of the heuristic on the graph, the operations of `pins` placed
-  // on the operators given (when their constraints allow it).
-  std::pair<adequation_graph, adequation_state> run_once(adequation_graph g, const placements& pins = {}) const;
+  // on the operators given (when their constraints allow it); with
+  // `spread_freely`, the operations that the pre-assignment spread over the
+  // operators may go on any of them.
+  std::pair<adequation_graph, adequation_state> run_once(adequation_graph g, const placements& pins = {},
+                                                         bool spread_freely = false) const;
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods, or at the end of its

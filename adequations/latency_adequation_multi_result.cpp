@@ -92,16 +92,21 @@ std::optional<std::string> delay_values_not_kept(const adequation_graph& g) {
   const auto h = static_cast<double>(hyper_period);
   // The checks fill in end times: on a copy.
   adequation_graph copy = Adequation_spec::copy_graph(g);
-  for (const late_reader& l : late_delay_readers(copy, h))
+  for (const early_read& l : late_delay_readers(copy, h))
     return Printf::sprintf(
         "%s starts at %s, %s before the value that the Delay %s stores in the hyper-period before is there",
         AT::get_opn_full_display_name(copy, l.reader), Utils::file_string_of_float(AT::get_opn_esfs(copy, l.reader)),
         Utils::file_string_of_float(l.not_before - AT::get_opn_esfs(copy, l.reader)),
         AT::get_opn_fullname(copy, l.delay));
-  for (const late_reader& l : overwritten_values(copy, h))
+  for (const late_value& v : overwritten_values(copy, h)) {
+    if (const auto* t = std::get_if<early_turn>(&v))
+      return Printf::sprintf("%s stores its value before %s has read the value of the copy before",
+                             AT::get_opn_full_display_name(copy, t->copy), AT::get_opn_full_display_name(copy, t->read));
+    const auto& o = std::get<overwritten_read>(v);
     return Printf::sprintf("%s reads the value of %s after %s has run again, a hyper-period later",
-                           AT::get_opn_full_display_name(copy, l.reader), AT::get_opn_fullname(copy, l.delay),
-                           AT::get_opn_fullname(copy, l.delay));
+                           AT::get_opn_full_display_name(copy, o.reader), AT::get_opn_fullname(copy, o.producer),
+                           AT::get_opn_fullname(copy, o.producer));
+  }
   return std::nullopt;
 }
 

@@ -14,9 +14,18 @@
 // Reported separately: the unrolling with the pre-assignment, and the
 // driver's run (with its display conversion), on its fast path and, at the
 // smallest size, on the literal one. Reading and flattening the
-// application are left out of the time. Last, reading the application
+// application are left out of the time. Also reading the application
 // saved with its result, which gives the result the phase marks, the
 // period waits and the ranks of its run again.
+//
+// Besides, c groups side by side of two Delays passing their values round
+// through an in-out port (a sensor, the Delays a and b, the step t that
+// changes a's value in place before b stores it, and an actuator, every 6 on
+// two processors of a link): each run of the heuristic finds the Delays
+// read after their next store on one processor, and the runs that put them
+// apart must cost as one run does, whatever c: 100 to 3,000 groups give
+// 500 to 15,000 operations. One run of the heuristic alone on the same
+// graph is reported beside it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -81,9 +90,70 @@ references:
   return text + "\nmain algorithm app;\nmain architecture board;\n";
 }
 
-// Reads and flattens the application, with the multi-period flag set: the
-// adequation graph before the unrolling.
-adequation_graph load(int chains, bool short_periods) {
+// The application of c groups of Delays passing their values round.
+std::string passed_round(int groups) {
+  std::string text = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm turn :
+ ? int x 0 ;
+ & int m 1 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+)";
+  std::string deps;
+  for (int c = 0; c < groups; ++c) {
+    text += Printf::sprintf(" sense s%d 6;\n mem a%d 6;\n mem b%d 6;\n turn t%d 6;\n show k%d 6;\n", c, c, c, c, c);
+    deps += Printf::sprintf(
+        " strong_precedence_data s%d.v -> t%d.x;\n strong_precedence_data a%d.o -> t%d.m;\n"
+        " strong_precedence_data t%d.m -> b%d.i;\n strong_precedence_data b%d.o -> a%d.i;\n"
+        " strong_precedence_data b%d.o -> k%d.v;\n",
+        c, c, c, c, c, c, c, c, c, c);
+  }
+  text += "dependences:\n" + deps;
+  text += R"(
+def operator cpu :
+gate link l0;
+ sense = 0.0001220703125;
+ mem = 0.0001220703125;
+ turn = 0.0001220703125;
+ show = 0.0001220703125;
+
+def media link :
+sampp;
+ int = 0.0001220703125;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.l0 L;
+ P1.l0 L;
+
+main algorithm app;
+main architecture board;
+)";
+  return text;
+}
+
+// Reads and flattens the application text, with the multi-period flag set:
+// the adequation graph before the unrolling.
+adequation_graph load_text(const std::string& name, const std::string& text) {
   static bool initialised = false;
   if (!initialised) {
     Definition::init();
@@ -92,8 +162,8 @@ adequation_graph load(int chains, bool short_periods) {
   }
   const std::string dir = std::filesystem::temp_directory_path() / "corvane_multiperiod_bench";
   std::filesystem::create_directories(dir);
-  const std::string file = dir + "/app" + std::to_string(chains) + (short_periods ? "s" : "") + ".cvn";
-  std::ofstream(file) << application(chains, short_periods);
+  const std::string file = dir + "/" + name + ".cvn";
+  std::ofstream(file) << text;
   Application::close();
   Read::open_corvane_file(file);
   Coord_mgr::coords_manager coords = Coord_mgr::create();
@@ -101,6 +171,12 @@ adequation_graph load(int chains, bool short_periods) {
   Latency_adequation_multi::set_mp_flag();
   return Toadeq::convert_graph(
       Transform::transform(Napp_v::get_entry_point_or_fail(*Application::current().napp_object)));
+}
+
+// Reads and flattens the application, with the multi-period flag set: the
+// adequation graph before the unrolling.
+adequation_graph load(int chains, bool short_periods) {
+  return load_text("app" + std::to_string(chains) + (short_periods ? "s" : ""), application(chains, short_periods));
 }
 
 void BM_unroll_and_assign(benchmark::State& state) {
@@ -136,6 +212,29 @@ void run_driver(benchmark::State& state, bool fast) {
 }
 
 void BM_multi_adequation(benchmark::State& state) { run_driver(state, true); }
+
+// The driver's whole adequation (with the runs that put the Delays read
+// late apart), or one run of the heuristic alone, to compare.
+void delays_passed_round(benchmark::State& state, bool whole) {
+  const int groups = static_cast<int>(state.range(0));
+  std::int64_t operations = 0;
+  Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
+  for (auto _ : state) {
+    state.PauseTiming();
+    adequation_graph g = load_text("passed" + std::to_string(groups), passed_round(groups));
+    Unroll::unroll_graph(g);
+    Latency_adequation_multi::init_multi_periodic(g);
+    operations = Adequation_spec::graph_length(g);
+    state.ResumeTiming();
+    auto result = whole ? driver.adequation(std::move(g)) : driver.run_once(std::move(g));
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["operations"] = static_cast<double>(operations);
+  state.SetComplexityN(operations);
+}
+
+void BM_delays_passed_round(benchmark::State& state) { delays_passed_round(state, true); }
+void BM_delays_passed_round_one_run(benchmark::State& state) { delays_passed_round(state, false); }
 void BM_multi_adequation_literal(benchmark::State& state) { run_driver(state, false); }
 
 // The application of c chains saved with its result, made once per size.
@@ -174,6 +273,12 @@ BENCHMARK(BM_multi_adequation)
     ->Args({417, 0})->Args({833, 0})->Args({1667, 0})->Args({3334, 0})->Args({6667, 0})
     ->Args({256, 1})->Args({512, 1})->Args({1024, 1})->Args({2048, 1})->Args({4096, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_delays_passed_round)
+    ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_delays_passed_round_one_run)
+    ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_multi_adequation_literal)->Args({417, 0})->Args({256, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_multi_result)
     ->Args({417, 0})->Args({1667, 0})->Args({6667, 0})

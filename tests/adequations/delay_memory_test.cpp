@@ -4,6 +4,8 @@
 // their values go to.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include <string>
 #include <vector>
 
@@ -174,17 +176,19 @@ TEST_F(Delay_memory_test, FindsEveryReadPastTheNextStore) {
     EXPECT_EQ(found, c.found);
     // The driver holds the next copy back by as much; a value stored again
     // by its own producer is overwritten, for the reader past the transfer.
-    const std::vector<LM::late_reader> late = LM::overwritten_values(g, 8.0);
+    const std::vector<LM::late_value> late = LM::overwritten_values(g, 8.0);
     ASSERT_EQ(late.size(), reads.size());
     for (std::size_t i = 0; i < late.size(); ++i)
       if (reads[i].next != reads[i].value) {
-        EXPECT_TRUE(late[i].turn);
-        EXPECT_EQ(late[i].reader, reads[i].next);
-        EXPECT_DOUBLE_EQ(late[i].not_before, AT::get_opn_esfs(g, reads[i].next) + reads[i].behind);
+        const auto* t = std::get_if<LM::early_turn>(&late[i]);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->copy, reads[i].next);
+        EXPECT_DOUBLE_EQ(t->not_before, AT::get_opn_esfs(g, reads[i].next) + reads[i].behind);
       } else {
-        EXPECT_TRUE(late[i].overwritten);
-        EXPECT_EQ(name_of(g, late[i].reader), "//app/k_1");
-        EXPECT_EQ(late[i].put, reads[i].read);
+        const auto* o = std::get_if<LM::overwritten_read>(&late[i]);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(name_of(g, o->reader), "//app/k_1");
+        EXPECT_EQ(o->read, reads[i].read);
       }
   }
 }

@@ -3,6 +3,8 @@
 // of multi-period applications read from .cvn text.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -437,13 +439,15 @@ TEST_F(Multi_run, ADelayCopyWritesItsMemoryOnceTheValueItOverwritesIsSent) {
 // 2h. The failures found, one per line.
 std::string faults_of(adequation_graph& g, double h) {
   std::string out;
-  for (const LM::late_reader& l : LM::late_delay_readers(g, h))
+  for (const LM::early_read& l : LM::late_delay_readers(g, h))
     out += AT::get_opn_full_display_name(g, l.reader) + " starts before the value of " +
            AT::get_opn_full_display_name(g, l.delay) + " is there\n";
-  for (const LM::late_reader& l : LM::overwritten_values(g, h))
-    out += l.turn ? AT::get_opn_full_display_name(g, l.reader) + " stores before " +
-                        AT::get_opn_full_display_name(g, l.put) + " has read the copy before\n"
-                  : AT::get_opn_full_display_name(g, l.reader) + " reads a value overwritten\n";
+  for (const LM::late_value& v : LM::overwritten_values(g, h))
+    if (const auto* t = std::get_if<LM::early_turn>(&v))
+      out += AT::get_opn_full_display_name(g, t->copy) + " stores before " +
+             AT::get_opn_full_display_name(g, t->read) + " has read the copy before\n";
+    else
+      out += AT::get_opn_full_display_name(g, std::get<LM::overwritten_read>(v).reader) + " reads a value overwritten\n";
   std::map<std::string, std::vector<std::tuple<double, double, adeq_id>>> busy;
   for (const auto& [id, op] : Adequation_spec::operations(g)) {
     if (!op->t_opn_operator || AT::is_medium(*op->t_opn_operator) || !AT::is_calcul(*op)) continue;

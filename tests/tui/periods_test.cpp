@@ -180,6 +180,256 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   }
 }
 
+// A Delay that only feeds forward: the slow average stores into it, the
+// filter reads it back every 5 on three processors mostly idle. The
+// schedule runs past its hyper-period of 15, and the filter's first copy
+// must wait for the store of the hyper-period before: its three copies and
+// the store take 14.75, which fit with no transfer between them, and not
+// with the value carried over the bus (15.25). Held back round after round
+// where the first run put it, the filter was refused 0.25 short; it goes
+// with the Delay on one processor instead.
+const std::string feeds_forward = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 5;
+ step f 5;
+ avg a 15;
+ show o 15;
+ mem n 15;
+ filt q 5;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data s.v -> f.prev;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data a.m -> o.v;
+ strong_precedence_data a.m -> n.i;
+ strong_precedence_data n.o -> q.x;
+
+def operator any :
+gate bus b0;
+ sense = 0.5;
+ filt = 3.75;
+ step = 2.5;
+ mem = 1;
+ avg = 1;
+ show = 1;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media bus :
+sammp;
+ int = 1.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ any P2;
+ main operator P0;
+medias:
+ bus L no_broadcast;
+connections:
+ P0.b0 L;
+ P1.b0 L;
+ P2.b0 L;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
+  const Tui_fixture::outcome g = generate("forward", feeds_forward);
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_NE(field_of("//top/q_1", 2), "");
+  EXPECT_EQ(field_of("//top/q_1", 2), field_of("//top/n", 2));
+  runs_right();
+}
+
+// Loops through a Delay whose operations fit their period, with the
+// transfers a placement needs; each has a schedule found by hand.
+//  - "slow Delay": the slow Delay m (period 6) read by the fast step f
+//    (period 3), which feeds the slow average a storing into m; two
+//    processors on a bus without broadcast. Hand schedule: P0 s 0..0.5,
+//    f 0.5..1.5 every 3, a 4.5..5.5, m 5.5..6; the actuator on P1, f.y on
+//    the bus 1.5..2 every 3. Refused as taking 8 as placed, the actuator's
+//    repetitions on the loop's processor pushing the Delay past the
+//    sensor's next run: the loop's processor is cleared for it.
+//  - "fed back, slow average": f and m take the period 6 exactly, the
+//    average 5 of 18 goes on another processor once the third f.y is there.
+const std::string slow_delay = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 3;
+ step f 3;
+ avg a 6;
+ mem m 6;
+ show k 3;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data a.m -> m.i;
+ strong_precedence_data f.y -> k.v;
+
+def operator any :
+gate bus b0;
+ sense = 0.5;
+ step = 1;
+ avg = 1;
+ mem = 0.5;
+ show = 0.5;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media bus :
+sammp;
+ int = 0.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ main operator P0;
+medias:
+ bus L no_broadcast;
+connections:
+ P0.b0 L;
+ P1.b0 L;
+
+main algorithm top;
+main architecture board;
+)";
+const std::string full_period = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 6;
+ step f 6;
+ mem m 6;
+ avg a 18;
+ show o 18;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data a.m -> o.v;
+
+def operator any :
+gate bus b0;
+ sense = 0.5;
+ step = 4.5;
+ mem = 1.5;
+ avg = 5;
+ show = 1;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media bus :
+sammp;
+ int = 0.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ any P2;
+ main operator P0;
+medias:
+ bus L broadcast;
+connections:
+ P0.b0 L;
+ P1.b0 L;
+ P2.b0 L;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, LoopsThatFitTheirPeriodAreScheduled) {
+  struct row {
+    std::string name, text;
+  };
+  for (const row& r : std::vector<row>{{"slow_delay", slow_delay}, {"full_period", full_period}}) {
+    SCOPED_TRACE(r.name);
+    const Tui_fixture::outcome g = generate(r.name, r.text);
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+  }
+}
+
 // Two Delays that pass their values round: `t` changes a's value in place,
 // b stores it, and a stores b's. Each Delay waits for its readers, b for t's
 // reading of a's memory too, so one of them has to come first: all on P0, a
@@ -321,13 +571,15 @@ TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
 
 // A schedule that runs past twice its hyper-period: one transient sequence
 // before the loop cannot hold it. A control loop of the random family whose
-// Delay's value goes to its reader over a broadcasting bus after the
-// reader was held back.
+// Delay's value goes to its reader over a broadcasting bus after the reader
+// was held back: its dependences would let it end by 5.5, but no placement
+// tried does, which the refusal says.
 TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
   refused_loop(76, "past",
                {"The schedule runs past twice the hyper-period 6 (",
-                "): the transient sequence before the loop, one hyper-period long, cannot hold it, and no executive "
-                "can be generated for it."});
+                ") with every placement tried, though its dependences let every operation start by 5.5: the transient "
+                "sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps within "
+                "it."});
 }
 
 // A value whose transfer would come after its producer has run again, a

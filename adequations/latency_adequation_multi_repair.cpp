@@ -1,0 +1,1079 @@
+// The repair of a multi-period schedule that its executive would not keep,
+// and the faults it looks for.
+//
+// An executive repeats the schedule every hyper-period h after a transient
+// sequence of the operations that start in the first one. A Delay stores its
+// value once its readers have read the one before, and the readers of the
+// next hyper-period must find the new one: in a schedule that runs past h, a
+// reader that starts before the store ends (minus h) would read the value of
+// two hyper-periods before (`early_read`). A value must not be stored again
+// before it is read (`overwritten_read`), and the copies of a Delay that take
+// turns in one memory store once the value of the copy before is read
+// (`early_turn`).
+//
+// The repair holds such readers back and runs the heuristic again, on
+// placements tried in turn: the operators of the first run, the readers on
+// their Delay's operator, the Delays on their readers' operator, the readers
+// on the operator with the most room, the loops back to a Delay's input on
+// the operator where they are shortest, and those loops and readers alone
+// there. Holding a reader back can hold back the store in turn (on a loop
+// back to the Delay's input, or through the reader's own later copies, which
+// the store waits for): where the rounds of one placement only push the
+// reader and the store later by the same amount, that placement cannot keep
+// it and the next one is tried. A loop that takes longer than its period
+// even with each of its operations on its fastest operator is refused at
+// once; otherwise the refusal names what no placement tried could keep.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <type_traits>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "adequations/assignment.hpp"
+#include "adequations/delay_memory.hpp"
+#include "adequations/latency_adequation_multi.hpp"
+#include "application/application.hpp"
+#include "application/architecture.hpp"
+#include "common/failure.hpp"
+#include "common/printf.hpp"
+#include "graphs/adequationtypes.hpp"
+#include "graphs/adequationtypes_io.hpp"
+#include "graphs/schedule.hpp"
+
+namespace Latency_adequation_multi {
+
+namespace AC = Adequation_core;
+namespace AT = Adequationtypes;
+using AT::adeq_operation;
+using Adequation_spec::operation_at;
+using Delay_memory::path_key;
+using Delay_memory::tolerance;
+
+namespace {
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The end of a placed operation.
+double end_of(const adeq_operation& op) {
+  return op.t_opn_eefs ? *op.t_opn_eefs : op.t_opn_esfs + AT::delta(op.t_opn_class, *op.t_opn_operator);
+}
+
+std::string figure(double x) { return x == infinity ? std::string("for ever") : Printf::sprintf("%g", x); }
+}  // namespace
+
+std::vector<early_read> late_delay_readers(adequation_graph& g, double h) {
+  const char* const location = "Latency_adequation_multi.late_delay_readers";
+  std::vector<early_read> out;
+  std::vector<adeq_id> delays;
+  for (const auto [id, op] : g.operations)
+    if (AT::is_delaying(op) && op.t_opn_operator) delays.push_back(id);
+  for (const adeq_id d : delays) {
+    // (operation that puts the value, reader) pairs: the Delay's own
+    // readers, then, past the transfers of its value, the readers of the
+    // last transfer on their operator.
+    std::vector<std::pair<adeq_id, adeq_id>> reads;
+    std::vector<adeq_id> transfers;
+    const auto visit = [&](adeq_id from) {
+      for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
+        if (!AT::is_dependence_with_data(dep)) continue;
+        if (AT::is_communication_id(g, dep.destination))
+          transfers.push_back(dep.destination);
+        else
+          reads.emplace_back(from, dep.destination);
+      }
+    };
+    visit(d);
+    std::unordered_set<adeq_id> seen;
+    while (!transfers.empty()) {
+      const adeq_id c = transfers.back();
+      transfers.pop_back();
+      if (seen.insert(c).second) visit(c);
+    }
+    for (const auto& [put, reader] : reads) {
+      const adeq_operation& r = operation_at(g, reader, location);
+      if (!r.t_opn_operator) continue;
+      const double end = Schedule::get_eefs(g, put);
+      const double floor = end - h;
+      if (r.t_opn_esfs + tolerance({floor, r.t_opn_esfs, h}) < floor) out.push_back({reader, d, put, floor});
+    }
+  }
+  return out;
+}
+
+std::vector<late_value> overwritten_values(adequation_graph& g, double h) {
+  const char* const location = "Latency_adequation_multi.overwritten_values";
+  std::vector<late_value> out;
+  for (const Delay_memory::read_past_store& r : Delay_memory::reads_past_next_store(g, h)) {
+    const adeq_operation& value = operation_at(g, r.value, location);
+    if (r.next != r.value) {
+      // The next copy of the Delay stores as much later.
+      const adeq_id original = Adequation_spec::get_opn_identifier_from_path(g, value.t_opn_path, 0);
+      out.emplace_back(early_turn{r.next, original, r.read, AT::get_opn_esfs(g, r.next) + r.behind});
+      continue;
+    }
+    // The reader the read serves: itself, or the first one past the
+    // transfers that carry the value.
+    adeq_id reader = r.read;
+    while (AT::is_communication_id(g, reader)) {
+      std::optional<adeq_id> next;
+      for (const AT::adeq_dependence& d : operation_at(g, reader, location).t_opn_succ_dependences)
+        if (AT::is_dependence_with_data(d)) {
+          next = d.destination;
+          break;
+        }
+      // None: the producer stands for it.
+      reader = next.value_or(r.value);
+    }
+    const bool beside = !AT::is_communication_id(g, r.read) &&
+                        Architecture::operator_equal(*operation_at(g, r.read, location).t_opn_operator,
+                                                     *value.t_opn_operator);
+    out.emplace_back(overwritten_read{reader, r.value, beside ? r.value : r.read});
+  }
+  return out;
+}
+
+namespace {
+
+// The operators an operation may be put on for a loop: those of its
+// constraints, any when they come from the pre-assignment.
+std::vector<Types::operator_class> loop_operators(const adequation_graph& g, adeq_id id) {
+  return detail::in_temporary_group(operation_at(g, id, "Latency_adequation_multi.loop_operators"))
+             ? AC::operators_of_constraints({})
+             : AC::operators_constraint(g, id);
+}
+
+}  // namespace
+
+std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader, adeq_id delay) {
+  const char* const location = "Latency_adequation_multi.loop_through";
+  // Forward from the reader and backward from the Delay, never through the
+  // value of a Delay (it is of the hyper-period before).
+  std::unordered_set<adeq_id> ahead{reader};
+  std::vector<adeq_id> stack{reader};
+  while (!stack.empty()) {
+    const adeq_id x = stack.back();
+    stack.pop_back();
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delaying(op)) continue;
+    for (const adeq_id y : op.t_opn_successors)
+      if (ahead.insert(y).second) stack.push_back(y);
+  }
+  if (ahead.count(delay) == 0) return std::nullopt;
+  std::unordered_set<adeq_id> behind{delay};
+  stack.push_back(delay);
+  while (!stack.empty()) {
+    const adeq_id x = stack.back();
+    stack.pop_back();
+    for (const adeq_id y : operation_at(g, x, location).t_opn_predecessors)
+      if (!AT::is_delaying(operation_at(g, y, location)) && ahead.count(y) > 0 && behind.insert(y).second)
+        stack.push_back(y);
+  }
+  delay_loop l{delay, reader, {}};
+  // In an order where every operation comes after its predecessors in the
+  // loop (the graph without the values of Delays has no cycle).
+  std::unordered_map<adeq_id, std::size_t> waiting;
+  for (const adeq_id x : behind) {
+    std::size_t n = 0;
+    for (const adeq_id y : operation_at(g, x, location).t_opn_predecessors)
+      if (behind.count(y) > 0 && !AT::is_delaying(operation_at(g, y, location))) ++n;
+    waiting[x] = n;
+  }
+  std::vector<adeq_id> ready{reader};
+  while (!ready.empty()) {
+    const adeq_id x = ready.back();
+    ready.pop_back();
+    l.operations.push_back(x);
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delaying(op)) continue;
+    std::unordered_set<adeq_id> once;
+    for (const adeq_id y : op.t_opn_successors)
+      if (behind.count(y) > 0 && once.insert(y).second) {
+        std::size_t n = 0;
+        for (const adeq_id z : operation_at(g, y, location).t_opn_predecessors) n += z == x ? 1 : 0;
+        if ((waiting[y] -= n) == 0) ready.push_back(y);
+      }
+  }
+  return l;
+}
+
+double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr) {
+  const char* const location = "Latency_adequation_multi.loop_length";
+  // The earliest starts with every operation on the operator (or each on
+  // the operator where it is shortest) and nothing else there, no transfer
+  // between them: each after its predecessors in the loop, a copy k > 0 no
+  // sooner than k periods after its copy 0.
+  std::unordered_map<adeq_id, double> start, end;
+  for (const adeq_id x : l.operations) {
+    const adeq_operation& op = operation_at(g, x, location);
+    const auto [library, name] = AT::deflibname(g, x);
+    double duration = infinity;
+    for (const Types::operator_class& o : loop_operators(g, x))
+      if ((opr == nullptr || AT::operator_of_operator_class(o) == AT::operator_of_operator_class(*opr)) &&
+          Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+        duration = std::min(duration, AT::delta(op.t_opn_class, o));
+    if (duration == infinity) return infinity;
+    double t = 0.0;
+    for (const adeq_id y : op.t_opn_predecessors)
+      if (const auto e = end.find(y); e != end.end()) t = std::max(t, e->second);
+    if (op.t_opn_copy_index > 0 && !AT::is_delay(op)) {
+      const adeq_id first = Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0);
+      if (const auto s0 = start.find(first); s0 != start.end())
+        t = std::max(t, s0->second + static_cast<double>(op.t_opn_copy_index * op.t_opn_period));
+    }
+    start[x] = t;
+    end[x] = t + duration;
+  }
+  return end.at(l.delay) - start.at(l.reader);
+}
+
+std::string loop_names(const adequation_graph& g, const delay_loop& l) {
+  const char* const location = "Latency_adequation_multi.loop_names";
+  // One chain of the loop from the reader to the Delay, by the latest
+  // predecessor in the loop's order, named by path.
+  std::unordered_map<adeq_id, std::size_t> at;
+  for (std::size_t i = 0; i < l.operations.size(); ++i) at[l.operations[i]] = i;
+  std::vector<adeq_id> chain{l.delay};
+  while (chain.back() != l.reader) {
+    std::optional<std::size_t> best;
+    for (const adeq_id y : operation_at(g, chain.back(), location).t_opn_predecessors)
+      if (const auto i = at.find(y); i != at.end() && i->second < at.at(chain.back()) && (!best || i->second > *best))
+        best = i->second;
+    if (!best) break;
+    chain.push_back(l.operations[*best]);
+  }
+  // The names from the reader, each once in a row, up to the Delay's first
+  // one: the copies of a Delay that pass their values on make the chain go
+  // round the loop once per period.
+  const std::string delay = AT::get_opn_fullname(g, l.delay);
+  std::vector<std::string> names;
+  for (auto x = chain.rbegin(); x != chain.rend(); ++x) {
+    const std::string name = AT::get_opn_fullname(g, *x);
+    if (names.empty() || names.back() != name) names.push_back(name);
+    if (name == delay) break;
+  }
+  std::string out;
+  for (const std::string& name : names) out += name + " -> ";
+  // Round to the reader again, through the Delay's value.
+  return out + AT::get_opn_fullname(g, l.reader);
+}
+
+
+std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reader, adeq_id delay) {
+  std::optional<delay_loop> best;
+  double shortest = infinity;
+  for (const adeq_id copy : Delay_memory::copies_of_operation(g, delay)) {
+    std::optional<delay_loop> l = loop_through(g, reader, copy);
+    if (!l) continue;
+    if (const double length = loop_length(g, *l, nullptr); !best || length < shortest) {
+      shortest = length;
+      best = std::move(l);
+    }
+  }
+  return best;
+}
+
+double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put) {
+  const char* const location = "Latency_adequation_multi.round_as_placed";
+  const adeq_operation& delay = operation_at(g, loop.delay, location);
+  const adeq_operation& there = operation_at(g, put.value_or(loop.delay), location);
+  const adeq_operation& reader = operation_at(g, loop.reader, location);
+  if (!delay.t_opn_operator || !reader.t_opn_operator) return 0.0;
+  // Its rounds: the copies of the Delay it passes.
+  const std::string path = path_key(delay);
+  std::size_t rounds = 0;
+  for (const adeq_id x : loop.operations)
+    if (AT::is_delay(operation_at(g, x, location)) && path_key(operation_at(g, x, location)) == path) ++rounds;
+  const double end = there.t_opn_operator ? std::max(end_of(delay), end_of(there)) : end_of(delay);
+  return (end - reader.t_opn_esfs) / static_cast<double>(std::max<std::size_t>(rounds, 1));
+}
+
+std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from) {
+  const char* const location = "Latency_adequation_multi.loop_through_delays";
+  const std::string home = path_key(operation_at(g, from, location));
+  // Breadth first over (operation, Delays passed so far, at most two), the
+  // way back by the operation reached from.
+  using state = std::pair<adeq_id, int>;
+  std::map<state, state> came;
+  std::deque<state> queue{{from, 0}};
+  came.emplace(state{from, 0}, state{from, -1});
+  std::optional<state> end;
+  while (!queue.empty() && !end) {
+    const auto [x, passed] = queue.front();
+    queue.pop_front();
+    const adeq_operation& op = operation_at(g, x, location);
+    const int next = std::min(2, passed + (AT::is_delaying(op) ? 1 : 0));
+    for (const adeq_id y : op.t_opn_successors) {
+      const state s{y, next};
+      if (came.count(s) > 0) continue;
+      came.emplace(s, state{x, passed});
+      if (next > 0 && path_key(operation_at(g, y, location)) == home) {
+        end = s;
+        break;
+      }
+      queue.push_back(s);
+    }
+  }
+  if (!end) return std::nullopt;
+  delays_loop l;
+  for (state s = *end; s.second >= 0; s = came.at(s)) {
+    l.operations.push_back(s.first);
+    if (s.first == from && s.second == 0) break;
+  }
+  std::reverse(l.operations.begin(), l.operations.end());
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i + 1 < l.operations.size(); ++i) {
+    const adeq_operation& op = operation_at(g, l.operations[i], location);
+    if (AT::is_delaying(op) && seen.insert(path_key(op)).second) l.delays.push_back(l.operations[i]);
+  }
+  if (l.delays.size() < 2) return std::nullopt;
+  return l;
+}
+
+double delays_loop_length(const adequation_graph& g, const delays_loop& l) {
+  const char* const location = "Latency_adequation_multi.delays_loop_length";
+  double length = 0.0;
+  for (std::size_t i = 0; i + 1 < l.operations.size(); ++i) {
+    const adeq_id x = l.operations[i];
+    const adeq_operation& op = operation_at(g, x, location);
+    const auto [library, name] = AT::deflibname(g, x);
+    double fastest = infinity;
+    for (const Types::operator_class& o : loop_operators(g, x))
+      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+        fastest = std::min(fastest, AT::delta(op.t_opn_class, o));
+    length += fastest;
+  }
+  return length;
+}
+
+std::int64_t delays_loop_periods(const adequation_graph& g, const delays_loop& l) {
+  std::int64_t sum = 0;
+  for (const adeq_id d : l.delays) sum += operation_at(g, d, "Latency_adequation_multi.delays_loop_periods").t_opn_period;
+  return sum;
+}
+
+std::string delays_loop_names(const adequation_graph& g, const delays_loop& l) {
+  // Each name once in a row: the copies of an operation share it.
+  std::string out, last;
+  for (const adeq_id x : l.operations) {
+    const std::string name = AT::get_opn_fullname(g, x);
+    if (name == last) continue;
+    out += (out.empty() ? "" : " -> ") + name;
+    last = name;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The refusals
+
+std::string loop_too_long(const std::string& loop, const std::string& delay, double least, std::int64_t period) {
+  return Printf::sprintf(
+      "The loop %s through the Delay %s takes at least %s, longer than the period %d of the Delay: no schedule "
+      "keeps it.",
+      loop, delay, figure(least), period);
+}
+
+std::string loop_too_long_as_placed(const std::string& loop, const std::string& delay, double placed,
+                                    std::int64_t period) {
+  return Printf::sprintf(
+      "The loop %s through the Delay %s takes %s with its operations and transfers as placed, longer than the "
+      "period %d of the Delay, and no placement tried keeps it within: no schedule found keeps it.",
+      loop, delay, figure(placed), period);
+}
+
+std::string loop_of_delays_too_long(const std::string& loop, const std::string& delays, double length,
+                                    std::int64_t periods, bool as_placed) {
+  if (as_placed)
+    return Printf::sprintf(
+        "The loop %s through the Delays %s takes %s with its operations and transfers as placed, longer than the "
+        "periods of its Delays together, %d, and no placement tried keeps it within: no schedule found keeps it.",
+        loop, delays, figure(length), periods);
+  return Printf::sprintf(
+      "The loop %s through the Delays %s takes at least %s, longer than the periods of its Delays together, %d: "
+      "no schedule keeps it.",
+      loop, delays, figure(length), periods);
+}
+
+std::string loop_on_full_resource(const std::string& loop, const std::string& delay, double least,
+                                  std::int64_t period, const std::string& resource, bool medium, double work,
+                                  std::int64_t h) {
+  return Printf::sprintf(
+      "The loop %s through the Delay %s takes at least %s, within the period %d of the Delay, but the %s placed on %s "
+      "take %s of every hyper-period %d there, and no placement tried spreads them: no schedule found keeps it.",
+      loop, delay, figure(least), period, medium ? "transfers" : "operations", resource, figure(work), h);
+}
+
+std::string reader_too_early(const std::string& reader, const std::string& delay, double early) {
+  return Printf::sprintf(
+      "The operation %s would read the value that the Delay %s stores in the hyper-period before, starting %s "
+      "before it is there, and no placement tried lets it wait for it: no schedule found keeps it.",
+      reader, delay, figure(early));
+}
+
+// ---------------------------------------------------------------------------
+// The repair
+
+namespace {
+
+using result = std::pair<adequation_graph, adequation_state>;
+using floors = std::unordered_map<adeq_id, double>;
+using fault = std::variant<early_read, overwritten_read, early_turn>;
+
+// The operation a fault holds back or moves, the Delay (or producer) whose
+// value it concerns, and the start it may not come before (none for a value
+// overwritten, which no start helps).
+adeq_id held(const fault& f) {
+  return std::visit(
+      [](const auto& x) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, early_turn>)
+          return x.copy;
+        else
+          return x.reader;
+      },
+      f);
+}
+adeq_id source_of(const fault& f) {
+  return std::visit(
+      [](const auto& x) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, overwritten_read>)
+          return x.producer;
+        else
+          return x.delay;
+      },
+      f);
+}
+std::optional<double> floor_of(const fault& f) {
+  if (const auto* r = std::get_if<early_read>(&f)) return r->not_before;
+  if (const auto* t = std::get_if<early_turn>(&f)) return t->not_before;
+  return std::nullopt;
+}
+
+// The loop an early reader closes, from its first copy (the copies of an
+// operation keep their periods, the first one holds the others back), over
+// the hyper-period.
+std::optional<delay_loop> loop_of(const adequation_graph& g, const early_read& l) {
+  const adeq_operation& reader = operation_at(g, l.reader, "Latency_adequation_multi.loop_of");
+  if (reader.t_opn_copy_index > 0 && !AT::is_delay(reader))
+    if (std::optional<delay_loop> loop =
+            loop_through(g, Adequation_spec::get_opn_identifier_from_path(g, reader.t_opn_path, 0), l.delay))
+      return loop;
+  return loop_through(g, l.reader, l.delay);
+}
+// One round of it.
+std::optional<delay_loop> round_of(const adequation_graph& g, const delay_loop& l) {
+  return round_through(g, l.reader, l.delay);
+}
+
+// The share of an operator's time an operation takes there, every period.
+double share(const adequation_graph& g, adeq_id x, const Types::operator_class& opr) {
+  const adeq_operation& op = operation_at(g, x, "Latency_adequation_multi.share");
+  return op.t_opn_period > 0 ? AT::delta(op.t_opn_class, opr) / static_cast<double>(op.t_opn_period) : 0.0;
+}
+
+// The resource (an operator or a medium) whose operations as placed take
+// more than the hyper-period h, with that time and whether it is a medium;
+// none when every one has room. Conditioned operations share their time.
+struct full_resource {
+  std::string name;
+  double work = 0.0;
+  bool medium = false;
+};
+std::optional<full_resource> full_resource_of(const adequation_graph& done, double h) {
+  std::map<std::pair<bool, std::string>, double> work;
+  for (const auto [id, op] : done.operations) {
+    if (!op.t_opn_operator || (!AT::is_calcul(op) && !AT::is_communication(op))) continue;
+    if (!op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value) continue;
+    work[{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)}] += end_of(op) - op.t_opn_esfs;
+  }
+  for (const auto& [r, w] : work)
+    if (w > h + tolerance({w, h})) return full_resource{r.second, w, r.first};
+  return std::nullopt;
+}
+
+// The least start that every schedule gives each operation, with each
+// operation on its fastest operator and no transfer: after its
+// predecessors, a copy k no sooner than k periods after its copy 0, and a
+// reader of a Delay's value no sooner than the least end of the Delay
+// minus the hyper-period h (the value is the one stored in the
+// hyper-period before). The latest of them, and its operation.
+std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double h) {
+  const char* const location = "Latency_adequation_multi.latest_least_start";
+  std::unordered_map<adeq_id, double> duration;
+  std::unordered_map<adeq_id, std::size_t> waiting;
+  std::vector<adeq_id> order, ready;
+  for (const auto [id, op] : g.operations) {
+    const auto [library, name] = AT::deflibname(g, id);
+    double fastest = infinity;
+    for (const Types::operator_class& o : loop_operators(g, id))
+      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+        fastest = std::min(fastest, AT::delta(op.t_opn_class, o));
+    duration[id] = fastest == infinity ? 0.0 : fastest;
+    std::size_t n = 0;
+    for (const adeq_id y : op.t_opn_predecessors) n += AT::is_delaying(operation_at(g, y, location)) ? 0 : 1;
+    waiting[id] = n;
+    if (n == 0) ready.push_back(id);
+  }
+  // In an order where every operation comes after its predecessors but the
+  // values of Delays (the graph without them has no cycle).
+  while (!ready.empty()) {
+    const adeq_id x = ready.back();
+    ready.pop_back();
+    order.push_back(x);
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delaying(op)) continue;
+    for (const adeq_id y : op.t_opn_successors)
+      if (--waiting[y] == 0) ready.push_back(y);
+  }
+  std::unordered_map<adeq_id, double> start;
+  // Twice: the readers of a Delay's value wait for the Delay's least end
+  // found the first time (a lower bound of its end in every schedule).
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unordered_map<adeq_id, double> next;
+    for (const adeq_id x : order) {
+      const adeq_operation& op = operation_at(g, x, location);
+      double t = 0.0;
+      for (const adeq_id y : op.t_opn_predecessors) {
+        const adeq_operation& p = operation_at(g, y, location);
+        if (!AT::is_delaying(p)) {
+          if (const auto e = next.find(y); e != next.end()) t = std::max(t, e->second + duration[y]);
+        } else if (const auto e = start.find(y); e != start.end()) {
+          t = std::max(t, e->second + duration[y] - h);
+        }
+      }
+      if (op.t_opn_copy_index > 0 && !AT::is_delay(op))
+        if (const auto s0 = next.find(Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0));
+            s0 != next.end())
+          t = std::max(t, s0->second + static_cast<double>(op.t_opn_copy_index * op.t_opn_period));
+      next[x] = t;
+    }
+    start = std::move(next);
+  }
+  std::pair<double, adeq_id> latest{-infinity, 0};
+  for (const auto& [x, t] : start)
+    if (t > latest.first || (t == latest.first && x < latest.second)) latest = {t, x};
+  return latest;
+}
+
+class repair {
+ public:
+  using runner = std::function<result(adequation_graph, const placements&, bool)>;
+  repair(const adequation_graph& g, const placements& apart, runner run)
+      : g_(g), apart_(apart), run_(std::move(run)), h_(static_cast<double>(Application::get_hyper_period())) {
+    for (const auto [id, op] : g_.operations)
+      if (AT::is_delay(op)) {
+        delays_ = true;
+        break;
+      }
+  }
+
+  result solve();
+
+ private:
+  result attempt(const placements& pins, const floors& f, bool spread_freely = false) const;
+  std::vector<fault> faults_of(adequation_graph& done) const;
+  // The operation of the latest start, when it starts at twice the
+  // hyper-period or later: one transient sequence before the loop holds the
+  // operations that start in the first hyper-period, the loop those of the
+  // first two, and a schedule whose operations start later has no executive.
+  std::optional<adeq_id> past_twice(const adequation_graph& done) const;
+  // Refuses a schedule that runs past twice the hyper-period: at once where
+  // every schedule does, else as found with every placement tried.
+  [[noreturn]] void refuse_past_twice(const adequation_graph& done) const;
+  // The loops the early readers of the first run close, refused at once
+  // when they cannot keep their period on their fastest operators.
+  void find_loops(const std::vector<fault>& first);
+  // The placements tried, from the first run.
+  std::optional<std::int64_t> first_operator(adeq_id id) const;
+  placements as_first() const;
+  placements readers_home(const std::vector<fault>& first) const;
+  placements delays_with_readers(const std::vector<fault>& first) const;
+  placements readers_roomiest(const std::vector<fault>& first) const;
+  placements loops_alone(bool strictly, const std::vector<fault>& first) const;
+  // The runs of one placement, the readers held back further each round;
+  // the faults of the last run stay in `late_`.
+  std::optional<result> rounds(const placements& pins, std::vector<fault> still);
+  [[noreturn]] void refuse() const;
+
+  const adequation_graph& g_;
+  const placements& apart_;
+  runner run_;
+  double h_;
+  bool delays_ = false;  // the graph holds a Delay
+  const Delay_memory::operator_marks marks_;
+  std::optional<result> first_;
+  std::vector<delay_loop> loops_;
+  std::set<adeq_id> looped_;  // Delays of the loops
+  std::vector<fault> late_;
+  std::optional<result> last_;
+  std::optional<result> past_;  // the last run without faults that went past 2h
+};
+
+result repair::attempt(const placements& pins, const floors& f, bool spread_freely) const {
+  adequation_graph work = Adequation_spec::copy_graph(g_);
+  for (const auto& [id, floor] : f) AT::set_opn_not_before(work, id, floor);
+  marks_.restore();
+  placements kept_apart = pins;
+  for (const auto& [id, at] : apart_) kept_apart[id] = at;
+  return run_(std::move(work), kept_apart, spread_freely);
+}
+
+std::vector<fault> repair::faults_of(adequation_graph& done) const {
+  std::vector<fault> out;
+  // Without a Delay, a value is stored again only by its producer's next
+  // run, a hyper-period after the last: a schedule that ends within the
+  // hyper-period reads every value before.
+  if (!delays_) {
+    double latest = 0.0;
+    for (const auto [id, op] : done.operations)
+      if (op.t_opn_operator) latest = std::max(latest, end_of(op));
+    if (latest <= h_ + tolerance({latest, h_})) return out;
+  }
+  for (const early_read& r : late_delay_readers(done, h_)) out.emplace_back(r);
+  // The reads of a Delay's memory that the caller's runs put on another
+  // operator (`Delay_memory::with_delays_apart`) are left to them.
+  std::unordered_set<adeq_id> apart;
+  for (const Delay_memory::overwritten_delay& o : Delay_memory::overwritten_delay_values(done)) apart.insert(o.reader);
+  for (const late_value& v : overwritten_values(done, h_)) {
+    const adeq_id key = std::visit(
+        [](const auto& x) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(x)>, early_turn>)
+            return x.read;
+          else
+            return x.read != x.producer ? x.read : x.reader;
+        },
+        v);
+    if (apart.count(key) == 0) std::visit([&](const auto& x) { out.emplace_back(x); }, v);
+  }
+  return out;
+}
+
+std::optional<adeq_id> repair::past_twice(const adequation_graph& done) const {
+  std::optional<adeq_id> last;
+  for (const auto [id, op] : done.operations)
+    if (op.t_opn_operator && (!last || op.t_opn_esfs > done.operations.find(*last)->t_opn_esfs)) last = id;
+  if (last && done.operations.find(*last)->t_opn_esfs >= 2.0 * h_) return last;
+  return std::nullopt;
+}
+
+void repair::refuse_past_twice(const adequation_graph& done) const {
+  const adeq_id last = *past_twice(done);
+  const auto [least, which] = latest_least_start(g_, h_);
+  if (least >= 2.0 * h_ - tolerance({least, h_}))
+    throw Failure(Printf::sprintf(
+        "The schedule runs past twice the hyper-period %d (%s starts at %s at the earliest): the transient sequence "
+        "before the loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
+        Application::get_hyper_period(), AT::get_opn_fullname(g_, which), Printf::sprintf("%g", least)));
+  throw Failure(Printf::sprintf(
+      "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried, though its "
+      "dependences let every operation start by %s: the transient sequence before the loop, one hyper-period long, "
+      "cannot hold it, and no schedule found keeps within it.",
+      Application::get_hyper_period(), AT::get_opn_fullname(done, last),
+      Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs), Printf::sprintf("%g", least)));
+}
+
+void repair::find_loops(const std::vector<fault>& first) {
+  const char* const location = "Latency_adequation_multi.adequation";
+  for (const fault& f : first) {
+    const auto* r = std::get_if<early_read>(&f);
+    if (r == nullptr || looped_.count(r->delay) > 0) continue;
+    std::optional<delay_loop> loop = loop_of(g_, *r);
+    if (!loop) {
+      // A loop through several Delays: its operations against the periods
+      // of all of them.
+      if (const std::optional<delays_loop> l = loop_through_delays(g_, r->reader)) {
+        const double least = delays_loop_length(g_, *l);
+        const std::int64_t periods = delays_loop_periods(g_, *l);
+        if (least > static_cast<double>(periods) + tolerance({least, static_cast<double>(periods)})) {
+          std::string delays;
+          for (const adeq_id d : l->delays) delays += (delays.empty() ? "" : " and ") + AT::get_opn_fullname(g_, d);
+          throw Failure(loop_of_delays_too_long(delays_loop_names(g_, *l), delays, least, periods, false));
+        }
+      }
+      continue;
+    }
+    looped_.insert(r->delay);
+    const std::int64_t period = operation_at(g_, r->delay, location).t_opn_period;
+    const std::optional<delay_loop> round = round_of(g_, *loop);
+    const double least = loop_length(g_, round ? *round : *loop, nullptr);
+    if (least > static_cast<double>(period) + tolerance({least, static_cast<double>(period)}))
+      throw Failure(loop_too_long(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), least, period));
+    loops_.push_back(std::move(*loop));
+  }
+}
+
+std::optional<std::int64_t> repair::first_operator(adeq_id id) const {
+  const adeq_operation* op = first_->first.operations.find(id);
+  if (op == nullptr || !op->t_opn_operator || AT::is_medium(*op->t_opn_operator)) return std::nullopt;
+  return AC::get_opr_identifier(first_->second, *op->t_opn_operator);
+}
+
+placements repair::as_first() const {
+  placements out;
+  for (const auto [id, op] : g_.operations)
+    if (const auto o = first_operator(id)) out[id] = *o;
+  return out;
+}
+
+// Each late reader (with its copies) on its Delay's operator, no transfer
+// between them; a reader of a value carried too late too.
+placements repair::readers_home(const std::vector<fault>& first) const {
+  placements out = as_first();
+  std::set<std::string> moved;
+  for (const fault& f : first) {
+    if (looped_.count(source_of(f)) > 0 || std::holds_alternative<early_turn>(f)) continue;
+    if (const auto* o = std::get_if<overwritten_read>(&f); o != nullptr && o->read == o->producer) continue;
+    if (!moved.insert(path_key(operation_at(g_, held(f), "Latency_adequation_multi.readers_home"))).second) continue;
+    if (const std::optional<std::int64_t> home = first_operator(source_of(f)))
+      for (const adeq_id c : Delay_memory::copies_of_operation(g_, held(f))) out[c] = *home;
+  }
+  return out;
+}
+
+// The other way round: each Delay read early (with its copies) on the
+// operator of its reader, where a Delay that only feeds forward stores right
+// after its readers.
+placements repair::delays_with_readers(const std::vector<fault>& first) const {
+  placements out = as_first();
+  std::set<adeq_id> moved;
+  for (const fault& f : first) {
+    const auto* r = std::get_if<early_read>(&f);
+    if (r == nullptr || looped_.count(r->delay) > 0 || !moved.insert(r->delay).second) continue;
+    const std::optional<std::int64_t> there = first_operator(r->reader);
+    if (!there) continue;
+    const auto [library, name] = AT::deflibname(g_, r->delay);
+    for (const Types::operator_class& opr : loop_operators(g_, r->delay))
+      if (AC::get_opr_identifier(first_->second, opr) == *there &&
+          Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr)))
+        for (const adeq_id c : Delay_memory::copies_of_operation(g_, r->delay)) out[c] = *there;
+  }
+  return out;
+}
+
+// Each late reader on the operator that has the most room, as the first run
+// left them.
+placements repair::readers_roomiest(const std::vector<fault>& first) const {
+  const adequation_state& s = first_->second;
+  placements out = as_first();
+  std::unordered_map<std::int64_t, double> busy;
+  for (const auto [id, op] : g_.operations)
+    if (op.t_opn_copy_index == 0 && AT::is_calcul(op))
+      if (const auto at = first_operator(id)) busy[*at] += share(g_, id, s.identifiers.at(*at));
+  std::set<std::string> moved;
+  for (const fault& f : first) {
+    const adeq_id reader = held(f);
+    if (looped_.count(source_of(f)) > 0 ||
+        !moved.insert(path_key(operation_at(g_, reader, "Latency_adequation_multi.readers_roomiest"))).second)
+      continue;
+    const auto [library, name] = AT::deflibname(g_, reader);
+    const std::optional<std::int64_t> now = first_operator(reader);
+    std::optional<std::int64_t> roomiest;
+    double room = -infinity;
+    for (const Types::operator_class& opr : loop_operators(g_, reader)) {
+      const std::int64_t at = AC::get_opr_identifier(s, opr);
+      if (at == now || !Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
+      if (const double left = 1.0 - busy[at] - share(g_, reader, opr); left > room) {
+        room = left;
+        roomiest = at;
+      }
+    }
+    if (roomiest)
+      for (const adeq_id c : Delay_memory::copies_of_operation(g_, reader)) out[c] = *roomiest;
+  }
+  return out;
+}
+
+// The loops that share operations on one operator together, where the
+// longest of them is shortest, with every copy of their Delays (the copies
+// share the Delay's memory); the other operations that the first run put on
+// their operators go elsewhere, to the operator they may run on that has the
+// most room, when the operator has no room left for them, or, `strictly`,
+// whenever they can. Strictly, the readers of a Delay that only feeds
+// forward and the Delay are a group of their own on the reader's operator.
+placements repair::loops_alone(bool strictly, const std::vector<fault>& first) const {
+  const char* const location = "Latency_adequation_multi.loops_alone";
+  const adequation_state& s = first_->second;
+  placements pinned = as_first(), out;
+  // Groups of operations, by the loops (or readers and Delays) they hold.
+  std::vector<std::vector<adeq_id>> groups;
+  {
+    std::unordered_map<adeq_id, std::size_t> group_of;
+    const auto add = [&](const std::vector<adeq_id>& operations) {
+      std::optional<std::size_t> joined;
+      for (const adeq_id x : operations)
+        if (const auto it = group_of.find(x); it != group_of.end()) {
+          joined = it->second;
+          break;
+        }
+      if (!joined) {
+        joined = groups.size();
+        groups.emplace_back();
+      }
+      for (const adeq_id x : operations)
+        if (group_of.emplace(x, *joined).second) groups[*joined].push_back(x);
+    };
+    for (const delay_loop& l : loops_) add(l.operations);
+    if (strictly)
+      for (const fault& f : first)
+        if (const auto* r = std::get_if<early_read>(&f); r != nullptr && looped_.count(r->delay) == 0)
+          add({r->reader, r->delay});
+  }
+  std::unordered_map<std::int64_t, double> load;  // per operator identifier
+  std::set<std::int64_t> of_groups;               // the operators of the groups
+  std::set<std::string> grouped;                  // paths
+  for (const std::vector<adeq_id>& group : groups) {
+    // Where the loops of the group are shortest; a group of readers where
+    // its first reader is.
+    std::optional<Types::operator_class> where;
+    double best = infinity;
+    for (const Types::operator_class& opr : AC::operators_of_constraints({})) {
+      double longest = 0.0;
+      for (const delay_loop& l : loops_)
+        if (std::find(group.begin(), group.end(), l.reader) != group.end())
+          longest = std::max(longest, loop_length(g_, l, &opr));
+      bool runs = true;
+      for (const adeq_id x : group) {
+        const auto [library, name] = AT::deflibname(g_, x);
+        runs = runs && Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr));
+      }
+      if (!runs) continue;
+      if (longest == 0.0 && first_operator(group.front()) &&
+          AC::get_opr_identifier(s, opr) == *first_operator(group.front()))
+        longest = -1.0;  // readers stay where they are
+      if (longest < best) {
+        best = longest;
+        where = opr;
+      }
+    }
+    if (!where) continue;  // spread by their constraints
+    const std::int64_t at = AC::get_opr_identifier(s, *where);
+    of_groups.insert(at);
+    for (const adeq_id x : group) {
+      const adeq_operation& op = operation_at(g_, x, location);
+      // The copies of a Delay share its memory, and the copies of an
+      // operation its place: all of them go there.
+      for (const adeq_id c : Delay_memory::copies_of_operation(g_, x)) pinned[c] = out[c] = at;
+      if (grouped.insert(path_key(op)).second) load[at] += share(g_, x, *where);
+    }
+  }
+  for (const auto [id, op] : g_.operations) {
+    if (op.t_opn_copy_index != 0 || grouped.count(path_key(op)) > 0 || !AT::is_calcul(op)) continue;
+    const auto before = pinned.find(id);
+    if (before == pinned.end() || of_groups.count(before->second) == 0) continue;
+    const Types::operator_class& there = s.identifiers.at(before->second);
+    if (!strictly && load[before->second] + share(g_, id, there) <= 1.0 + tolerance({1.0})) {
+      load[before->second] += share(g_, id, there);
+      continue;
+    }
+    const auto [library, name] = AT::deflibname(g_, id);
+    std::optional<Types::operator_class> roomiest;
+    double room = -infinity;
+    for (const Types::operator_class& opr : loop_operators(g_, id)) {
+      if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
+      const std::int64_t at = AC::get_opr_identifier(s, opr);
+      // Strictly, not on an operator of a group: it stays where it is when
+      // it has no other.
+      if (strictly && of_groups.count(at) > 0) continue;
+      const double left = 1.0 - load[at] - share(g_, id, opr);
+      if (left > room) {
+        room = left;
+        roomiest = opr;
+      }
+    }
+    if (!roomiest) continue;
+    const std::int64_t at = AC::get_opr_identifier(s, *roomiest);
+    load[at] += share(g_, id, *roomiest);
+    for (const adeq_id c : Delay_memory::copies_of_operation(g_, id)) out[c] = at;
+  }
+  return out;
+}
+
+std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still) {
+  // The readers held back where the first run left them late; elsewhere as
+  // each run finds them.
+  floors held_back;
+  std::map<adeq_id, double> step_before;
+  for (int round = 0; round < 8; ++round) {
+    std::map<adeq_id, double> step;
+    for (const fault& f : still)
+      if (const std::optional<double> floor = floor_of(f)) {
+        double& now = held_back[held(f)];
+        if (*floor > now) {
+          step[held(f)] = std::max(step[held(f)], *floor - now);
+          now = *floor;
+        }
+      }
+    // Every reader pushed on by as much as the round before: holding it
+    // back holds back what it waits for by as much, and this placement
+    // cannot keep it.
+    if (!step.empty() && step.size() == step_before.size() &&
+        std::equal(step.begin(), step.end(), step_before.begin(), [](const auto& a, const auto& b) {
+          return a.first == b.first && std::fabs(a.second - b.second) <= tolerance({a.second, b.second});
+        }))
+      break;
+    step_before = std::move(step);
+    result done;
+    try {
+      done = attempt(pins, held_back);
+    } catch (const Failure&) {
+      // No room for the readers held back there.
+      break;
+    }
+    still = faults_of(done.first);
+    if (still.empty()) {
+      if (!past_twice(done.first)) return done;
+      // Kept, but too long for an executive: the next placement is tried.
+      past_.emplace(std::move(done));
+      return std::nullopt;
+    }
+    late_ = still;
+    last_.emplace(std::move(done));
+  }
+  return std::nullopt;
+}
+
+result repair::solve() {
+  try {
+    first_.emplace(attempt({}, {}));
+  } catch (const Failure& e) {
+    // A first copy fits between no repetitions on the operator that the
+    // pre-assignment gave it, whose rule (the durations of an operator
+    // within the greatest common divisor of their periods) is stricter than
+    // the gaps: the heuristic places those operations itself.
+    if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
+    try {
+      first_.emplace(attempt({}, {}, true));
+    } catch (...) {
+      // Placed there, they need what the application does not give (a
+      // transfer's duration on a medium, say): the refusal is the first one.
+      throw e;
+    }
+  }
+  const std::vector<fault> first = faults_of(first_->first);
+  if (first.empty()) {
+    // Nothing to hold back: the placements would all be this one.
+    if (past_twice(first_->first)) refuse_past_twice(first_->first);
+    return std::move(*first_);
+  }
+  late_ = first;
+  find_loops(first);
+  const placements tried[] = {as_first(),
+                              readers_home(first),
+                              delays_with_readers(first),
+                              readers_roomiest(first),
+                              loops_alone(false, first),
+                              loops_alone(true, first)};
+  for (std::size_t i = 0; i < std::size(tried); ++i) {
+    const placements& pins = tried[i];
+    // One placement that gives what another gave already is not run again.
+    if (std::find(std::begin(tried), std::begin(tried) + static_cast<std::ptrdiff_t>(i), pins) !=
+        std::begin(tried) + static_cast<std::ptrdiff_t>(i))
+      continue;
+    if (std::optional<result> done = rounds(pins, &pins == &tried[0] ? first : std::vector<fault>{}))
+      return std::move(*done);
+  }
+  if (past_) refuse_past_twice(past_->first);
+  refuse();
+}
+
+void repair::refuse() const {
+  const char* const location = "Latency_adequation_multi.adequation";
+  const adequation_graph& run_of = last_ ? last_->first : first_->first;
+  // A loop rather than the readers it holds back, when there is one.
+  for (const fault& f : late_) {
+    const auto* r = std::get_if<early_read>(&f);
+    if (r == nullptr) continue;
+    const std::optional<delay_loop> loop = loop_of(g_, *r);
+    if (!loop) continue;
+    const std::optional<delay_loop> round = round_of(g_, *loop);
+    const std::int64_t period = operation_at(g_, r->delay, location).t_opn_period;
+    // The loop fits its period on its fastest operators: a resource full as
+    // placed holds it back, when there is one.
+    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
+      throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
+                                          loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
+                                          full->medium, full->work, Application::get_hyper_period()));
+    const double placed = round_as_placed(run_of, *loop, r->put);
+    if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
+      throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
+  }
+  for (const fault& f : late_) {
+    const auto* r = std::get_if<early_read>(&f);
+    if (r == nullptr || loop_of(g_, *r)) continue;
+    if (const std::optional<delays_loop> l = loop_through_delays(g_, r->reader)) {
+      // As placed: from the start of each stretch between two Delays' values
+      // to the end of its Delay.
+      double placed = 0.0;
+      std::optional<adeq_id> from;
+      for (std::size_t i = 0; i + 1 < l->operations.size(); ++i) {
+        const adeq_operation& op = operation_at(run_of, l->operations[i], location);
+        if (!from) from = l->operations[i];
+        if (AT::is_delaying(op)) {
+          placed += end_of(op) - operation_at(run_of, *from, location).t_opn_esfs;
+          from.reset();
+        }
+      }
+      std::string delays;
+      for (const adeq_id d : l->delays) delays += (delays.empty() ? "" : " and ") + AT::get_opn_fullname(g_, d);
+      throw Failure(loop_of_delays_too_long(delays_loop_names(g_, *l), delays, placed, delays_loop_periods(g_, *l),
+                                            true));
+    }
+  }
+  const fault& f = late_.front();
+  // A copy of a Delay named as the result names it ("m_2").
+  const auto copy_name = [&](adeq_id x) {
+    const adeq_operation& op = operation_at(run_of, x, location);
+    return AT::get_opn_full_display_name(run_of, x) +
+           (AT::is_delay(op) && op.t_opn_copied.value_or(op.t_opn_copy_index) > 0
+                ? Printf::sprintf("_%d", op.t_opn_copy_index + 1)
+                : std::string());
+  };
+  if (const auto* r = std::get_if<early_read>(&f))
+    throw Failure(reader_too_early(AT::get_opn_fullname(g_, r->reader), AT::get_opn_fullname(g_, r->delay),
+                                   r->not_before - operation_at(run_of, r->reader, location).t_opn_esfs));
+  // A value overwritten a hyper-period later is no wonder when the run goes
+  // past twice the hyper-period: that is the refusal.
+  if (past_twice(run_of)) refuse_past_twice(run_of);
+  if (const auto* t = std::get_if<early_turn>(&f))
+    throw Failure(Printf::sprintf(
+        "The copies of the Delay %s take turns in one memory, and %s would store its value there before %s has "
+        "read the value of the copy before, and no placement tried holds it back enough: no schedule found keeps it.",
+        AT::get_opn_fullname(g_, t->delay), copy_name(t->copy), copy_name(t->read)));
+  const auto& o = std::get<overwritten_read>(f);
+  if (o.read != o.producer)
+    throw Failure(Printf::sprintf(
+        "The operation %s would take the value of %s, %s, after %s has run again, a hyper-period later, and no "
+        "placement tried lets it take it before: no schedule found keeps it.",
+        AT::get_opn_full_display_name(run_of, o.reader), AT::get_opn_full_display_name(run_of, o.producer),
+        AT::is_communication_id(run_of, o.read) ? "carried by " + AT::get_opn_full_display_name(run_of, o.read)
+                                                : std::string("received on its operator"),
+        AT::get_opn_full_display_name(run_of, o.producer)));
+  throw Failure(Printf::sprintf(
+      "The operation %s would read the value of %s after %s has run again, a hyper-period later, on the same "
+      "operator, and no placement tried lets it read it before: no schedule found keeps it.",
+      AT::get_opn_fullname(g_, o.reader), AT::get_opn_fullname(g_, o.producer), AT::get_opn_fullname(g_, o.producer)));
+}
+
+}  // namespace
+
+std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
+  return Delay_memory::with_delays_apart(
+      g, [&](const placements& apart) { return adequation_with(g, apart); }, loop_operators);
+}
+
+std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const adequation_graph& g,
+                                                                         const placements& apart) const {
+  return repair(g, apart, [this](adequation_graph work, const placements& pins, bool spread_freely) {
+           return run_once(std::move(work), pins, spread_freely);
+         }).solve();
+}
+
+}  // namespace Latency_adequation_multi
