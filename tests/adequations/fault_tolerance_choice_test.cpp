@@ -176,9 +176,9 @@ TEST_F(Ft_placement, Lips) {
   // Going up from a computation gives it back; a communication without
   // predecessor is a clear failure.
   EXPECT_EQ(Make::get_lip_not_communication(g, 1), 1);
-  const Types::int_port_ptr o = AT::port_get(g, 0, "o", Types::direction::Out);
-  const AT::operation_class send = AT::Communication{
-      AT::Send{{0, o}, AT::operator_of_operator_class(P(1)), {AT::operator_of_operator_class(P(2))}}};
+  const AT::adeq_data o = AT::data_get(g, 0, "o", Types::direction::Out);
+  const AT::operation_class send =
+      AT::Communication{AT::Send{o, AT::operator_of_operator_class(P(1)), {AT::operator_of_operator_class(P(2))}}};
   const adeq_id lonely = Adequation_spec::operation_add(g, Adeq_fixture::operation({"Send"}, send, {}));
   EXPECT_THROW(Make::get_lip_not_communication(g, lonely), Failure);
   // With no LIP, placing the LIPs only forgets the redirections.

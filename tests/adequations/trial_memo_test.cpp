@@ -109,7 +109,10 @@ class Random_memo_base : public Run_fixture::Test {
         }
       }
       const std::vector<AT::adeq_condition> conditions = condition_of(m);
-      std::vector<Types::int_port_ptr> ports{in("i0"), in("i1"), in("i2"), in("cnd")};
+      // The four inputs, then the outputs: one for a Delay, up to two otherwise.
+      std::vector<Types::int_port_ptr> ports;
+      ports.reserve(6);
+      for (const char* input : {"i0", "i1", "i2", "cnd"}) ports.push_back(in(input));
       if (m.delay) {
         ports.push_back(out("o0"));
         b.add(name, Adeq_fixture::operation({"main", name}, Adeq_fixture::calcul("d", Types::Delay{}), ports,

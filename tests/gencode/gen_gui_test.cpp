@@ -574,9 +574,11 @@ TEST_F(Bus, ExclusiveTransfersFollowOneAnother) {
       const auto [send, receive] = transfer(out(x), from, to, static_cast<std::int64_t>(10 * i), B);
       AT::set_opn_rank(g, send, t.send);
       AT::set_opn_rank(g, receive, t.receive);
-      if (t.value >= 0)
-        for (const adeq_id id : {send, receive})
-          AT::set_opn_conditions(g, id, AT::adeq_conditions({AT::adeq_condition{out(k), t.value}}));
+      if (t.value >= 0) {
+        // One list of conditions, shared by the send and the receive.
+        const AT::adeq_conditions under{AT::adeq_condition{out(k), t.value}};
+        for (const adeq_id id : {send, receive}) AT::set_opn_conditions(g, id, under);
+      }
       names[send] = "t" + std::to_string(i);
       names[receive] = "r" + std::to_string(i);
     }

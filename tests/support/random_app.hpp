@@ -23,7 +23,9 @@
 // multiples of one another, with their operations placed by the groups or,
 // for half of them, by the pre-assignment of the multi-period adequation.
 // The wide variety, the default, adds to it conditioned alternatives of
-// three or four values, again from numbers of their own.
+// three or four values, again from numbers of their own; the spread
+// variety, on a bus without broadcast, the branches of the alternatives
+// placed on different operators (see `variety`).
 #pragma once
 
 #include <algorithm>
@@ -176,9 +178,14 @@ inline std::string random_number(rng& r) {
 // What a seed may add to the application it gives. `plain` gives the
 // applications of the first version of this generator, seed for seed;
 // `full` those of the second, seed for seed; `wide` adds conditions of
-// three or four values to `full`. `delays` is another family (see
-// generate_delays).
-enum class variety { plain, full, wide, delays };
+// three or four values to `full`; `spread` adds to `wide`, where a bus
+// without broadcast joins three or four operators, placement groups that
+// put the branches of each conditioned alternative whose reference no group
+// holds on operators of their own, one after the other, so that transfers
+// under exclusive conditions from several senders meet on the bus; every
+// other application is that of `wide`, seed for seed. `delays` is another
+// family (see generate_delays).
+enum class variety { plain, full, wide, delays, spread };
 
 application generate_delays(std::uint64_t seed);
 
@@ -282,13 +289,16 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   rng more_values(seed * 0xD1B54A32D192ED03ULL + 13);
   std::set<std::string> more_defs;  // the branches past the second
   const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
+  std::map<std::string, int> branches;  // of each selector definition
   const std::string period_mark = "@period@";
   for (int k = 0; k < n_conds; ++k) {
     port x{'?', "x", "", 1};
     random_port_type(x);
     port y{'!', "y", x.type, x.size};
     std::string body;
-    const int n_branches = v == variety::wide && more_values.chance(35) ? more_values.between(3, 4) : 2;
+    const int n_branches =
+        (v == variety::wide || v == variety::spread) && more_values.chance(35) ? more_values.between(3, 4) : 2;
+    branches[nm("sel", k)] = n_branches;
     for (int b = 0; b < n_branches; ++b) {
       rng& q = b < 2 ? r : more_values;
       definition branch{"algorithm", "br" + std::to_string(k) + "_" + std::to_string(b), {}, {}, {}, ""};
@@ -548,6 +558,21 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     if (r.chance(40)) members[static_cast<std::size_t>(r.between(0, n_oprs - 1))].push_back(x.name);
   // A pre-assigned multi-period application has no groups of its own.
   if (multi_period && pre_assigned) members.assign(oprs.size(), {});
+  // The branches spread, from numbers of their own: each alternative from
+  // an operator drawn, its branch b on the b-th operator from there.
+  const bool spread = v == variety::spread && app.medium == medium_kind::sammp_no_broadcast && n_oprs >= 3 &&
+                      !(multi_period && pre_assigned) && n_conds > 0;
+  if (spread) {
+    rng spreading(seed * 0xC2B2AE3D27D4EB4FULL + 17);
+    std::set<std::string> grouped;
+    for (const std::vector<std::string>& m : members) grouped.insert(m.begin(), m.end());
+    for (const reference& x : refs) {
+      if (defs[x.def].body.empty() || grouped.count(x.name)) continue;
+      const int o = spreading.between(0, n_oprs - 1);
+      for (int b = 0; b < branches[defs[x.def].name]; ++b)
+        members[static_cast<std::size_t>((o + b) % n_oprs)].push_back(x.name + "\\" + nm("b", b));
+    }
+  }
   t += groups_text(app.name, oprs, members);
   app.cvn = t;
   app.operations = static_cast<int>(refs.size());
@@ -576,7 +601,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
                  : app.mode == dependence_mode::data_only     ? "data only"
                                                               : "data and precedences") +
                 (multi_period ? std::string(", multi-period") + (pre_assigned ? ", pre-assigned" : "") : "") +
-                (underscores ? ", underscores" : "");
+                (underscores ? ", underscores" : "") + (spread ? ", branches spread" : "");
   return app;
 }
 

@@ -9,7 +9,9 @@
 // oracle_model reads from the saved result.
 //
 // Also: the sequence checker of the generator on the same application, run
-// by the test tool sequence_check in a directory of its own.
+// by the test tool sequence_check in a directory of its own, and the
+// operations of its schedule that run at once on an operator, found by the
+// test tool schedule_overlaps.
 #pragma once
 
 #include <fcntl.h>
@@ -167,6 +169,18 @@ inline Tui_fixture::outcome sequence_check(const std::string& dir, const std::st
   if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
   args.push_back(app + ".cvn");
   return spawn(check, args);
+}
+
+// The operations of the saved result `<app>_adeq.cvn` of the directory
+// that run at once on one operator, by the test tool schedule_overlaps:
+// status 0 when there are none; 1 with one line per pair; 2 with the reason
+// when the result cannot be read.
+inline Tui_fixture::outcome schedule_overlaps(const std::string& dir, const std::string& app,
+                                              const std::string& libs = "") {
+  std::vector<std::string> args{CORVANE_SCHEDULE_OVERLAPS};
+  if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
+  args.push_back(app + "_adeq.cvn");
+  return spawn(dir, args);
 }
 
 }  // namespace Oracle

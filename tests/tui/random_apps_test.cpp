@@ -1,8 +1,14 @@
 // Seeded random applications through the whole batch path: adequation,
-// save, read back, generation. For each: the program ends with status 0;
+// save, read back, generation. The applications are of the spread variety
+// (support/random_app.hpp): those of the wide one, with the branches of
+// conditioned alternatives put on different operators where a bus without
+// broadcast joins three or four, so that transfers under exclusive
+// conditions from several senders meet there. For each: the program ends
+// with status 0;
 // the saved result reads back and saves to the same text; the code generated
 // from it, as the interactive program generates it, is the code of the run
-// (reload.hpp); every generated
+// (reload.hpp); no two operations of an operator run at once in the
+// schedule unless their conditions exclude each other; every generated
 // macro file expands under GNU m4 with a strict stand-in library that
 // stops on a buffer or semaphore used but not declared, on a wrong
 // number of arguments and on syscmd or esyscmd; the generator's sequence
@@ -24,7 +30,9 @@
 // with its first seed, so that a failing case can be run again alone:
 //   CORVANE_RANDOM_SEED=<seed> CORVANE_RANDOM_APPS=1 build-asan/tests/tui/test_tui --gtest_filter='Random_apps.*'
 // (CORVANE_RANDOM_KEEP=<dir> keeps a copy of each case's files in
-// <dir>/<seed>, and <dir>/loop<seed> for a control loop).
+// <dir>/<seed>, and <dir>/loop<seed> for a control loop; the directory is
+// made when it is not there, and a case that cannot be kept fails the
+// test).
 // The applications run four at a time; the oracle needs GNU m4 and the
 // system's C compiler (cc).
 #include <gtest/gtest.h>
@@ -121,8 +129,8 @@ const std::vector<std::string> refusals{
 // One application through the program; its failures, none when it passes.
 // A control loop refused with one of the refusals above has none either:
 // `refused` then tells the refusal.
-std::vector<failure> run_case(const std::string& dir, std::uint64_t seed,
-                              Random_app::variety v = Random_app::variety::wide, std::string* refused = nullptr) {
+std::vector<failure> run_case(const std::string& dir, std::uint64_t seed, Random_app::variety v,
+                              std::string* refused = nullptr) {
   const Random_app::application app = Random_app::generate(seed, v);
   const bool loop = v == Random_app::variety::delays;
   fs::create_directories(dir);
@@ -153,6 +161,15 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed,
     fail("read back", "status " + std::to_string(back.status) + "\n" + back.err);
   else if (Tui_fixture::read_file(dir + "/" + app.name + "_adeq_adeq.cvn") != saved)
     fail("read back", "the saved result saved again differs");
+
+  // The schedule: no two operations of an operator at once, unless their
+  // conditions exclude each other. The executive runs an operator's
+  // operations one after the other whatever their times, so neither the
+  // oracle nor the sequence checker sees an operation placed over another.
+  if (const Tui_fixture::outcome o = Oracle::schedule_overlaps(dir, app.name); o.status == 1)
+    out.push_back({seed, "schedule: two operations at once on an operator", app.summary + "\n" + o.out, loop});
+  else if (o.status != 0)
+    fail("schedule", "schedule_overlaps: status " + std::to_string(o.status) + "\n" + o.out);
 
   // The code generated from the saved result, as the interactive program
   // generates it once the file is opened, is the code of the run. When it
@@ -197,10 +214,6 @@ struct known {
   const char* why;
 };
 
-// Seeds whose failures are known and not mended yet: they run like the
-// others, and their failures of the verdict they are listed for are listed
-// apart from the count, while any other failure of theirs counts; one that
-// passes is listed too, so that it leaves this table.
 // A case of the random test: its seed, and whether it is the control loop
 // of that seed (loop<seed>) or the application of the wide variety.
 struct case_of {
@@ -210,44 +223,114 @@ struct case_of {
   std::string name() const { return (loop ? "loop" : "seed ") + std::to_string(seed); }
 };
 
-const std::map<case_of, known>& known_open() {
+// Cases with what is known of their failures.
+using open_cases = std::map<case_of, known>;
+
+// Seeds whose failures are known and not mended yet: they run like the
+// others, and their failures of the verdict they are listed for are listed
+// apart from the count, while any other failure of theirs counts; one that
+// passes is listed too, so that it leaves this table.
+const open_cases& known_open() {
   // The Delays passing values round in one memory, the exclusive
   // transfers of a bus without broadcast, the turns of such a bus in a
   // control loop's transient sequence and the copies of a Delay taking
   // turns past the hyper-period that once stood here are among the fixed
   // seeds of the oracle's tests.
-  static const std::map<case_of, known> seeds{
+  static const open_cases seeds{
   };
   return seeds;
 }
 
-// A failure of a known open case with the verdict it is listed for.
-bool excused(const failure& f) {
-  const auto it = known_open().find({f.seed, f.loop});
-  return it != known_open().end() &&
-         std::any_of(it->second.verdicts.begin(), it->second.verdicts.end(),
-                     [&](const std::string& v) { return f.kind.find(v) != std::string::npos; });
+// A failure of a listed case with a verdict it is listed for.
+bool excused(const failure& f, const open_cases& open) {
+  const auto it = open.find({f.seed, f.loop});
+  return it != open.end() && std::any_of(it->second.verdicts.begin(), it->second.verdicts.end(),
+                                         [&](const std::string& v) { return f.kind.find(v) != std::string::npos; });
+}
+
+// The failures of a run of the seeds first .. first + count - 1 with the
+// excused ones set apart: those that count, and a line for each listed case
+// that the run made, saying the verdict it failed with, that it fails
+// otherwise (those failures count) or that it passes now.
+struct set_apart {
+  std::vector<failure> counted;
+  std::string open_report;
+};
+
+set_apart excuse(const std::vector<failure>& failures, const open_cases& open, std::int64_t first,
+                 std::int64_t count) {
+  set_apart out;
+  std::map<case_of, std::string> open_kinds;
+  std::set<case_of> failing;
+  for (const failure& f : failures)
+    if (failing.insert({f.seed, f.loop}), excused(f, open))
+      open_kinds[{f.seed, f.loop}] = f.kind;
+    else
+      out.counted.push_back(f);
+  for (const auto& [c, k] : open) {
+    if (static_cast<std::int64_t>(c.seed) < first || static_cast<std::int64_t>(c.seed) >= first + count) continue;
+    // A control loop is made for every third seed only.
+    if (c.loop && c.seed % 3 != 0) continue;
+    const auto it = open_kinds.find(c);
+    out.open_report += "known open, " + c.name() + " (" + k.why + "): " +
+                       (it != open_kinds.end()  ? it->second
+                        : failing.count(c) != 0 ? std::string("fails otherwise, counted below")
+                                                : std::string("passes now")) +
+                       "\n";
+  }
+  return out;
 }
 
 class Random_apps : public Tui_fixture::Test {};
 
-// A known open seed is excused for the verdict it is listed for only: any
-// other failure of it counts, as a failure of a seed not listed does.
+// A known open case is excused for the verdicts it is listed for only: any
+// other failure of it counts, as does a failure of the other application of
+// its seed or of a case not listed; a listed case of the run is reported
+// with its verdict, as failing otherwise or as passing. On a table of its
+// own, since the real list is empty whenever no seed is open.
 TEST_F(Random_apps, AKnownOpenSeedIsExcusedForItsVerdictOnly) {
-  if (known_open().empty()) GTEST_SKIP() << "no known open seed";
-  const auto& [listed, k] = *known_open().begin();
-  ASSERT_FALSE(k.verdicts.empty());
-  const std::string verdict = "oracle: run: ORACLE P_N/main //app_N/r_N: reads " + k.verdicts.front();
-  EXPECT_TRUE(excused({listed.seed, verdict, "", listed.loop}));
-  for (const char* other : {"sequence check: ", "generation: status N", "oracle: run: timeout of the tool, not ended"})
-    EXPECT_FALSE(excused({listed.seed, other, "", listed.loop})) << other;
-  // The other application of the seed is not excused, nor a seed not listed.
-  if (known_open().count({listed.seed, !listed.loop}) == 0) {
-    EXPECT_FALSE(excused({listed.seed, verdict, "", !listed.loop}));
-  }
-  std::uint64_t unlisted = 1;
-  while (known_open().count({unlisted, false}) != 0) ++unlisted;
-  EXPECT_FALSE(excused({unlisted, verdict, ""}));
+  const open_cases open{
+      {{7, false}, {{"reads a value of the iteration before", "deadlock"}, "wide, two verdicts"}},
+      {{9, true}, {{"reads a value of the iteration before"}, "a control loop"}},
+      {{10, true}, {{"deadlock"}, "a control loop of a seed that has none"}},
+      {{12, false}, {{"deadlock"}, "mended"}}};
+  const std::string reads = "oracle: run: ORACLE P_N/main //app_N/r_N: reads a value of the iteration before";
+  const std::string deadlock = "oracle: with pauses (N): ORACLE deadlock: no thread moved for N s";
+  const std::string other = "sequence check: ";
+  struct excuse_case {
+    failure f;
+    bool excused;
+  };
+  const std::vector<excuse_case> cases{
+      {{7, reads, "", false}, true},
+      {{7, deadlock, "", false}, true},
+      {{7, other, "", false}, false},
+      {{7, "generation: status N", "", false}, false},
+      {{7, "oracle: run: timeout of the tool, not ended", "", false}, false},
+      {{7, reads, "", true}, false},
+      {{9, reads, "", true}, true},
+      {{9, deadlock, "", true}, false},
+      {{9, reads, "", false}, false},
+      {{8, reads, "", false}, false},
+      {{12, reads, "", false}, false},
+  };
+  for (const excuse_case& c : cases)
+    EXPECT_EQ(excused(c.f, open), c.excused) << case_of{c.f.seed, c.f.loop}.name() << ": " << c.f.kind;
+
+  // A run of seeds 1 to 20: seed 7 fails with its verdict, loop9 otherwise,
+  // seed 12 passes; loop10 is never made; seeds 3 and 7 fail unlisted.
+  const std::vector<failure> run{{7, reads, "", false}, {9, other, "", true}, {3, reads, "", false},
+                                 {7, reads, "", true}};
+  const set_apart all = excuse(run, open, 1, 20);
+  std::vector<case_of> counted;
+  for (const failure& f : all.counted) counted.push_back({f.seed, f.loop});
+  EXPECT_EQ(counted, (std::vector<case_of>{{9, true}, {3, false}, {7, true}}));
+  EXPECT_EQ(all.open_report, "known open, seed 7 (wide, two verdicts): " + reads +
+                                 "\n"
+                                 "known open, loop9 (a control loop): fails otherwise, counted below\n"
+                                 "known open, seed 12 (mended): passes now\n");
+  // Listed cases outside the run are not reported.
+  EXPECT_EQ(excuse({}, open, 10, 5).open_report, "known open, seed 12 (mended): passes now\n");
 }
 
 // Seeds whose executives once met the transfers of a bus in different
@@ -263,7 +346,7 @@ TEST_F(Random_apps, TransfersOfNoLengthStayOutOfOtherTransfers) {
   for (std::size_t i = 0; i < seeds.size(); ++i)
     threads.emplace_back([&, i] {
       const std::string case_dir = dir + "/" + std::to_string(seeds[i]);
-      found[i] = run_case(case_dir, seeds[i]);
+      found[i] = run_case(case_dir, seeds[i], Random_app::variety::wide);
       std::error_code ec;
       fs::remove_all(case_dir, ec);
     });
@@ -276,10 +359,23 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   const std::int64_t count = env_number("CORVANE_RANDOM_APPS", 300);
   const std::int64_t first = env_number("CORVANE_RANDOM_SEED", 1);
   ASSERT_FALSE(Strict_m4::stub("strict.m4x").empty());
+  // Where to keep a copy of each case's files, made when it is not there
+  // yet (as mkdir -p would): one asks for the files by naming where they
+  // go, and a run of an hour that kept nothing could not be had back.
+  std::string keep;
+  if (const char* k = std::getenv("CORVANE_RANDOM_KEEP"); k != nullptr && *k != '\0') {
+    std::error_code ec;
+    fs::create_directories(k, ec);
+    ASSERT_TRUE(fs::is_directory(k)) << "CORVANE_RANDOM_KEEP names " << k
+                                     << ", which is not a directory and cannot be made one"
+                                     << (ec ? ": " + ec.message() : std::string());
+    keep = fs::absolute(k).lexically_normal().string();
+  }
   const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   std::atomic<std::int64_t> next{0};
   std::mutex lock;
   std::vector<failure> failures;
+  std::vector<std::string> not_kept;  // the copies that failed, with why
   std::map<std::string, std::vector<std::uint64_t>> refused;  // control loops, by refusal
   std::int64_t loops = 0;
   std::vector<std::thread> threads;
@@ -288,19 +384,20 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
       for (std::int64_t i = next++; i < count; i = next++) {
         const std::uint64_t seed = static_cast<std::uint64_t>(first + i);
         // Every third seed gives a control loop too (loop<seed>).
-        for (const Random_app::variety v : {Random_app::variety::wide, Random_app::variety::delays}) {
+        for (const Random_app::variety v : {Random_app::variety::spread, Random_app::variety::delays}) {
           const bool loop = v == Random_app::variety::delays;
           if (loop && seed % 3 != 0) continue;
           const std::string name = (loop ? "loop" : "") + std::to_string(seed);
           const std::string case_dir = dir + "/" + name;
           std::string why;
           std::vector<failure> f = run_case(case_dir, seed, v, &why);
-          std::error_code ec;
-          if (const char* keep = std::getenv("CORVANE_RANDOM_KEEP"); keep != nullptr && *keep != '\0')
-            fs::copy(case_dir, std::string(keep) + "/" + name,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+          std::error_code ec, kept;
+          if (!keep.empty())
+            fs::copy(case_dir, keep + "/" + name, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                     kept);
           fs::remove_all(case_dir, ec);
           const std::lock_guard<std::mutex> hold(lock);
+          if (kept) not_kept.push_back(keep + "/" + name + ": " + kept.message());
           failures.insert(failures.end(), f.begin(), f.end());
           if (loop) ++loops;
           if (!why.empty()) {
@@ -313,29 +410,9 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   for (std::thread& t : threads) t.join();
 
   // The known open cases apart.
-  std::string open_report;
-  {
-    std::map<case_of, std::string> open_kinds;
-    std::set<case_of> failing;
-    std::vector<failure> others;
-    for (const failure& f : failures)
-      if (failing.insert({f.seed, f.loop}), excused(f))
-        open_kinds[{f.seed, f.loop}] = f.kind;
-      else
-        others.push_back(f);
-    for (const auto& [c, k] : known_open()) {
-      if (static_cast<std::int64_t>(c.seed) < first || static_cast<std::int64_t>(c.seed) >= first + count) continue;
-      // A control loop is made for every third seed only.
-      if (c.loop && c.seed % 3 != 0) continue;
-      const auto it = open_kinds.find(c);
-      open_report += "known open, " + c.name() + " (" + k.why + "): " +
-                     (it != open_kinds.end()  ? it->second
-                      : failing.count(c) != 0 ? std::string("fails otherwise, counted below")
-                                              : std::string("passes now")) +
-                     "\n";
-    }
-    failures = std::move(others);
-  }
+  set_apart apart = excuse(failures, known_open(), first, count);
+  failures = std::move(apart.counted);
+  const std::string& open_report = apart.open_report;
 
   // Each kind once, with its count of cases and its first seed; the control
   // loops' kinds apart.
@@ -372,6 +449,8 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   std::printf("random applications: %lld run and %lld control loops (%zu refused), %zu failed\n%s%s%s",
               static_cast<long long>(count), static_cast<long long>(loops), n_refused, cases, report.c_str(),
               refusals_report.c_str(), open_report.c_str());
+  if (!keep.empty()) std::printf("the files of each case are kept in %s\n", keep.c_str());
+  EXPECT_TRUE(not_kept.empty()) << not_kept.size() << " case(s) not kept, first " << not_kept.front();
   EXPECT_EQ(cases, 0u) << report << "\nfirst case of each kind:\n" << [&] {
     std::string t;
     for (const auto& [kind, entry] : kinds) t += "--- " + kind + "\n" + entry.second.substr(0, 3000) + "\n";

@@ -166,6 +166,13 @@ std::optional<int> integer(const std::string& text) {
   return std::nullopt;
 }
 
+// The place (x, y) that two texts write; none unless both are integers.
+std::optional<std::pair<int, int>> place(const std::string& x, const std::string& y) {
+  const std::optional<int> px = integer(x), py = integer(y);
+  if (!px || !py) return std::nullopt;
+  return std::pair{*px, *py};
+}
+
 // xdotool's "mousemove --sync" waits until the pointer has moved: when it is
 // at the target already, until xdotool gives up (15 s). That option is left
 // out of each move of the chain that finds the pointer where it goes. The moves are those
@@ -174,10 +181,15 @@ std::optional<int> integer(const std::string& text) {
 std::vector<std::string> without_still_syncs(std::vector<std::string> args) {
   x_connection x;
   if (x.d == nullptr) return args;
-  std::optional<std::pair<int, int>> at = pointer(x.d);
+  // Where the pointer is after the moves so far, when that is known: a
+  // flag beside the place, since GCC 12 at -O3 takes an optional assigned
+  // from another in this loop for one read unset (-Wmaybe-uninitialized).
+  std::pair<int, int> at{};
+  bool at_known = false;
+  if (const auto p = pointer(x.d)) at = *p, at_known = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "type") break;  // the rest is the text typed
-    if (args[i] == "mousemove_relative") at.reset();
+    if (args[i] == "mousemove_relative") at_known = false;
     if (args[i] != "mousemove") continue;
     std::optional<std::size_t> sync;
     std::optional<unsigned long> window;
@@ -198,21 +210,21 @@ std::vector<std::string> without_still_syncs(std::vector<std::string> args) {
         known = false;  // --polar and the like: a place we do not work out
       }
     }
-    const auto tx = j < args.size() ? integer(args[j]) : std::nullopt;
-    const auto ty = j + 1 < args.size() ? integer(args[j + 1]) : std::nullopt;
     std::optional<std::pair<int, int>> target;
-    if (known && tx && ty) {
-      target = std::pair{*tx, *ty};
+    if (known && j + 1 < args.size()) target = place(args[j], args[j + 1]);
+    if (target && window) {
       Window child = 0;
-      if (window && XTranslateCoordinates(x.d, static_cast<Window>(*window), DefaultRootWindow(x.d), *tx, *ty,
-                                          &target->first, &target->second, &child) == 0)
+      const auto [tx, ty] = *target;
+      if (XTranslateCoordinates(x.d, static_cast<Window>(*window), DefaultRootWindow(x.d), tx, ty, &target->first,
+                                &target->second, &child) == 0)
         target.reset();
     }
-    if (sync && target && at && *target == *at) {
+    if (sync && target && at_known && *target == at) {
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(*sync));
       --j;
     }
-    at = target;
+    at_known = target.has_value();
+    if (target) at = *target;
     i = j;
   }
   return args;

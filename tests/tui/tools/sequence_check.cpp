@@ -51,17 +51,7 @@ int check(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-libs" && i + 1 < argc)
-      Read::add_library_directory(argv[++i]);
-    else
-      file = a;
-  }
-  if (file.empty()) {
-    std::cerr << "usage: sequence_check [-libs dir] app.cvn\n";
-    return 2;
-  }
-  return Tool_main::run(argv[0], 2, [&] { return check(file); });
+  const std::optional<std::string> file = Tool_main::file_argument(argc, argv, "sequence_check [-libs dir] app.cvn");
+  if (!file) return 2;
+  return Tool_main::run(argv[0], 2, [&] { return check(*file); });
 }
