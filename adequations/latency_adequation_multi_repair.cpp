@@ -598,6 +598,12 @@ class repair {
   placements delays_with_readers(const std::vector<fault>& first) const;
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
+  // Before any run: the operations that the user's constraints leave free,
+  // each (with its copies) on the operator with the most room once the
+  // constrained ones are there.
+  placements free_by_room() const;
+  // Every reader of a Delay's value, as a read to hold back.
+  std::vector<fault> delay_reads() const;
   // The runs of one placement, the readers held back further each round;
   // the faults of the last run stay in `late_`.
   std::optional<result> rounds(const placements& pins, std::vector<fault> still);
@@ -896,6 +902,55 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
   return out;
 }
 
+placements repair::free_by_room() const {
+  adequation_graph work = Adequation_spec::copy_graph(g_);
+  const adequation_state s = AC::create(work);
+  std::unordered_map<std::int64_t, double> load;  // per operator identifier
+  std::vector<std::pair<double, adeq_id>> free;    // by share, largest first
+  for (const auto [id, op] : g_.operations) {
+    if (op.t_opn_copy_index != 0 || !AT::is_calcul(op)) continue;
+    const auto [library, name] = AT::deflibname(g_, id);
+    std::vector<Types::operator_class> able;
+    for (const Types::operator_class& opr : loop_operators(g_, id))
+      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) able.push_back(opr);
+    if (able.size() == 1)
+      load[AC::get_opr_identifier(s, able.front())] += share(g_, id, able.front());
+    else if (able.size() > 1)
+      free.emplace_back(share(g_, id, able.front()), id);
+  }
+  std::sort(free.begin(), free.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+  placements out;
+  for (const auto& [ignored, id] : free) {
+    const auto [library, name] = AT::deflibname(g_, id);
+    std::optional<std::int64_t> roomiest;
+    double room = -infinity, taken = 0.0;
+    for (const Types::operator_class& opr : loop_operators(g_, id)) {
+      if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
+      const std::int64_t at = AC::get_opr_identifier(s, opr);
+      if (const double left = 1.0 - load[at] - share(g_, id, opr); left > room) {
+        room = left;
+        roomiest = at;
+        taken = share(g_, id, opr);
+      }
+    }
+    if (!roomiest) continue;
+    load[*roomiest] += taken;
+    for (const adeq_id c : Delay_memory::copies_of_operation(g_, id)) out[c] = *roomiest;
+  }
+  return out;
+}
+
+std::vector<fault> repair::delay_reads() const {
+  std::vector<fault> out;
+  for (const auto [id, op] : g_.operations)
+    if (AT::is_delaying(op))
+      for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences)
+        if (AT::is_dependence_with_data(dep)) out.emplace_back(early_read{dep.destination, id, id, 0.0});
+  return out;
+}
+
 std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still) {
   // The readers held back where the first run left them late; elsewhere as
   // each run finds them.
@@ -944,18 +999,32 @@ result repair::solve() {
   try {
     first_.emplace(attempt({}, {}));
   } catch (const Failure& e) {
+    if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
+    // A loop through a Delay that no operator keeps within its period is
+    // the cause, when there is one.
+    find_loops(delay_reads());
+    loops_.clear();
+    looped_.clear();
     // A first copy fits between no repetitions on the operator that the
     // pre-assignment gave it, whose rule (the durations of an operator
     // within the greatest common divisor of their periods) is stricter than
-    // the gaps: the heuristic places those operations itself.
-    if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
-    try {
-      first_.emplace(attempt({}, {}, true));
-    } catch (...) {
-      // Placed there, they need what the application does not give (a
-      // transfer's duration on a medium, say): the refusal is the first one.
-      throw e;
+    // the gaps: the heuristic places those operations itself. Or the
+    // operations free to go anywhere took the gaps that a constrained one
+    // needed on its operator: they go where there is most room.
+    const placements by_room = free_by_room();
+    for (const auto& [pins, spread_freely] :
+         {std::pair<const placements&, bool>{placements{}, true}, {by_room, false}, {by_room, true}}) {
+      try {
+        first_.emplace(attempt(pins, {}, spread_freely));
+        break;
+      } catch (...) {
+        // The next one; placed there, the operations may need what the
+        // application does not give (a transfer's duration on a medium,
+        // say).
+      }
     }
+    // None ran: the refusal is the first one.
+    if (!first_) throw;
   }
   const std::vector<fault> first = faults_of(first_->first);
   if (first.empty()) {

@@ -582,6 +582,28 @@ TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
                 "it."});
 }
 
+// Control loops of the random family whose first run found no gap for a
+// constrained operation on its operator:
+//  - 18: two Delays that only feed forward; the user puts the step, its
+//    sensor and the Delay's reader on P0, which they leave 1 of every 8.
+//    The heuristic put the slow Delay's readers there first, the reader
+//    constrained there found no gap left, and the application was refused
+//    as having no schedule. The operations free to go anywhere go where
+//    there is most room instead.
+//  - 144: the loop back to the slow Delay cannot keep its period on any
+//    operator, which is the cause named, not the gap.
+TEST_F(Periods, AConstrainedOperationThatFindsNoGapLeavesTheOthersWhereThereIsRoom) {
+  const Random_app::application app = Random_app::generate(18, Random_app::variety::delays);
+  ASSERT_NE(app.cvn.find("absolute constraint"), std::string::npos);
+  const Tui_fixture::outcome g = generate("room", app.cvn);
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+  refused_loop(144, "no_gap",
+               {"The loop //loop144/h -> //loop144/f -> //loop144/Implode_a -> //loop144/a -> //loop144/n -> "
+                "//loop144/h through the Delay //loop144/n takes at least ",
+                "longer than the period "});
+}
+
 // A value whose transfer would come after its producer has run again, a
 // hyper-period later: a control loop of the random family whose loop fills
 // its processor, the other readers' transfers more than the shared memory
