@@ -15,8 +15,9 @@
 // placements tried in turn: the operators of the first run, the readers on
 // their Delay's operator, the Delays on their readers' operator, the readers
 // on the operator with the most room, the loops back to a Delay's input on
-// the operator where they are shortest, and those loops and readers alone
-// there. Holding a reader back can hold back the store in turn (on a loop
+// the operator where they are shortest, those loops and readers alone
+// there, and last the readers of a Delay that only feeds forward on its
+// operator with what follows them free to go to any operator. Holding a reader back can hold back the store in turn (on a loop
 // back to the Delay's input, or through the reader's own later copies, which
 // the store waits for): where the rounds of one placement only push the
 // reader and the store later by the same amount, that placement cannot keep
@@ -598,6 +599,7 @@ class repair {
   placements delays_with_readers(const std::vector<fault>& first) const;
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
+  placements readers_ahead(const std::vector<fault>& first) const;
   // Before any run: the operations that the user's constraints leave free,
   // each (with its copies) on the operator with the most room once the
   // constrained ones are there.
@@ -606,7 +608,7 @@ class repair {
   std::vector<fault> delay_reads() const;
   // The runs of one placement, the readers held back further each round;
   // the faults of the last run stay in `late_`.
-  std::optional<result> rounds(const placements& pins, std::vector<fault> still);
+  std::optional<result> rounds(const placements& pins, std::vector<fault> still, bool spread_freely = false);
   [[noreturn]] void refuse() const;
 
   const adequation_graph& g_;
@@ -618,6 +620,7 @@ class repair {
   std::optional<result> first_;
   std::vector<delay_loop> loops_;
   std::set<adeq_id> looped_;  // Delays of the loops
+  std::unordered_set<adeq_id> forward_;  // early readers that close no loop
   std::vector<fault> late_;
   std::optional<result> last_;
   std::optional<result> past_;  // the last run without faults that went past 2h
@@ -690,7 +693,13 @@ void repair::find_loops(const std::vector<fault>& first) {
   const char* const location = "Latency_adequation_multi.adequation";
   for (const fault& f : first) {
     const auto* r = std::get_if<early_read>(&f);
-    if (r == nullptr || looped_.count(r->delay) > 0) continue;
+    if (r == nullptr) continue;
+    // A reader of a Delay whose other readers close a loop may itself only
+    // feed forward.
+    if (looped_.count(r->delay) > 0) {
+      if (!loop_of(g_, *r) && !loop_through_delays(g_, r->reader)) forward_.insert(r->reader);
+      continue;
+    }
     std::optional<delay_loop> loop = loop_of(g_, *r);
     if (!loop) {
       // A loop through several Delays: its operations against the periods
@@ -703,6 +712,8 @@ void repair::find_loops(const std::vector<fault>& first) {
           for (const adeq_id d : l->delays) delays += (delays.empty() ? "" : " and ") + AT::get_opn_fullname(g_, d);
           throw Failure(loop_of_delays_too_long(delays_loop_names(g_, *l), delays, least, periods, false));
         }
+      } else {
+        forward_.insert(r->reader);
       }
       continue;
     }
@@ -951,7 +962,35 @@ std::vector<fault> repair::delay_reads() const {
   return out;
 }
 
-std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still) {
+// Each late reader of a Delay that only feeds forward on its Delay's
+// operator, as `readers_home`, and what follows it up to the next Delays
+// left to the heuristic on any operator: held back, the reader holds them
+// back too, and where the first run put them they may wait for a transfer
+// past twice the hyper-period where the reader's operator has room for them.
+placements repair::readers_ahead(const std::vector<fault>& first) const {
+  const char* const location = "Latency_adequation_multi.readers_ahead";
+  placements out = readers_home(first);
+  std::vector<adeq_id> stack;
+  for (const fault& f : first)
+    if (const auto* r = std::get_if<early_read>(&f); r != nullptr && forward_.count(r->reader) > 0)
+      stack.push_back(r->reader);
+  // One walk for all of them: what follows one reader follows it however
+  // it is reached.
+  std::unordered_set<adeq_id> seen(stack.begin(), stack.end());
+  while (!stack.empty()) {
+    const adeq_operation& op = operation_at(g_, stack.back(), location);
+    stack.pop_back();
+    if (AT::is_delaying(op)) continue;
+    for (const adeq_id y : op.t_opn_successors)
+      if (seen.insert(y).second) {
+        if (!AT::is_delaying(operation_at(g_, y, location))) out.erase(y);
+        stack.push_back(y);
+      }
+  }
+  return out;
+}
+
+std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still, bool spread_freely) {
   // The readers held back where the first run left them late; elsewhere as
   // each run finds them.
   floors held_back;
@@ -977,7 +1016,7 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
     step_before = std::move(step);
     result done;
     try {
-      done = attempt(pins, held_back);
+      done = attempt(pins, held_back, spread_freely);
     } catch (const Failure&) {
       // No room for the readers held back there.
       break;
@@ -1049,6 +1088,10 @@ result repair::solve() {
     if (std::optional<result> done = rounds(pins, &pins == &tried[0] ? first : std::vector<fault>{}))
       return std::move(*done);
   }
+  // The readers that only feed forward, with what follows them placed
+  // afresh.
+  if (!forward_.empty())
+    if (std::optional<result> done = rounds(readers_ahead(first), {}, true)) return std::move(*done);
   if (past_) refuse_past_twice(past_->first);
   refuse();
 }

@@ -264,12 +264,90 @@ main algorithm top;
 main architecture board;
 )";
 
+// The filter g reads the Delay m, whose store ends past the period 3 (the
+// step's value crosses the shared memory), and feeds the actuator o. Held
+// back on the Delay's processor, g waits there, and the actuator, put by
+// the first run on the other processor, would wait for g's value carried
+// over past twice the period: it goes where g is.
+const std::string forward_then_out = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 3;
+ step f 3;
+ mem m 3;
+ out o 3;
+ filt g 3;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> g.x;
+ strong_precedence_data g.y -> o.v;
+
+def operator cpu :
+gate shm g0;
+ sense = 1;
+ step = 1.5;
+ mem = 1;
+ out = 0.5;
+ filt = 0.5;
+ Explode = 0;
+ Implode = 0;
+ Implode_int = 0;
+
+def media shm :
+ram;
+ int = 1;
+ prec_synchro = 0;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ shm M;
+connections:
+ P0.g0 M;
+ P1.g0 M;
+
+main algorithm top;
+main architecture board;
+
+)";
+
 TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
-  const Tui_fixture::outcome g = generate("forward", feeds_forward);
-  ASSERT_EQ(g.status, 0) << g;
-  EXPECT_NE(field_of("//top/q_1", 2), "");
-  EXPECT_EQ(field_of("//top/q_1", 2), field_of("//top/n", 2));
-  runs_right();
+  struct row {
+    std::string name, text, reader, delay;
+  };
+  for (const row& r : std::vector<row>{{"forward", feeds_forward, "//top/q_1", "//top/n"},
+                                       {"forward_then_out", forward_then_out, "//top/g", "//top/m"}}) {
+    SCOPED_TRACE(r.name);
+    const Tui_fixture::outcome g = generate(r.name, r.text);
+    ASSERT_EQ(g.status, 0) << g;
+    EXPECT_NE(field_of(r.reader, 2), "");
+    EXPECT_EQ(field_of(r.reader, 2), field_of(r.delay, 2));
+    runs_right();
+  }
 }
 
 // Loops through a Delay whose operations fit their period, with the
