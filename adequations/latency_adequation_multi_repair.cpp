@@ -17,9 +17,10 @@
 // on the operator with the most room, the loops back to a Delay's input on
 // the operator where they are shortest, those loops and readers alone
 // there, and last the readers of a Delay that only feeds forward on its
-// operator with what follows them free to go to any operator. Holding a reader back can hold back the store in turn (on a loop
-// back to the Delay's input, or through the reader's own later copies, which
-// the store waits for): where the rounds of one placement only push the
+// operator with what follows them free to go to any operator. Holding a
+// reader back can hold back the store in turn (on a loop back to the
+// Delay's input, or through the reader's own later copies, which the store
+// waits for): where the rounds of one placement only push the
 // reader and the store later by the same amount, that placement cannot keep
 // it and the next one is tried. A loop that takes longer than its period
 // even with each of its operations on its fastest operator is refused at
