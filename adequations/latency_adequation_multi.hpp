@@ -296,7 +296,7 @@ std::string delays_loop_names(const adequation_graph& g, const delays_loop& l);
 // (`placed`); a loop through several Delays, likewise; a loop that fits
 // whose operator or medium is full as placed (its operations or transfers
 // taking `work` of every hyper-period h); a reader that starts too early by
-// `early`.
+// `early`, alone or with an operator or medium full as placed.
 std::string loop_too_long(const std::string& loop, const std::string& delay, double least, std::int64_t period);
 std::string loop_too_long_as_placed(const std::string& loop, const std::string& delay, double placed,
                                     std::int64_t period);
@@ -306,6 +306,8 @@ std::string loop_on_full_resource(const std::string& loop, const std::string& de
                                   std::int64_t period, const std::string& resource, bool medium, double work,
                                   std::int64_t h);
 std::string reader_too_early(const std::string& reader, const std::string& delay, double early);
+std::string reader_on_full_resource(const std::string& reader, const std::string& delay, double early,
+                                    const std::string& resource, bool medium, double work, std::int64_t h);
 
 class Make_multi {
  public:

@@ -421,6 +421,15 @@ std::string reader_too_early(const std::string& reader, const std::string& delay
       reader, delay, figure(early));
 }
 
+std::string reader_on_full_resource(const std::string& reader, const std::string& delay, double early,
+                                    const std::string& resource, bool medium, double work, std::int64_t h) {
+  return Printf::sprintf(
+      "The operation %s would read the value that the Delay %s stores in the hyper-period before, starting %s "
+      "before it is there, and the %s placed on %s take %s of every hyper-period %d there, and no placement tried "
+      "spreads them: no schedule found keeps it.",
+      reader, delay, figure(early), medium ? "transfers" : "operations", resource, figure(work), h);
+}
+
 // ---------------------------------------------------------------------------
 // The repair
 
@@ -682,10 +691,21 @@ void repair::refuse_past_twice(const adequation_graph& done) const {
         "The schedule runs past twice the hyper-period %d (%s starts at %s at the earliest): the transient sequence "
         "before the loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
         Application::get_hyper_period(), AT::get_opn_fullname(g_, which), Printf::sprintf("%g", least)));
+  // An operator or a medium fuller than a hyper-period as placed pushes
+  // each hyper-period's operations later than the last's.
+  if (const std::optional<full_resource> full = full_resource_of(done, h_))
+    throw Failure(Printf::sprintf(
+        "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried: the %s "
+        "placed on %s take %s of every hyper-period %d there, and no placement tried spreads them; the transient "
+        "sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps within it.",
+        Application::get_hyper_period(), AT::get_opn_fullname(done, last),
+        Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs), full->medium ? "transfers" : "operations",
+        full->name, figure(full->work), Application::get_hyper_period()));
   throw Failure(Printf::sprintf(
       "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried, though its "
-      "dependences let every operation start by %s: the transient sequence before the loop, one hyper-period long, "
-      "cannot hold it, and no schedule found keeps within it.",
+      "dependences, each operation on its fastest operator and no transfer counted, let every operation start by "
+      "%s: the transient sequence before the loop, one hyper-period long, cannot hold it, and no schedule found "
+      "keeps within it.",
       Application::get_hyper_period(), AT::get_opn_fullname(done, last),
       Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs), Printf::sprintf("%g", least)));
 }
@@ -1149,9 +1169,16 @@ void repair::refuse() const {
                 ? Printf::sprintf("_%d", op.t_opn_copy_index + 1)
                 : std::string());
   };
-  if (const auto* r = std::get_if<early_read>(&f))
-    throw Failure(reader_too_early(AT::get_opn_fullname(g_, r->reader), AT::get_opn_fullname(g_, r->delay),
-                                   r->not_before - operation_at(run_of, r->reader, location).t_opn_esfs));
+  if (const auto* r = std::get_if<early_read>(&f)) {
+    const double early = r->not_before - operation_at(run_of, r->reader, location).t_opn_esfs;
+    // An operator or a medium fuller than a hyper-period as placed: the
+    // schedule does not repeat, whatever the reader waits for.
+    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
+      throw Failure(reader_on_full_resource(AT::get_opn_fullname(g_, r->reader), AT::get_opn_fullname(g_, r->delay),
+                                            early, full->name, full->medium, full->work,
+                                            Application::get_hyper_period()));
+    throw Failure(reader_too_early(AT::get_opn_fullname(g_, r->reader), AT::get_opn_fullname(g_, r->delay), early));
+  }
   // A value overwritten a hyper-period later is no wonder when the run goes
   // past twice the hyper-period: that is the refusal.
   if (past_twice(run_of)) refuse_past_twice(run_of);

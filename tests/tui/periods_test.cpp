@@ -648,16 +648,31 @@ TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
 }
 
 // A schedule that runs past twice its hyper-period: one transient sequence
-// before the loop cannot hold it. A control loop of the random family whose
-// Delay's value goes to its reader over a broadcasting bus after the reader
-// was held back: its dependences would let it end by 5.5, but no placement
-// tried does, which the refusal says.
+// before the loop cannot hold it. Control loops of the random family:
+//  - 76: the Delay's value goes to its reader over a broadcasting bus after
+//    the reader was held back; its dependences would let it end by 5.5 on
+//    the fastest operators without transfers, but no placement tried does,
+//    which the refusal says with what that bound leaves out;
+//  - 774: the user's constraints put the step, its Delay and their readers
+//    on processors of their own, and their transfers take 4 of every
+//    hyper-period of 3 on the shared memory: the refusal names it.
+// A reader of a Delay that only feeds forward, constrained the same way
+// (981), is refused naming the full medium rather than the reader alone.
 TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
   refused_loop(76, "past",
                {"The schedule runs past twice the hyper-period 6 (",
-                ") with every placement tried, though its dependences let every operation start by 5.5: the transient "
-                "sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps within "
-                "it."});
+                ") with every placement tried, though its dependences, each operation on its fastest operator and no "
+                "transfer counted, let every operation start by 5.5: the transient sequence before the loop, one "
+                "hyper-period long, cannot hold it, and no schedule found keeps within it."});
+  refused_loop(774, "past_full",
+               {"The schedule runs past twice the hyper-period 3 (",
+                ") with every placement tried: the transfers placed on M take 4 of every hyper-period 3 there, and no "
+                "placement tried spreads them; the transient sequence before the loop, one hyper-period long, cannot "
+                "hold it, and no schedule found keeps within it."});
+  refused_loop(981, "reader_full",
+               {"The operation //loop981/g would read the value that the Delay //loop981/m stores in the hyper-period "
+                "before, starting 2 before it is there, and the transfers placed on M take 4 of every hyper-period 3 "
+                "there, and no placement tried spreads them: no schedule found keeps it."});
 }
 
 // Control loops of the random family whose first run found no gap for a
