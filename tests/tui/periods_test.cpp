@@ -465,11 +465,15 @@ main architecture board;
 //    stored in the hyper-period before.
 //  - "slow loop": the loop at the slow period 8, step f (2) and Delay m
 //    (1.5) 3.5 of it, reads two values of the sensor of period 4, whose
-//    filter and actuator keep their own period. Hand schedule: P0 s 0..0.5,
-//    q 0.5..1.5, o1 1.5..2, s 4..4.5, f 4.5..6.5, q 6.5..7.5, o2 7.5..8,
-//    the second o1 2..2.5 of the next hyper-period; M f.y written 6.5..7.5 and read onto P1
-//    7.5..8.5, m.o written 10..11 and read onto P0 11..12; P1 m 8.5..10. The
-//    loop takes 2 + 1 + 1 + 1.5 + 1 + 1 = 7.5 of 8.
+//    filter q (1) and actuator o1 keep their own period; o2 puts out the
+//    Delay's value. Hand schedule: P0 s 0..0.5, q 2.5..3.5, o1 3.5..4 every
+//    4, f 4.5..6.5, o2 8.5..9 (the P0 copy of m's value read 3..4 of the
+//    hyper-period before); M f.y written 6.5..7.5 and read onto P1
+//    7.5..8.5, m.o written 10..11 and read onto P0 11..12; P1 m 8.5..10.
+//    The loop takes 2 + 1 + 1 + 1.5 + 1 + 1 = 7.5 of 8. The filter has to
+//    wait for f there: right after the sensor, it leaves f the time up to
+//    the next sensor run only, and o2 the gap after the next hyper-period's
+//    first filter, at 18.
 const std::string slow_delay_read_back = R"(corvane_version : "7.0.8"
 
 def sensor sense :
@@ -610,7 +614,8 @@ TEST_F(Periods, LoopsThatFitTheirPeriodAreScheduled) {
 // The two loops on shared memory placed as their hand schedules place them:
 // refused now, the first as running past twice the hyper-period 18 (c
 // starting at 37) once the readers of n held back there leave no room, the
-// second past twice the hyper-period 8 (the read of m.o onto P0 at 16.5).
+// second past twice the hyper-period 8 (the read of m.o onto P0 at 16.5),
+// its filter placed right after the sensor.
 TEST_F(Periods, DISABLED_LoopsOnSharedMemoryPlacedAsByHandAreScheduled) {
   scheduled_right({{"slow_delay_read_back", placed(slow_delay_read_back, {"f", "m"}, {"n"})},
                    {"slow_loop", placed(slow_loop, {"f", "o2"}, {"m"})}});
