@@ -16,7 +16,8 @@
 // their Delay's operator, the Delays on their readers' operator, the readers
 // on the operator with the most room, the loops back to a Delay's input on
 // the operator where they are shortest, those loops and readers alone
-// there, and last the readers of a Delay that only feeds forward on its
+// there, the operations free to go anywhere each on the operator with the
+// most room, and last the readers of a Delay that only feeds forward on its
 // operator with what follows them free to go to any operator. Holding a
 // reader back can hold back the store in turn (on a loop back to the
 // Delay's input, or through the reader's own later copies, which the store
@@ -610,9 +611,9 @@ class repair {
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
-  // Before any run: the operations that the user's constraints leave free,
-  // each (with its copies) on the operator with the most room once the
-  // constrained ones are there.
+  // The operations that the user's constraints leave free, each (with its
+  // copies) on the operator with the most room once the constrained ones
+  // are there, whatever a run made of them.
   placements free_by_room() const;
   // Every reader of a Delay's value, as a read to hold back.
   std::vector<fault> delay_reads() const;
@@ -634,6 +635,9 @@ class repair {
   std::vector<fault> late_;
   std::optional<result> last_;
   std::optional<result> past_;  // the last run without faults that went past 2h
+  // The first run needed the heuristic to place first copies among the
+  // repetitions itself: so do the runs after it.
+  bool spread_ = false;
 };
 
 result repair::attempt(const placements& pins, const floors& f, bool spread_freely) const {
@@ -1037,7 +1041,7 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
     step_before = std::move(step);
     result done;
     try {
-      done = attempt(pins, held_back, spread_freely);
+      done = attempt(pins, held_back, spread_freely || spread_);
     } catch (const Failure&) {
       // No room for the readers held back there.
       break;
@@ -1076,6 +1080,7 @@ result repair::solve() {
          {std::pair<const placements&, bool>{placements{}, true}, {by_room, false}, {by_room, true}}) {
       try {
         first_.emplace(attempt(pins, {}, spread_freely));
+        spread_ = spread_freely;
         break;
       } catch (...) {
         // The next one; placed there, the operations may need what the
@@ -1099,7 +1104,8 @@ result repair::solve() {
                               delays_with_readers(first),
                               readers_roomiest(first),
                               loops_alone(false, first),
-                              loops_alone(true, first)};
+                              loops_alone(true, first),
+                              free_by_room()};
   for (std::size_t i = 0; i < std::size(tried); ++i) {
     const placements& pins = tried[i];
     // One placement that gives what another gave already is not run again.

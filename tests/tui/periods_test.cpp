@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "oracle.hpp"
@@ -68,6 +69,15 @@ class Periods : public Tui_fixture::Test {
   double start_of(const std::string& name) {
     const std::string s = field_of(name, 4);
     return s.empty() ? -1.0 : std::stod(s);
+  }
+  // Each application, by name, scheduled and its executive right.
+  void scheduled_right(const std::vector<std::pair<std::string, std::string>>& apps) {
+    for (const auto& [name, text] : apps) {
+      SCOPED_TRACE(name);
+      const Tui_fixture::outcome g = generate(name, text);
+      EXPECT_EQ(g.status, 0) << g;
+      if (g.status == 0) runs_right();
+    }
   }
   std::string here;
   std::vector<std::string> options;  // of the last `generate`
@@ -496,16 +506,199 @@ main algorithm top;
 main architecture board;
 )";
 
+// An architecture of two processors of the operator cpu (gate g0) on a
+// shared memory, whose int transfers take `transfer` (a write, then a read),
+// with the main algorithm top.
+std::string two_on_shared_memory(const std::string& transfer) {
+  return R"(def media shm :
+ram;
+ int = )" + transfer + R"(;
+ prec_synchro = 0.5;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ shm M;
+connections:
+ P0.g0 M;
+ P1.g0 M;
+
+main algorithm top;
+main architecture board;
+)";
+}
+
+// On shared memory, a value crosses as a write and a read. Each of these
+// has a right schedule, here by hand with the Delays apart from their
+// readers as the placements named below put them:
+//  - "slow Delay read back": a fed-back step f (3) with its Delay m (0.5)
+//    every 6, the gathering a (3) of three f.y storing at the slow period 18
+//    into a second Delay n, read by the fast filter h (1.5) and its actuator
+//    c. Hand schedule: P0 s 0..0.5, f 0.5..3.5, b 3.5..4, m 4..4.5 every 6;
+//    M f.y written 3.5..4 and read onto P1 4..4.5 every 6; P1 a 16.5..19.5,
+//    n 19.5..20, h 2..3.5 and c 3.5..4 every 6, h reading the value n
+//    stored in the hyper-period before.
+//  - "slow loop": the loop at the slow period 8, step f (2) and Delay m
+//    (1.5) 3.5 of it, reads two values of the sensor of period 4, whose
+//    filter q (1) and actuator o1 keep their own period; o2 puts out the
+//    Delay's value. Hand schedule: P0 s 0..0.5, q 2.5..3.5, o1 3.5..4 every
+//    4, f 4.5..6.5, o2 8.5..9 (the P0 copy of m's value read 3..4 of the
+//    hyper-period before); M f.y written 6.5..7.5 and read onto P1
+//    7.5..8.5, m.o written 10..11 and read onto P0 11..12; P1 m 8.5..10.
+//    The loop takes 2 + 1 + 1 + 1.5 + 1 + 1 = 7.5 of 8. The filter has to
+//    wait for f there: right after the sensor, it leaves f the time up to
+//    the next sensor run only, and o2 the gap after the next hyper-period's
+//    first filter, at 18.
+const std::string slow_delay_read_back = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm gather :
+ ? int[3] x 0 ;
+ ! int y 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 6;
+ step f 6;
+ mem m 6;
+ out b 6;
+ gather a 18;
+ mem n 18;
+ filt h 6;
+ out c 6;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data m.o -> b.v;
+ strong_precedence_data f.y -> a.x;
+ strong_precedence_data a.y -> n.i;
+ strong_precedence_data n.o -> h.x;
+ strong_precedence_data h.y -> c.v;
+
+def operator cpu :
+gate shm g0;
+ sense = 0.5;
+ step = 3;
+ mem = 0.5;
+ out = 0.5;
+ filt = 1.5;
+ gather = 3;
+ Explode = 0;
+ Implode = 0;
+ Implode_int = 0;
+
+)" + two_on_shared_memory("0.5");
+const std::string slow_loop = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm step :
+ ? int[2] x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 4;
+ filt q 4;
+ show o1 4;
+ step f 8;
+ mem m 8;
+ show o2 8;
+dependences:
+ strong_precedence_data s.v -> q.x;
+ strong_precedence_data q.y -> o1.v;
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> o2.v;
+
+def operator cpu :
+gate shm g0;
+ sense = 0.5;
+ filt = 1;
+ step = 2;
+ mem = 1.5;
+ show = 0.5;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+)" + two_on_shared_memory("1");
+
+// The medium of an application of the table as a shared memory.
+std::string on_shared_memory(std::string text) {
+  text = with(with(text, "gate bus b0;", "gate shm b0;"), "def media bus :\nsammp;", "def media shm :\nram;");
+  for (const char* m : {" bus L broadcast;", " bus L no_broadcast;"})
+    if (text.find(m) != std::string::npos) text = with(text, m, " shm L;");
+  return text;
+}
+
+// The operations named put on P0, those of `apart` on P1.
+std::string placed(const std::string& text, const std::vector<std::string>& on_p0, const std::vector<std::string>& apart) {
+  std::string groups = "\noperation_group g0 :\n";
+  for (const std::string& n : on_p0) groups += "[\\\\top\\" + n + ",attach_ref]\n";
+  groups += ";\noperation_group g1 :\n";
+  for (const std::string& n : apart) groups += "[\\\\top\\" + n + ",attach_ref]\n";
+  return text + groups + ";\n\nabsolute constraint : g0 on board.P0 ;\nabsolute constraint : g1 on board.P1 ;\n";
+}
+
 TEST_F(Periods, LoopsThatFitTheirPeriodAreScheduled) {
-  struct row {
-    std::string name, text;
-  };
-  for (const row& r : std::vector<row>{{"slow_delay", slow_delay}, {"full_period", full_period}}) {
-    SCOPED_TRACE(r.name);
-    const Tui_fixture::outcome g = generate(r.name, r.text);
-    ASSERT_EQ(g.status, 0) << g;
-    runs_right();
-  }
+  scheduled_right({{"slow_delay", slow_delay},
+                   {"full_period", full_period},
+                   {"slow_delay-shared", on_shared_memory(slow_delay)},
+                   {"full_period-shared", on_shared_memory(full_period)},
+                   {"slow_delay_read_back", slow_delay_read_back},
+                   {"slow_loop", slow_loop}});
+}
+
+// The slow Delay read back with the user's constraints as its hand schedule
+// places them: the step and its Delay on P0, the slow Delay on P1. The first
+// run put the first copy of the step's actuator on P1 and its other copies
+// on P0, where it and the filter's copies held back for the slow Delay's
+// value left the gathering no gap of its length, and the application was
+// refused as running past twice the hyper-period 18 (c starting at 37). The
+// operations free to go anywhere, each on the operator with the most room,
+// leave it one.
+TEST_F(Periods, ALoopOnSharedMemoryConstrainedAsByHandIsScheduled) {
+  scheduled_right({{"slow_delay_read_back", placed(slow_delay_read_back, {"f", "m"}, {"n"})}});
 }
 
 // Two Delays that pass their values round: `t` changes a's value in place,
