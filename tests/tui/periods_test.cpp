@@ -350,6 +350,29 @@ TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
   }
 }
 
+// Control loops of the random family whose slow Delay only feeds forward to
+// a fast filter, refused as the filter reading the Delay's value before it
+// is there:
+//  - 528: the user puts the filter h on P2 and the Delay n on P3; the
+//    average a that feeds n went on P1, behind a transfer of the gathered
+//    window that queued after the filter's transfers: each round held the
+//    filter back, n stored as much later. What feeds n goes beside it
+//    (hand schedule: a on P3 once f's last value is there, h every 8 from
+//    3.5).
+//  - 645: the Delay n on P2, the filter h on P1; the average went on P1
+//    too, after the gathered window crossed a link, and each round the
+//    filter held back took the gaps it needed there. Beside n on P2 it
+//    stores in time.
+TEST_F(Periods, ARandomLoopWhoseDelayOnlyFeedsForwardIsScheduled) {
+  for (const std::uint64_t seed : {528, 645}) {
+    SCOPED_TRACE(seed);
+    const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
+    const Tui_fixture::outcome g = generate("forward_" + std::to_string(seed), app.cvn);
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+  }
+}
+
 // Loops through a Delay whose operations fit their period, with the
 // transfers a placement needs; each has a schedule found by hand.
 //  - "slow Delay": the slow Delay m (period 6) read by the fast step f
