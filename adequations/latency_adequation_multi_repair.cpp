@@ -684,6 +684,17 @@ void repair::refuse_past_twice(const adequation_graph& done) const {
         "The schedule runs past twice the hyper-period %d (%s starts at %s at the earliest): the transient sequence "
         "before the loop, one hyper-period long, cannot hold it, and no executive can be generated for it.",
         Application::get_hyper_period(), AT::get_opn_fullname(g_, which), Printf::sprintf("%g", least)));
+  // An operator or a medium that its work as placed fills for longer than
+  // the hyper-period: each hyper-period starts later than the one before,
+  // whatever the dependences allow.
+  if (const std::optional<full_resource> full = full_resource_of(done, h_))
+    throw Failure(Printf::sprintf(
+        "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried: the %s placed "
+        "on %s take %s of every hyper-period %d there, and no placement tried spreads them: no schedule found keeps "
+        "within it.",
+        Application::get_hyper_period(), AT::get_opn_fullname(done, last),
+        Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs), full->medium ? "transfers" : "operations",
+        full->name, figure(full->work), Application::get_hyper_period()));
   throw Failure(Printf::sprintf(
       "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried, though its "
       "dependences let every operation start by %s: the transient sequence before the loop, one hyper-period long, "

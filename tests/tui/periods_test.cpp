@@ -674,13 +674,22 @@ TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
 // before the loop cannot hold it. A control loop of the random family whose
 // Delay's value goes to its reader over a broadcasting bus after the reader
 // was held back: its dependences would let it end by 5.5, but no placement
-// tried does, which the refusal says.
+// tried does, which the refusal says. And one (945) whose Delays only feed
+// forward, but whose user constraints put the step and its filter on P0,
+// their sensor and actuator on P1 and the Delay on P2, which reaches P0
+// only through P1: the link L0 between P0 and P1 carries 9 values of 1 in
+// every hyper-period 6, each hyper-period later than the one before; the
+// refusal names the link, not the dependences.
 TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
   refused_loop(76, "past",
                {"The schedule runs past twice the hyper-period 6 (",
                 ") with every placement tried, though its dependences let every operation start by 5.5: the transient "
                 "sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps within "
                 "it."});
+  refused_loop(945, "full_link",
+               {"The schedule runs past twice the hyper-period 6 (",
+                ") with every placement tried: the transfers placed on L0 take 9 of every hyper-period 6 there, and no "
+                "placement tried spreads them: no schedule found keeps within it."});
 }
 
 // Control loops of the random family whose first run found no gap for a
