@@ -363,8 +363,11 @@ TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
 //    too, after the gathered window crossed a link, and each round the
 //    filter held back took the gaps it needed there. Beside n on P2 it
 //    stores in time.
+//  - 867: refused as its loop through the fast Delay m finding the bus full
+//    as placed; with the average that feeds the slow Delay n kept beside n
+//    in every round, the readers of both are held back in time.
 TEST_F(Periods, ARandomLoopWhoseDelayOnlyFeedsForwardIsScheduled) {
-  for (const std::uint64_t seed : {528, 645}) {
+  for (const std::uint64_t seed : {528, 645, 867}) {
     SCOPED_TRACE(seed);
     const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
     const Tui_fixture::outcome g = generate("forward_" + std::to_string(seed), app.cvn);
