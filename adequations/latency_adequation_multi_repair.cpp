@@ -18,7 +18,8 @@
 // the operator where they are shortest, those loops and readers alone
 // there, the operations free to go anywhere each on the operator with the
 // most room, and last the readers of a Delay that only feeds forward on its
-// operator with what follows them free to go to any operator. Holding a
+// operator with what follows them free to go to any operator, then with what
+// feeds the Delay in its own period on the Delay's operator too. Holding a
 // reader back can hold back the store in turn (on a loop back to the
 // Delay's input, or through the reader's own later copies, which the store
 // waits for): where the rounds of one placement only push the
@@ -611,6 +612,7 @@ class repair {
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
+  placements feeders_home(const std::vector<fault>& first) const;
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
   // are there, whatever a run made of them.
@@ -1015,6 +1017,45 @@ placements repair::readers_ahead(const std::vector<fault>& first) const {
   return out;
 }
 
+// As `readers_ahead`, and what feeds each Delay read early that only feeds
+// forward, back to the operations of other periods, on the Delay's
+// operator: its store then waits for no transfer of theirs, and where the
+// first run put them their transfers may queue behind those of the readers
+// held back, so that each round stores as much later as it held them back.
+placements repair::feeders_home(const std::vector<fault>& first) const {
+  const char* const location = "Latency_adequation_multi.feeders_home";
+  placements out = readers_ahead(first);
+  // One walk for all of them, each operation once.
+  std::unordered_set<adeq_id> seen;
+  for (const fault& f : first) {
+    const auto* r = std::get_if<early_read>(&f);
+    if (r == nullptr || forward_.count(r->reader) == 0 || !seen.insert(r->delay).second) continue;
+    const std::optional<std::int64_t> home = first_operator(r->delay);
+    if (!home) continue;
+    const adeq_operation& delay = operation_at(g_, r->delay, location);
+    std::vector<adeq_id> stack{r->delay};
+    while (!stack.empty()) {
+      const adeq_operation& op = operation_at(g_, stack.back(), location);
+      stack.pop_back();
+      for (const adeq_id y : op.t_opn_predecessors) {
+        const adeq_operation& p = operation_at(g_, y, location);
+        if (AT::is_delaying(p) || !AT::is_calcul(p) || p.t_opn_period != delay.t_opn_period ||
+            !seen.insert(y).second)
+          continue;
+        const auto [library, name] = AT::deflibname(g_, y);
+        for (const Types::operator_class& opr : loop_operators(g_, y))
+          if (AC::get_opr_identifier(first_->second, opr) == *home &&
+              Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) {
+            for (const adeq_id c : Delay_memory::copies_of_operation(g_, y)) out[c] = *home;
+            break;
+          }
+        stack.push_back(y);
+      }
+    }
+  }
+  return out;
+}
+
 std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still, bool spread_freely) {
   // The readers held back where the first run left them late; elsewhere as
   // each run finds them.
@@ -1076,10 +1117,11 @@ result repair::solve() {
     // operations free to go anywhere took the gaps that a constrained one
     // needed on its operator: they go where there is most room.
     const placements by_room = free_by_room();
+    const placements none;
     for (const auto& [pins, spread_freely] :
-         {std::pair<const placements&, bool>{placements{}, true}, {by_room, false}, {by_room, true}}) {
+         {std::pair<const placements*, bool>{&none, true}, {&by_room, false}, {&by_room, true}}) {
       try {
-        first_.emplace(attempt(pins, {}, spread_freely));
+        first_.emplace(attempt(*pins, {}, spread_freely));
         spread_ = spread_freely;
         break;
       } catch (...) {
@@ -1117,8 +1159,21 @@ result repair::solve() {
   }
   // The readers that only feed forward, with what follows them placed
   // afresh.
-  if (!forward_.empty())
+  if (!forward_.empty()) {
     if (std::optional<result> done = rounds(readers_ahead(first), {}, true)) return std::move(*done);
+    // And what feeds their Delays beside them. Where that keeps nothing
+    // either, the refusal is the one of the placements before.
+    if (const placements feeders = feeders_home(first); feeders != readers_ahead(first)) {
+      std::vector<fault> late = late_;
+      std::optional<result> last = std::move(last_), past = std::move(past_);
+      last_.reset();
+      past_.reset();
+      if (std::optional<result> done = rounds(feeders, {}, true)) return std::move(*done);
+      late_ = std::move(late);
+      last_ = std::move(last);
+      past_ = std::move(past);
+    }
+  }
   if (past_) refuse_past_twice(past_->first);
   refuse();
 }

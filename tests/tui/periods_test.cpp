@@ -360,6 +360,32 @@ TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
   }
 }
 
+// Control loops of the random family whose slow Delay only feeds forward to
+// a fast filter, refused as the filter reading the Delay's value before it
+// is there:
+//  - 528: the user puts the filter h on P2 and the Delay n on P3; the
+//    average a that feeds n went on P1, behind a transfer of the gathered
+//    window that queued after the filter's transfers: each round held the
+//    filter back, n stored as much later. What feeds n goes beside it
+//    (hand schedule: a on P3 once f's last value is there, h every 8 from
+//    3.5).
+//  - 645: the Delay n on P2, the filter h on P1; the average went on P1
+//    too, after the gathered window crossed a link, and each round the
+//    filter held back took the gaps it needed there. Beside n on P2 it
+//    stores in time.
+//  - 867: refused as its loop through the fast Delay m finding the bus full
+//    as placed; with the average that feeds the slow Delay n kept beside n
+//    in every round, the readers of both are held back in time.
+TEST_F(Periods, ARandomLoopWhoseDelayOnlyFeedsForwardIsScheduled) {
+  for (const std::uint64_t seed : {528, 645, 867}) {
+    SCOPED_TRACE(seed);
+    const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
+    const Tui_fixture::outcome g = generate("forward_" + std::to_string(seed), app.cvn);
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+  }
+}
+
 // Loops through a Delay whose operations fit their period, with the
 // transfers a placement needs; each has a schedule found by hand.
 //  - "slow Delay": the slow Delay m (period 6) read by the fast step f
@@ -849,6 +875,11 @@ TEST_F(Periods, TheMultiPeriodExamplesWithADelayRunRight) {
 //  - 774: the user's constraints put the step, its Delay and their readers
 //    on processors of their own, and their transfers take 4 of every
 //    hyper-period of 3 on the shared memory: the refusal names it.
+//  - 945: its Delays only feed forward, but the user's constraints put the
+//    step and its filter on P0, their sensor and actuator on P1 and the
+//    Delays on P2, which reaches P0 only through P1: the link L0 between P0
+//    and P1 carries 9 values of 1 in every hyper-period 6, each
+//    hyper-period later than the one before; the refusal names the link.
 // A reader of a Delay that only feeds forward, constrained the same way
 // (981), is refused naming the full medium rather than the reader alone.
 TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
@@ -860,6 +891,11 @@ TEST_F(Periods, AScheduleRunningPastTwiceTheHyperPeriodIsRefused) {
   refused_loop(774, "past_full",
                {"The schedule runs past twice the hyper-period 3 (",
                 ") with every placement tried: the transfers placed on M take 4 of every hyper-period 3 there, and no "
+                "placement tried spreads them; the transient sequence before the loop, one hyper-period long, cannot "
+                "hold it, and no schedule found keeps within it."});
+  refused_loop(945, "full_link",
+               {"The schedule runs past twice the hyper-period 6 (",
+                ") with every placement tried: the transfers placed on L0 take 9 of every hyper-period 6 there, and no "
                 "placement tried spreads them; the transient sequence before the loop, one hyper-period long, cannot "
                 "hold it, and no schedule found keeps within it."});
   refused_loop(981, "reader_full",
