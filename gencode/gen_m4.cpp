@@ -590,7 +590,7 @@ std::string processor_text(const Gen_archi::archi& a, const gencode_out& o, key 
   text += declaration("semaphores_", sems, "  ") + "\n\n";
   // The first values that the main thread writes before it starts the
   // communication threads.
-  const std::vector<key> before_threads = Gen_out::get_gcout_values_before_threads(o, p.thr_comm);
+  const std::vector<key> before_threads = Gen_out::get_gcout_values_before_threads(o, p.thr_comm, p.thr_main);
   // 4. Allocations of the private buffers. The data leaving an in-out port
   // has no memory of its own: it is the buffer the port changed in place.
   // The copies of a Delay repeated over the hyper-period share its memory

@@ -295,7 +295,8 @@ const std::vector<optim_tree>& get_gcout_thr_optim_seq(const gencode_out& o, key
 std::vector<key> get_gcout_thr_opns_phase(const gencode_out& o, phase_kind p, key id) {
   return detail::thr_opns_phase_of(view_of(o), o.thrs, p, id);
 }
-std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm) {
+std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm,
+                                                 key thr_main) {
   std::vector<key> out;
   std::unordered_set<key> listed;
   const auto tested = [&](const out_cond& c) {
@@ -310,6 +311,28 @@ std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std
       for (const out_cond& c : op.conds) tested(c);
       for (const out_cond& c : detail::sem_call_conds_of(op)) tested(c);
     }
+  const std::vector<key> init = get_gcout_thr_opns_phase(o, phase_kind::Init, thr_main);
+  const std::unordered_set<key> initialised(init.begin(), init.end());
+  for (const key t : thr_comm) {
+    // The buffers the thread may write at once: their `empty` semaphores
+    // are signalled when it starts.
+    std::unordered_set<key> free_at_start;
+    for (const sem_call& c : get_thr_sems_call_phase(phase_kind::Init, o.thrs, o.opns, t))
+      if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty) free_at_start.insert(c.sem_id);
+    for (const key x : get_thr_opns(o.thrs, t)) {
+      const out_opn& op = get_out_opn(o.opns, x);
+      bool at_once = false;
+      for (const sem_call& c : op.lock)
+        at_once = at_once || (c.flag == buf_flag::empty && free_at_start.count(c.sem_id) > 0);
+      if (!at_once) continue;
+      for (const key b : op.buf_out) {
+        const key origin = get_buf_org(o.gcin, o.bufs, b);
+        if (!Gen_in::is_gcin_delay(o.gcin, origin) && !Gen_in::is_gcin_constant(o.gcin, origin)) continue;
+        const key y = get_gcout_in_opn_out_opn(o, origin);
+        if (initialised.count(y) > 0 && listed.insert(y).second) out.push_back(y);
+      }
+    }
+  }
   return out;
 }
 std::vector<sem_call> get_gcout_thr_sems_call_phase(phase_kind p, const gencode_out& o, key id) {

@@ -664,8 +664,12 @@ std::vector<key> get_gcout_thr_opns_phase(const gencode_out& o, phase_kind p, ke
 // The Delays and Constants whose values the communication threads test as
 // conditions (their operations, once each, in the order of the threads):
 // the main thread writes their first values before it starts those threads,
-// which may test them before it would have written them otherwise.
-std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm);
+// which may test them before it would have written them otherwise. Then
+// those whose first values the main thread `thr_main` writes into a buffer
+// that a communication thread may receive into as soon as it starts: the
+// thread could receive a value there that the first value then overwrites.
+std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm,
+                                                 key thr_main);
 std::vector<sem_call> get_gcout_thr_sems_call_phase(phase_kind p, const gencode_out& o, key id);
 const std::optional<Gen_archi::downloader>& get_gcout_thr_download(const gencode_out& o, key id);
 const std::string& get_gcout_thr_gate(const Gen_archi::archi& a, const gencode_out& o, key id);

@@ -926,6 +926,24 @@ TEST_F(Periods, AConstrainedOperationThatFindsNoGapLeavesTheOthersWhereThereIsRo
                 "longer than the period "});
 }
 
+// A control loop of the random family (297) whose Delay's value goes to
+// P1, where the Delay's first value is written too: P1's communication
+// thread may receive the Delay's value as soon as it starts, and the main
+// thread wrote the first value after starting it, over the value received
+// when the thread came first (a run with pauses read the first value where
+// the received one was due). The first value is written before the thread
+// starts.
+TEST_F(Periods, AFirstValueThatACommunicationThreadMayReceiveAtOnceIsWrittenBeforeItStarts) {
+  const Random_app::application app = Random_app::generate(297, Random_app::variety::delays);
+  const Tui_fixture::outcome g = generate("first_value", app.cvn);
+  ASSERT_EQ(g.status, 0) << g;
+  const std::string p1 = Tui_fixture::read_file(here + "/P1.m4");
+  const std::size_t first = p1.find("  mem(_loop297_f_2_y,_loop297_m_o)\n"), spawn = p1.find("  spawn_thread_(");
+  ASSERT_NE(first, std::string::npos) << p1;
+  EXPECT_LT(first, spawn) << p1;
+  runs_right();
+}
+
 // A value whose transfer would come after its producer has run again, a
 // hyper-period later: a control loop of the random family whose loop fills
 // its processor, the other readers' transfers more than the shared memory
