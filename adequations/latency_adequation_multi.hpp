@@ -272,6 +272,14 @@ std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reade
 // to the reader's operator), over the rounds the loop makes in the
 // hyper-period (the copies of the Delay it passes).
 double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put = std::nullopt);
+// The least time of the loop in a scheduled graph `run` where the
+// constraints of the application `g` allow each of its operations one
+// operator only: its operations and the transfers between them as routed,
+// without any wait, from the reader's start to the end of `put` (the
+// transfer that brings the Delay's value back, or the Delay). None when one
+// of its operations may go elsewhere or the loop makes several rounds.
+std::optional<double> constrained_length(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                                         adeq_id put);
 
 // A loop through several Delays back to the operation it starts from: the
 // operations of one way round, in order (the first one again last), and
@@ -295,11 +303,14 @@ std::string delays_loop_names(const adequation_graph& g, const delays_loop& l);
 // operations on its fastest operator (`least` its length), or as placed
 // (`placed`); a loop through several Delays, likewise; a loop that fits
 // whose operator or medium is full as placed (its operations or transfers
-// taking `work` of every hyper-period h); a reader that starts too early by
+// taking `work` of every hyper-period h); a loop whose operators the
+// constraints fix, longer than its period with its transfers as routed; a reader that starts too early by
 // `early`, alone or with an operator or medium full as placed.
 std::string loop_too_long(const std::string& loop, const std::string& delay, double least, std::int64_t period);
 std::string loop_too_long_as_placed(const std::string& loop, const std::string& delay, double placed,
                                     std::int64_t period);
+std::string loop_too_long_as_constrained(const std::string& loop, const std::string& delay, double least,
+                                         std::int64_t period);
 std::string loop_of_delays_too_long(const std::string& loop, const std::string& delays, double length,
                                     std::int64_t periods, bool as_placed);
 std::string loop_on_full_resource(const std::string& loop, const std::string& delay, double least,

@@ -300,6 +300,72 @@ double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::o
   return (end - reader.t_opn_esfs) / static_cast<double>(std::max<std::size_t>(rounds, 1));
 }
 
+std::optional<double> constrained_length(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                                         adeq_id put) {
+  const char* const location = "Latency_adequation_multi.constrained_length";
+  const std::string path = path_key(operation_at(g, loop.delay, location));
+  std::size_t rounds = 0;
+  for (const adeq_id x : loop.operations) {
+    const adeq_operation& op = operation_at(g, x, location);
+    if (AT::is_delay(op) && path_key(op) == path) ++rounds;
+    const auto [library, name] = AT::deflibname(g, x);
+    std::size_t able = 0;
+    for (const Types::operator_class& opr : loop_operators(g, x))
+      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) ++able;
+    if (able != 1) return std::nullopt;
+  }
+  if (rounds != 1) return std::nullopt;
+  const auto placed = [&](adeq_id x) -> const adeq_operation* {
+    const adeq_operation* op = run.operations.find(x);
+    return op != nullptr && op->t_opn_operator ? op : nullptr;
+  };
+  // The operations of the way round: the loop's, and the transfers between
+  // them (found backward from the Delay), then those from the Delay to
+  // `put` (forward); each in an order where it follows its predecessors.
+  const std::unordered_set<adeq_id> in_loop(loop.operations.begin(), loop.operations.end());
+  const auto longest = [&](adeq_id from, adeq_id to, bool backward, const auto& member) -> double {
+    std::unordered_set<adeq_id> set{from, to};
+    std::vector<adeq_id> stack{backward ? to : from};
+    while (!stack.empty()) {
+      const adeq_operation* op = placed(stack.back());
+      stack.pop_back();
+      if (op == nullptr) continue;
+      for (const adeq_id y : backward ? op->t_opn_predecessors : op->t_opn_successors)
+        if (member(y) && set.insert(y).second) stack.push_back(y);
+    }
+    std::unordered_map<adeq_id, std::size_t> waiting;
+    for (const adeq_id x : set)
+      if (const adeq_operation* op = placed(x))
+        for (const adeq_id y : op->t_opn_predecessors) waiting[x] += set.count(y);
+    std::vector<adeq_id> ready;
+    for (const adeq_id x : set)
+      if (waiting[x] == 0) ready.push_back(x);
+    std::unordered_map<adeq_id, double> end;  // the longest chain from `from`'s start to each end
+    while (!ready.empty()) {
+      const adeq_id x = ready.back();
+      ready.pop_back();
+      const adeq_operation* op = placed(x);
+      if (op == nullptr) return infinity;
+      double before = x == from ? 0.0 : -infinity;
+      for (const adeq_id y : op->t_opn_predecessors)
+        if (const auto e = end.find(y); e != end.end()) before = std::max(before, e->second);
+      end[x] = before + (x == from && !backward ? 0.0 : end_of(*op) - op->t_opn_esfs);
+      for (const adeq_id y : op->t_opn_successors)
+        if (set.count(y) > 0 && --waiting[y] == 0) ready.push_back(y);
+    }
+    const auto e = end.find(to);
+    return e == end.end() ? -infinity : e->second;
+  };
+  const double there = longest(loop.reader, loop.delay, true, [&](adeq_id y) {
+    return in_loop.count(y) > 0 || AT::is_communication_id(run, y);
+  });
+  const double back = put == loop.delay ? 0.0 : longest(loop.delay, put, false, [&](adeq_id y) {
+    return AT::is_communication_id(run, y);
+  });
+  if (!(there > 0.0) || back < 0.0 || there == infinity || back == infinity) return std::nullopt;
+  return there + back;
+}
+
 std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from) {
   const char* const location = "Latency_adequation_multi.loop_through_delays";
   const std::string home = path_key(operation_at(g, from, location));
@@ -392,6 +458,15 @@ std::string loop_too_long_as_placed(const std::string& loop, const std::string& 
       "The loop %s through the Delay %s takes %s with its operations and transfers as placed, longer than the "
       "period %d of the Delay, and no placement tried keeps it within: no schedule found keeps it.",
       loop, delay, figure(placed), period);
+}
+
+std::string loop_too_long_as_constrained(const std::string& loop, const std::string& delay, double least,
+                                         std::int64_t period) {
+  return Printf::sprintf(
+      "The loop %s through the Delay %s takes at least %s with its operations on the one operator that the "
+      "constraints allow each and the transfers between them as routed, longer than the period %d of the Delay: "
+      "no schedule found keeps it.",
+      loop, delay, figure(least), period);
 }
 
 std::string loop_of_delays_too_long(const std::string& loop, const std::string& delays, double length,
@@ -1195,6 +1270,10 @@ void repair::refuse() const {
       throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
                                           loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
                                           full->medium, full->work, Application::get_hyper_period()));
+    if (const std::optional<double> least = constrained_length(g_, run_of, *loop, r->put);
+        least && *least > static_cast<double>(period) + tolerance({*least, static_cast<double>(period)}))
+      throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), *least,
+                                                 period));
     const double placed = round_as_placed(run_of, *loop, r->put);
     if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));

@@ -169,7 +169,12 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 }
 
 // A loop that cannot keep its period: refused, with the loop, its length
-// and the period, and nothing written.
+// and the period, and nothing written. Kept apart by the user's groups, the
+// step and its Delay need the transfers there and back: the loop takes at
+// least 2 + 1 + 1 + 1 = 5 on the operators the constraints allow, which the
+// refusal says rather than the 6 it takes as placed. A control loop of the
+// random family (339) whose operations may go elsewhere is refused with its
+// length as placed.
 TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   struct row {
     std::string name, text, says;
@@ -179,15 +184,19 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
             "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes at least 5, longer than the "
             "period 4 of the Delay: no schedule keeps it."},
            {"kept apart by the user's groups", with(fed_back, " step = 3;", " step = 2;") + apart,
-            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes 6 with its operations and "
-            "transfers as placed, longer than the period 4 of the Delay, and no placement tried keeps it within: no "
-            "schedule found keeps it."}}) {
+            "The loop //app/f -> //app/m -> //app/f through the Delay //app/m takes at least 5 with its operations "
+            "on the one operator that the constraints allow each and the transfers between them as routed, longer "
+            "than the period 4 of the Delay: no schedule found keeps it."}}) {
     SCOPED_TRACE(r.name);
     const Tui_fixture::outcome g = generate(r.name == "longer on one processor" ? "longer" : "apart", r.text);
     EXPECT_EQ(g.status, 2) << g;
     EXPECT_NE(g.err.find(r.says), std::string::npos) << g.err;
     for (const char* f : {"app_adeq.cvn", "P0.m4", "P1.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
   }
+  refused_loop(339, "as_placed",
+               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes 7.25 with its "
+                "operations and transfers as placed, longer than the period 6 of the Delay, and no placement tried "
+                "keeps it within: no schedule found keeps it."});
 }
 
 // A Delay that only feeds forward: the slow average stores into it, the
