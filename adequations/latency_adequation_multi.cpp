@@ -294,6 +294,12 @@ class run {
   // the pre-assignment's groups are spread freely: an operator where it
   // fits nowhere is then not tried.
   bool fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d);
+  // The first start from r on the operator that meets none of the
+  // repetitions of the first copies there (`entries`, none empty);
+  // "Corvane cannot find any schedule for this system." when there is none
+  // before twice the hyper-period.
+  double past_repetitions(const Types::operator_class& opr, const std::vector<periodic_entry>& entries, double r,
+                          double d);
   double schedule_with_checks(adeq_id x, const Types::operator_class& opr, double esfs, double d,
                               const std::vector<periodic_entry>& entries);
   void make_transient(const std::vector<periodic_entry>& entries);
@@ -672,19 +678,22 @@ bool run::fits_among_repetitions(const adeq_operation& op, const Types::operator
   const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
   if (entries.empty()) return true;
   try {
-    if (fast_) {
-      index_of(processor(opr)).move_past(d, esfs, hyper_period());
-    } else {
-      double r = esfs;
-      for (const periodic_entry& e : entries)
-        r = calc_esfs(d, entries.front().start, entries.front().period, r, e, hyper_period());
-      for (const periodic_entry& e : entries)
-        if (conflicts(e, r, d)) return false;
-    }
+    past_repetitions(opr, entries, esfs, d);
   } catch (const Failure&) {
     return false;
   }
   return true;
+}
+
+double run::past_repetitions(const Types::operator_class& opr, const std::vector<periodic_entry>& entries, double r,
+                             double d) {
+  const double h = hyper_period();
+  if (fast_) return index_of(processor(opr)).move_past(d, r, h);
+  const double s0 = entries.front().start, p0 = entries.front().period;
+  for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
+  for (const periodic_entry& e : entries)
+    if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
+  return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -718,14 +727,7 @@ double run::schedule_with_checks(adeq_id x, const Types::operator_class& opr, do
   // operations placed at times of their own (copies, Delays), until both
   // leave it where it is.
   for (;;) {
-    if (fast_) {
-      r = index_of(processor(opr)).move_past(d, r, h);
-    } else {
-      const double s0 = entries.front().start, p0 = entries.front().period;
-      for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
-      for (const periodic_entry& e : entries)
-        if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
-    }
+    r = past_repetitions(opr, entries, r, d);
     const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
     if (!(free > r)) break;
     if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());

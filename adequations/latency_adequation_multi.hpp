@@ -304,8 +304,9 @@ std::string delays_loop_names(const adequation_graph& g, const delays_loop& l);
 // (`placed`); a loop through several Delays, likewise; a loop that fits
 // whose operator or medium is full as placed (its operations or transfers
 // taking `work` of every hyper-period h); a loop whose operators the
-// constraints fix, longer than its period with its transfers as routed; a reader that starts too early by
-// `early`, alone or with an operator or medium full as placed.
+// constraints fix, longer than its period with its transfers as routed; a
+// reader that starts too early by `early`, alone or with an operator or
+// medium full as placed.
 std::string loop_too_long(const std::string& loop, const std::string& delay, double least, std::int64_t period);
 std::string loop_too_long_as_placed(const std::string& loop, const std::string& delay, double placed,
                                     std::int64_t period);

@@ -155,6 +155,24 @@ std::vector<Types::operator_class> loop_operators(const adequation_graph& g, ade
              : AC::operators_constraint(g, id);
 }
 
+// Those of them that can run it.
+std::vector<Types::operator_class> able_operators(const adequation_graph& g, adeq_id id) {
+  const auto [library, name] = AT::deflibname(g, id);
+  std::vector<Types::operator_class> out;
+  for (const Types::operator_class& opr : loop_operators(g, id))
+    if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) out.push_back(opr);
+  return out;
+}
+
+// Its duration on the fastest of them, infinity when none can run it.
+double fastest_duration(const adequation_graph& g, adeq_id id) {
+  const adeq_operation& op = operation_at(g, id, "Latency_adequation_multi.fastest_duration");
+  double fastest = infinity;
+  for (const Types::operator_class& opr : able_operators(g, id))
+    fastest = std::min(fastest, AT::delta(op.t_opn_class, opr));
+  return fastest;
+}
+
 }  // namespace
 
 std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader, adeq_id delay) {
@@ -308,11 +326,7 @@ std::optional<double> constrained_length(const adequation_graph& g, const adequa
   for (const adeq_id x : loop.operations) {
     const adeq_operation& op = operation_at(g, x, location);
     if (AT::is_delay(op) && path_key(op) == path) ++rounds;
-    const auto [library, name] = AT::deflibname(g, x);
-    std::size_t able = 0;
-    for (const Types::operator_class& opr : loop_operators(g, x))
-      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) ++able;
-    if (able != 1) return std::nullopt;
+    if (able_operators(g, x).size() != 1) return std::nullopt;
   }
   if (rounds != 1) return std::nullopt;
   const auto placed = [&](adeq_id x) -> const adeq_operation* {
@@ -409,18 +423,8 @@ std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_i
 }
 
 double delays_loop_length(const adequation_graph& g, const delays_loop& l) {
-  const char* const location = "Latency_adequation_multi.delays_loop_length";
   double length = 0.0;
-  for (std::size_t i = 0; i + 1 < l.operations.size(); ++i) {
-    const adeq_id x = l.operations[i];
-    const adeq_operation& op = operation_at(g, x, location);
-    const auto [library, name] = AT::deflibname(g, x);
-    double fastest = infinity;
-    for (const Types::operator_class& o : loop_operators(g, x))
-      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
-        fastest = std::min(fastest, AT::delta(op.t_opn_class, o));
-    length += fastest;
-  }
+  for (std::size_t i = 0; i + 1 < l.operations.size(); ++i) length += fastest_duration(g, l.operations[i]);
   return length;
 }
 
@@ -482,13 +486,24 @@ std::string loop_of_delays_too_long(const std::string& loop, const std::string& 
       loop, delays, figure(length), periods);
 }
 
+namespace {
+
+// What fills an operator or a medium as placed, in the refusals that name it.
+std::string filled(const std::string& resource, bool medium, double work, std::int64_t h) {
+  return Printf::sprintf(
+      "the %s placed on %s take %s of every hyper-period %d there, and no placement tried spreads them",
+      medium ? "transfers" : "operations", resource, figure(work), h);
+}
+
+}  // namespace
+
 std::string loop_on_full_resource(const std::string& loop, const std::string& delay, double least,
                                   std::int64_t period, const std::string& resource, bool medium, double work,
                                   std::int64_t h) {
   return Printf::sprintf(
-      "The loop %s through the Delay %s takes at least %s, within the period %d of the Delay, but the %s placed on %s "
-      "take %s of every hyper-period %d there, and no placement tried spreads them: no schedule found keeps it.",
-      loop, delay, figure(least), period, medium ? "transfers" : "operations", resource, figure(work), h);
+      "The loop %s through the Delay %s takes at least %s, within the period %d of the Delay, but %s: no schedule "
+      "found keeps it.",
+      loop, delay, figure(least), period, filled(resource, medium, work, h));
 }
 
 std::string reader_too_early(const std::string& reader, const std::string& delay, double early) {
@@ -502,9 +517,8 @@ std::string reader_on_full_resource(const std::string& reader, const std::string
                                     const std::string& resource, bool medium, double work, std::int64_t h) {
   return Printf::sprintf(
       "The operation %s would read the value that the Delay %s stores in the hyper-period before, starting %s "
-      "before it is there, and the %s placed on %s take %s of every hyper-period %d there, and no placement tried "
-      "spreads them: no schedule found keeps it.",
-      reader, delay, figure(early), medium ? "transfers" : "operations", resource, figure(work), h);
+      "before it is there, and %s: no schedule found keeps it.",
+      reader, delay, figure(early), filled(resource, medium, work, h));
 }
 
 // ---------------------------------------------------------------------------
@@ -567,6 +581,25 @@ double share(const adequation_graph& g, adeq_id x, const Types::operator_class& 
   return op.t_opn_period > 0 ? AT::delta(op.t_opn_class, opr) / static_cast<double>(op.t_opn_period) : 0.0;
 }
 
+// Among the operators that can run x and that `skip` leaves, the one with
+// the most room left once x is there, by the shares of `load` (per operator
+// identifier); none when there is none.
+template <class Skip>
+std::optional<Types::operator_class> roomiest(const adequation_graph& g, const adequation_state& s, adeq_id x,
+                                              std::unordered_map<std::int64_t, double>& load, Skip skip) {
+  std::optional<Types::operator_class> best;
+  double room = -infinity;
+  for (const Types::operator_class& opr : able_operators(g, x)) {
+    const std::int64_t at = AC::get_opr_identifier(s, opr);
+    if (skip(at)) continue;
+    if (const double left = 1.0 - load[at] - share(g, x, opr); left > room) {
+      room = left;
+      best = opr;
+    }
+  }
+  return best;
+}
+
 // The resource (an operator or a medium) whose operations as placed take
 // more than the hyper-period h, with that time and whether it is a medium;
 // none when every one has room. Conditioned operations share their time.
@@ -599,11 +632,7 @@ std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double 
   std::unordered_map<adeq_id, std::size_t> waiting;
   std::vector<adeq_id> order, ready;
   for (const auto [id, op] : g.operations) {
-    const auto [library, name] = AT::deflibname(g, id);
-    double fastest = infinity;
-    for (const Types::operator_class& o : loop_operators(g, id))
-      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
-        fastest = std::min(fastest, AT::delta(op.t_opn_class, o));
+    const double fastest = fastest_duration(g, id);
     duration[id] = fastest == infinity ? 0.0 : fastest;
     std::size_t n = 0;
     for (const adeq_id y : op.t_opn_predecessors) n += AT::is_delaying(operation_at(g, y, location)) ? 0 : 1;
@@ -687,11 +716,12 @@ class repair {
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
-  placements feeders_home(const std::vector<fault>& first) const;
+  placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
   // are there, whatever a run made of them.
-  placements free_by_room() const;
+  // Found once, kept in `by_room_`.
+  const placements& free_by_room();
   // Every reader of a Delay's value, as a read to hold back.
   std::vector<fault> delay_reads() const;
   // The runs of one placement, the readers held back further each round;
@@ -715,6 +745,7 @@ class repair {
   // The first run needed the heuristic to place first copies among the
   // repetitions itself: so do the runs after it.
   bool spread_ = false;
+  std::optional<placements> by_room_;
 };
 
 result repair::attempt(const placements& pins, const floors& f, bool spread_freely) const {
@@ -776,12 +807,12 @@ void repair::refuse_past_twice(const adequation_graph& done) const {
   // each hyper-period's operations later than the last's.
   if (const std::optional<full_resource> full = full_resource_of(done, h_))
     throw Failure(Printf::sprintf(
-        "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried: the %s "
-        "placed on %s take %s of every hyper-period %d there, and no placement tried spreads them; the transient "
-        "sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps within it.",
+        "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried: %s; the "
+        "transient sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps "
+        "within it.",
         Application::get_hyper_period(), AT::get_opn_fullname(done, last),
-        Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs), full->medium ? "transfers" : "operations",
-        full->name, figure(full->work), Application::get_hyper_period()));
+        Printf::sprintf("%g", done.operations.find(last)->t_opn_esfs),
+        filled(full->name, full->medium, full->work, Application::get_hyper_period())));
   throw Failure(Printf::sprintf(
       "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried, though its "
       "dependences, each operation on its fastest operator and no transfer counted, let every operation start by "
@@ -868,10 +899,8 @@ placements repair::delays_with_readers(const std::vector<fault>& first) const {
     if (r == nullptr || looped_.count(r->delay) > 0 || !moved.insert(r->delay).second) continue;
     const std::optional<std::int64_t> there = first_operator(r->reader);
     if (!there) continue;
-    const auto [library, name] = AT::deflibname(g_, r->delay);
-    for (const Types::operator_class& opr : loop_operators(g_, r->delay))
-      if (AC::get_opr_identifier(first_->second, opr) == *there &&
-          Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr)))
+    for (const Types::operator_class& opr : able_operators(g_, r->delay))
+      if (AC::get_opr_identifier(first_->second, opr) == *there)
         for (const adeq_id c : Delay_memory::copies_of_operation(g_, r->delay)) out[c] = *there;
   }
   return out;
@@ -892,20 +921,11 @@ placements repair::readers_roomiest(const std::vector<fault>& first) const {
     if (looped_.count(source_of(f)) > 0 ||
         !moved.insert(path_key(operation_at(g_, reader, "Latency_adequation_multi.readers_roomiest"))).second)
       continue;
-    const auto [library, name] = AT::deflibname(g_, reader);
     const std::optional<std::int64_t> now = first_operator(reader);
-    std::optional<std::int64_t> roomiest;
-    double room = -infinity;
-    for (const Types::operator_class& opr : loop_operators(g_, reader)) {
-      const std::int64_t at = AC::get_opr_identifier(s, opr);
-      if (at == now || !Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
-      if (const double left = 1.0 - busy[at] - share(g_, reader, opr); left > room) {
-        room = left;
-        roomiest = at;
-      }
+    if (const auto there = roomiest(g_, s, reader, busy, [&](std::int64_t at) { return at == now; })) {
+      const std::int64_t at = AC::get_opr_identifier(s, *there);
+      for (const adeq_id c : Delay_memory::copies_of_operation(g_, reader)) out[c] = at;
     }
-    if (roomiest)
-      for (const adeq_id c : Delay_memory::copies_of_operation(g_, reader)) out[c] = *roomiest;
   }
   return out;
 }
@@ -992,40 +1012,27 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
       load[before->second] += share(g_, id, there);
       continue;
     }
-    const auto [library, name] = AT::deflibname(g_, id);
-    std::optional<Types::operator_class> roomiest;
-    double room = -infinity;
-    for (const Types::operator_class& opr : loop_operators(g_, id)) {
-      if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
-      const std::int64_t at = AC::get_opr_identifier(s, opr);
-      // Strictly, not on an operator of a group: it stays where it is when
-      // it has no other.
-      if (strictly && of_groups.count(at) > 0) continue;
-      const double left = 1.0 - load[at] - share(g_, id, opr);
-      if (left > room) {
-        room = left;
-        roomiest = opr;
-      }
-    }
-    if (!roomiest) continue;
-    const std::int64_t at = AC::get_opr_identifier(s, *roomiest);
-    load[at] += share(g_, id, *roomiest);
+    // Strictly, not on an operator of a group: it stays where it is when it
+    // has no other.
+    const std::optional<Types::operator_class> elsewhere =
+        roomiest(g_, s, id, load, [&](std::int64_t at) { return strictly && of_groups.count(at) > 0; });
+    if (!elsewhere) continue;
+    const std::int64_t at = AC::get_opr_identifier(s, *elsewhere);
+    load[at] += share(g_, id, *elsewhere);
     for (const adeq_id c : Delay_memory::copies_of_operation(g_, id)) out[c] = at;
   }
   return out;
 }
 
-placements repair::free_by_room() const {
+const placements& repair::free_by_room() {
+  if (by_room_) return *by_room_;
   adequation_graph work = Adequation_spec::copy_graph(g_);
   const adequation_state s = AC::create(work);
   std::unordered_map<std::int64_t, double> load;  // per operator identifier
   std::vector<std::pair<double, adeq_id>> free;    // by share, largest first
   for (const auto [id, op] : g_.operations) {
     if (op.t_opn_copy_index != 0 || !AT::is_calcul(op)) continue;
-    const auto [library, name] = AT::deflibname(g_, id);
-    std::vector<Types::operator_class> able;
-    for (const Types::operator_class& opr : loop_operators(g_, id))
-      if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) able.push_back(opr);
+    const std::vector<Types::operator_class> able = able_operators(g_, id);
     if (able.size() == 1)
       load[AC::get_opr_identifier(s, able.front())] += share(g_, id, able.front());
     else if (able.size() > 1)
@@ -1036,23 +1043,13 @@ placements repair::free_by_room() const {
   });
   placements out;
   for (const auto& [ignored, id] : free) {
-    const auto [library, name] = AT::deflibname(g_, id);
-    std::optional<std::int64_t> roomiest;
-    double room = -infinity, taken = 0.0;
-    for (const Types::operator_class& opr : loop_operators(g_, id)) {
-      if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) continue;
-      const std::int64_t at = AC::get_opr_identifier(s, opr);
-      if (const double left = 1.0 - load[at] - share(g_, id, opr); left > room) {
-        room = left;
-        roomiest = at;
-        taken = share(g_, id, opr);
-      }
-    }
-    if (!roomiest) continue;
-    load[*roomiest] += taken;
-    for (const adeq_id c : Delay_memory::copies_of_operation(g_, id)) out[c] = *roomiest;
+    const std::optional<Types::operator_class> there = roomiest(g_, s, id, load, [](std::int64_t) { return false; });
+    if (!there) continue;
+    const std::int64_t at = AC::get_opr_identifier(s, *there);
+    load[at] += share(g_, id, *there);
+    for (const adeq_id c : Delay_memory::copies_of_operation(g_, id)) out[c] = at;
   }
-  return out;
+  return by_room_.emplace(std::move(out));
 }
 
 std::vector<fault> repair::delay_reads() const {
@@ -1097,9 +1094,9 @@ placements repair::readers_ahead(const std::vector<fault>& first) const {
 // operator: its store then waits for no transfer of theirs, and where the
 // first run put them their transfers may queue behind those of the readers
 // held back, so that each round stores as much later as it held them back.
-placements repair::feeders_home(const std::vector<fault>& first) const {
+placements repair::feeders_home(const std::vector<fault>& first, const placements& ahead) const {
   const char* const location = "Latency_adequation_multi.feeders_home";
-  placements out = readers_ahead(first);
+  placements out = ahead;
   // One walk for all of them, each operation once.
   std::unordered_set<adeq_id> seen;
   for (const fault& f : first) {
@@ -1117,10 +1114,8 @@ placements repair::feeders_home(const std::vector<fault>& first) const {
         if (AT::is_delaying(p) || !AT::is_calcul(p) || p.t_opn_period != delay.t_opn_period ||
             !seen.insert(y).second)
           continue;
-        const auto [library, name] = AT::deflibname(g_, y);
-        for (const Types::operator_class& opr : loop_operators(g_, y))
-          if (AC::get_opr_identifier(first_->second, opr) == *home &&
-              Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) {
+        for (const Types::operator_class& opr : able_operators(g_, y))
+          if (AC::get_opr_identifier(first_->second, opr) == *home) {
             for (const adeq_id c : Delay_memory::copies_of_operation(g_, y)) out[c] = *home;
             break;
           }
@@ -1235,10 +1230,11 @@ result repair::solve() {
   // The readers that only feed forward, with what follows them placed
   // afresh.
   if (!forward_.empty()) {
-    if (std::optional<result> done = rounds(readers_ahead(first), {}, true)) return std::move(*done);
+    const placements ahead = readers_ahead(first);
+    if (std::optional<result> done = rounds(ahead, {}, true)) return std::move(*done);
     // And what feeds their Delays beside them. Where that keeps nothing
     // either, the refusal is the one of the placements before.
-    if (const placements feeders = feeders_home(first); feeders != readers_ahead(first)) {
+    if (const placements feeders = feeders_home(first, ahead); feeders != ahead) {
       std::vector<fault> late = late_;
       std::optional<result> last = std::move(last_), past = std::move(past_);
       last_.reset();

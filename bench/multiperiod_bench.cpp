@@ -46,6 +46,7 @@
 #include "files/write.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
+#include "tests/support/two_on_a_link.hpp"
 
 namespace {
 
@@ -130,25 +131,8 @@ gate link l0;
  turn = 0.0001220703125;
  show = 0.0001220703125;
 
-def media link :
-sampp;
- int = 0.0001220703125;
-
-def architecture board :
-operators:
- cpu P0;
- cpu P1;
- main operator P0;
-medias:
- link L no_broadcast;
-connections:
- P0.l0 L;
- P1.l0 L;
-
-main algorithm app;
-main architecture board;
 )";
-  return text;
+  return text + two_on_a_link("0.0001220703125");
 }
 
 // Reads and flattens the application text, with the multi-period flag set:

@@ -2,6 +2,8 @@
 // readers of the whole model.
 #include "gencode/gen_out.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "application/basic.hpp"
@@ -299,11 +301,15 @@ std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std
                                                  key thr_main) {
   std::vector<key> out;
   std::unordered_set<key> listed;
+  // The operation that writes the first value of a buffer's data, when it
+  // comes from a Delay or a Constant.
+  const auto first_value = [&](key buf) -> std::optional<key> {
+    const key origin = get_buf_org(o.gcin, o.bufs, buf);
+    if (!Gen_in::is_gcin_delay(o.gcin, origin) && !Gen_in::is_gcin_constant(o.gcin, origin)) return std::nullopt;
+    return get_gcout_in_opn_out_opn(o, origin);
+  };
   const auto tested = [&](const out_cond& c) {
-    const key origin = get_buf_org(o.gcin, o.bufs, c.first);
-    if (!Gen_in::is_gcin_delay(o.gcin, origin) && !Gen_in::is_gcin_constant(o.gcin, origin)) return;
-    const key x = get_gcout_in_opn_out_opn(o, origin);
-    if (listed.insert(x).second) out.push_back(x);
+    if (const std::optional<key> x = first_value(c.first); x && listed.insert(*x).second) out.push_back(*x);
   };
   for (const key t : thr_comm)
     for (const key x : get_thr_opns(o.thrs, t)) {
@@ -321,16 +327,13 @@ std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std
       if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty) free_at_start.insert(c.sem_id);
     for (const key x : get_thr_opns(o.thrs, t)) {
       const out_opn& op = get_out_opn(o.opns, x);
-      bool at_once = false;
-      for (const sem_call& c : op.lock)
-        at_once = at_once || (c.flag == buf_flag::empty && free_at_start.count(c.sem_id) > 0);
-      if (!at_once) continue;
-      for (const key b : op.buf_out) {
-        const key origin = get_buf_org(o.gcin, o.bufs, b);
-        if (!Gen_in::is_gcin_delay(o.gcin, origin) && !Gen_in::is_gcin_constant(o.gcin, origin)) continue;
-        const key y = get_gcout_in_opn_out_opn(o, origin);
-        if (initialised.count(y) > 0 && listed.insert(y).second) out.push_back(y);
-      }
+      if (std::none_of(op.lock.begin(), op.lock.end(), [&](const sem_call& c) {
+            return c.flag == buf_flag::empty && free_at_start.count(c.sem_id) > 0;
+          }))
+        continue;
+      for (const key b : op.buf_out)
+        if (const std::optional<key> y = first_value(b); y && initialised.count(*y) > 0 && listed.insert(*y).second)
+          out.push_back(*y);
     }
   }
   return out;

@@ -283,6 +283,31 @@ main algorithm top;
 main architecture board;
 )";
 
+// An architecture of two processors of the operator cpu (gate g0) on a
+// shared memory, whose int transfers take `transfer` (a write, then a read)
+// and its synchronisations `synchro`, with the main algorithm top.
+std::string two_on_shared_memory(const std::string& transfer, const std::string& synchro = "0.5") {
+  return R"(def media shm :
+ram;
+ int = )" + transfer + R"(;
+ prec_synchro = )" + synchro + R"(;
+
+def architecture board :
+operators:
+ cpu P0;
+ cpu P1;
+ main operator P0;
+medias:
+ shm M;
+connections:
+ P0.g0 M;
+ P1.g0 M;
+
+main algorithm top;
+main architecture board;
+)";
+}
+
 // The filter g reads the Delay m, whose store ends past the period 3 (the
 // step's value crosses the shared memory), and feeds the actuator o. Held
 // back on the Delay's processor, g waits there, and the actuator, put by
@@ -333,26 +358,7 @@ gate shm g0;
  Implode = 0;
  Implode_int = 0;
 
-def media shm :
-ram;
- int = 1;
- prec_synchro = 0;
-
-def architecture board :
-operators:
- cpu P0;
- cpu P1;
- main operator P0;
-medias:
- shm M;
-connections:
- P0.g0 M;
- P1.g0 M;
-
-main algorithm top;
-main architecture board;
-
-)";
+)" + two_on_shared_memory("1", "0");
 
 TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
   struct row {
@@ -540,31 +546,6 @@ connections:
 main algorithm top;
 main architecture board;
 )";
-
-// An architecture of two processors of the operator cpu (gate g0) on a
-// shared memory, whose int transfers take `transfer` (a write, then a read),
-// with the main algorithm top.
-std::string two_on_shared_memory(const std::string& transfer) {
-  return R"(def media shm :
-ram;
- int = )" + transfer + R"(;
- prec_synchro = 0.5;
-
-def architecture board :
-operators:
- cpu P0;
- cpu P1;
- main operator P0;
-medias:
- shm M;
-connections:
- P0.g0 M;
- P1.g0 M;
-
-main algorithm top;
-main architecture board;
-)";
-}
 
 // On shared memory, a value crosses as a write and a read. Each of these
 // has a right schedule, here by hand with the Delays apart from their
