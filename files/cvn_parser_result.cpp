@@ -511,7 +511,10 @@ using Adequation_spec::adeq_id;
 // in the file tells (an operation without leaving dependences, in practice
 // a computation that feeds nothing), communications come first: the
 // adequation makes them after the computations of the algorithm, which have
-// the lower ids.
+// the lower ids. The copies of the Constants on the operators that read
+// them, which head the computations of the file, come first all the same:
+// the adequation makes them last, once every operation is placed and every
+// communication made.
 std::vector<adeq_id> listing_order(const Cvn_parser_data::saved_result& r) {
   const std::size_t bound = r.operations.size();
   std::vector<adeq_id> calculs, communications;
@@ -531,6 +534,7 @@ std::vector<adeq_id> listing_order(const Cvn_parser_data::saved_result& r) {
     order.push_back(id);
     placed[static_cast<std::size_t>(id)] = true;
   };
+  while (i < calculs.size() && AT::is_constant(r.operations[static_cast<std::size_t>(calculs[i])])) take(calculs[i++]);
   while (i < calculs.size() || j < communications.size()) {
     while (s < sources.size() && placed[static_cast<std::size_t>(sources[s])]) ++s;
     const adeq_id next = s < sources.size() ? sources[s] : -1;

@@ -207,6 +207,10 @@ TEST_F(Oracle_test, FixedRandomApplications) {
       {3231, "a control loop whose Delay's last copy stored for the next hyper-period after the first copy of the "
              "next iteration had stored: a deadlock",
        Random_app::variety::delays},
+      // The code generated from the saved result, byte for byte the run's.
+      {30332, "the copies of a Constant on the operators that read it, made after every communication, read back "
+              "before some of them: the buffers allocated in another order",
+       Random_app::variety::spread},
   };
   for (const fixed& f : seeds) {
     SCOPED_TRACE(f.what);
