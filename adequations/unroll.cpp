@@ -132,6 +132,30 @@ void unroll_graph(adequation_graph& g, std::int64_t h) {
   for (const auto& [id, made] : copies) chain_copies(g, id, made);
   for (const adeq_id id : current_ids(g)) add_period_dependences(g, h, id);
   for (const auto& [id, made] : copies) pass_delay_inputs(g, id);
+  check_copy_names(g, h);
+}
+
+void check_copy_names(const adequation_graph& g, std::int64_t h) {
+  // An operation with copies is written with the copy suffix of each
+  // ("/main/k_1", "/main/k_2"), one without copies under its path: two
+  // names with suffixes differ as their paths or suffixes do, so only an
+  // operation without copies can take a copy's name.
+  const auto copied = [](const adeq_operation& op) { return op.t_opn_copy_index != 0 || op.t_opn_copied; };
+  std::unordered_map<std::string, adeq_id> single;
+  for (const auto [id, op] : g.operations)
+    if (!copied(op)) single.emplace(Adequation_spec::string_of_path(op.t_opn_path), id);
+  for (const auto [id, op] : g.operations) {
+    if (!copied(op)) continue;
+    const std::string name =
+        Adequation_spec::string_of_path(op.t_opn_path) + "_" + std::to_string(op.t_opn_copy_index + 1);
+    const auto other = single.find(name);
+    if (other == single.end()) continue;
+    throw Failure(Printf::sprintf(
+        I18n::ftransl("Cannot unroll the algorithm over the hyper-period %d: %s, repeated %d times there, and %s "
+                      "would both be named %s in the adequation result. Rename one of them."),
+        h, AT::get_opn_fullname(g, id), op.t_opn_period > 0 ? h / op.t_opn_period : 1,
+        AT::get_opn_fullname(g, other->second), name));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -65,10 +65,17 @@ std::int64_t hyper_period();
 std::int64_t check_unrolling(const adequation_graph& g, std::int64_t h);
 
 // Unrolls the graph in place over the hyper-period of the main algorithm:
-// the implodes, then the copies, then the period dependences.
+// the implodes, then the copies, then the period dependences; then checks
+// the names of the copies (`check_copy_names`).
 void unroll_graph(adequation_graph& g);
 // The same over a given hyper-period.
 void unroll_graph(adequation_graph& g, std::int64_t h);
+
+// Refuses an unrolled graph where an operation without copies has the
+// name under which a copy is written in the adequation result and the
+// generated files ("/main/k_1" for copy 0 of /main/k): the result would not
+// read back. The failure names both and asks to rename one.
+void check_copy_names(const adequation_graph& g, std::int64_t h);
 
 // Inserts an implode on every arriving dependence of the operation whose
 // producer has a shorter period than the operation (neither end being an

@@ -15,8 +15,9 @@
 // driver's run (with its display conversion), on its fast path and, at the
 // smallest size, on the literal one. Reading and flattening the
 // application are left out of the time. Also reading the application
-// saved with its result, which gives the result the phase marks, the
-// period waits and the ranks of its run again.
+// saved with its result, which checks the result against the application
+// flattened and unrolled and gives it the phase marks, the period waits and
+// the ranks of its run again.
 //
 // Besides, c groups side by side of two Delays passing their values round
 // through an in-out port (a sensor, the Delays a and b, the step t that

@@ -92,7 +92,9 @@ Types::name_pair& result_architecture();
 // numbered so that the writer lists them in the order the file does (ids
 // from the number of operations minus one down to 0), with their
 // dependences and conditions. Writing the graph read from a saved result
-// therefore gives that result's text again.
-Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r);
+// therefore gives that result's text again. With `operation_lines`, the
+// line of each operation's "scheduled:" clause, by id.
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r,
+                                                  std::vector<std::int64_t>* operation_lines = nullptr);
 
 }  // namespace Cvn_parser

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ struct saved_result {
   std::vector<Adequation_spec::adeq_id> delay_copies;
   std::vector<Adequationtypes::adeq_dependence> dependences;
   std::vector<std::size_t> blocks;
+  // The line of each record's "scheduled:" clause, which holds its start,
+  // by position; the line of the first "schedules:" header (0 for none).
+  std::vector<std::int64_t> lines;
+  std::int64_t header_line = 0;
   bool empty() const { return operations.empty(); }
 };
 // The result the items of a saved result go to; null when none is

@@ -228,6 +228,8 @@ std::vector<Types::operator_reference_ptr> rules::operator_set() {
 void rules::schedules_header() {
   expect(K::COL);
   result_architecture() = Application::get_main_archi();
+  if (Cvn_parser_data::saved_result* r = Cvn_parser_data::result(); r != nullptr && r->header_line == 0)
+    r->header_line = line();
 }
 
 // "operation_scheduled" opn_id ":" class args "(" origin ")" ";"
@@ -245,6 +247,7 @@ void rules::operation_scheduled() {
   expect(K::SCOL);
   expect(K::SCHEDULED);
   expect(K::COL);
+  const std::int64_t scheduled_line = line();
   const Types::operator_class resource = resource_spec();
   const std::int64_t rank = signed_integer();
   const double start = number();
@@ -272,6 +275,7 @@ void rules::operation_scheduled() {
     Adequation_spec::fail_operation_exists(op);
   }
   r.operations.push_back(std::move(op));
+  r.lines.push_back(scheduled_line);
 }
 
 // "calcul" class-word definition, "communication" form, or nothing: a
@@ -571,7 +575,8 @@ groups group_by(std::size_t keys, const std::vector<std::size_t>& positions, con
 
 }  // namespace
 
-Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r) {
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r,
+                                                  std::vector<std::int64_t>* operation_lines) {
   detail::restore_unrolling(r);
   detail::restore_code_phases(r);
   detail::restore_condition_dependences(r);
@@ -580,6 +585,11 @@ Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&
   std::vector<adeq_id> renumbered(n, -1);
   for (std::size_t p = 0; p < n; ++p) renumbered[static_cast<std::size_t>(order[p])] = static_cast<adeq_id>(n - 1 - p);
   const auto id_of = [&](adeq_id id) { return renumbered[static_cast<std::size_t>(id)]; };
+  if (operation_lines != nullptr) {
+    operation_lines->assign(n, 0);
+    for (std::size_t p = 0; p < n; ++p)
+      (*operation_lines)[n - 1 - p] = r.lines[static_cast<std::size_t>(order[p])];
+  }
   const auto conditions_of = [&](const AT::adeq_conditions& l) -> AT::adeq_conditions {
     if (l.empty()) return l;
     std::vector<AT::adeq_condition> out(l.begin(), l.end());

@@ -534,6 +534,13 @@ void create_iterate_edges_from_rep_factor(const Application::application& app, N
 
 std::shared_ptr<Napp_v::t> convert_application(const Application::application& app,
                                                Coord_mgr::coords_manager& coords) {
+  std::shared_ptr<Napp_v::t> napp = converted_application(app, coords);
+  UndoManager::register_obj(napp, UndoManager::get());
+  return napp;
+}
+
+std::shared_ptr<Napp_v::t> converted_application(const Application::application& app,
+                                                 Coord_mgr::coords_manager& coords) {
   std::shared_ptr<Napp_v::t> napp = Napp_v::create();
   const bool has_main = Application::algo_main_is_set(&app);
   if (has_main) convert_def(std::nullopt, Application::algo_main_get(&app), *napp, coords);
@@ -549,7 +556,6 @@ std::shared_ptr<Napp_v::t> convert_application(const Application::application& a
     definition& main = convert_def(std::nullopt, Application::algo_main_get(&app), *napp, coords);
     Napp_v::set_as_main(main, Application::algo_main_arguments_values_get(&app), *napp);
   }
-  UndoManager::register_obj(napp, UndoManager::get());
   return napp;
 }
 

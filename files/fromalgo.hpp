@@ -46,6 +46,10 @@ using opt_path = std::optional<std::vector<std::string>>;
 // definition-model application.
 std::shared_ptr<Napp_v::t> convert_application(const Application::application& app,
                                                Coord_mgr::coords_manager& coords);
+// The same, not registered: a conversion that its caller only reads (the
+// user code of its definitions goes to the user-code table all the same).
+std::shared_ptr<Napp_v::t> converted_application(const Application::application& app,
+                                                 Coord_mgr::coords_manager& coords);
 
 // The definition of d's library and name in the application, converted
 // (with every definition it calls) when it is not there yet.

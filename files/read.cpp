@@ -16,6 +16,7 @@
 #include "common/version.hpp"
 #include "files/cvn_parser_data.hpp"
 #include "files/parsing.hpp"
+#include "files/result_check.hpp"
 #include "graphs/toadeq.hpp"
 
 namespace Read {
@@ -216,6 +217,36 @@ void finish_result(const std::string& file, std::int64_t line) {
   }
 }
 
+// A result that is not one the adequation of the application makes, which
+// no executive can be generated from, is refused: at the line of the
+// operation where it shows, or of the "schedules:" header for the result as
+// a whole. The application itself must have been read whole to be
+// compared.
+void check_result(const std::string& file, const Adequation_spec::adequation_graph& g,
+                  const std::vector<std::int64_t>& lines, std::int64_t header, bool whole_application) {
+  const auto refuse = [&](const std::string& text, std::optional<Adequation_spec::adeq_id> at) {
+    throw Error(file, at ? lines[static_cast<std::size_t>(*at)] : header, text + ". " + remake_advice());
+  };
+  try {
+    std::int64_t h = 0;
+    try {
+      h = Application::get_hyper_period();
+    } catch (const Failure&) {
+      // no main algorithm: no hyper-period
+    }
+    std::optional<Result_check::fault> f = Result_check::start_out_of_bounds(g, h);
+    if (!f) f = Result_check::consumer_before_producer(g);
+    if (!f && whole_application) f = Result_check::missing_operation(g);
+    if (f) refuse(f->text, f->at);
+  } catch (const Error&) {
+    throw;
+  } catch (const Exception& e) {
+    // An application that cannot be flattened (or durations that are not
+    // there) made no result.
+    refuse("The saved adequation result cannot be checked against the application: " + e.message(), std::nullopt);
+  }
+}
+
 // A multi-period result as its run left it: phase marks and period waits,
 // which the file does not hold and the generation reads. A failure is
 // reported at the end of the file.
@@ -237,6 +268,11 @@ void restore_run_effects(const std::string& file, std::int64_t line, Adequation_
 }
 
 }  // namespace
+
+std::string& remake_advice() {
+  static std::string cell = "Launch the adequation again.";
+  return cell;
+}
 
 std::vector<std::string>& library_directories() {
   static std::vector<std::string> cell;
@@ -278,8 +314,11 @@ std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::st
   std::vector<file_errors> errors = load(std::move(root), std::nullopt, &end_line);
   std::optional<Adequation_spec::adequation_graph> result;
   if (!read.empty()) {
+    const std::int64_t header = read.header_line > 0 ? read.header_line : end_line;
     finish_result(file, end_line);
-    result = Cvn_parser::finished_result(std::move(read));
+    std::vector<std::int64_t> lines;
+    result = Cvn_parser::finished_result(std::move(read), &lines);
+    check_result(file, *result, lines, header, errors.empty());
     restore_run_effects(file, end_line, *result);
   }
   if (!errors.empty())

@@ -92,6 +92,12 @@ class Sem_errors : public Exception {
   std::shared_ptr<Adequation_spec::adequation_graph> result_;
 };
 
+// What the refusal of a saved result tells the user to do to have one made
+// again: "Launch the adequation again." when the program starts; the batch
+// program, which launches no adequation on a file that holds a result, sets
+// its own.
+std::string& remake_advice();
+
 // The directories searched for libraries, in order.
 std::vector<std::string>& library_directories();
 // Puts the directory first in the list, unless it is already there (so the
@@ -110,7 +116,10 @@ void update_libraries();
 // Reads the application file into the current application and returns the
 // adequation result it holds, none when it holds no operation. Error,
 // Sem_errors, Sys_error as above; an operation, port or resource of the
-// result that cannot be found is an Error at its line.
+// result that cannot be found is an Error at its line. So is a result that
+// no adequation of the application makes (`Result_check`): at the line of
+// the operation where it shows, or of the "schedules:" header when it lacks
+// an operation of the application, its text followed by `remake_advice`.
 std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::string& file);
 
 // Reads one library into the current application, as an include clause of

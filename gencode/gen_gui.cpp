@@ -18,6 +18,7 @@
 #include "common/failure.hpp"
 #include "common/printf.hpp"
 #include "common/utils.hpp"
+#include "files/read.hpp"
 #include "gencode/gen_adeq.hpp"
 #include "gencode/gen_archi.hpp"
 #include "gencode/gen_check.hpp"
@@ -516,8 +517,7 @@ void check_generation(const std::string& app_file, const adequation_graph& graph
   // none, a result saved by an earlier version may be one.
   if (const std::optional<std::string> why = Latency_adequation_multi::delay_values_not_kept(graph))
     throw Failure("Cannot generate the macro-executives: in this schedule " + *why +
-                  ", and no executive can keep it (a schedule made by an earlier version). Launch the adequation "
-                  "again.");
+                  ", and no executive can keep it (a schedule made by an earlier version). " + Read::remake_advice());
   // The application macro files, found beside the processor files, would
   // hide a macro library of the same name from m4.
   const auto shadows = [&base](const std::string& library_file) {

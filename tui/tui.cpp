@@ -48,6 +48,12 @@ bool exists(const std::string& name) {
   return std::filesystem::exists(std::filesystem::path(name), ec);
 }
 
+// What a refused saved result asks of the user here: this program runs no
+// adequation on a file that holds a result (it saves the result again).
+const char* const remake_advice =
+    "corvane-tui launches no adequation on a file that holds a result: remove the result from the file (the "
+    "lines from \"#Schedules:\" on) and run corvane-tui on it again.";
+
 // Empties the current application and what reading and converting one
 // leave behind, so that each input is read as the only one.
 void empty_application() {
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
     Basic::remove_temporaries_on_signals();
     // Start-up, in the order of the units' layers.
     I18n::init(argc > 0 ? argv[0] : "corvane-tui");
+    Read::remake_advice() = remake_advice;
     Tmap::init();
     Definition::init();
     Algorithm::init();

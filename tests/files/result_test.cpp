@@ -204,6 +204,8 @@ TEST_F(Result_test, ScheduledGraphReadsBackEqualAndWritesTheSameText) {
   link(out(ss, "synchro_out"), in(sync2, "synchro_in"));
   precede(sc, t);
 
+  // Each operation after those it depends on, as a run places them (the
+  // reader refuses a schedule that contradicts its dependences).
   place(s_, opr("P1"), 0.0, 1.0);
   place(c, opr("P1"), 1.0, 2.0);
   place(f, opr("P1"), 2.0, 12.0);
@@ -213,13 +215,13 @@ TEST_F(Result_test, ScheduledGraphReadsBackEqualAndWritesTheSameText) {
   place(wait, opr("P1"), 23.5, 25.5);
   place(k, opr("P2"), 0.0, 0.0);
   place(z, opr("P2"), 3.0, 4.0);
-  place(condo, opr("P2"), 4.0, 4.0);
-  place(implode, opr("P2"), 5.0, 6.0);
+  place(condo, opr("P2"), 22.0, 22.0);
+  place(implode, opr("P2"), 23.0, 24.0);
   place(a, opr("P2"), 6.0, 6.25);
   place(sc, opr("P3"), 0.0, 0.0);
   place(t, opr("P3"), 0.0, 0.0);
   place(r1, opr("P3"), 1.0, 2.0);
-  place(r2, opr("P3"), 13.0, 14.0);
+  place(r2, opr("P3"), 14.0, 15.0);
   place(write, med("M"), 12.0, 13.0);
   place(read, med("M"), 13.0, 13.0);
   place(send, med("B"), 1.0, 2.0);
@@ -421,6 +423,65 @@ TEST_F(Result_reader, Failures) {
   };
   for (const row& r : rows)
     EXPECT_EQ(error_of(r.text), std::make_pair(r.line, r.message)) << r.text;
+}
+
+// A schedule that contradicts its own dependences (here on P1, where f
+// takes 10) is refused at the line of the start that shows it, with what to
+// do; but the value of a Delay, stored in the iteration before, and the
+// value of a Constant, there from the start, are read before their producer
+// runs, and an operation whose duration the application does not give ends
+// where it starts.
+TEST_F(Result_reader, AScheduleThatContradictsItsDependencesIsRefusedAtItsLine) {
+  // An operation on P1 at that start, reading i and writing o.
+  const auto block = [](const std::string& name, const std::string& cls, const std::string& start) {
+    return "operation_scheduled /main/" + name + ":\ncalcul " + cls + " (ihm  /main/" + name +
+           ");\nscheduled: operator P1 0 " + start + " 0\nports:\n ? int [1] i data 0;\n ! int [1] o data 1;\n";
+  };
+  const auto reading = [](const std::string& from, const std::string& to) {
+    return " strong_precedence_data /main/" + from + ".o -> /main/" + to + ".i conditions: true;\n";
+  };
+  const std::string send = "operation_scheduled /Send_P1_P2(/main/f.o):\n"
+                           "communication send P1 (P2) /main/f.o (ihm  /Send_P1_P2(/main/f.o));\n"
+                           "scheduled: media B 0 5 1\nports:\n ? int [1] in data 1;\n";
+  const std::string advice = " Launch the adequation again.";
+  struct row {
+    std::string name, text;
+    std::int64_t line;  // 0: read without error
+    std::string message;
+  };
+  const std::vector<row> rows{
+      {"a reader before the end of its producer",
+       "schedules:\n" + block("f", "algorithm f", "0") + block("g", "algorithm f", "5") +
+           "schedule_dependences:\n" + reading("f", "g"),
+       10, "In the saved adequation result /main/g starts at 5, before the end of /main/f (10), on which it depends."},
+      {"a reader at the end of its producer",
+       "schedules:\n" + block("f", "algorithm f", "0") + block("g", "algorithm f", "10") +
+           "schedule_dependences:\n" + reading("f", "g"),
+       0, ""},
+      {"a transfer before the end of its data's producer",
+       "schedules:\n" + block("f", "algorithm f", "0") + send + "schedule_dependences:\n" +
+           " strong_precedence_data /main/f.o -> /Send_P1_P2(/main/f.o).in conditions: true;\n",
+       10, "In the saved adequation result /Send_P1_P2(/main/f.o) starts at 5, before the end of /main/f (10), on "
+           "which it depends."},
+      {"a negative start", "schedules:\n" + block("f", "algorithm f", "-0.5"), 4,
+       "In the saved adequation result /main/f starts at -0.5, before the schedule starts."},
+      {"a Delay read before it stores",
+       "schedules:\n" + block("m", "memory m", "12") + block("g", "algorithm f", "0") + "schedule_dependences:\n" +
+           reading("m", "g"),
+       0, ""},
+      {"a Constant read before its place",
+       "schedules:\n" + block("k", "constant k", "12") + block("g", "algorithm f", "0") + "schedule_dependences:\n" +
+           reading("k", "g"),
+       0, ""},
+      {"a producer without a duration on its operator",
+       "schedules:\n" + block("s", "sensor s", "3") + block("g", "algorithm f", "3") + "schedule_dependences:\n" +
+           reading("s", "g"),
+       0, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(error_of(r.text), std::make_pair(r.line, r.line == 0 ? std::string("(no error)") : r.message + advice));
+  }
 }
 
 TEST_F(Result_reader, HeadersAloneGiveNoResult) {

@@ -7,7 +7,9 @@
 // gtest first: the macros of Xlib (None, Bool) would break its headers.
 #include "gui_fixture.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,6 +101,88 @@ TEST(Corvane_saved_result, F7OnAnOpenedSavedResultWritesTheCodeOfItsRun) {
     EXPECT_EQ(p.wait(), 0);
     EXPECT_EQ(p.err(), "");
   }
+}
+
+// The texts of the Text widgets of the program's windows titled "Error".
+std::string error_box_texts(corvane_process& p) {
+  return p.tcl({"apply", R"({} {
+    set found {}
+    set todo [list .]
+    while {[llength $todo] > 0} {
+      set w [lindex $todo 0]
+      set todo [lrange $todo 1 end]
+      if {[winfo class $w] eq "Text" && [wm title [winfo toplevel $w]] eq "Error"} {
+        lappend found [$w get 1.0 end-1c]
+      }
+      foreach c [winfo children $w] { lappend todo $c }
+    }
+    return [join $found "\n"]
+  })"});
+}
+
+// The saved result of the multiperiod example edited by hand, the start of
+// //control/avg moved before the end of the implode that feeds it: opening
+// it shows an Error box with the file, the line of the edit and what to do;
+// the application opens without the result, and F7 writes nothing.
+TEST(Corvane_saved_result, AnOpenedResultEditedByHandIsRefusedAtItsLine) {
+  const std::string dir = Test_support::scratch_dir("saved_result_edited");
+  const std::string file = dir + "/multiperiod.cvn";
+  fs::copy_file(examples + "/multiperiod.cvn", file);
+  const std::vector<std::string> args{"-libs", examples + "/libs", "multiperiod.cvn"};
+  {
+    corvane_process p(args, dir);
+    const unsigned long w = p.opened("multiperiod.cvn");
+    ASSERT_NE(w, 0u) << p.first_title();
+    ASSERT_TRUE(p.raise(w));
+    ASSERT_TRUE(p.open_menu(w, "Options"));
+    ASSERT_TRUE(p.choose("Save Adequation with Application"));
+    p.key(w, "F3");
+    ASSERT_NE(p.window(Basic::banner() + " : multiperiod.cvn (" + std::to_string(operations_of(file)) +
+                       " operations)"),
+              0u);
+    const ino_t before = Gui_test::inode(file);
+    p.key(w, "ctrl+s");
+    ASSERT_TRUE(Gui_test::poll_until([&] { return Gui_test::inode(file) != before; }));
+    p.key(w, "ctrl+q");
+    EXPECT_EQ(p.wait(), 0);
+  }
+  std::string text = read_file(file);
+  const std::string start = "operation_scheduled //control/avg:\ncalcul algorithm signal/average (ihm  //control/avg);\n"
+                            "scheduled: operator back 1 8.5 13\n";
+  const std::size_t at = text.find(start);
+  ASSERT_NE(at, std::string::npos) << text;
+  // The line of the start, the third of the block.
+  const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 3;
+  const std::string moved = "scheduled: operator back 1 7 13\n";
+  text.replace(text.find("scheduled: ", at), moved.size() + 2, moved);
+  std::ofstream(file, std::ios::binary) << text;
+
+  corvane_process p(args, dir);
+  const unsigned long w = p.opened("multiperiod.cvn");
+  ASSERT_NE(w, 0u) << p.first_title();
+  const unsigned long box = p.window("Error");
+  ASSERT_NE(box, 0u) << "no Error box";
+  EXPECT_EQ(error_box_texts(p),
+            "multiperiod.cvn: " + std::to_string(line) +
+                ":\nIn the saved adequation result //control/avg starts at 7, before the end of //control/Implode_avg "
+                "(8.5), on which it depends. Launch the adequation again.\n");
+  EXPECT_FALSE(p.screenshot(box, "corvane_edited_result_refused").empty());
+  const std::size_t with_box = p.shown().size();
+  p.key(box, "Return");
+  ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() < with_box; }));
+  // No result: F7 asks for the adequation.
+  ASSERT_TRUE(p.raise(w));
+  p.key(w, "F7");
+  const unsigned long again = p.window("Error");
+  ASSERT_NE(again, 0u) << "F7 shows no Error box";
+  EXPECT_EQ(error_box_texts(p), "Do the Adequation first!");
+  const std::size_t with_second = p.shown().size();
+  p.key(again, "Return");
+  ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() < with_second; }));
+  for (const char* generated : {"front.m4", "back.m4", "multiperiod.m4"})
+    EXPECT_FALSE(fs::exists(dir + "/" + generated)) << generated;
+  p.key(w, "ctrl+q");
+  EXPECT_EQ(p.wait(), 0);
 }
 
 }  // namespace

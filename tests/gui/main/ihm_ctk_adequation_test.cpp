@@ -219,6 +219,100 @@ std::vector<std::string> unshared_links() {
   return out;
 }
 
+// The multiperiod example's result saved by the program (F3, Save with
+// Options > Save Adequation with Application) and edited by hand, as a user
+// edits the text file: each edit that makes a schedule no adequation of the
+// application makes is refused when the file is opened, in an Error box that
+// gives the file, the line of the edit and what to do; the application opens
+// without the result, so F7 writes nothing and F3 makes the result again.
+TEST_F(Adequation_command_test, AResultEditedByHandIsRefusedWhenOpenedAtItsLine) {
+  open_example("multiperiod.cvn");
+  f3();
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  Tcltk::set_var(w->vars.save_adequation, "1");
+  ASSERT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+  ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+  const std::string saved = Cvn_fixture::read_file(path("multiperiod.cvn"));
+  const std::string avg_start = "scheduled: operator back 1 8.5 13\n";
+  const std::size_t at = saved.find("operation_scheduled //control/avg:\n");
+  ASSERT_NE(at, std::string::npos) << saved;
+  ASSERT_EQ(saved.find(avg_start, at), saved.find('\n', saved.find('\n', at) + 1) + 1) << saved;
+  const auto line_of = [&](std::size_t where) {
+    return std::to_string(std::count(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(where), '\n') + 1);
+  };
+  const std::string avg_line = line_of(saved.find(avg_start, at));
+  const auto avg_starting = [&](const std::string& start) {
+    std::string t = saved;
+    t.replace(saved.find(avg_start, at), avg_start.size(), "scheduled: operator back 1 " + start + " 13\n");
+    return t;
+  };
+  // The actuator's block and the dependence that feeds it.
+  std::string without_a = saved;
+  const std::size_t a = without_a.find("operation_scheduled //control/a:\n");
+  ASSERT_NE(a, std::string::npos);
+  without_a.erase(a, without_a.find("\noperation_scheduled ", a) + 1 - a);
+  const std::string feeding = " strong_precedence_data //control/avg.mean -> //control/a.command conditions: true;\n";
+  ASSERT_NE(without_a.find(feeding), std::string::npos) << saved;
+  without_a.erase(without_a.find(feeding), feeding.size());
+  struct row {
+    std::string name, text, line, message;
+  };
+  const std::vector<row> rows{
+      {"before the end of the implode", avg_starting("7"), avg_line,
+       "In the saved adequation result //control/avg starts at 7, before the end of //control/Implode_avg (8.5), on "
+       "which it depends."},
+      {"negative", avg_starting("-3"), avg_line,
+       "In the saved adequation result //control/avg starts at -3, before the schedule starts."},
+      {"far past the hyper-period", avg_starting("1e300"), avg_line,
+       "In the saved adequation result //control/avg starts at 1e+300, not before twice the hyper-period 8: no "
+       "executive can run it, its transient sequence before the loop being one hyper-period long."},
+      {"an operation removed", without_a, line_of(saved.find("\nschedules:\n") + 1),
+       "The saved adequation result has no operation //control/a, which the application has."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> boxes;
+    answer_box(&boxes);
+    open_text("edited.cvn", r.text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"edited.cvn: " + r.line + ":\n" + r.message +
+                                               " Launch the adequation again.\n"}));
+    EXPECT_FALSE(w->session.adequation_result.first);
+    answer_box(&boxes);
+    f7();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Do the Adequation first!");
+    EXPECT_FALSE(fs::exists(path("front.m4")));
+    f3();
+    EXPECT_TRUE(w->session.adequation_result.first) << info();
+    ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+  }
+}
+
+// A reference k_1 besides the reference k of period 4, which the unrolling
+// copies over the hyper-period 8 as //control/k_1 and //control/k_2: F3
+// refuses it in an Error box that names both, and stores no result, so that
+// a Save writes none that would not read back.
+TEST_F(Adequation_command_test, ACopyThatWouldTakeTheNameOfAnotherReferenceIsRefused) {
+  std::string text = example("multiperiod.cvn");
+  const std::string reference = " slow_actuator a 8;\n";
+  text.insert(text.find(reference) + reference.size(), " slow_actuator k_1 8;\n");
+  const std::string dependence = " strong_precedence_data avg.mean -> a.command;\n";
+  text.insert(text.find(dependence) + dependence.size(), " strong_precedence_data avg.mean -> k_1.command;\n");
+  open_text("clash.cvn", text);
+  Tcltk::set_var(w->vars.save_adequation, "1");
+  std::vector<std::string> boxes;
+  answer_box(&boxes);
+  f3();
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "ABORTING:\nCannot unroll the algorithm over the hyper-period 8: //control/k, repeated 2 times "
+                       "there, and //control/k_1 would both be named //control/k_1 in the adequation result. Rename "
+                       "one of them.!"}));
+  EXPECT_FALSE(w->session.adequation_result.first);
+  EXPECT_FALSE(has_temporary_group());
+  ASSERT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+  EXPECT_EQ(Cvn_fixture::read_file(path("clash.cvn")).find("schedules:"), std::string::npos);
+}
+
 // The definitions put back after a run are those read, calling one another
 // as the reader made them: one record per definition, whatever the depth.
 TEST_F(Adequation_command_test, ADeepChainOfDefinitionsIsPutBackAsItWasRead) {
