@@ -103,21 +103,23 @@ TEST(Corvane_saved_result, F7OnAnOpenedSavedResultWritesTheCodeOfItsRun) {
   }
 }
 
-// The texts of the Text widgets of the program's windows titled "Error".
-std::string error_box_texts(corvane_process& p) {
-  return p.tcl({"apply", R"({} {
+// The texts of the Text widgets of the program's boxes (its toplevels
+// other than the main window) titled `title`.
+std::string box_texts(corvane_process& p, const std::string& title) {
+  return p.tcl({"apply", R"({title} {
     set found {}
-    set todo [list .]
+    set todo [winfo children .]
     while {[llength $todo] > 0} {
       set w [lindex $todo 0]
       set todo [lrange $todo 1 end]
-      if {[winfo class $w] eq "Text" && [wm title [winfo toplevel $w]] eq "Error"} {
+      set top [winfo toplevel $w]
+      if {[winfo class $w] eq "Text" && $top ne "." && [wm title $top] eq $title} {
         lappend found [$w get 1.0 end-1c]
       }
       foreach c [winfo children $w] { lappend todo $c }
     }
     return [join $found "\n"]
-  })"});
+  })", title});
 }
 
 // The saved result of the multiperiod example edited by hand, the start of
@@ -158,24 +160,26 @@ TEST(Corvane_saved_result, AnOpenedResultEditedByHandIsRefusedAtItsLine) {
   std::ofstream(file, std::ios::binary) << text;
 
   corvane_process p(args, dir);
-  const unsigned long w = p.opened("multiperiod.cvn");
-  ASSERT_NE(w, 0u) << p.first_title();
-  const unsigned long box = p.window("Error");
-  ASSERT_NE(box, 0u) << "no Error box";
-  EXPECT_EQ(error_box_texts(p),
+  // The reader's box, titled with the banner, comes before the main window
+  // is named after the file.
+  const unsigned long box = p.window(Basic::banner());
+  ASSERT_NE(box, 0u) << p.first_title();
+  p.settle();
+  EXPECT_EQ(box_texts(p, Basic::banner()),
             "multiperiod.cvn: " + std::to_string(line) +
                 ":\nIn the saved adequation result //control/avg starts at 7, before the end of //control/Implode_avg "
                 "(8.5), on which it depends. Launch the adequation again.\n");
   EXPECT_FALSE(p.screenshot(box, "corvane_edited_result_refused").empty());
-  const std::size_t with_box = p.shown().size();
   p.key(box, "Return");
-  ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() < with_box; }));
-  // No result: F7 asks for the adequation.
+  // The application opens without the result: no number of operations in
+  // the title, and F7 asks for the adequation.
+  const unsigned long w = p.opened("multiperiod.cvn");
+  ASSERT_NE(w, 0u) << p.first_title();
   ASSERT_TRUE(p.raise(w));
   p.key(w, "F7");
   const unsigned long again = p.window("Error");
   ASSERT_NE(again, 0u) << "F7 shows no Error box";
-  EXPECT_EQ(error_box_texts(p), "Do the Adequation first!");
+  EXPECT_EQ(box_texts(p, "Error"), "Do the Adequation first!");
   const std::size_t with_second = p.shown().size();
   p.key(again, "Return");
   ASSERT_TRUE(Gui_test::poll_until([&] { return p.shown().size() < with_second; }));

@@ -97,10 +97,11 @@ class Adequation_command_test : public Gui_test::Application_fixture {
   void f8() { Ihm_ctk::view_code(w->mw, w->session); }
   void set_option(const std::string& variable, bool on) { Tcltk::set_var(variable, on ? "1" : "0"); }
 
-  // The next error box under the main frame: its title and text kept, OK.
-  void answer_box(std::vector<std::string>* texts) {
+  // The next box under the main frame, titled `box_title`: its text kept,
+  // OK. (A box of the reader is titled with the banner.)
+  void answer_box(std::vector<std::string>* texts, const std::string& box_title = "Error") {
     Gui_test::when_modal(w->mw.frame, [=](const std::string& d) {
-      EXPECT_EQ(Tcltk::call("wm", "title", d), "Error");
+      EXPECT_EQ(Tcltk::call("wm", "title", d), box_title);
       if (const auto t = Gui_test::find_widget(d, "Text")) texts->push_back(Tcltk::call(*t, "get", "1.0", "end-1c"));
       Tcltk::call(*Gui_test::find_widget(d, "Button"), "invoke");
     });
@@ -272,7 +273,7 @@ TEST_F(Adequation_command_test, AResultEditedByHandIsRefusedWhenOpenedAtItsLine)
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<std::string> boxes;
-    answer_box(&boxes);
+    answer_box(&boxes, Basic::banner());
     open_text("edited.cvn", r.text);
     EXPECT_EQ(boxes, (std::vector<std::string>{"edited.cvn: " + r.line + ":\n" + r.message +
                                                " Launch the adequation again.\n"}));
