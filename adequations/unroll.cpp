@@ -135,12 +135,18 @@ void unroll_graph(adequation_graph& g, std::int64_t h) {
   check_copy_names(g, h);
 }
 
+bool written_with_copy_suffix(const adeq_operation& op) {
+  if (op.t_opn_copy_index == 0 && !op.t_opn_copied) return false;
+  if (!AT::is_delay(op) || op.t_opn_period <= 0) return true;
+  return op.t_opn_origin.kind == AT::origin_kind::Ihm && op.t_opn_origin.path == op.t_opn_path;
+}
+
 void check_copy_names(const adequation_graph& g, std::int64_t h) {
   // An operation with copies is written with the copy suffix of each
   // ("/main/k_1", "/main/k_2"), one without copies under its path: two
   // names with suffixes differ as their paths or suffixes do, so only an
-  // operation without copies can take a copy's name.
-  const auto copied = [](const adeq_operation& op) { return op.t_opn_copy_index != 0 || op.t_opn_copied; };
+  // operation written without a suffix can take a copy's name.
+  const auto copied = [](const adeq_operation& op) { return written_with_copy_suffix(op); };
   std::unordered_map<std::string, adeq_id> single;
   for (const auto [id, op] : g.operations)
     if (!copied(op)) single.emplace(Adequation_spec::string_of_path(op.t_opn_path), id);

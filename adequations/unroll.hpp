@@ -77,6 +77,13 @@ void unroll_graph(adequation_graph& g, std::int64_t h);
 // read back. The failure names both and asks to rename one.
 void check_copy_names(const adequation_graph& g, std::int64_t h);
 
+// Whether a saved result writes the operation under its path followed by
+// "_<copy index + 1>": a copy of the unrolling, or an original that was
+// copied; but a copy of a periodic Delay only when it is the Delay of its
+// own reference (its origin is its path), the others being written under
+// the Delay's name.
+bool written_with_copy_suffix(const adeq_operation& op);
+
 // Inserts an implode on every arriving dependence of the operation whose
 // producer has a shorter period than the operation (neither end being an
 // implode).

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "adequations/unroll.hpp"
 #include "application/basic.hpp"
 #include "application/port.hpp"
 #include "common/failure.hpp"
@@ -72,10 +73,7 @@ std::string string_of_time(double t, const std::string& owner) {
 // the reader knows them by their origin, the Delay's path.
 std::string written_name(const adequation_graph& g, adeq_id id) {
   const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
-  const bool delay_copy = AT::is_delay(op) && op.t_opn_period > 0 &&
-                          (op.t_opn_copy_index != 0 || op.t_opn_copied) &&
-                          op.t_opn_origin.kind == AT::origin_kind::Ihm && op.t_opn_origin.path == op.t_opn_path;
-  if (!delay_copy) return AT::get_opn_full_display_name(g, id);
+  if (!Unroll::written_with_copy_suffix(op)) return AT::get_opn_full_display_name(g, id);
   return AT::get_opn_fullname(g, id) + "_" + std::to_string(op.t_opn_copy_index + 1);
 }
 
