@@ -329,7 +329,9 @@ class Oracle_mutations : public Tui_fixture::Test {
 // one. Nor were, later, an operation left out whose outputs nothing reads,
 // an observer naming other receivers than the transfer's, and a deadlock
 // beside a communication thread with nothing to do, whose going round its
-// loop counted as progress (the run ended as a timeout of the tool).
+// loop counted as progress (the run ended as a timeout of the tool). A
+// Constant, called once before the loop, called again in a sequence of the
+// loop or not at all, was found from the first.
 TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
   struct mutation {
     const char* what;
@@ -382,6 +384,11 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
       {"an observer of a broadcasting bus that names other receivers than the transfer's", "broadcast", "P2.m4",
        "    sync_(int,1,ta,P0,P1)\n", "    sync_(int,1,ta,P0,P2)\n", 1,
        "P2/g0: sees the transfer of _app_a_o from P0 on M go by to P1, and names P2"},
+      {"a Constant called again in the loop", "pipeline", "P1.m4", "  loop_\n    acquire(_pipeline_a_samples)\n",
+       "  loop_\n    gain(_pipeline_g_P1_k)\n    acquire(_pipeline_a_samples)\n", 1,
+       "ORACLE P1: gain(_pipeline_g_P1_k) in its permanent sequence, a call that the schedule does not have"},
+      {"a Constant's call left out of the initialisation", "pipeline", "P1.m4", "  gain(_pipeline_g_P1_k)\n", "", 1,
+       "reads _pipeline_g_P1_k[0] at iteration 0 holds no value"},
       {"a deadlock beside a communication thread with nothing to do", "idle_gate", "P0.m4",
        "  Pre0_(_app_a_o_3_empty)\n  loop_\n", "  loop_\n", 3, "ORACLE DEADLOCK: no thread moved for 2 s", 3, 0, 60},
   };
