@@ -391,6 +391,10 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
        "reads _pipeline_g_P1_k[0] at iteration 0 holds no value"},
       {"a deadlock beside a communication thread with nothing to do", "idle_gate", "P0.m4",
        "  Pre0_(_app_a_o_3_empty)\n  loop_\n", "  loop_\n", 3, "ORACLE DEADLOCK: no thread moved for 2 s", 3, 0, 60},
+      {"a wait of the transient sequence under the test of a value written after it", "multiperiod", "front.m4",
+       "    wait_(1)\n    fast_sensor(_control_s_2_value)\n",
+       "    if_(_control_s_2_value,0)\n      wait_(1)\n    endif_\n    fast_sensor(_control_s_2_value)\n", 1,
+       "ORACLE front/main: a condition tests _control_s_2_value, never written"},
   };
   std::vector<std::string> generated;
   for (const mutation& m : mutations) {
