@@ -80,9 +80,16 @@ TEST_F(Reload_test, ResultsOfAnEarlierVersionGenerateRight) {
 // - twomodes: two modes each choosing which of two averages gathers a fast
 //   sensor, on a broadcasting bus; the averages under the modes run in the
 //   loop only. The waits standing for them in the transient sequence tested
-//   the mode before the transient sequence wrote it.
+//   the mode before the transient sequence wrote it;
+// - loop645: a control loop whose Delay's copies take turns in one buffer
+//   on the processor they are sent to. A transfer starting before the end
+//   of the hyper-period and received after it ran in its sender's
+//   transient sequence and at the end of its loop, and at the start of its
+//   receiver's loop, where the receive waits for a read of the main
+//   thread's next turn: the transfer of the sender's last turn was never
+//   taken.
 TEST_F(Reload_test, ResultsPastTheHyperPeriodGenerateRight) {
-  for (const std::string app : {"twomodes"}) {
+  for (const std::string app : {"twomodes", "loop645"}) {
     SCOPED_TRACE(app);
     const std::optional<std::string> here = regenerated(app);
     if (!here) continue;
