@@ -509,6 +509,10 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
          "      read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n      PreR1_(_s_app_p_CondI0_o_1_empty)\n",
          "    if_(_app_k_mode,1)\n      SucR1_(_s_app_p_CondI0_o_9_full)\n      Suc1_(_app_p_CondI0_o_4_empty)\n"
          "      read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n      PreR1_(_s_app_p_CondI0_o_9_empty)\n"}}},
+      {"a wait of the transient sequence under the test of a value written after it", "multiperiod", "front.m4",
+       "    wait_(1)\n    fast_sensor(_control_s_2_value)\n",
+       "    if_(_control_s_2_value,0)\n      wait_(1)\n    endif_\n    fast_sensor(_control_s_2_value)\n", 1,
+       "ORACLE front/main: a condition tests _control_s_2_value, never written"},
   };
   std::vector<std::string> generated;
   for (const mutation& m : mutations) {
