@@ -1160,4 +1160,227 @@ TEST_F(Periods, AConstantIsCalledOnceBeforeTheLoop) {
   }
 }
 
+// A slow average of the samples a Delay gives, on one processor: the
+// sensor s and the Delay m every 4, the average a of two of m's values and
+// the actuator w every 8. The copies of m take turns in one memory; the
+// implode gathering m's values for a read the value of the original and of
+// copy 1 at once, and copy 1 could write only once the readers of the
+// original's value, the implode among them, had read it: "wait for one
+// another". Each copy's value is captured for the implode in its turn. The
+// same with the Delay fed back by a step f between the sensor and m, and
+// with three of those values gathered every 12.
+const std::string delay_read_slower = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 4;
+ mem m 4;
+ avg a 8;
+ show w 8;
+dependences:
+ strong_precedence_data s.v -> m.i;
+ strong_precedence_data m.o -> a.w;
+ strong_precedence_data a.m -> w.v;
+
+def operator cpu :
+gate bus b0;
+ sense = 0.5;
+ mem = 0.5;
+ avg = 1;
+ show = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def media bus :
+sammp;
+ int = 0.5;
+
+def architecture board :
+operators:
+ cpu P0;
+ main operator P0;
+medias:
+ bus B broadcast;
+connections:
+ P0.b0 B;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, ADelayReadBySlowerReaderIsScheduled) {
+  std::string fed_back = with(delay_read_slower, "def memory mem",
+                              "def algorithm step :\n ? int x 0 ;\n ? int prev 1 ;\n ! int y 0 ;\n\ndef memory mem");
+  fed_back = with(fed_back, " mem m 4;\n", " step f 4;\n mem m 4;\n");
+  fed_back = with(fed_back, " strong_precedence_data s.v -> m.i;\n",
+                  " strong_precedence_data s.v -> f.x;\n strong_precedence_data m.o -> f.prev;\n"
+                  " strong_precedence_data f.y -> m.i;\n");
+  fed_back = with(fed_back, " mem = 0.5;\n", " step = 0.5;\n mem = 0.5;\n");
+  std::string three = with(fed_back, "? int[2] w 0", "? int[3] w 0");
+  three = with(with(three, " avg a 8;", " avg a 12;"), " show w 8;", " show w 12;");
+  scheduled_right({{"delay_slow_reader", delay_read_slower},
+                   {"delay_slow_reader_fed_back", fed_back},
+                   {"delay_slow_reader_three", three}});
+}
+
+// Three operators of different speeds on a broadcasting bus, the DSP P2
+// without durations for sensors and actuators: a step fed back through its
+// Delay every 4, read back by a fast filter, and a slow average of three of
+// its values every 12 into the actuator o. The pre-assignment offered o to
+// the DSP, whose comb_pgcd stayed 12, and the run found no operator to
+// execute it. With the DSP first in the architecture, the pre-assignment
+// measured every operation on it and stopped on the sensor's missing
+// duration.
+const std::string three_speeds = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 4;
+ step f 4;
+ mem m 4;
+ filt h 4;
+ out b 4;
+ avg a 12;
+ show o 12;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> h.x;
+ strong_precedence_data h.y -> b.v;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data a.m -> o.v;
+
+def operator slow :
+gate bus c0;
+ sense = 1;
+ step = 2;
+ mem = 0.5;
+ filt = 1;
+ avg = 3;
+ show = 0.5;
+ out = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def operator middle :
+gate bus c0;
+ sense = 0.5;
+ step = 1;
+ mem = 0.5;
+ filt = 0.5;
+ avg = 1.5;
+ show = 0.5;
+ out = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def operator dsp :
+gate bus c0;
+ step = 0.5;
+ mem = 0.25;
+ filt = 0.25;
+ avg = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def media bus :
+sammp;
+ int = 0.25;
+
+def architecture board :
+operators:
+ slow P0;
+ middle P1;
+ dsp P2;
+ main operator P0;
+medias:
+ bus B broadcast;
+connections:
+ P0.c0 B;
+ P1.c0 B;
+ P2.c0 B;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, AnOperationIsAssignedOnlyToAnOperatorThatCanRunIt) {
+  const std::string dsp_first =
+      with(three_speeds, " slow P0;\n middle P1;\n dsp P2;\n", " dsp P2;\n slow P0;\n middle P1;\n");
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"three_speeds", three_speeds}, {"three_speeds_dsp_first", dsp_first}}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, text);
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+    for (const std::string op : {"//top/s", "//top/o", "//top/b"}) EXPECT_NE(field_of(op, 2), "P2") << op;
+  }
+}
+
+// The slow mode of the alternative above read twice as fast as it chooses
+// (modesw k 4, the alternative p 8), on two processors and on one: the
+// condition's input was gathered by an implode as data are, and the
+// generation stopped on a condition value it could not find. Each period
+// of p tests the latest mode of its period, k's copy 1 at 4, which is what
+// the alternative would read of k's buffer once its period's samples are
+// in. The mode read at 0 goes to no reader, which is no port left
+// unconnected: no warning.
+TEST_F(Periods, AModeFasterThanTheAlternativeItChoosesTestsItsLatestValue) {
+  const std::string two = Tui_fixture::data("fast_mode.cvn");
+  const std::string one = with(with(two, " cpu P1;\n", ""), " P1.l0 L;\n", "");
+  for (const auto& [name, text] :
+       std::vector<std::pair<std::string, std::string>>{{"fast_mode", two}, {"fast_mode_one", one}}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, text);
+    ASSERT_EQ(g.status, 0) << g;
+    EXPECT_EQ(g.out.find("WARNING"), std::string::npos) << g.out;
+    runs_right();
+    const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+    EXPECT_NE(saved.find(" //top/p/ga conditions: //top/k_2.mode = 0\n"), std::string::npos) << saved;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -104,6 +105,25 @@ class Adequation_command_test : public Gui_test::Application_fixture {
       if (const auto t = Gui_test::find_widget(d, "Text")) texts->push_back(Tcltk::call(*t, "get", "1.0", "end-1c"));
       Tcltk::call(*Gui_test::find_widget(d, "Button"), "invoke");
     });
+  }
+  // The texts of the Error boxes opened while `run` runs, each answered OK
+  // as it opens (none may open).
+  std::vector<std::string> error_boxes_during(const std::function<void()>& run) {
+    std::vector<std::string> texts;
+    std::string timer;
+    std::function<void()> poll = [&] {
+      const std::string box = Tcltk::call("grab", "current");
+      if (!box.empty() && Tcltk::call("wm", "title", box) == "Error") {
+        const auto t = Gui_test::find_widget(box, "Text");
+        texts.push_back(t ? Tcltk::call(*t, "get", "1.0", "end-1c") : box);
+        Tcltk::call(*Gui_test::find_widget(box, "Button"), "invoke");
+      }
+      timer = Tcltk::after(10, poll);
+    };
+    timer = Tcltk::after(10, poll);
+    run();
+    Tcltk::after_cancel(timer);
+    return texts;
   }
   // The missing-duration dialog: every row unchecked, then OK (`confirm`)
   // or Cancel; its title kept.
@@ -370,6 +390,23 @@ main architecture board;
   EXPECT_FALSE(w->session.adequation_result.second.has_value());
   EXPECT_FALSE(w->session.adequation_running);
   EXPECT_FALSE(has_temporary_group());
+}
+
+// A mode read every 4 choosing an alternative every 8 (tests/tui): the
+// adequation ended in an internal error, then the generation on a condition
+// value it could not find, each in an Error box. Both run, without a box.
+TEST_F(Adequation_command_test, AModeFasterThanTheAlternativeItChoosesIsScheduledAndGenerated) {
+  open_text("fast_mode.cvn", M4_check::read_file(std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/fast_mode.cvn"));
+  set_option(w->session.m4x_files_var, false);
+  EXPECT_EQ(error_boxes_during([&] {
+              f3();
+              f7();
+            }),
+            std::vector<std::string>{});
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  EXPECT_FALSE(has_temporary_group());
+  EXPECT_EQ(sorted_files(dir), (std::vector<std::string>{"P0.m4", "P1.m4", "fast_mode.cvn", "fast_mode.m4"})) << info();
+  EXPECT_NE(info().find("Code Generation Done"), std::string::npos) << info();
 }
 
 TEST_F(Adequation_command_test, AMissingDurationIsAskedForUntilTheDialogIsCancelled) {
