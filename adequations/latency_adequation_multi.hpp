@@ -217,14 +217,16 @@ struct early_read {
   adeq_id put = 0;
   double not_before = 0.0;
 };
-// A reader that reads a value the producer's next run has overwritten (no
-// start helps): the reader, the producer, and what reads the value (the
-// reader on the producer's operator, else the transfer that carries it; the
-// producer when read on its own operator).
+// A reader that reads a value the producer's next run has overwritten: the
+// reader, the producer, what reads the value (the reader on the producer's
+// operator, else the transfer that carries it; the producer when read on its
+// own operator), and the start the producer may not come before so that its
+// next run comes after the read (its start plus how late the read ends).
 struct overwritten_read {
   adeq_id reader = 0;
   adeq_id producer = 0;
   adeq_id read = 0;
+  double not_before = 0.0;
 };
 // The copies of a Delay take turns in one memory, and the copy `copy` would
 // store its value there (or on the operator where their values go) before
@@ -266,12 +268,14 @@ std::string loop_names(const adequation_graph& g, const delay_loop& l);
 // (the copy reached that ends first with each operation on its fastest
 // operator).
 std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reader, adeq_id delay);
-// The time one round of the loop takes in a scheduled graph, with its
-// transfers as placed: from the reader's start to the end of the Delay, or
-// of `put` when that brings its value to the reader later (the transfer back
-// to the reader's operator), over the rounds the loop makes in the
-// hyper-period (the copies of the Delay it passes).
-double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put = std::nullopt);
+// The time one round of the loop takes in a scheduled graph `run` of the
+// application `g`, its operations and the transfers between them as placed,
+// without the waits between them: the longest chain of their durations from
+// the reader to the end of the Delay, then of `put` (the transfer that
+// brings its value back to the reader's operator), over the rounds the loop
+// makes in the hyper-period (the copies of the Delay it passes).
+double round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                       std::optional<adeq_id> put = std::nullopt);
 // The least time of the loop in a scheduled graph `run` where the
 // constraints of the application `g` allow each of its operations one
 // operator only: its operations and the transfers between them as routed,
