@@ -335,7 +335,20 @@ class run {
   std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
   std::unordered_map<std::string, std::int64_t> delay_home_;
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
+  // Stops the run: x fits between the repetitions on `opr`, or on none of
+  // the operators it may go to.
+  [[noreturn]] void no_gap(adeq_id x, const std::optional<Types::operator_class>& opr);
 };
+
+void run::no_gap(adeq_id x, const std::optional<Types::operator_class>& opr) {
+  const adeq_operation& op = read(x, "Latency_adequation_multi.schedule_operation");
+  double duration = infinity;
+  for (const Types::operator_class& o : opr ? std::vector<Types::operator_class>{*opr} : allowed_operators(x))
+    if (const auto [library, name] = AT::deflibname(g_, x);
+        Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+      duration = std::min(duration, AT::delta(op.t_opn_class, o));
+  throw No_gap(AT::get_opn_fullname(g_, x), opr ? AT::get_opr_name(*opr) : std::string(), op.t_opn_period, duration);
+}
 
 std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
   std::vector<Types::operator_class> allowed =
@@ -449,7 +462,7 @@ candidate run::compute_plain(adeq_id x) {
     }
   }
   if (acc.esfs == infinity && untimed) throw *untimed;
-  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
+  if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name, AT::get_opn_fullname(g_, x));
   const double duration = AT::delta(read(x, location).t_opn_class, s_.identifiers.at(acc.opr));
   return {x, acc.opr, acc.esfs, AC::lefe(g_, s_, x) + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -696,7 +709,7 @@ candidate run::compute_remembering(adeq_id x) {
   }
   acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
   if (acc.esfs == infinity && untimed) throw *untimed;
-  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
+  if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -770,12 +783,17 @@ double run::schedule_with_checks(adeq_id x, const Types::operator_class& opr, do
   // Past the repetitions of the first copies there, then past the
   // operations placed at times of their own (copies, Delays), until both
   // leave it where it is.
-  for (;;) {
-    r = past_repetitions(opr, entries, r, d);
-    const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
-    if (!(free > r)) break;
-    if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());
-    r = free;
+  try {
+    for (;;) {
+      r = past_repetitions(opr, entries, r, d);
+      const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
+      if (!(free > r)) break;
+      if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());
+      r = free;
+    }
+  } catch (const Failure& e) {
+    if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
+    no_gap(x, opr);
   }
   Schedule::schedule(g_, x, opr, r, r + d, s_.schedules);
   if (r + d - static_cast<double>(read(x, "Latency_adequation_multi.schedule_operation").t_opn_period) > 0.0) {
@@ -979,6 +997,13 @@ double periodic_index::move_past(double d, double r, double h) const {
   if (met) throw Failure(Assignment::msg_no_schedule());
   return r;
 }
+
+No_gap::No_gap(std::string operation, std::string where, std::int64_t period, double duration)
+    : Failure(Assignment::msg_no_schedule()),
+      operation_(std::move(operation)),
+      where_(std::move(where)),
+      period_(period),
+      duration_(duration) {}
 
 std::string og_name(std::int64_t i) { return Printf::sprintf("tmp_og%d", i); }
 

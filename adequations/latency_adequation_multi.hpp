@@ -100,10 +100,30 @@ bool exists_gap(const periodic_entry& e, double x, double y, const Types::operat
 bool schedulability_test(const operations_by_processor& table, const Types::operator_class& opr, double x, double y);
 // Whether the entry's repetitions overlap [r, r + d).
 bool conflicts(const periodic_entry& e, double r, double d);
-// Moves the start r past the repetitions of the entry it overlaps; s0 and
-// p0 are the start and period of the operator's first entry. Fails with
-// "Corvane cannot find any schedule for this system." beyond 2H + s0.
+// Moves the start r past the repetitions of the entry it overlaps, by the
+// entry's own period; s0 is the start of the operator's first entry (p0, its
+// period, is not used). Fails with "Corvane cannot find any schedule for this
+// system." beyond 2H + s0.
 double calc_esfs(double d, double s0, double p0, double r, const periodic_entry& e, double h);
+
+// A first copy that fits between the repetitions of the first copies placed
+// before it on none of the operators it may go to: its text is "Corvane
+// cannot find any schedule for this system.", and it names the operation and
+// where it was tried, so that a refusal can say so.
+class No_gap : public Failure {
+ public:
+  No_gap(std::string operation, std::string where, std::int64_t period, double duration);
+  const std::string& operation() const { return operation_; }
+  // "P1", or "any operator it may run on".
+  const std::string& where() const { return where_; }
+  std::int64_t period() const { return period_; }
+  double duration() const { return duration_; }
+
+ private:
+  std::string operation_, where_;
+  std::int64_t period_;
+  double duration_;
+};
 
 // The first copies placed on one operator, indexed for the gap and conflict
 // tests: per period, their starts folded modulo the period in order, and

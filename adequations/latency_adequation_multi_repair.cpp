@@ -1269,8 +1269,17 @@ result repair::solve() {
         // say).
       }
     }
-    // None ran: the refusal is the first one.
-    if (!first_) throw;
+    // None ran: the refusal is the first one, with the operation that found
+    // no gap when that was the cause.
+    if (!first_) {
+      if (const auto* n = dynamic_cast<const No_gap*>(&e))
+        throw Failure(Printf::sprintf(
+            "%s The first copy of %s (period %d, %s long where it is fastest) finds no gap between the repetitions of the "
+            "operations placed before it on %s, with every placement tried.",
+            Assignment::msg_no_schedule(), n->operation(), n->period(), figure(n->duration()),
+            n->where().empty() ? std::string("none of the operators it may run on") : n->where()));
+      throw;
+    }
   }
   const std::vector<fault> first = faults_of(first_->first);
   if (first.empty()) {
