@@ -1234,4 +1234,135 @@ TEST_F(Periods, NoTransferOfAKindTheApplicationDoesNotMakeIsAskedFor) {
   EXPECT_NE(f.err.find("Architecture.Unable_To_Transfer(\"prec_synchro\""), std::string::npos) << f;
 }
 
+// A Constant read by a slow step in a schedule that runs past its
+// hyper-period: the sensor and filter of period 4 feed the average of two
+// values at 8, which the step reads with the Constant's value and ends past
+// 8. The Constant's function was called in the initialisation and again as
+// the first line of the transient sequence.
+const std::string constant_read_late = R"(corvane_version : "7.0.8"
+
+def constant gain :
+ ! int k 0 ;
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ gain k 8;
+ sense s 4;
+ filt f 4;
+ avg a 8;
+ step g 8;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data k.k -> g.prev;
+ strong_precedence_data a.m -> g.x;
+
+def operator cpu :
+gate shm g0;
+ gain = 0.5;
+ sense = 0.5;
+ filt = 2;
+ avg = 1.5;
+ step = 1;
+ Implode_int = 0;
+ Implode = 0;
+
+)" + two_on_shared_memory("0.5");
+
+// The Constant read on both processors: a step of its own on P1 reads it
+// too.
+const std::string constant_read_on_both =
+    placed(with(with(constant_read_late, " step g 8;\n", " step g 8;\n sense t 8;\n step h 8;\n"),
+                " strong_precedence_data a.m -> g.x;\n",
+                " strong_precedence_data a.m -> g.x;\n strong_precedence_data t.v -> h.x;\n"
+                " strong_precedence_data k.k -> h.prev;\n"),
+           {"g"}, {"t", "h"});
+
+// And a Constant of its own in the branch that a mode of the slow period
+// chooses, beside the late step.
+const std::string constant_in_branch =
+    with(with(with(with(constant_read_late, "def algorithm top :",
+                        "def sensor modesw :\n ! int mode 0 ;\n\ndef actuator out :\n ? int v 0 ;\n\n"
+                        "def algorithm pick :\n ? int mode 0 ;\n ? int x 1 ;\n ! int y 0 ;\n"
+                        "conditions: mode = 0;\nreferences:\n gain c 8;\n step ga 8;\ndependences:\n"
+                        " strong_precedence_data x -> ga.x;\n strong_precedence_data c.k -> ga.prev;\n"
+                        " strong_precedence_data ga.y -> y;\n"
+                        "conditions: mode = 1;\nreferences:\n filt gb 8;\ndependences:\n"
+                        " strong_precedence_data x -> gb.x;\n strong_precedence_data gb.y -> y;\n\n"
+                        "def algorithm top :"),
+                   " step g 8;\n", " step g 8;\n modesw m 8;\n sense u 8;\n pick p 8;\n out o 8;\n"),
+              " strong_precedence_data a.m -> g.x;\n",
+              " strong_precedence_data a.m -> g.x;\n strong_precedence_data m.mode -> p.mode;\n"
+              " strong_precedence_data u.v -> p.x;\n strong_precedence_data p.y -> o.v;\n"),
+         " step = 1;\n", " step = 1;\n modesw = 0.25;\n out = 0.25;\n CondI = 0;\n CondO = 0;\n");
+
+// The application without its periods (the sensor's two values one), for
+// the mono-period driver.
+std::string constant_without_periods(std::string text) {
+  text = with(text, " ? int[2] w 0 ;", " ? int w 0 ;");
+  for (const char* r : {" k", " s", " f", " a", " g", " t", " h", " c", " ga", " gb", " m", " u", " p", " o"})
+    for (const char* p : {" 4;\n", " 8;\n"})
+      for (std::size_t at; (at = text.find(std::string(r) + p)) != std::string::npos;)
+        text.replace(at, std::string(r).size() + 4, std::string(r) + ";\n");
+  return text;
+}
+
+// A Constant is called once, in the initialisation of each processor that
+// holds a copy of it, and never in the transient sequence or the loop:
+// read on one processor or on both, in a conditioned branch, with periods
+// and without.
+TEST_F(Periods, AConstantIsCalledOnceBeforeTheLoop) {
+  struct row {
+    std::string name, text;
+    bool transient;  // a schedule past the hyper-period
+  };
+  const std::string one = with(with(constant_read_late, " cpu P1;\n", ""), " P1.g0 M;\n", "");
+  for (const row& r : std::vector<row>{{"constant_late", one, true},
+                                       {"constant_both", constant_read_on_both, true},
+                                       {"constant_branch", constant_in_branch, true},
+                                       {"constant_late-mono", constant_without_periods(one), false},
+                                       {"constant_both-mono", constant_without_periods(constant_read_on_both), false},
+                                       {"constant_branch-mono", constant_without_periods(constant_in_branch), false}}) {
+    SCOPED_TRACE(r.name);
+    const Tui_fixture::outcome g = generate(r.name, r.text);
+    ASSERT_EQ(g.status, 0) << g;
+    bool transient = false;
+    int calls = 0;
+    for (const std::string& f : Oracle::processor_files(here)) {
+      const std::string text = Tui_fixture::read_file(here + "/" + f);
+      const std::size_t main = text.find("\nmain_\n");
+      ASSERT_NE(main, std::string::npos) << f;
+      const std::size_t first = std::min(text.find("\n  trans_\n", main), text.find("\n  loop_\n", main));
+      transient = transient || text.find("\n  trans_\n", main) != std::string::npos;
+      for (std::size_t at = text.find("gain("); at != std::string::npos; at = text.find("gain(", at + 1)) {
+        const std::string call = text.substr(at, text.find('\n', at) - at);
+        ++calls;
+        EXPECT_EQ(text.compare(at - 3, 3, "\n  "), 0) << f << ": " << call;
+        EXPECT_TRUE(at > main && at < first) << f << ": " << call << " outside the initialisation\n" << text;
+        EXPECT_EQ(text.find(call, at + 1), std::string::npos) << f << ": " << call << " called again\n" << text;
+      }
+    }
+    EXPECT_EQ(transient, r.transient);
+    EXPECT_GE(calls, r.name.rfind("constant_late", 0) == 0 ? 1 : 2);
+    runs_right();
+  }
+}
+
 }  // namespace

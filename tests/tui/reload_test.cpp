@@ -21,6 +21,20 @@ class Reload_test : public Tui_fixture::Test {};
 
 const std::string source = CORVANE_SOURCE_DIR;
 
+// The saved result `data` (a file below tests/tui/data), copied to
+// dir/<app>_adeq.cvn, generated from again and its code run by the oracle:
+// `iterations` iterations, then `jittered` runs with pauses of as many
+// (at least 10).
+Tui_fixture::outcome saved_result_runs(const std::string& dir, const std::string& data, const std::string& app,
+                                       const std::string& libs = "", int iterations = 3, int jittered = 2) {
+  fs::create_directories(dir);
+  fs::copy_file(source + "/tests/tui/data/" + data, dir + "/" + app + "_adeq.cvn");
+  const Tui_fixture::outcome r = Reload::regenerate(dir, app, {}, libs);
+  if (r.status != 0) return r;
+  fs::copy_file(dir + "/" + app + "_adeq.cvn", Reload::directory(dir) + "/" + app + "_adeq.cvn");
+  return Oracle::run(Reload::directory(dir), app, libs, iterations, {}, jittered);
+}
+
 // The saved result of each golden case gives its golden code again, with
 // the options of the case.
 TEST_F(Reload_test, GoldenSavedResultsGiveTheirGoldenCode) {
@@ -46,16 +60,24 @@ TEST_F(Reload_test, GoldenSavedResultsGiveTheirGoldenCode) {
 TEST_F(Reload_test, ResultsOfAnEarlierVersionGenerateRight) {
   for (const std::string app : {"multiperiod", "multirate", "loop279"}) {
     SCOPED_TRACE(app);
-    const std::string here = dir + "/" + app;
-    fs::create_directories(here);
-    fs::copy_file(source + "/tests/tui/data/earlier/" + app + "_adeq.cvn", here + "/" + app + "_adeq.cvn");
-    const std::string libs = source + "/examples/libs";
-    const Tui_fixture::outcome r = Reload::regenerate(here, app, {}, libs);
-    ASSERT_EQ(r.status, 0) << r;
-    fs::copy_file(here + "/" + app + "_adeq.cvn", Reload::directory(here) + "/" + app + "_adeq.cvn");
-    const Tui_fixture::outcome run = Oracle::run(Reload::directory(here), app, libs);
-    EXPECT_EQ(run.status, 0) << run.err;
+    const Tui_fixture::outcome run =
+        saved_result_runs(dir + "/" + app, "earlier/" + app + "_adeq.cvn", app, source + "/examples/libs");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
   }
+}
+
+// A saved multi-period result (data/exclusive_adeq.cvn): a mode k of period
+// 8 chooses which of two averages on P1 gathers the two values of a sensor
+// s of period 4 on P0; each value goes to P1 over the shared memory by one
+// Write and one Read per branch, under exclusive conditions, into the one
+// memory of its name there. Each transfer had a pair of semaphores of its
+// own: in an iteration of the other branch than the one before, P0 wrote
+// the shared memory before P1 had read the value of the iteration before,
+// and P1's average read the next iteration's value. The race shows in the
+// runs with pauses, many iterations long so that the branches change often.
+TEST_F(Reload_test, ExclusiveTransfersIntoOneMemoryWaitForTheReadersOfTheIterationBefore) {
+  const Tui_fixture::outcome run = saved_result_runs(dir + "/exclusive", "exclusive_adeq.cvn", "exclusive", "", 100, 3);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 // A control loop saved by that version whose reader of a Delay's value
