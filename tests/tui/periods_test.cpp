@@ -174,7 +174,8 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 // least 2 + 1 + 1 + 1 = 5 on the operators the constraints allow, which the
 // refusal says rather than the 6 it takes as placed. A control loop of the
 // random family (339) whose operations may go elsewhere is refused with its
-// length as placed.
+// length as placed: the step (4) on P0, the transfer to the Delay on P1 (1),
+// the Delay (1) and the transfer back (1), without the waits between them.
 TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   struct row {
     std::string name, text, says;
@@ -194,7 +195,7 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
     for (const char* f : {"app_adeq.cvn", "P0.m4", "P1.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
   }
   refused_loop(339, "as_placed",
-               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes 7.25 with its "
+               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes 7 with its "
                 "operations and transfers as placed, longer than the period 6 of the Delay, and no placement tried "
                 "keeps it within: no schedule found keeps it."});
 }
@@ -938,11 +939,12 @@ TEST_F(Periods, AFirstValueThatACommunicationThreadMayReceiveAtOnceIsWrittenBefo
 // hyper-period later: a control loop of the random family whose loop fills
 // its processor, the other readers' transfers more than the shared memory
 // carries in a hyper-period. The executive deadlocked, the producer waiting
-// for its last value to be sent.
+// for its last value to be sent. Held back in turn, the producer pushes the
+// schedule past twice the hyper-period, the shared memory being the cause.
 TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
   refused_loop(8817, "carried",
-               {"would take the value of //loop8817/f_", "has run again, a hyper-period later, and no placement tried "
-                                                          "lets it take it before: no schedule found keeps it."});
+               {"The schedule runs past twice the hyper-period 16", "the transfers placed on M take 26 of every "
+                                                                    "hyper-period 16 there"});
 }
 
 // A mode of the slow period choosing the average a window of the fast
@@ -1027,6 +1029,209 @@ main architecture board;
     ASSERT_EQ(g.status, 0) << g;
     runs_right();
   }
+}
+
+// A mode of the slow period read by the operations of the alternative it
+// chooses and by the condition output after them, in a schedule that runs
+// past its hyper-period: the sensor that gives the mode runs again before
+// the last of them has tested it. On one operator the value was read after
+// the mode's next run had overwritten it (the output took the branch the
+// next mode named, or none); the test of a condition reads the value as a
+// dependence with data does.
+const std::string mode_read_late = R"(corvane_version : "7.0.8"
+
+def sensor modesw :
+ ! int mode 0 ;
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm pick :
+ ? int mode 0 ;
+ ? int x 1 ;
+ ! int y 0 ;
+conditions: mode = 0;
+references:
+ step ga 8;
+dependences:
+ strong_precedence_data x -> ga.x;
+ strong_precedence_data x -> ga.prev;
+ strong_precedence_data ga.y -> y;
+conditions: mode = 1;
+references:
+ filt gb 8;
+dependences:
+ strong_precedence_data x -> gb.x;
+ strong_precedence_data gb.y -> y;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ modesw k 8;
+ sense s 4;
+ avg a 8;
+ pick p 8;
+ out o 8;
+dependences:
+ strong_precedence_data k.mode -> p.mode;
+ strong_precedence_data s.v -> a.w;
+ strong_precedence_data a.m -> p.x;
+ strong_precedence_data p.y -> o.v;
+
+)";
+const std::string mode_cpu = R"(def operator cpu :
+gate link l0;
+ modesw = 0.5;
+ sense = 0.5;
+ avg = 1;
+ step = 2.5;
+ filt = 1.5;
+ out = 0.5;
+ CondI = 0;
+ CondO = 0;
+ Implode_int = 0;
+ Implode = 0;
+
+)";
+
+// The architectures the mode is tried on: two operators on a link, one
+// operator, two and three operators on a bus with and without broadcast.
+std::string mode_architecture(int operators, const std::string& medium) {
+  const bool link = medium == "link";
+  std::string gate = link ? "gate link l0;" : "gate bus l0;";
+  std::string t = mode_cpu;
+  t.replace(t.find("gate link l0;"), 13, gate);
+  t += link ? "def media link :\nsampp;\n int = 0.5;\n\n" : "def media bus :\nsammp;\n int = 0.5;\n\n";
+  t += "def architecture board :\noperators:\n";
+  for (int i = 0; i < operators; ++i) t += " cpu P" + std::to_string(i) + ";\n";
+  t += " main operator P0;\nmedias:\n";
+  t += link ? " link L no_broadcast;\n" : " bus L " + medium + ";\n";
+  t += "connections:\n";
+  for (int i = 0; i < operators; ++i) t += " P" + std::to_string(i) + ".l0 L;\n";
+  return t + "\nmain algorithm top;\nmain architecture board;\n";
+}
+
+TEST_F(Periods, AModeIsTestedBeforeItsProducerRunsAgain) {
+  scheduled_right({{"mode_link", mode_read_late + mode_architecture(2, "link")},
+                   {"mode_alone", mode_read_late + mode_architecture(1, "link")},
+                   {"mode_bus2", mode_read_late + mode_architecture(2, "broadcast")},
+                   {"mode_bus3", mode_read_late + mode_architecture(3, "no_broadcast")}});
+  // On one operator, the mode's next run comes after the condition output
+  // has tested it.
+  generate("mode_order", mode_read_late + mode_architecture(1, "link"));
+  EXPECT_GE(start_of("//top/k") + 8, start_of("//top/p/CondO0")) << Tui_fixture::read_file(here + "/app_adeq.cvn");
+}
+
+// An application whose medium times no precedence, and that needs none: the
+// adequation placed the copies of an operation on two operators, whose
+// precedence then had to cross the medium, and ended asking for the
+// duration of a transfer that the application does not make.
+const std::string no_precedence_transfer = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 3;
+ step f 3;
+ mem m 3;
+ filt h 3;
+ out b 3;
+ avg a 9;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data s.v -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> h.x;
+ strong_precedence_data h.y -> b.v;
+ strong_precedence_data f.y -> a.w;
+
+def operator any :
+gate shm s0;
+ sense = 1;
+ filt = 1;
+ step = 1.5;
+ mem = 1;
+ out = 0.5;
+ avg = 1.5;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media shm :
+ram;
+ int = 1.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ any P2;
+ main operator P0;
+medias:
+ shm L;
+connections:
+ P0.s0 L;
+ P1.s0 L;
+ P2.s0 L;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, NoTransferOfAKindTheApplicationDoesNotMakeIsAskedFor) {
+  const Tui_fixture::outcome g = generate("no_prec", no_precedence_transfer);
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_EQ(g.err.find("Unable_To_Transfer"), std::string::npos) << g;
+  runs_right();
+  // A precedence the user's groups put across the medium still needs its
+  // duration, and the program says which one.
+  std::string forced = with(no_precedence_transfer, " strong_precedence_data h.y -> b.v;",
+                            " strong_precedence_data h.y -> b.v;\n precedence s -> b;");
+  forced += "operation_group g0 :\n[\\\\top\\s,attach_all]\n;\noperation_group g1 :\n[\\\\top\\b,attach_all]\n;\n\n"
+            "absolute constraint : g0 on board.P0 ;\nabsolute constraint : g1 on board.P1 ;\n";
+  const Tui_fixture::outcome f = generate("prec_needed", forced);
+  EXPECT_EQ(f.status, 2) << f;
+  EXPECT_NE(f.err.find("Architecture.Unable_To_Transfer(\"prec_synchro\""), std::string::npos) << f;
 }
 
 // A Constant read by a slow step in a schedule that runs past its

@@ -409,6 +409,114 @@ TEST_F(Adequation_command_test, AModeFasterThanTheAlternativeItChoosesIsSchedule
   EXPECT_NE(info().find("Code Generation Done"), std::string::npos) << info();
 }
 
+// A multi-period application whose shared memory times int transfers only:
+// it makes no precedence transfer, and the adequation asks for no duration
+// of one. A placement that split the copies of an operation over two
+// operators made the run open the dialog for "prec_synchro" transfers.
+TEST_F(Adequation_command_test, NoDurationIsAskedForATransferTheApplicationDoesNotMake) {
+  open_text("forward.cvn", R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 3;
+ step f 3;
+ mem m 3;
+ filt h 3;
+ out b 3;
+ avg a 9;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data s.v -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> h.x;
+ strong_precedence_data h.y -> b.v;
+ strong_precedence_data f.y -> a.w;
+
+def operator any :
+gate shm s0;
+ sense = 1;
+ filt = 1;
+ step = 1.5;
+ mem = 1;
+ out = 0.5;
+ avg = 1.5;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media shm :
+ram;
+ int = 1.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ any P2;
+ main operator P0;
+medias:
+ shm L;
+connections:
+ P0.s0 L;
+ P1.s0 L;
+ P2.s0 L;
+
+main algorithm top;
+main architecture board;
+)");
+  // A dialog asking for a transfer's duration, should one open during the
+  // run, is noted and cancelled.
+  auto titles = std::make_shared<std::vector<std::string>>();
+  auto watching = std::make_shared<bool>(true);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [this, titles, watching, weak = std::weak_ptr(poll)] {
+    if (!*watching || !Tcltk::exists(top)) return;
+    for (const std::string& kid : Tcltk::children(top))
+      if (Tcltk::call("winfo", "toplevel", kid) == kid &&
+          Tcltk::call("wm", "title", kid).rfind("Unable to transfer", 0) == 0)
+        if (const auto cancel = Gui_test::find_widget(kid, "Button", "-text", "Cancel")) {
+          titles->push_back(Tcltk::call("wm", "title", kid));
+          Tcltk::call(*cancel, "invoke");
+        }
+    if (auto self = weak.lock()) Tcltk::after(10, [self] { (*self)(); });
+  };
+  Tcltk::after(0, [poll] { (*poll)(); });
+  // The average's output feeds nothing: the run warns of it first.
+  std::vector<std::string> boxes;
+  answer_box(&boxes);
+  f3();
+  *watching = false;
+  EXPECT_EQ(boxes, std::vector<std::string>{"WARNING:\n//top/a.m output port is not in dependence with any input port!"});
+  EXPECT_TRUE(titles->empty()) << titles->front();
+  EXPECT_TRUE(w->session.adequation_result.second.has_value()) << info();
+  EXPECT_NE(info().find("Adequation End"), std::string::npos) << info();
+}
+
 TEST_F(Adequation_command_test, AMissingDurationIsAskedForUntilTheDialogIsCancelled) {
   open_text("app.cvn", example("pipeline.cvn", " emit = 2;\n"));
   // The duration given in the dialog: the run goes on and stores a result.
