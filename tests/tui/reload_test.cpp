@@ -94,6 +94,8 @@ TEST_F(Reload_test, ResultsOfAnEarlierVersionGenerateRight) {
 TEST_F(Reload_test, ExclusiveTransfersIntoOneMemoryWaitForTheReadersOfTheIterationBefore) {
   const Tui_fixture::outcome run = saved_result_runs(dir + "/exclusive", "exclusive_adeq.cvn", "exclusive", "", 100, 3);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
 // Saved multi-period results whose schedules run past the hyper-period
 // (data/transient/), generated from the result and run with pauses:
 // - twomodes: two modes each choosing which of two averages gathers a fast
