@@ -36,6 +36,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -629,11 +630,28 @@ struct full_resource {
   bool medium = false;
 };
 std::optional<full_resource> full_resource_of(const adequation_graph& done, double h, bool filled_exactly = false) {
-  std::map<std::pair<bool, std::string>, double> work;
+  using resource = std::pair<bool, std::string>;
+  std::map<resource, double> work;
+  // The operations under a condition, by resource, the condition's variable
+  // and its value: the alternatives of one variable exclude one another, so
+  // only the longest takes the resource's time.
+  std::map<std::tuple<resource, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives;
   for (const auto [id, op] : done.operations) {
     if (!op.t_opn_operator || (!AT::is_calcul(op) && !AT::is_communication(op))) continue;
-    if (!op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value) continue;
-    work[{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)}] += end_of(op) - op.t_opn_esfs;
+    const resource r{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)};
+    const double length = end_of(op) - op.t_opn_esfs;
+    const std::optional<Adequation_spec::adeq_condition> c =
+        op.t_opn_conditions.empty() ? std::nullopt : std::optional<Adequation_spec::adeq_condition>(op.t_opn_conditions.get().front());
+    if (c && c->variable && c->value && c->variable->port) {
+      alternatives[{r, c->variable->opn, c->variable->port->name}][*c->value] += length;
+      continue;
+    }
+    work[r] += length;
+  }
+  for (const auto& [key, by_value] : alternatives) {
+    double longest = 0.0;
+    for (const auto& [value, w] : by_value) longest = std::max(longest, w);
+    work[std::get<0>(key)] += longest;
   }
   for (const auto& [r, w] : work)
     if (w > h + tolerance({w, h}) || (filled_exactly && w >= h - tolerance({w, h}))) return full_resource{r.second, w, r.first};

@@ -1601,4 +1601,19 @@ TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
   runs_right();
 }
 
+// One operator runs a control loop whose step, chosen by a mode, is one of
+// two alternatives (4 or 3 long), with a filter and an actuator at twice
+// the rate: 9 of every hyper-period 8, the longer alternative counted once.
+// The refusal named the loop's length as placed, 15, where the operator
+// has no room for the work; the alternatives were not counted at all.
+TEST_F(Periods, AnOperatorTooFullForTheLongestAlternativeIsNamed) {
+  const Tui_fixture::outcome g = generate("overfull_modes", Tui_fixture::data("overfull_modes.cvn"));
+  EXPECT_EQ(g.status, 2) << g;
+  EXPECT_NE(g.err.find("but the operations placed on P0 take 9 of every hyper-period 8 there, and no placement tried "
+                       "spreads them: no schedule found keeps it."),
+            std::string::npos)
+      << g.err;
+  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+}
+
 }  // namespace
