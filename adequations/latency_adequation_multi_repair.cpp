@@ -1141,6 +1141,10 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
           now = *floor;
         }
       }
+    // Nothing held back further (the faults of the last run are values
+    // overwritten, which no start helps): the run would be the last one
+    // again.
+    if (round > 0 && step.empty()) break;
     // Every reader pushed on by as much as the round before: holding it
     // back holds back what it waits for by as much, and this placement
     // cannot keep it.
