@@ -459,7 +459,11 @@ TEST_F(Multi_fast, SpreadRunsSameBothWays) {
   struct size {
     int chains, operators, hyper;
   };
-  for (const size& z : std::vector<size>{{8, 2, 12}, {20, 3, 12}, {30, 4, 60}, {40, 3, 12}}) {
+  // The last sizes fill the operators enough that a walk past the
+  // repetitions goes on past first copies placed after it began.
+  const std::vector<size> sizes{{8, 2, 12}, {20, 3, 12}, {30, 4, 60}, {40, 3, 12},
+                                {16, 2, 12}, {24, 2, 60}, {60, 3, 60}};
+  for (const size& z : sizes) {
     for (int i = 0; i < 6; ++i, ++round) {
       SetUp();
       // The bus times the precedences too: spread freely, an operation may
@@ -482,8 +486,8 @@ TEST_F(Multi_fast, SpreadRunsSameBothWays) {
       TearDown();
     }
   }
-  EXPECT_GE(scheduled, 10);
-  EXPECT_GE(refused, 2);
+  EXPECT_GE(scheduled, 20);
+  EXPECT_GE(refused, 3);
   std::cout << "spread freely: scheduled " << scheduled << " refused " << refused << "\n";
 }
 
