@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -35,10 +36,13 @@ std::string full_name(const ass_operation& o) {
 
 // The offer of an operator for the operation, from its newest allocation.
 offer offer_of(const ass_operator& opr, const ass_operation& o) {
-  if (opr.allocations.empty()) return {opr.index, o.exec, static_cast<double>(o.period)};
+  const double exec = exec_on(o, opr.index);
+  if (opr.allocations.empty()) return {opr.index, exec, static_cast<double>(o.period)};
   const allocation& newest = opr.allocations.back();
-  return {opr.index, o.exec + newest.exec_sum, compute_pgcd(static_cast<double>(o.period), newest.comb_pgcd)};
+  return {opr.index, exec + newest.exec_sum, compute_pgcd(static_cast<double>(o.period), newest.comb_pgcd)};
 }
+
+bool can_run(const ass_operation& o, std::int64_t index) { return std::isfinite(exec_on(o, index)); }
 
 }  // namespace
 
@@ -49,6 +53,14 @@ void init() {
   m.operators_required = I18n::ftransl("[At least %d operators are required]");
   m.neither_multiple = I18n::ftransl("[Periods %s %s neither equal nor multiple]");
   m.coprime = I18n::ftransl("[Two periods are coprime]");
+}
+
+double exec_on(const ass_operation& o, std::int64_t index) {
+  if (o.durations.empty()) return o.exec;
+  if (index < 0 || static_cast<std::size_t>(index) >= o.durations.size())
+    return std::numeric_limits<double>::infinity();
+  const double there = o.durations[static_cast<std::size_t>(index)];
+  return std::isfinite(there) && std::isfinite(o.exec) ? o.exec : there;
 }
 
 const std::string& msg_not_schedulable() { return texts().not_schedulable; }
@@ -70,7 +82,8 @@ std::vector<ass_operation_ptr> create_ass_operations(const std::vector<original_
   std::vector<ass_operation_ptr> out;
   out.reserve(list.size());
   for (const original_operation& o : list)
-    out.push_back(std::make_shared<ass_operation>(ass_operation{o.parent_path, o.name, o.period, o.exec, {}}));
+    out.push_back(
+        std::make_shared<ass_operation>(ass_operation{o.parent_path, o.name, o.period, o.exec, {}, o.durations}));
   return out;
 }
 
@@ -138,6 +151,7 @@ std::pair<std::vector<offer>, std::vector<offer>> try_operators(const ass_operat
                                                                const std::vector<ass_operator>& operators) {
   std::vector<offer> feasible, infeasible;
   for (const ass_operator& opr : operators) {
+    if (!can_run(o, opr.index)) continue;
     const offer f = offer_of(opr, o);
     if (opr.allocations.empty() || f.exec_sum <= f.comb_pgcd) {
       feasible.push_back(f);
@@ -175,7 +189,7 @@ void back_track(assignment& a, std::int64_t index) {
     const allocation& newest = opr.allocations.back();
     // exec_sum already holds the operation's own exec: it counts twice, as
     // the packing has always done.
-    if (!(newest.operation->exec + newest.exec_sum >
+    if (!(exec_on(*newest.operation, index) + newest.exec_sum >
           compute_pgcd(static_cast<double>(newest.operation->period), newest.comb_pgcd)))
       break;
     a.removed.push_back(newest.operation);
@@ -211,11 +225,17 @@ result assign(const std::vector<original_operation>& list, std::int64_t n) {
   while (!w.empty()) {
     const ass_operation_ptr o = w.front();
     if (n == 1) {
-      allocate(a, offer_of(a.operators.front(), *o), o);
+      if (can_run(*o, 0)) allocate(a, offer_of(a.operators.front(), *o), o);
       w.pop_front();
       continue;
     }
     const auto [feasible, infeasible] = try_operators(*o, a.operators);
+    if (feasible.empty() && infeasible.empty()) {
+      // No operator can run it: it stays free of any group, and the
+      // adequation says so, naming it.
+      w.pop_front();
+      continue;
+    }
     if (!feasible.empty()) {
       allocate(a, get_best_opr(feasible), o);
       w.pop_front();

@@ -33,13 +33,16 @@
 namespace Assignment {
 
 // An original operation as the unrolling gives it: its path without its
-// last name, its name, its period and its duration on the first operator of
-// the main architecture.
+// last name, its name, its period, its duration on the first operator of
+// the main architecture (infinity when that one cannot run it) and its
+// duration on each operator (infinity on one that cannot run it; none
+// given: `exec` on every one).
 struct original_operation {
   std::vector<std::string> parent_path;
   std::string name;
   std::int64_t period = 0;
   double exec = 0.0;
+  std::vector<double> durations;
 };
 
 // An operation to assign, with the indexes of the operators it has been
@@ -50,7 +53,16 @@ struct ass_operation {
   std::int64_t period = 0;
   double exec = 0.0;
   std::vector<std::int64_t> tried;
+  std::vector<double> durations;
 };
+// What the operation counts for on the operator of that index, infinity
+// where it cannot run: its duration on the first operator, the common
+// measure of the packing, or, for an operation the first operator cannot
+// run, its duration on that one. (Measured on every operator with its own
+// durations, the packing, whose condition counts an operation of a longer
+// period as if it ran at the shortest one, refuses control loops that the
+// first operator's measure packs and the run schedules.)
+double exec_on(const ass_operation& o, std::int64_t index);
 using ass_operation_ptr = std::shared_ptr<ass_operation>;
 
 // One operation on an operator, with the sum of the durations and the
@@ -128,8 +140,8 @@ std::vector<ass_operation_ptr> sort_opns_by_prd(const std::vector<ass_operation_
 std::vector<std::int64_t> compute_multiplicities(const std::vector<ass_operation_ptr>& l, std::int64_t n);
 // Ascending multiplicity, stable.
 std::vector<ass_operation_ptr> sort_opns_by_mult(const std::vector<ass_operation_ptr>& l, std::int64_t n);
-// (feasible, infeasible) offers of the operators for the operation, in
-// operator order.
+// (feasible, infeasible) offers of the operators that can run the
+// operation, in operator order.
 std::pair<std::vector<offer>, std::vector<offer>> try_operators(const ass_operation& o,
                                                                const std::vector<ass_operator>& operators);
 // The offer with the greatest comb_pgcd, the first on ties; the list is not

@@ -81,7 +81,7 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
     // output there read the memory as it changed it, before the next store.
     std::vector<std::pair<adeq_id, std::string>> chain;
     for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences) {
-      if (!AT::is_dependence_with_data(dep)) continue;
+      if (!AT::reads_value(dep)) continue;
       const adeq_operation& y = operation_at(g, dep.destination, location);
       if (!here(y)) continue;
       // A Delay that stores for the next hyper-period does so after its
@@ -98,7 +98,7 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
       if (!seen.insert(through).second) continue;
       const double changed = operation_at(g, through, location).t_opn_esfs;
       for (const AT::adeq_dependence& dep : operation_at(g, through, location).t_opn_succ_dependences) {
-        if (!AT::is_dependence_with_data(dep) || dep.source_port->name != port) continue;
+        if (!AT::reads_value(dep) || dep.source_port->name != port) continue;
         const adeq_operation& z = operation_at(g, dep.destination, location);
         if (!here(z)) continue;
         if (stored_between(changed, z.t_opn_esfs)) out.push_back({id, dep.destination, through});
@@ -218,7 +218,7 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
       const auto [from, through, chained] = stack.back();
       stack.pop_back();
       for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
-        if (!AT::is_dependence_with_data(dep) || (through && dep.source_port->name != *through)) continue;
+        if (!AT::reads_value(dep) || (through && dep.source_port->name != *through)) continue;
         const adeq_operation& y = operation_at(g, dep.destination, location);
         if (!y.t_opn_operator) continue;
         bool old = false;
@@ -266,7 +266,7 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
     // takes in place).
     std::vector<std::string> ports;
     for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences)
-      if (AT::is_dependence_with_data(dep) && !AT::is_io_port(g, id, dep.source_port) &&
+      if (AT::reads_value(dep) && !AT::is_io_port(g, id, dep.source_port) &&
           std::find(ports.begin(), ports.end(), dep.source_port->name) == ports.end())
         ports.push_back(dep.source_port->name);
     for (const std::string& port : ports) store(id, op, operator_of(op), id, port);

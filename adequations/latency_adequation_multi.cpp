@@ -361,7 +361,20 @@ class run {
   std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
   std::unordered_map<std::string, std::int64_t> delay_home_;
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
+  // Stops the run: x fits between the repetitions on `opr`, or on none of
+  // the operators it may go to.
+  [[noreturn]] void no_gap(adeq_id x, const std::optional<Types::operator_class>& opr);
 };
+
+void run::no_gap(adeq_id x, const std::optional<Types::operator_class>& opr) {
+  const adeq_operation& op = read(x, "Latency_adequation_multi.schedule_operation");
+  double duration = infinity;
+  for (const Types::operator_class& o : opr ? std::vector<Types::operator_class>{*opr} : allowed_operators(x))
+    if (const auto [library, name] = AT::deflibname(g_, x);
+        Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+      duration = std::min(duration, AT::delta(op.t_opn_class, o));
+  throw No_gap(AT::get_opn_fullname(g_, x), opr ? AT::get_opr_name(*opr) : std::string(), op.t_opn_period, duration);
+}
 
 std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
   std::vector<Types::operator_class> allowed =
@@ -375,9 +388,8 @@ std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
     if (detail::in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators")))
       return {s_.identifiers.at(pin->second)};
   }
-  if (delay_home_.empty()) return allowed;
   const adeq_operation& op = read(x, "Latency_adequation_multi.allowed_operators");
-  if (!AT::is_delay(op)) return allowed;
+  if (delay_home_.empty() || !AT::is_delay(op)) return allowed;
   const auto home = delay_home_.find(path_key(op));
   if (home == delay_home_.end()) return allowed;
   std::vector<Types::operator_class> there;
@@ -396,7 +408,16 @@ std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr
     adequation_graph copy = Adequation_spec::copy_graph(g_);
     Data_mgr::clear_tmp(s_.manager);
     AD::debug_status(false, AD::threshold);
-    Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
+    try {
+      Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
+    } catch (const Architecture::Unable_To_Transfer&) {
+      // As below, the transfers placed already taken off again.
+      AC::delete_coms(copy, x, s_);
+      Data_mgr::clear_tmp(s_.manager);
+      Schedule::restore_gaps(s_.schedules);
+      Adequation_spec::set_operation_operator(g_, x, std::nullopt);
+      throw;
+    }
     const double esfs = Make_multi::compute_esfs(copy, x, s_);
     const double eefs = esfs + AT::delta(read(x, "Latency_adequation_multi.compute_optimal_data").t_opn_class, opr);
     AD::debug_sched_data(esfs, eefs, AD::threshold);
@@ -434,6 +455,7 @@ candidate run::compute_plain(adeq_id x) {
   accumulator acc{identifier(allowed.front())};
   const bool periodic = repeats_in_place(read(x, location));
   bool unfit = false;
+  std::optional<Architecture::Unable_To_Transfer> untimed;
   for (const Types::operator_class& opr : allowed) {
     AD::debug_try(g_, x, opr, AD::threshold);
     if (!Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) {
@@ -441,7 +463,17 @@ candidate run::compute_plain(adeq_id x) {
       continue;
     }
     Schedule::initialize_cond_schedule(opr, read(x, location).t_opn_conditions, s_.schedules);
-    const auto [esfs, eefs] = trial(x, opr);
+    double esfs = 0.0, eefs = 0.0;
+    try {
+      std::tie(esfs, eefs) = trial(x, opr);
+    } catch (const Architecture::Unable_To_Transfer& e) {
+      // Placed there, the operation would need a transfer that a medium
+      // does not time: another operator may need none. Only when no
+      // operator can take it is the duration asked for.
+      if (!untimed) untimed = e;
+      acc.conflict = false;
+      continue;
+    }
     const double d = AT::delta(read(x, location).t_opn_class, opr);
     if (!fits_among_repetitions(placed_among_repetitions(read(x, location)), opr, esfs, d)) {
       unfit = true;
@@ -460,7 +492,8 @@ candidate run::compute_plain(adeq_id x) {
       acc.conflict = !schedulability_test(table_, s_.identifiers.at(acc.opr), esfs, d);
     }
   }
-  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
+  if (acc.esfs == infinity && untimed) throw *untimed;
+  if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, library, name, AT::get_opn_fullname(g_, x));
   const double duration = AT::delta(read(x, location).t_opn_class, s_.identifiers.at(acc.opr));
   return {x, acc.opr, acc.esfs, AC::lefe(g_, s_, x) + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -573,7 +606,19 @@ double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
     s_.reads = &reads;
     std::vector<std::pair<adeq_id, Types::operator_class>> held;
     s_.schedules.held = &held;
-    Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
+    try {
+      Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
+    } catch (const Architecture::Unable_To_Transfer&) {
+      // A transfer that no medium of the route times: the trial is left,
+      // and the transfers it placed already are taken off the time lines.
+      s_.reads = nullptr;
+      s_.schedules.held = nullptr;
+      for (auto it = held.rbegin(); it != held.rend(); ++it)
+        Schedule::deschedule(copy, it->first, it->second, s_.schedules);
+      Data_mgr::clear_tmp(s_.manager);
+      Schedule::restore_gaps(s_.schedules);
+      throw;
+    }
     s_.reads = nullptr;
     transfers_.keep(t.transfers, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
     double esfs = 0.0;
@@ -666,6 +711,7 @@ void run::compute_remembering(adeq_id x, candidate& out) {
     double y = 0.0;
   } last;
   bool unfit = false;
+  std::optional<Architecture::Unable_To_Transfer> untimed;
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
@@ -676,7 +722,17 @@ void run::compute_remembering(adeq_id x, candidate& out) {
       Schedule::initialize_cond_schedule(t.opr, w.conditions, s_.schedules);
       t.context_made = true;
     }
-    const double esfs = remembered_start(x, w, t);
+    double esfs = 0.0;
+    try {
+      esfs = remembered_start(x, w, t);
+    } catch (const Architecture::Unable_To_Transfer& e) {
+      // Placed there, the operation would need a transfer that a medium
+      // does not time: another operator may need none. Only when no
+      // operator can take it is the duration asked for.
+      if (!untimed) untimed = e;
+      last.made = false;
+      continue;
+    }
     const double eefs = esfs + t.duration;
     // Whether it finds a gap among the repetitions matters to a trial that
     // would be kept, to the last one (it sets the conflict flag) and, when
@@ -695,7 +751,8 @@ void run::compute_remembering(adeq_id x, candidate& out) {
     last = {w.periodic, acc.opr, esfs, d};
   }
   acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
-  if (acc.esfs == infinity && unfit) throw Failure(Assignment::msg_no_schedule());
+  if (acc.esfs == infinity && untimed) throw *untimed;
+  if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   out = {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
@@ -794,12 +851,17 @@ double run::schedule_with_checks(adeq_id x, const Types::operator_class& opr, do
   // Past the repetitions of the first copies there, then past the
   // operations placed at times of their own (copies, Delays), until both
   // leave it where it is.
-  for (;;) {
-    r = past_repetitions(opr, entries, r, d);
-    const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
-    if (!(free > r)) break;
-    if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());
-    r = free;
+  try {
+    for (;;) {
+      r = past_repetitions(opr, entries, r, d);
+      const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
+      if (!(free > r)) break;
+      if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());
+      r = free;
+    }
+  } catch (const Failure& e) {
+    if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
+    no_gap(x, opr);
   }
   Schedule::schedule(g_, x, opr, r, r + d, s_.schedules);
   if (r + d - static_cast<double>(read(x, "Latency_adequation_multi.schedule_operation").t_opn_period) > 0.0) {
@@ -892,14 +954,14 @@ bool conflicts(const periodic_entry& e, double r, double d) {
   return e.duration > m + tol || m + d > e.period + tol;
 }
 
-double calc_esfs(double d, double s0, double p0, double r, const periodic_entry& e, double h) {
+double calc_esfs(double d, double s0, double, double r, const periodic_entry& e, double h) {
   if (runs_once(e)) return conflicts(e, r, d) ? std::max(r, e.start + e.duration) : r;
-  // The steps grow by the first entry's period; one that does not repeat
-  // gives no step, so the entry's own period serves.
-  const double step = p0 > 0.0 ? p0 : e.period;
+  // Each step goes to the end of a repetition of the entry, by the entry's
+  // own period: stepping by another entry's period would jump over the
+  // gaps between this one's repetitions and refuse operations that fit.
   double i = 0.0;
   while (conflicts(e, r, d)) {
-    const double moved = (std::floor((r - e.start) / e.period) + i) * step + e.duration + e.start;
+    const double moved = (std::floor((r - e.start) / e.period) + i) * e.period + e.duration + e.start;
     if (moved > r) r = moved;
     i += 1.0;
     if (r > 2.0 * h + s0) throw Failure(Assignment::msg_no_schedule());
@@ -1013,6 +1075,13 @@ bool periodic_index::meets(double r, double d) const {
   return met;
 }
 
+No_gap::No_gap(std::string operation, std::string where, std::int64_t period, double duration)
+    : Failure(Assignment::msg_no_schedule()),
+      operation_(std::move(operation)),
+      where_(std::move(where)),
+      period_(period),
+      duration_(duration) {}
+
 std::string og_name(std::int64_t i) { return Printf::sprintf("tmp_og%d", i); }
 
 void set_mp_flag() { Unroll::set_multi_period_of_application(); }
@@ -1020,7 +1089,16 @@ void set_mp_flag() { Unroll::set_multi_period_of_application(); }
 void init_multi_periodic(adequation_graph& g) {
   if (!Unroll::multi_period() || !Application::get_absolute_constraints().empty()) return;
   const std::vector<Assignment::original_operation> originals = Unroll::get_original_operations(g);
-  Unroll::assign_operations(g, originals);
+  try {
+    Unroll::assign_operations(g, originals);
+  } catch (const Failure& e) {
+    // The packing asks more than a schedule needs (the durations on an
+    // operator within the greatest common divisor of their periods, counted
+    // on one operator's durations), so its failure is no proof that none
+    // exists: the operations are left to the heuristic, which places them
+    // itself and, when it finds no schedule either, says why.
+    if (std::string(e.what()).rfind("Internal error", 0) == 0) throw;
+  }
   Toadeq::retrieve_xsc(g);
 }
 

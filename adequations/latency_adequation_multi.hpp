@@ -100,10 +100,30 @@ bool exists_gap(const periodic_entry& e, double x, double y, const Types::operat
 bool schedulability_test(const operations_by_processor& table, const Types::operator_class& opr, double x, double y);
 // Whether the entry's repetitions overlap [r, r + d).
 bool conflicts(const periodic_entry& e, double r, double d);
-// Moves the start r past the repetitions of the entry it overlaps; s0 and
-// p0 are the start and period of the operator's first entry. Fails with
-// "Corvane cannot find any schedule for this system." beyond 2H + s0.
+// Moves the start r past the repetitions of the entry it overlaps, by the
+// entry's own period; s0 is the start of the operator's first entry (p0, its
+// period, is not used). Fails with "Corvane cannot find any schedule for this
+// system." beyond 2H + s0.
 double calc_esfs(double d, double s0, double p0, double r, const periodic_entry& e, double h);
+
+// A first copy that fits between the repetitions of the first copies placed
+// before it on none of the operators it may go to: its text is "Corvane
+// cannot find any schedule for this system.", and it names the operation and
+// where it was tried, so that a refusal can say so.
+class No_gap : public Failure {
+ public:
+  No_gap(std::string operation, std::string where, std::int64_t period, double duration);
+  const std::string& operation() const { return operation_; }
+  // "P1", or "any operator it may run on".
+  const std::string& where() const { return where_; }
+  std::int64_t period() const { return period_; }
+  double duration() const { return duration_; }
+
+ private:
+  std::string operation_, where_;
+  std::int64_t period_;
+  double duration_;
+};
 
 // The first copies placed on one operator, indexed for the gap and conflict
 // tests: per period, their starts folded modulo the period in order, and
@@ -223,14 +243,16 @@ struct early_read {
   adeq_id put = 0;
   double not_before = 0.0;
 };
-// A reader that reads a value the producer's next run has overwritten (no
-// start helps): the reader, the producer, and what reads the value (the
-// reader on the producer's operator, else the transfer that carries it; the
-// producer when read on its own operator).
+// A reader that reads a value the producer's next run has overwritten: the
+// reader, the producer, what reads the value (the reader on the producer's
+// operator, else the transfer that carries it; the producer when read on its
+// own operator), and the start the producer may not come before so that its
+// next run comes after the read (its start plus how late the read ends).
 struct overwritten_read {
   adeq_id reader = 0;
   adeq_id producer = 0;
   adeq_id read = 0;
+  double not_before = 0.0;
 };
 // The copies of a Delay take turns in one memory, and the copy `copy` would
 // store its value there (or on the operator where their values go) before
@@ -272,12 +294,14 @@ std::string loop_names(const adequation_graph& g, const delay_loop& l);
 // (the copy reached that ends first with each operation on its fastest
 // operator).
 std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reader, adeq_id delay);
-// The time one round of the loop takes in a scheduled graph, with its
-// transfers as placed: from the reader's start to the end of the Delay, or
-// of `put` when that brings its value to the reader later (the transfer back
-// to the reader's operator), over the rounds the loop makes in the
-// hyper-period (the copies of the Delay it passes).
-double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put = std::nullopt);
+// The time one round of the loop takes in a scheduled graph `run` of the
+// application `g`, its operations and the transfers between them as placed,
+// without the waits between them: the longest chain of their durations from
+// the reader to the end of the Delay, then of `put` (the transfer that
+// brings its value back to the reader's operator), over the rounds the loop
+// makes in the hyper-period (the copies of the Delay it passes).
+double round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                       std::optional<adeq_id> put = std::nullopt);
 // The least time of the loop in a scheduled graph `run` where the
 // constraints of the application `g` allow each of its operations one
 // operator only: its operations and the transfers between them as routed,

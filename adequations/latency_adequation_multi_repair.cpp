@@ -36,6 +36,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,13 +84,14 @@ std::vector<early_read> late_delay_readers(adequation_graph& g, double h) {
   for (const adeq_id d : delays) {
     // (operation that puts the value, reader) pairs: the Delay's own
     // readers, then, past the transfers of its value, the readers of the
-    // last transfer on their operator.
+    // last transfer on their operator. A transfer under a condition that
+    // the value decides reads it too.
     std::vector<std::pair<adeq_id, adeq_id>> reads;
     std::vector<adeq_id> transfers;
     const auto visit = [&](adeq_id from) {
       for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
-        if (!AT::is_dependence_with_data(dep)) continue;
-        if (AT::is_communication_id(g, dep.destination))
+        if (!AT::reads_value(dep)) continue;
+        if (!dep.cls.condition_edge && AT::is_communication_id(g, dep.destination))
           transfers.push_back(dep.destination);
         else
           reads.emplace_back(from, dep.destination);
@@ -140,7 +142,7 @@ std::vector<late_value> overwritten_values(adequation_graph& g, double h) {
     const bool beside = !AT::is_communication_id(g, r.read) &&
                         Architecture::operator_equal(*operation_at(g, r.read, location).t_opn_operator,
                                                      *value.t_opn_operator);
-    out.emplace_back(overwritten_read{reader, r.value, beside ? r.value : r.read});
+    out.emplace_back(overwritten_read{reader, r.value, beside ? r.value : r.read, value.t_opn_esfs + r.behind});
   }
   return out;
 }
@@ -303,39 +305,30 @@ std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reade
   return best;
 }
 
-double round_as_placed(const adequation_graph& g, const delay_loop& loop, std::optional<adeq_id> put) {
-  const char* const location = "Latency_adequation_multi.round_as_placed";
-  const adeq_operation& delay = operation_at(g, loop.delay, location);
-  const adeq_operation& there = operation_at(g, put.value_or(loop.delay), location);
-  const adeq_operation& reader = operation_at(g, loop.reader, location);
-  if (!delay.t_opn_operator || !reader.t_opn_operator) return 0.0;
-  // Its rounds: the copies of the Delay it passes.
-  const std::string path = path_key(delay);
+namespace {
+
+// The rounds a loop makes in the hyper-period: the copies of its Delay it
+// passes.
+std::size_t rounds_of(const adequation_graph& g, const delay_loop& loop) {
+  const char* const location = "Latency_adequation_multi.rounds_of";
+  const std::string path = path_key(operation_at(g, loop.delay, location));
   std::size_t rounds = 0;
   for (const adeq_id x : loop.operations)
     if (AT::is_delay(operation_at(g, x, location)) && path_key(operation_at(g, x, location)) == path) ++rounds;
-  const double end = there.t_opn_operator ? std::max(end_of(delay), end_of(there)) : end_of(delay);
-  return (end - reader.t_opn_esfs) / static_cast<double>(std::max<std::size_t>(rounds, 1));
+  return std::max<std::size_t>(rounds, 1);
 }
 
-std::optional<double> constrained_length(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
-                                         adeq_id put) {
-  const char* const location = "Latency_adequation_multi.constrained_length";
-  const std::string path = path_key(operation_at(g, loop.delay, location));
-  std::size_t rounds = 0;
-  for (const adeq_id x : loop.operations) {
-    const adeq_operation& op = operation_at(g, x, location);
-    if (AT::is_delay(op) && path_key(op) == path) ++rounds;
-    if (able_operators(g, x).size() != 1) return std::nullopt;
-  }
-  if (rounds != 1) return std::nullopt;
+// The longest chain of a loop's operations and of the transfers between
+// them, as `run` placed them, each for its duration and without the waits
+// between them: from the reader's start to the end of the Delay (the
+// transfers found backward from it), then on to the end of `put` (the
+// transfers from the Delay, found forward). None when the chain does not
+// reach the Delay or `put` as placed.
+std::optional<double> placed_length(const adequation_graph& run, const delay_loop& loop, adeq_id put) {
   const auto placed = [&](adeq_id x) -> const adeq_operation* {
     const adeq_operation* op = run.operations.find(x);
     return op != nullptr && op->t_opn_operator ? op : nullptr;
   };
-  // The operations of the way round: the loop's, and the transfers between
-  // them (found backward from the Delay), then those from the Delay to
-  // `put` (forward); each in an order where it follows its predecessors.
   const std::unordered_set<adeq_id> in_loop(loop.operations.begin(), loop.operations.end());
   const auto longest = [&](adeq_id from, adeq_id to, bool backward, const auto& member) -> double {
     std::unordered_set<adeq_id> set{from, to};
@@ -378,6 +371,32 @@ std::optional<double> constrained_length(const adequation_graph& g, const adequa
   });
   if (!(there > 0.0) || back < 0.0 || there == infinity || back == infinity) return std::nullopt;
   return there + back;
+}
+
+}  // namespace
+
+double round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                       std::optional<adeq_id> put) {
+  const char* const location = "Latency_adequation_multi.round_as_placed";
+  const adeq_operation& delay = operation_at(run, loop.delay, location);
+  const adeq_operation& reader = operation_at(run, loop.reader, location);
+  if (!delay.t_opn_operator || !reader.t_opn_operator) return 0.0;
+  const adeq_operation& there = operation_at(run, put.value_or(loop.delay), location);
+  const double rounds = static_cast<double>(rounds_of(g, loop));
+  if (const std::optional<double> length = placed_length(run, loop, put && there.t_opn_operator ? *put : loop.delay))
+    return *length / rounds;
+  // No chain as placed: from the reader's start to the end of what brings
+  // the value back.
+  const double end = there.t_opn_operator ? std::max(end_of(delay), end_of(there)) : end_of(delay);
+  return (end - reader.t_opn_esfs) / rounds;
+}
+
+std::optional<double> constrained_length(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                                         adeq_id put) {
+  if (rounds_of(g, loop) != 1) return std::nullopt;
+  for (const adeq_id x : loop.operations)
+    if (able_operators(g, x).size() != 1) return std::nullopt;
+  return placed_length(run, loop, put);
 }
 
 std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from) {
@@ -530,9 +549,10 @@ using result = std::pair<adequation_graph, adequation_state>;
 using floors = std::unordered_map<adeq_id, double>;
 using fault = std::variant<early_read, overwritten_read, early_turn>;
 
-// The operation a fault holds back or moves, the Delay (or producer) whose
-// value it concerns, and the start it may not come before (none for a value
-// overwritten, which no start helps).
+// The operation a fault moves, the Delay (or producer) whose value it
+// concerns, and the operation it holds back with the start that operation
+// may not come before: a reader of a Delay's value, a copy of a Delay taking
+// its turn, the producer of a value read after its next run.
 adeq_id held(const fault& f) {
   return std::visit(
       [](const auto& x) {
@@ -553,10 +573,11 @@ adeq_id source_of(const fault& f) {
       },
       f);
 }
-std::optional<double> floor_of(const fault& f) {
-  if (const auto* r = std::get_if<early_read>(&f)) return r->not_before;
-  if (const auto* t = std::get_if<early_turn>(&f)) return t->not_before;
-  return std::nullopt;
+std::pair<adeq_id, double> floor_of(const fault& f) {
+  if (const auto* r = std::get_if<early_read>(&f)) return {r->reader, r->not_before};
+  if (const auto* t = std::get_if<early_turn>(&f)) return {t->copy, t->not_before};
+  const auto& o = std::get<overwritten_read>(f);
+  return {o.producer, o.not_before};
 }
 
 // The loop an early reader closes, from its first copy (the copies of an
@@ -608,15 +629,32 @@ struct full_resource {
   double work = 0.0;
   bool medium = false;
 };
-std::optional<full_resource> full_resource_of(const adequation_graph& done, double h) {
-  std::map<std::pair<bool, std::string>, double> work;
+std::optional<full_resource> full_resource_of(const adequation_graph& done, double h, bool filled_exactly = false) {
+  using resource = std::pair<bool, std::string>;
+  std::map<resource, double> work;
+  // The operations under a condition, by resource, the condition's variable
+  // and its value: the alternatives of one variable exclude one another, so
+  // only the longest takes the resource's time.
+  std::map<std::tuple<resource, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives;
   for (const auto [id, op] : done.operations) {
     if (!op.t_opn_operator || (!AT::is_calcul(op) && !AT::is_communication(op))) continue;
-    if (!op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value) continue;
-    work[{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)}] += end_of(op) - op.t_opn_esfs;
+    const resource r{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)};
+    const double length = end_of(op) - op.t_opn_esfs;
+    const std::optional<Adequation_spec::adeq_condition> c =
+        op.t_opn_conditions.empty() ? std::nullopt : std::optional<Adequation_spec::adeq_condition>(op.t_opn_conditions.get().front());
+    if (c && c->variable && c->value && c->variable->port) {
+      alternatives[{r, c->variable->opn, c->variable->port->name}][*c->value] += length;
+      continue;
+    }
+    work[r] += length;
+  }
+  for (const auto& [key, by_value] : alternatives) {
+    double longest = 0.0;
+    for (const auto& [value, w] : by_value) longest = std::max(longest, w);
+    work[std::get<0>(key)] += longest;
   }
   for (const auto& [r, w] : work)
-    if (w > h + tolerance({w, h})) return full_resource{r.second, w, r.first};
+    if (w > h + tolerance({w, h}) || (filled_exactly && w >= h - tolerance({w, h}))) return full_resource{r.second, w, r.first};
   return std::nullopt;
 }
 
@@ -713,6 +751,7 @@ class repair {
   placements as_first() const;
   placements readers_home(const std::vector<fault>& first) const;
   placements delays_with_readers(const std::vector<fault>& first) const;
+  placements producers_with_readers(const std::vector<fault>& first) const;
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
@@ -906,6 +945,48 @@ placements repair::delays_with_readers(const std::vector<fault>& first) const {
   return out;
 }
 
+// A value read on its producer's operator after the producer's next run:
+// the producer (with its copies) on the operator of its earliest reader
+// elsewhere, so that the readers there take it without a transfer and the
+// late readers read a copy of it that a transfer stores later, waiting for
+// them.
+placements repair::producers_with_readers(const std::vector<fault>& first) const {
+  const char* const location = "Latency_adequation_multi.producers_with_readers";
+  placements out = as_first();
+  std::set<adeq_id> moved;
+  for (const fault& f : first) {
+    const auto* o = std::get_if<overwritten_read>(&f);
+    if (o == nullptr || o->read != o->producer || !moved.insert(o->producer).second) continue;
+    const std::optional<std::int64_t> home = first_operator(o->producer);
+    std::optional<std::int64_t> there;
+    double earliest = infinity;
+    std::vector<adeq_id> stack{o->producer};
+    std::unordered_set<adeq_id> seen{o->producer};
+    while (!stack.empty()) {
+      const adeq_id x = stack.back();
+      stack.pop_back();
+      for (const AT::adeq_dependence& dep : operation_at(g_, x, location).t_opn_succ_dependences) {
+        if (!AT::reads_value(dep) || !seen.insert(dep.destination).second) continue;
+        if (AT::is_communication_id(first_->first, dep.destination)) {
+          stack.push_back(dep.destination);
+          continue;
+        }
+        const std::optional<std::int64_t> at = first_operator(dep.destination);
+        const adeq_operation* reader = first_->first.operations.find(dep.destination);
+        if (at && at != home && reader != nullptr && reader->t_opn_esfs < earliest) {
+          earliest = reader->t_opn_esfs;
+          there = at;
+        }
+      }
+    }
+    if (!there) continue;
+    for (const Types::operator_class& opr : able_operators(g_, o->producer))
+      if (AC::get_opr_identifier(first_->second, opr) == *there)
+        for (const adeq_id c : Delay_memory::copies_of_operation(g_, o->producer)) out[c] = *there;
+  }
+  return out;
+}
+
 // Each late reader on the operator that has the most room, as the first run
 // left them.
 placements repair::readers_roomiest(const std::vector<fault>& first) const {
@@ -1057,7 +1138,7 @@ std::vector<fault> repair::delay_reads() const {
   for (const auto [id, op] : g_.operations)
     if (AT::is_delaying(op))
       for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences)
-        if (AT::is_dependence_with_data(dep)) out.emplace_back(early_read{dep.destination, id, id, 0.0});
+        if (AT::reads_value(dep)) out.emplace_back(early_read{dep.destination, id, id, 0.0});
   return out;
 }
 
@@ -1133,17 +1214,15 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
   std::map<adeq_id, double> step_before;
   for (int round = 0; round < 8; ++round) {
     std::map<adeq_id, double> step;
-    for (const fault& f : still)
-      if (const std::optional<double> floor = floor_of(f)) {
-        double& now = held_back[held(f)];
-        if (*floor > now) {
-          step[held(f)] = std::max(step[held(f)], *floor - now);
-          now = *floor;
-        }
+    for (const fault& f : still) {
+      const auto [id, floor] = floor_of(f);
+      double& now = held_back[id];
+      if (floor > now) {
+        step[id] = std::max(step[id], floor - now);
+        now = floor;
       }
-    // Nothing held back further (the faults of the last run are values
-    // overwritten, which no start helps): the run would be the last one
-    // again.
+    }
+    // Nothing held back further: the run would be the last one again.
     if (round > 0 && step.empty()) break;
     // Every reader pushed on by as much as the round before: holding it
     // back holds back what it waits for by as much, and this placement
@@ -1159,6 +1238,10 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
       done = attempt(pins, held_back, spread_freely || spread_);
     } catch (const Failure&) {
       // No room for the readers held back there.
+      break;
+    } catch (const Architecture::Unable_To_Transfer&) {
+      // Placed so, the operations would need a transfer that a medium does
+      // not time, which the first run did without: the placement fails.
       break;
     }
     still = faults_of(done.first);
@@ -1204,8 +1287,17 @@ result repair::solve() {
         // say).
       }
     }
-    // None ran: the refusal is the first one.
-    if (!first_) throw;
+    // None ran: the refusal is the first one, with the operation that found
+    // no gap when that was the cause.
+    if (!first_) {
+      if (const auto* n = dynamic_cast<const No_gap*>(&e))
+        throw Failure(Printf::sprintf(
+            "%s The first copy of %s (period %d, %s long where it is fastest) finds no gap between the repetitions of the "
+            "operations placed before it on %s, with every placement tried.",
+            Assignment::msg_no_schedule(), n->operation(), n->period(), figure(n->duration()),
+            n->where().empty() ? std::string("none of the operators it may run on") : n->where()));
+      throw;
+    }
   }
   const std::vector<fault> first = faults_of(first_->first);
   if (first.empty()) {
@@ -1218,6 +1310,7 @@ result repair::solve() {
   const placements tried[] = {as_first(),
                               readers_home(first),
                               delays_with_readers(first),
+                              producers_with_readers(first),
                               readers_roomiest(first),
                               loops_alone(false, first),
                               loops_alone(true, first),
@@ -1274,24 +1367,33 @@ void repair::refuse() const {
         least && *least > static_cast<double>(period) + tolerance({*least, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), *least,
                                                  period));
-    const double placed = round_as_placed(run_of, *loop, r->put);
+    const double placed = round_as_placed(g_, run_of, *loop, r->put);
     if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
+    // The round fits its period as placed: the waits between its operations
+    // hold it back, where an operator or a medium has no time left.
+    if (const std::optional<full_resource> full = full_resource_of(run_of, h_, true))
+      throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
+                                          loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
+                                          full->medium, full->work, Application::get_hyper_period()));
   }
   for (const fault& f : late_) {
     const auto* r = std::get_if<early_read>(&f);
     if (r == nullptr || loop_of(g_, *r)) continue;
     if (const std::optional<delays_loop> l = loop_through_delays(g_, r->reader)) {
-      // As placed: from the start of each stretch between two Delays' values
-      // to the end of its Delay.
+      // As placed: each stretch between two Delays' values, its operations
+      // and the transfers between them without the waits, up to its Delay.
       double placed = 0.0;
-      std::optional<adeq_id> from;
+      delay_loop stretch;
       for (std::size_t i = 0; i + 1 < l->operations.size(); ++i) {
         const adeq_operation& op = operation_at(run_of, l->operations[i], location);
-        if (!from) from = l->operations[i];
+        if (stretch.operations.empty()) stretch.reader = l->operations[i];
+        stretch.operations.push_back(l->operations[i]);
         if (AT::is_delaying(op)) {
-          placed += end_of(op) - operation_at(run_of, *from, location).t_opn_esfs;
-          from.reset();
+          stretch.delay = l->operations[i];
+          placed += placed_length(run_of, stretch, stretch.delay)
+                        .value_or(end_of(op) - operation_at(run_of, stretch.reader, location).t_opn_esfs);
+          stretch.operations.clear();
         }
       }
       std::string delays;

@@ -1,14 +1,15 @@
 #include "adequations/unroll.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
-#include "application/architecture.hpp"
 #include "application/basic.hpp"
 #include "application/og.hpp"
 #include "common/failure.hpp"
@@ -40,10 +41,17 @@ std::vector<adeq_id> current_ids(const adequation_graph& g) {
 bool is_implode_origin(const adeq_operation& op) { return op.t_opn_origin.kind == origin_kind::Implode; }
 
 // A producer of shorter period than its consumer, neither of them an
-// implode: the dependence gets an implode.
-bool needs_implode(const adeq_operation& source, const adeq_operation& consumer) {
-  return source.t_opn_period < consumer.t_opn_period && !is_implode_origin(source) && !is_implode_origin(consumer);
+// implode: the dependence gets an implode. A condition's value is not
+// gathered: each copy of its reader tests one value (`value_copy`).
+bool needs_implode(const adeq_operation& source, const adeq_operation& consumer, const adeq_dependence& d) {
+  return source.t_opn_period < consumer.t_opn_period && !is_implode_origin(source) && !is_implode_origin(consumer) &&
+         !d.cls.condition_edge;
 }
+
+// A Delay whose copies take turns in its one memory
+// (`pass_delay_inputs`): an implode gathering several of their values reads
+// each through a capture of its own.
+bool takes_turns(const adeq_operation& op) { return AT::is_delay(op) && op.t_opn_conditions.empty(); }
 
 // The copies the copy pass gives the operation.
 std::int64_t copies_of(const adeq_operation& op, std::int64_t h) {
@@ -98,13 +106,17 @@ std::int64_t check_unrolling(const adequation_graph& g, std::int64_t h) {
           I18n::ftransl("The operation %s has no period: it cannot be repeated over the hyper-period %d."),
           AT::get_opn_fullname(g, id), h));
   std::int64_t total = Adequation_spec::graph_length(g);
+  std::set<std::pair<adeq_id, std::string>> captured;
   for (const auto [id, op] : g.operations) {
     total = add_saturated(total, copies_of(op, h));
     for (const adeq_dependence& d : op.t_opn_pred_dependences) {
       const adeq_operation* source = g.operations.find(d.source);
-      if (source == nullptr || !needs_implode(*source, op)) continue;
+      if (source == nullptr || !needs_implode(*source, op, d)) continue;
       // The implode, with the period of its consumer, and its copies.
       total = add_saturated(total, 1 + std::max<std::int64_t>(0, h / op.t_opn_period - 1));
+      // The capture of a Delay's values, one a copy of the Delay.
+      if (takes_turns(*source) && captured.emplace(d.source, d.source_port->name).second)
+        total = add_saturated(total, h / source->t_opn_period);
     }
   }
   if (total > max_unrolled_operations())
@@ -119,61 +131,111 @@ void unroll_graph(adequation_graph& g) { unroll_graph(g, hyper_period()); }
 
 void unroll_graph(adequation_graph& g, std::int64_t h) {
   check_unrolling(g, h);
-  for (const adeq_id id : current_ids(g)) create_implode(g, id);
+  captures made;
+  for (const adeq_id id : current_ids(g)) create_implode(g, id, made);
   // The copies of every operation, then their conditions, which name the
   // copies of the operations computing them, then the chains of copies.
   std::vector<std::pair<adeq_id, std::vector<adeq_id>>> copies;
   for (const adeq_id id : current_ids(g)) copies.emplace_back(id, make_copies(g, h, id));
-  for (const auto& [id, made] : copies)
-    for (const adeq_id copy : made) {
-      const adeq_operation& c = operation_at(g, copy, "Unroll.create_copies");
-      AT::set_opn_conditions(g, copy, conditions_of_copy(g, c.t_opn_conditions, c.t_opn_copy_index, c.t_opn_period));
-    }
+  const auto condition = [&](adeq_id x) {
+    const adeq_operation& c = operation_at(g, x, "Unroll.create_copies");
+    if (c.t_opn_conditions.empty()) return;
+    AT::set_opn_conditions(g, x, conditions_of_copy(g, c.t_opn_conditions, c.t_opn_copy_index, c.t_opn_period));
+  };
+  for (const auto& [id, made] : copies) {
+    for (const adeq_id copy : made) condition(copy);
+    condition(id);
+  }
   for (const auto& [id, made] : copies) chain_copies(g, id, made);
   for (const adeq_id id : current_ids(g)) add_period_dependences(g, h, id);
   for (const auto& [id, made] : copies) pass_delay_inputs(g, id);
+  condition_original_dependences(g);
 }
 
 // ---------------------------------------------------------------------------
 // Implodes
 
 void create_implode(adequation_graph& g, adeq_id id) {
+  captures made;
+  create_implode(g, id, made);
+}
+
+void create_implode(adequation_graph& g, adeq_id id, captures& made) {
   const AT::dependence_list preds = operation_at(g, id, "Unroll.create_implode").t_opn_pred_dependences;
   for (const adeq_dependence& d : preds) {
     const adeq_operation& consumer = operation_at(g, id, "Unroll.create_implode");
     const adeq_operation& source = operation_at(g, d.source, "Unroll.create_implode");
-    if (!needs_implode(source, consumer)) continue;
+    if (!needs_implode(source, consumer, d)) continue;
     const std::int64_t ps = source.t_opn_period, pc = consumer.t_opn_period;
+    const bool delay = takes_turns(source);
     const adeq_id implode = Adequation_spec::operation_add(g, create_implode_opn(g, d));
     const std::int64_t r = Utils::safe_div(pc, ps);
-    create_implode_pred_dpds(g, d, implode, r);
+    if (delay) {
+      // The implode reads the Delay's values from their captures.
+      adeq_dependence from_capture = d;
+      from_capture.source = capture_delay_values(g, d, made);
+      from_capture.source_port = AT::port_get(g, from_capture.source, d.source_port->name, Types::direction::Out);
+      create_implode_pred_dpds(g, from_capture, implode, r);
+    } else {
+      create_implode_pred_dpds(g, d, implode, r);
+    }
     create_implode_succ_dpd(g, d, implode, r);
     create_implode_cond_dpds(g, id, implode);
     Adequation_spec::dependence_remove(g, d);
   }
 }
 
-adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d) {
-  const adeq_operation& c = operation_at(g, d.destination, "Unroll.create_implode_opn");
-  const Types::int_port_ptr& q = d.destination_port;
-  const std::string definition = "Implode_" + q->type_name;
+namespace {
+
+// An implode record (not yet in the graph) named "Implode_" + the last name
+// of `path` beside it, gathering values of type `type`, `dim` elements each;
+// makes sure the application has its internal definition.
+adeq_operation implode_record(const adequation_graph& g, const adeq_path& path, const std::string& type,
+                              std::int64_t dim, const adeq_operation& like, adeq_id like_id) {
+  const std::string definition = "Implode_" + type;
   try {
     Algorithm::definition_create("", definition, Types::Internal{}, {"dim"}, {}, {}, {}, Types::No_coord{}, "",
                                  {Types::code_generation_phase::Loop});
   } catch (const Failure&) {
     // Made by an earlier implode of the same type.
   }
-  std::vector<std::string> path(c.t_opn_path.begin(), c.t_opn_path.end());
-  if (path.empty()) Adequation_spec::internal_error_at("Unroll.create_implode_opn", d.destination);
-  path.back() = "Implode_" + path.back();
-  const adeq_path unique = Adequation_spec::unique_path(g, adeq_path(path));
+  std::vector<std::string> names(path.begin(), path.end());
+  if (names.empty()) Adequation_spec::internal_error_at("Unroll.create_implode_opn", like_id);
+  names.back() = "Implode_" + names.back();
+  const adeq_path unique = Adequation_spec::unique_path(g, adeq_path(names));
   return AT::create_operation(
       std::vector<std::string>(unique.begin(), unique.end()), AT::Calcul{Types::Internal{}, "", definition},
-      {Symbolic::expression(Symbolic::Float{static_cast<double>(q->dim)})}, AT::precedence_ports(), c.t_opn_period, 0,
-      {}, {},
-      std::vector<AT::adeq_condition>(c.t_opn_conditions.begin(), c.t_opn_conditions.end()), c.t_opn_operator, 0, 0.0,
-      true, AT::origin{origin_kind::Implode, c.t_opn_origin.path, ""}, std::nullopt, c.t_opn_group, "", "",
-      {Types::code_generation_phase::Loop});
+      {Symbolic::expression(Symbolic::Float{static_cast<double>(dim)})}, AT::precedence_ports(), like.t_opn_period, 0,
+      {}, {}, std::vector<AT::adeq_condition>(like.t_opn_conditions.begin(), like.t_opn_conditions.end()),
+      like.t_opn_operator, 0, 0.0, true, AT::origin{origin_kind::Implode, like.t_opn_origin.path, ""}, std::nullopt,
+      like.t_opn_group, "", "", {Types::code_generation_phase::Loop});
+}
+
+}  // namespace
+
+adeq_operation create_implode_opn(adequation_graph& g, const adeq_dependence& d) {
+  const adeq_operation& c = operation_at(g, d.destination, "Unroll.create_implode_opn");
+  return implode_record(g, c.t_opn_path, d.destination_port->type_name, d.destination_port->dim, c, d.destination);
+}
+
+adeq_id capture_delay_values(adequation_graph& g, const adeq_dependence& d, captures& made) {
+  const Types::int_port_ptr& p = d.source_port;
+  const auto [at, added] = made.try_emplace({d.source, p->name}, 0);
+  if (!added) return at->second;
+  const adeq_operation& m = operation_at(g, d.source, "Unroll.capture_delay_values");
+  const adeq_id capture =
+      Adequation_spec::operation_add(g, implode_record(g, m.t_opn_path, p->type_name, p->dim, m, d.source));
+  at->second = capture;
+  const Types::int_port_ptr in =
+      new_port(p->name, Types::direction::In, p->type_name, p->dim, Types::port_class::Data_Port, 0);
+  const Types::int_port_ptr out =
+      new_port(p->name, Types::direction::Out, p->type_name, p->dim, Types::port_class::Data_Port, 0);
+  AT::port_add(g, in, capture);
+  AT::port_add(g, out, capture);
+  const AT::adeq_conditions conditions = operation_at(g, d.source, "Unroll.capture_delay_values").t_opn_conditions;
+  add_dependence(g, d.source, p, capture, in, {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
+                 conditions, true);
+  return capture;
 }
 
 void create_implode_pred_dpds(adequation_graph& g, const adeq_dependence& d, adeq_id implode, std::int64_t r) {
@@ -260,17 +322,22 @@ void pass_delay_inputs(adequation_graph& g, adeq_id original) {
                      d.cls, d.conditions, d.to_be_kept);
 }
 
+std::int64_t value_copy(std::int64_t k, std::int64_t p, std::int64_t q) {
+  if (q >= p) return Utils::safe_mul(k, p) / q;
+  // The last copy i with i·q < (k + 1)·p.
+  const std::int64_t end = Utils::safe_mul(k + 1, p);
+  return (end + q - 1) / q - 1;
+}
+
 AT::adeq_conditions conditions_of_copy(const adequation_graph& g, const AT::adeq_conditions& conditions,
                                        std::int64_t k, std::int64_t period) {
-  if (k == 0 || conditions.empty()) return conditions;
+  if (conditions.empty()) return conditions;
   std::vector<AT::adeq_condition> out(conditions.begin(), conditions.end());
   for (AT::adeq_condition& c : out) {
     if (!c.variable) continue;
     const adeq_operation& v = operation_at(g, c.variable->opn, "Unroll.conditions_of_copy");
     if (v.t_opn_copy_index != 0 || v.t_opn_period <= 0) continue;
-    // The copy of the value's producer that runs with copy k: as the
-    // period dependences join them.
-    const std::int64_t j = Utils::safe_mul(k, period) / v.t_opn_period;
+    const std::int64_t j = value_copy(k, period, v.t_opn_period);
     if (j == 0) continue;
     try {
       c.variable->opn = copy_id(g, v.t_opn_path, j);
@@ -336,6 +403,14 @@ void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id) {
       continue;
     }
     if (c_copy != 0) continue;
+    if (d.cls.condition_edge && pc > pp) {
+      // Copy j tests the value of producer copy value_copy(j); for the
+      // original, in place of the copy 0 this dependence names.
+      Adequation_spec::dependence_remove(g, d);
+      for (std::int64_t j = 0; j < Utils::safe_div(h, pc); ++j)
+        link(copy_id(g, path, value_copy(j, pc, pp)), copy_id(g, cpath, j), d.destination_port);
+      continue;
+    }
     if (pc >= pp) {
       const std::int64_t r = Utils::safe_div(pc, pp);
       // The implode's input ports N_1 .. N_(r-1), found by name once.
@@ -370,6 +445,22 @@ void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id) {
         link(pj, copy_id(g, cpath, Utils::safe_mul(j, r)), d.destination_port);
         for (std::int64_t i = 1; i < r; ++i) link(pj, copy_id(g, cpath, j * r + i), d.destination_port);
       }
+    }
+  }
+}
+
+void condition_original_dependences(adequation_graph& g) {
+  for (const adeq_id id : current_ids(g)) {
+    const adeq_operation& op = operation_at(g, id, "Unroll.condition_original_dependences");
+    if (op.t_opn_copy_index != 0) continue;
+    const std::int64_t period = op.t_opn_period;
+    const AT::dependence_list preds = op.t_opn_pred_dependences;
+    for (const adeq_dependence& d : preds) {
+      if (d.conditions.empty()) continue;
+      const AT::adeq_conditions conditions = conditions_of_copy(g, d.conditions, 0, period);
+      if (same_conditions(conditions, d.conditions)) continue;
+      Adequation_spec::dependence_remove(g, d);
+      add_dependence(g, d.source, d.source_port, d.destination, d.destination_port, d.cls, conditions, d.to_be_kept);
     }
   }
 }
@@ -409,14 +500,22 @@ std::vector<Assignment::original_operation> get_original_operations(const adequa
   if (a->operators.empty())
     throw Failure(Printf::sprintf(I18n::ftransl("The main architecture %s has no operator."),
                                   Basic::string_of_ref_type(a->library, a->name)));
-  const Types::operator_definition& first = *a->operators.front()->definition;
+  constexpr double never = std::numeric_limits<double>::infinity();
   std::vector<Assignment::original_operation> out;
   for (const auto [id, op] : g.operations) {
     if (op.t_opn_copy_index != 0) continue;
     if (op.t_opn_path.empty()) throw Failure("Internal error [Unroll.get_original_operations]");
     const auto [library, name] = AT::deflibname(g, id);
+    // An operator that cannot run the operation is not offered it.
+    std::vector<double> durations;
+    durations.reserve(a->operators.size());
+    for (const Types::operator_reference_ptr& r : a->operators) {
+      const double* x = r->definition->durations.find({library, name});
+      durations.push_back(x != nullptr && std::isfinite(*x) ? *x : never);
+    }
+    const double first = durations.front();
     out.push_back({std::vector<std::string>(op.t_opn_path.begin(), op.t_opn_path.end() - 1), op.t_opn_path.back(),
-                   op.t_opn_period, Architecture::operator_duration(first, library, name)});
+                   op.t_opn_period, first, std::move(durations)});
   }
   std::reverse(out.begin(), out.end());
   return out;

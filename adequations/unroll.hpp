@@ -14,7 +14,11 @@
 // producer copies j.r .. j.r + r - 1 through its implode; copy k of a
 // consumer r' times faster reads producer copy k / r'. The copies of an
 // unconditioned Delay then take turns in its one memory: each takes the data
-// of the copy before it, and the original those of the last copy.
+// of the copy before it, and the original those of the last copy; an
+// implode gathering their values reads each from a capture that takes it
+// in the copy's turn. A condition's value is not gathered: each copy of an
+// operation tests one value of its producer (`value_copy`), of a faster
+// one the latest of its period.
 //
 // Before anything is built, every operation's period is checked (a period
 // of 0 cannot be unrolled: the failure names the operation) and the size of
@@ -35,7 +39,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adequations/assignment.hpp"
@@ -70,10 +76,23 @@ void unroll_graph(adequation_graph& g);
 // The same over a given hyper-period.
 void unroll_graph(adequation_graph& g, std::int64_t h);
 
+// The captures an implode pass has made: (Delay, output port name) -> the
+// capture.
+using captures = std::map<std::pair<adeq_id, std::string>, adeq_id>;
+
 // Inserts an implode on every arriving dependence of the operation whose
 // producer has a shorter period than the operation (neither end being an
-// implode).
+// implode, the dependence not a condition's).
 void create_implode(adequation_graph& g, adeq_id id);
+// The same, sharing the captures of the pass.
+void create_implode(adequation_graph& g, adeq_id id, captures& made);
+// The copies of an unconditioned Delay take turns in one memory, which holds
+// one value at a time, while an implode reads several at once: it reads
+// them from a capture, an implode of one value ("Implode_" + the Delay's
+// name, with the Delay's period, conditions, operator and group) that each
+// copy's value reaches in its turn. Returns the capture of the source port
+// of the dependence, made at its first call.
+adeq_id capture_delay_values(adequation_graph& g, const adeq_dependence& d, captures& made);
 // The implode record for the dependence (not yet in the graph); makes sure
 // the application has its internal definition "Implode_<type>". Like every
 // computation of the graph (and as a saved result reads back), it has the
@@ -104,10 +123,17 @@ void chain_copies(adequation_graph& g, adeq_id original, const std::vector<adeq_
 // value over to the next hyper-period (`Adequationtypes::passes_delay_value`).
 // Nothing for an operation that is not a copied Delay.
 void pass_delay_inputs(adequation_graph& g, adeq_id original);
-// The conditions of copy k (of that period) of an operation whose original
-// has these conditions: each value is the one of the copy of its producer
-// that the period dependences join to copy k (copy k·p/q of a producer of
-// period q), so that each copy runs on the values of its own period.
+// The copy of a producer of period q whose value copy k of a reader of
+// period p tests as a condition: the one running when copy k starts
+// (k·p/q) for a producer as slow or slower; for a faster one, the latest
+// that starts within copy k's period, the value a reader of the buffer
+// finds once the reader's period has given all its values (an implode
+// gathers them all for its data).
+std::int64_t value_copy(std::int64_t k, std::int64_t p, std::int64_t q);
+// The conditions of copy k (of that period; the original for 0) of an
+// operation whose original has these conditions: each value is the one of
+// the copy of its producer that `value_copy` names, so that each copy runs
+// on the values of its own period.
 Adequationtypes::adeq_conditions conditions_of_copy(const adequation_graph& g, const Adequationtypes::adeq_conditions& conditions,
                                        std::int64_t k, std::int64_t period);
 // Adds copy k of the original; returns its id.
@@ -116,8 +142,12 @@ adeq_id create_copy(adequation_graph& g, adeq_id original, std::int64_t k);
 // an implode or the original a Delay.
 void add_prec_dpd(adequation_graph& g, adeq_id a, adeq_id b, adeq_id original);
 
-// The period dependences of one producer.
+// The period dependences of one producer. A condition's value reaches each
+// copy of a slower reader from the copy `value_copy` names.
 void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id);
+// The dependences reaching the originals, made before the unrolling, under
+// the condition values of their first period (`conditions_of_copy`).
+void condition_original_dependences(adequation_graph& g);
 
 // ---------------------------------------------------------------------------
 // Pre-assignment
@@ -131,7 +161,7 @@ std::string temporary_group_name(std::int64_t i);
 void add_constraints();
 // Creates the temporary groups, then lists the original operations (copy
 // index 0), in decreasing id order, with their period and their duration on
-// the first operator of the main architecture.
+// each operator of the main architecture (infinity where it has none).
 std::vector<Assignment::original_operation> get_original_operations(const adequation_graph& g);
 // Runs the assignment and attaches every original operation, under `All`,
 // to the temporary group of its operator.

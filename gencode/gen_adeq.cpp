@@ -217,7 +217,12 @@ std::vector<Types::code_generation_phase> get_gen_phases(const adequation_graph&
     return {Types::code_generation_phase::Loop};
   }
   std::vector<Types::code_generation_phase> phases(op.t_opn_code_phases.begin(), op.t_opn_code_phases.end());
-  if (op.t_opn_in_trans.value_or(false)) phases.push_back(Types::code_generation_phase::Trans);
+  // The transient sequence runs, before the loop, the turn of the loop
+  // that starts in the first hyper-period: an operation whose code does not
+  // run in the loop (a Constant, called once before it) has no call there,
+  // whatever the schedule marks it.
+  if (op.t_opn_in_trans.value_or(false) && AT::has_code_for_phase(op, Types::code_generation_phase::Loop))
+    phases.push_back(Types::code_generation_phase::Trans);
   return phases;
 }
 

@@ -135,7 +135,9 @@ std::vector<std::string> get_args_val(const adequation_graph& g, adeq_id id);
 // the operation is in the transient phase; only Trans for a synchronisation
 // whose code phases name Trans and not Loop (a turn of the transient
 // sequence). Otherwise the code phases, followed by Trans when the
-// operation is in the transient phase.
+// operation is in the transient phase and its code runs in the loop (the
+// transient sequence is a first turn of the loop: a Constant, whose code
+// runs once before the loop, is not called there again).
 std::vector<Types::code_generation_phase> get_gen_phases(const adequation_graph& g, adeq_id id);
 
 // ---------------------------------------------------------------------------

@@ -581,19 +581,49 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
 // ---------------------------------------------------------------------------
 // Synchronisation
 
+namespace {
+
+// The operations of a medium in rank order, with the place of each and
+// their ranks.
+struct medium_order {
+  std::vector<adeq_id> ops;
+  std::unordered_map<adeq_id, std::size_t> at;
+  std::vector<std::int64_t> ranks;
+};
+
+medium_order order_of(const adequation_graph& g, const Types::operator_class& medium) {
+  medium_order m;
+  m.ops = AT::sort_by_rank(g, AT::operations_on_operator(g, medium));
+  m.ranks.reserve(m.ops.size());
+  for (std::size_t i = 0; i < m.ops.size(); ++i) {
+    m.at.emplace(m.ops[i], i);
+    m.ranks.push_back(AT::get_opn_rank(g, m.ops[i]));
+  }
+  return m;
+}
+
+// The places of the receives of a send on the medium, sorted, each once.
+std::vector<std::size_t> receives_of(const adequation_graph& g, const medium_order& m, const AT::adeq_operation& send) {
+  std::vector<std::size_t> out;
+  for (const AT::adeq_dependence& d : send.t_opn_succ_dependences)
+    if (const auto it = m.at.find(d.destination);
+        it != m.at.end() && AT::is_receive_communication(Adequation_spec::operation_get(g, d.destination)))
+      out.push_back(it->second);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
 void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_class& medium) {
   // One pass over the medium in rank order: a send is followed at once by
   // the receives it pulls up, each pulled receive is skipped where it
   // stood. The scan from a send to its last receive crosses only the
   // transfers that overlap it in time.
-  const std::vector<adeq_id> ops = AT::sort_by_rank(g, AT::operations_on_operator(g, medium));
-  std::unordered_map<adeq_id, std::size_t> at;
-  std::vector<std::int64_t> ranks;
-  ranks.reserve(ops.size());
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    at.emplace(ops[i], i);
-    ranks.push_back(AT::get_opn_rank(g, ops[i]));
-  }
+  const medium_order m = order_of(g, medium);
+  const std::vector<adeq_id>& ops = m.ops;
+  const std::vector<std::int64_t>& ranks = m.ranks;
   std::vector<bool> pulled(ops.size(), false);
   std::vector<adeq_id> order;
   order.reserve(ops.size());
@@ -604,13 +634,8 @@ void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_c
     if (!AT::is_send_communication(send)) continue;
     // Its receives on the medium ranked after it (one ranked before it ends
     // the transfer of the iteration before).
-    std::vector<std::size_t> receives;
-    for (const AT::adeq_dependence& d : send.t_opn_succ_dependences)
-      if (const auto it = at.find(d.destination);
-          it != at.end() && it->second > i && AT::is_receive_communication(Adequation_spec::operation_get(g, d.destination)))
-        receives.push_back(it->second);
-    std::sort(receives.begin(), receives.end());
-    receives.erase(std::unique(receives.begin(), receives.end()), receives.end());
+    std::vector<std::size_t> receives = receives_of(g, m, send);
+    std::erase_if(receives, [i](std::size_t k) { return k <= i; });
     // Up to the first operation that can happen with the transfer.
     std::size_t reached = 0;
     for (std::size_t k = i + 1; k < ops.size() && reached < receives.size(); ++k) {
@@ -630,10 +655,44 @@ void keep_exclusive_transfers_apart(adequation_graph& g, const Types::operator_c
     if (order[i] != ops[i]) AT::set_opn_rank(g, order[i], ranks[i]);
 }
 
+void rank_transfers_at_their_end(adequation_graph& g, const Types::operator_class& medium) {
+  const medium_order m = order_of(g, medium);
+  const std::vector<adeq_id>& ops = m.ops;
+  const std::vector<std::int64_t>& ranks = m.ranks;
+  const auto in_trans = [&](adeq_id id) { return Gen_adeq::in_transient_phase(g, id); };
+  // The sends that move, by the place they go to: before the operations of
+  // the rank of their first receive.
+  std::vector<std::vector<adeq_id>> before(ops.size());
+  std::vector<bool> moved(ops.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const AT::adeq_operation& send = Adequation_spec::operation_get(g, ops[i]);
+    if (!AT::is_send_communication(send) || !in_trans(ops[i])) continue;
+    const std::vector<std::size_t> receives = receives_of(g, m, send);
+    if (receives.empty() || receives.back() > i ||
+        std::any_of(receives.begin(), receives.end(), [&](std::size_t k) { return in_trans(ops[k]); }))
+      continue;
+    std::size_t k = receives.front();
+    while (k > 0 && ranks[k - 1] == ranks[k]) --k;
+    before[k].push_back(ops[i]);
+    moved[i] = any = true;
+  }
+  if (!any) return;
+  std::int64_t offset = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    for (const adeq_id send : before[i]) {
+      AT::set_opn_rank(g, send, ranks[i] + offset++);
+      AT::make_appear_in_permanent_phase(g, send);
+    }
+    if (!moved[i] && offset != 0) AT::set_opn_rank(g, ops[i], ranks[i] + offset);
+  }
+}
+
 adequation_graph& synchronize_graph(adequation_graph& g, const std::string& lib, const std::string& name) {
   std::vector<Types::operator_reference_ptr> oprs;
   for (const Types::operator_class& r : Application::operators_list(lib, name)) oprs.push_back(operator_of(r));
   for (const Types::operator_class& medium : Application::media_list(lib, name)) {
+    rank_transfers_at_their_end(g, medium);
     const auto [bus, broadcast] = Architecture::bustype(AT::media_of_operator_class(medium));
     if (bus == Types::bustype::SamMP && !broadcast) keep_exclusive_transfers_apart(g, medium);
     std::vector<adeq_id> sends, receives;

@@ -26,8 +26,9 @@
 //     run once before the loop: their turns are passed in that transient
 //     sequence alone, from the first of them to the last and on to the
 //     loop's first sender, and the loop's turns in the loop alone.
-// Whatever the medium, the communications of each operator on it are then
-// chained by precedences in rank order.
+// Whatever the medium, a transfer that ends after the hyper-period is first
+// ranked at its end (`rank_transfers_at_their_end`), and the communications
+// of each operator on it are then chained by precedences in rank order.
 //
 // Names. Operator, medium, gate, definition, data-type, reference, port and
 // library names and the application's name become m4 arguments, macro
@@ -105,6 +106,18 @@ void launch_gencode(const std::string& app_file, const adequation_graph& graph, 
 // list, and returns it.
 adequation_graph& synchronize_graph(adequation_graph& g, const std::string& lib, const std::string& name);
 
+// In a schedule that runs past the hyper-period, a transfer that starts in
+// the first hyper-period and ends after it: the medium's repeated order
+// ranks its receives first (they end it in the next turn of the loop) and
+// its send last, in the transient sequence, so that its sender carried it
+// one turn of the loop before its receivers. A receive that waits there for
+// the next turn of its processor's main thread (a buffer whose values take
+// turns) left the transfer of the sender's last turn untaken. Its send goes
+// right before its first receive (before the operations of that rank), out
+// of the transient sequence: every processor carries it in the turn where
+// it ends. Over the repeated sequence of each processor nothing moves. The
+// other ranks move up by the sends put before them.
+void rank_transfers_at_their_end(adequation_graph& g, const Types::operator_class& medium);
 // The receive and the send are Receive and Send (or the receive is a
 // Receive whose source operator is the one that executes the send).
 bool is_receive_on_operator(const adequation_graph& g, adeq_id receive, adeq_id send);

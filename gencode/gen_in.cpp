@@ -189,11 +189,9 @@ namespace detail {
 
 std::vector<key> consumers_of(const data_index& datas, const opn_index& opns, key d) {
   std::vector<key> out;
-  for (const consumer& c : datas.get(d).cons) {
-    out.push_back(in_opn_of(opns, c.opn));
-    if (const std::optional<key> twin = opns.by_loop(c.opn))
-      if (datas.record(d, c.opn, cons_kind::Cond) != nullptr) out.push_back(*twin);
-  }
+  // A wait standing for an operation of the loop in the transient
+  // sequence reads nothing, its conditions included (with_waits).
+  for (const consumer& c : datas.get(d).cons) out.push_back(in_opn_of(opns, c.opn));
   return out;
 }
 

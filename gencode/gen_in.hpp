@@ -303,8 +303,11 @@ in_opns_table create_in_opns(const Gen_archi::archi& a, const datas_table& datas
 // For each operator (fold order) with an operation in the transient phase:
 // one "wait_" in-operation (next ids) for each of its main-sequence
 // operations that runs in the loop and not in the transient phase, in the
-// fold order of the table, with that operation's support, rank, times and
-// conditions, the phase Trans and a wait of the same start and stop.
+// fold order of the table, with that operation's support, rank and times,
+// the phase Trans and a wait of the same start and stop, and without
+// conditions: it stands for a turn of the loop that has no iteration. Of
+// the operations that overlap in time there (exclusive alternatives), in
+// rank order, only the first has a wait, which lasts until the last end.
 in_opns_table create_wait_trans_opns(const Gen_archi::archi& a, const in_opns_table& opns);
 
 // Same `adeq` (so every added wait equals every other).
@@ -477,9 +480,8 @@ const std::vector<key>& get_gcin_opn_data_out(const gencode_in& m, key id);
 const std::vector<in_cond>& get_gcin_opn_conds(const gencode_in& m, key id);
 const std::vector<std::pair<std::vector<in_cond>, key>>& get_gcin_opn_cond_cons(const gencode_in& m, key id);
 
-// The in-operations consuming the data, one per consumer record; a
-// condition consumer with a wait twin is followed by its twin, which carries
-// the same conditions.
+// The in-operations consuming the data, one per consumer record (a wait
+// of the transient sequence consumes nothing).
 std::vector<key> get_gcin_data_consumers(const gencode_in& m, key d);
 bool equal_gcin_data_org(const gencode_in& m, key d1, key d2);
 // `get_adeq_in_opn` and `get_adeq_in_opn_loop` on the model's table.

@@ -1,6 +1,8 @@
 // The in-operation table of the input model, its queries and its index.
 #include <algorithm>
+#include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "common/failure.hpp"
 #include "common/printf.hpp"
@@ -367,8 +369,32 @@ in_opns_table with_waits(const Gen_archi::archi& a, const opn_index& opns) {
         const std::vector<key>& here = opns.on_support(Gen_archi::Opr{k});
         if (std::none_of(here.begin(), here.end(), [&](key o) { return in_phase(phase_kind::Trans, t, o); }))
           return acc;
-        for (const key o : here) {
-          if (!in_phase(phase_kind::Loop, t, o) || in_phase(phase_kind::Trans, t, o)) continue;
+        std::vector<key> stood;  // the operations of the loop alone
+        for (const key o : here)
+          if (in_phase(phase_kind::Loop, t, o) && !in_phase(phase_kind::Trans, t, o)) stood.push_back(o);
+        // A wait stands for a turn of the loop before the first one, which
+        // has no iteration: it tests no condition and reads nothing (the
+        // value it would test is that of no iteration, and before the
+        // transient sequence writes it, not written at all). The operations
+        // of exclusive alternatives, which overlap in time on the operator,
+        // so take one wait, from the first one's start to the last end.
+        std::vector<key> by_rank = stood;
+        std::stable_sort(by_rank.begin(), by_rank.end(),
+                         [&](key x, key y) { return get_in_opn_rank(t, x) < get_in_opn_rank(t, y); });
+        std::unordered_map<key, double> until;  // the first of each group: the group's end
+        std::optional<key> first;
+        for (const key o : by_rank) {
+          const times& x = get_in_opn_times(t, o);
+          if (first && x.start < until.at(*first)) {
+            until[*first] = std::max(until.at(*first), x.stop);
+            continue;
+          }
+          first = o;
+          until[o] = x.stop;
+        }
+        for (const key o : stood) {
+          const auto end = until.find(o);
+          if (end == until.end()) continue;
           const in_opn& loop = get_in_opn(t, o);
           in_opn w;
           w.adeq = -1;
@@ -378,10 +404,9 @@ in_opns_table with_waits(const Gen_archi::archi& a, const opn_index& opns) {
           w.def = w.name = "wait_";
           w.support = loop.support;
           w.rank = loop.rank;
-          w.times = loop.times;
+          w.times = {loop.times.start, end->second, loop.times.period};
           w.phase = {phase_kind::Trans};
-          w.args = Args_wait{k, std::nullopt, loop.times.start, loop.times.stop};
-          w.conds = loop.conds;
+          w.args = Args_wait{k, std::nullopt, w.times.start, w.times.stop};
           acc = add_in_opn(acc, w);
         }
         return acc;

@@ -319,12 +319,15 @@ std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std
     }
   const std::vector<key> init = get_gcout_thr_opns_phase(o, phase_kind::Init, thr_main);
   const std::unordered_set<key> initialised(init.begin(), init.end());
-  for (const key t : thr_comm) {
-    // The buffers the thread may write at once: their `empty` semaphores
-    // are signalled when it starts.
-    std::unordered_set<key> free_at_start;
+  // The buffers the communication threads may write at once: their `empty`
+  // semaphores are signalled when a thread starts. The one signal of a
+  // semaphore whose waits are exclusive may come from another thread than
+  // the one of a wait (`prune`).
+  std::unordered_set<key> free_at_start;
+  for (const key t : thr_comm)
     for (const sem_call& c : get_thr_sems_call_phase(phase_kind::Init, o.thrs, o.opns, t))
       if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty) free_at_start.insert(c.sem_id);
+  for (const key t : thr_comm) {
     for (const key x : get_thr_opns(o.thrs, t)) {
       const out_opn& op = get_out_opn(o.opns, x);
       if (std::none_of(op.lock.begin(), op.lock.end(), [&](const sem_call& c) {

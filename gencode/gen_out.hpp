@@ -7,8 +7,10 @@
 //   buffers     one per data: the memory cell in which its producer writes
 //               it and from which its consumers read it;
 //   semaphores  one per buffer and per support (other than the producer's)
-//               on which it is read; each is declared twice by the files, as
-//               its name followed by "_full" and by "_empty";
+//               on which it is read, shared by the buffers of one memory
+//               and name that exclusive transfers store; each is declared
+//               twice by the files, as its name followed by "_full" and by
+//               "_empty";
 //   out-operations  one per in-operation: its buffers, its conditions on
 //               buffers, the semaphore calls it makes before it runs (lock)
 //               and after it (unlock), and its chronometers;
@@ -144,15 +146,33 @@ bool equal_org_out_cond(const gencode_in& m, const bufs_table& t, const out_cond
 // ===========================================================================
 // Semaphores and semaphore calls
 
+// One more buffer that a semaphore guards: its producer and its consumers
+// on the semaphore's support.
+struct sem_share {
+  key buf = -1;
+  key prod = -1;
+  std::vector<key> cons;
+};
+
 // A semaphore of a buffer for the consumers `cons` that run on one support
 // other than the producer's. `name` is the buffer's name, "_" and the
 // semaphore's id ("x_o_3").
+//
+// `shared`: the other buffers of the same memory and name whose producers
+// run under exclusive conditions (the transfers of one value to one
+// processor, one per branch of an alternative, each received into the one
+// memory the file allocates for that name). They take turns in that memory
+// from one iteration to the next, whichever branch runs, so one semaphore
+// guards them all: with one semaphore per buffer, the transfer of the next
+// iteration's branch found its own semaphore empty and overwrote the value
+// that the readers of the other branch had not read yet.
 struct sem {
   key buf = -1;
   std::string name;
   key mem = -1;
   key prod = -1;
   std::vector<key> cons;
+  std::vector<sem_share> shared;
 };
 
 using sems_table = Tmap::table<sem>;
@@ -180,7 +200,11 @@ struct sem_call {
   bool primed = true;
 };
 
-// The semaphores of every buffer (fold order), each named after its id.
+// The semaphores of every buffer (fold order), each named after its id. A
+// buffer whose producer runs under conditions exclusive with those of the
+// producers of earlier buffers of its memory and name shares their
+// semaphores of the same readers (`sem::shared`); it has its own only for
+// readers they have none for.
 sems_table create_sems(const gencode_in& m, const bufs_table& bufs);
 // The semaphores of one buffer before naming: none for a Constant's buffer;
 // otherwise one per group of consumers on one support other than the
@@ -191,7 +215,8 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b,
                             const std::vector<key>& far_readers = {});
 // The semaphore named with its id: "%s_%d".
 sem create_sem_name(const sem& s, key id);
-// Same buffer, consumers as sets, producer, memory and name.
+// Same buffer, consumers as sets, producer, memory and name (the shared
+// buffers are not compared).
 bool equal_sem(const sem& a, const sem& b);
 sems_table add_sem(const sems_table& t, const sem& s);
 std::optional<key> lookup_sem(const sems_table& t, const sem& s);
@@ -203,8 +228,8 @@ const std::string& get_sem_name(const sems_table& t, key id);
 key get_sem_mem(const sems_table& t, key id);
 key get_sem_prod(const sems_table& t, key id);
 const std::vector<key>& get_sem_cons(const sems_table& t, key id);
-// The semaphores of the buffer whose producer or consumers include the
-// in-operation, fold order.
+// The semaphores of the buffer (its own or shared) whose producer or
+// consumers of that buffer include the in-operation, fold order.
 std::vector<key> find_sems(const sems_table& t, key opn, key b);
 // The semaphores of the memory, fold order.
 std::vector<key> get_memory_sems(const sems_table& t, key mem);

@@ -129,6 +129,21 @@ struct tables {
   const Gen_archi::archi* archi = nullptr;
 };
 
+// Whether two lists of conditions never hold together: a condition of one
+// and a condition of the other test one value (data of the same origin and
+// port, in whatever memory) for two numbers.
+bool exclusive_conds(const gencode_in& m, const buf_index& bufs, const std::vector<out_cond>& a,
+                     const std::vector<out_cond>& b);
+// Whether the semaphore guards the buffer, as its own or as shared.
+bool guards(const sem& s, key b);
+// The producer and the consumers of the buffer that the semaphore guards
+// (its own, or one it shares); the semaphore's own for another buffer.
+struct guarded {
+  key prod;
+  const std::vector<key>& cons;
+};
+guarded guarded_of(const sem& s, key b);
+
 // The rules on indexes; the public functions of the same names apply them to
 // indexes of their tables.
 key buf_of(const buf_index& x, key d);

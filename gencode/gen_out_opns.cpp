@@ -292,7 +292,7 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
       const key waiter = Gen_in::is_gcin_constant(t.m, writer) ? first_computation() : writer;
       if (waiter == x.prod) return;
       const auto on_b_empty = [&](const sem_call& c) {
-        return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == b;
+        return c.opn == sem_opn::Suc && c.flag == buf_flag::empty && guards(t.sem_idx.get(c.sem_id), b);
       };
       std::vector<sem_call> waits = for_phases_of(t, waiter, take_calls(opns[at.at(x.prod)].lock, on_b_empty));
       std::vector<sem_call>& waiter_locks = opns[at.at(waiter)].lock;
@@ -302,7 +302,7 @@ void share_in_place_buffers(const tables& t, std::vector<out_opn>& opns, const s
     const key port_opn = first_computation();
     std::vector<sem_call> releases;
     for (const sem_call& c : opns[at.at(port_opn)].unlock)
-      if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty && t.sem_idx.get(c.sem_id).buf == root)
+      if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty && guards(t.sem_idx.get(c.sem_id), root))
         releases.push_back(c);
     for (const key y : x.cons)
       if (Gen_archi::equal_support(Gen_in::get_gcin_opn_support(t.m, y), here)) {
@@ -348,8 +348,11 @@ void take_turns(const tables& t, std::vector<out_opn>& opns, const std::unordere
       // The waits for the readers of the buffer, and of the in-out chains
       // that change it in place (share_in_place_buffers gave them to it).
       const auto on_empty = [&](const sem_call& c) {
-        return c.opn == sem_opn::Suc && c.flag == buf_flag::empty &&
-               in_place_root_of(t.m, t.buf_idx, t.sem_idx.get(c.sem_id).buf) == x.buf;
+        if (c.opn != sem_opn::Suc || c.flag != buf_flag::empty) return false;
+        const sem& s = t.sem_idx.get(c.sem_id);
+        if (in_place_root_of(t.m, t.buf_idx, s.buf) == x.buf) return true;
+        return std::any_of(s.shared.begin(), s.shared.end(),
+                           [&](const sem_share& y) { return in_place_root_of(t.m, t.buf_idx, y.buf) == x.buf; });
       };
       waits.push_back(take_calls(opns[at.at(t.buf_idx.get(x.buf).prod)].lock, on_empty));
     }

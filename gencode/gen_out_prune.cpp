@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -165,6 +167,28 @@ out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_i
   // tree's nodes once per thread.
   std::deque<std::pair<key, out_opn>> pruned;
   std::unordered_map<key, std::size_t> latest;  // key -> its last record in `pruned`
+  // One initial signal of a semaphore stands for the waits of one phase
+  // that never come in one iteration: those under exclusive conditions (a
+  // producer waiting for its readers in the branches of an alternative, the
+  // transfers of each branch into one memory). It is given once, where the
+  // first of them is met: one signal per wait let a later iteration
+  // overwrite the buffer before the readers of the one before had read it.
+  // Waits that may come together in one iteration get one signal each. By
+  // (semaphore, flag and phase): the conditions of the waits that each
+  // signal given stands for.
+  std::map<std::tuple<key, buf_flag, phase_kind>, std::vector<std::vector<std::vector<out_cond>>>> signalled;
+  const auto first_signal = [&](const sem_call& wait, const sem_call& init) {
+    auto& given = signalled[{init.sem_id, init.flag, wait.phase}];
+    for (auto& waits : given)
+      if (std::all_of(waits.begin(), waits.end(), [&](const std::vector<out_cond>& c) {
+            return exclusive_conds(m, bufs, c, wait.conds);
+          })) {
+        waits.push_back(wait.conds);
+        return false;
+      }
+    given.push_back({wait.conds});
+    return true;
+  };
   const auto current = [&](key x) -> const out_opn& {
     const auto it = latest.find(x);
     return it == latest.end() ? get_out_opn(opns, x) : pruned[it->second].second;
@@ -203,7 +227,8 @@ out_opns_table prune(const Gen_archi::archi& a, const gencode_in& m, const buf_i
             // first iteration before the value of the transient one was
             // read.
             if (c.phase == phase_kind::Trans && primed_by_loop(o.lock, c)) continue;
-            for (sem_call& init : init_calls_of(a, m, bufs, sems, c)) o.unlock.push_back(std::move(init));
+            for (sem_call& init : init_calls_of(a, m, bufs, sems, c))
+              if (first_signal(c, init)) o.unlock.push_back(std::move(init));
           }
           here.emplace_back(x, std::move(o));
         }

@@ -1,5 +1,6 @@
 // Semaphores and semaphore calls of the output model.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,20 +31,20 @@ bool reads_as_data(const gencode_in& m, const buf& x, key opn) {
 
 }  // namespace
 
-// The semaphores take the ids 1, 2, ... in order, each named after its id.
-sems_table create_sems(const gencode_in& m, const bufs_table& bufs) {
-  std::vector<sem> sems;
-  const std::unordered_map<key, std::vector<key>> far = detail::far_readers_of(m, bufs, detail::buf_index(bufs));
-  const std::vector<key> none;
-  bufs.fold_visit([&](key b, const buf&) {
-    const auto it = far.find(b);
-    for (const sem& s : create_sem(m, bufs, b, it == far.end() ? none : it->second))
-      sems.push_back(create_sem_name(s, static_cast<key>(sems.size()) + 1));
-  });
-  return Tmap::of_list(std::move(sems));
-}
+namespace {
 
-std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b, const std::vector<key>& far_readers) {
+// The semaphores of one buffer, each with the readers it is for: all the
+// consumers of one support, or, of a Delay's value on a communication
+// thread, those that read it as data or those that read it only as a
+// condition.
+enum class readers { all, data, conds };
+struct reader_sem {
+  sem s;
+  readers kind;
+};
+
+std::vector<reader_sem> reader_sems(const gencode_in& m, const bufs_table& bufs, key b,
+                                    const std::vector<key>& far_readers) {
   const buf& x = get_buf(bufs, b);
   if (Gen_in::is_gcin_constant(m, x.prod)) return {};
   const Gen_archi::support& own = Gen_in::get_gcin_opn_support(m, x.prod);
@@ -74,7 +75,7 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b, 
   // condition before the write and the value after it.
   const bool delay_value =
       Gen_in::is_gcin_delaying(m, Gen_in::get_gcin_adeq_in_opn(m, Gen_in::get_gcin_data_org(m, x.data)));
-  std::vector<sem> out;
+  std::vector<reader_sem> out;
   for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
     if (Gen_archi::equal_support(g->sprt, own)) continue;
     if (delay_value && !std::holds_alternative<Gen_archi::Opr>(g->sprt)) {
@@ -87,13 +88,84 @@ std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b, 
         const bool conds_first = std::find(g->cons.begin(), g->cons.end(), conds.front()) <
                                  std::find(g->cons.begin(), g->cons.end(), data.front());
         // In the reverse order of their first consumers, as the groups.
-        out.push_back({b, x.name, x.mem, x.prod, conds_first ? std::move(data) : std::move(conds)});
-        out.push_back({b, x.name, x.mem, x.prod, conds_first ? std::move(conds) : std::move(data)});
+        out.push_back({{b, x.name, x.mem, x.prod, conds_first ? std::move(data) : std::move(conds), {}},
+                       conds_first ? readers::data : readers::conds});
+        out.push_back({{b, x.name, x.mem, x.prod, conds_first ? std::move(conds) : std::move(data), {}},
+                       conds_first ? readers::conds : readers::data});
         continue;
       }
     }
-    out.push_back({b, x.name, x.mem, x.prod, std::move(g->cons)});
+    out.push_back({{b, x.name, x.mem, x.prod, std::move(g->cons), {}}, readers::all});
   }
+  return out;
+}
+
+}  // namespace
+
+// The semaphores take the ids 1, 2, ... in order, each named after its id.
+//
+// The buffers of one memory and name hold one value, whoever stores it: the
+// file allocates that memory once. When their producers run under
+// exclusive conditions (the transfers of the value, one per branch of an
+// alternative), they store it in turn from one iteration to the next, so
+// they share their semaphores: the first buffer's semaphore of each group
+// of readers stands for every such buffer read on that support. Buffers
+// whose producers may run in one iteration keep semaphores of their own
+// (the copies of a Delay that take turns within an iteration, take_turns).
+sems_table create_sems(const gencode_in& m, const bufs_table& bufs) {
+  std::vector<reader_sem> sems;
+  const detail::buf_index idx(bufs);
+  const std::unordered_map<key, std::vector<key>> far = detail::far_readers_of(m, bufs, idx);
+  const std::vector<key> none;
+  // The buffers of one memory and name whose producers are pairwise
+  // exclusive: their producers' conditions and their semaphores (places in
+  // `sems`).
+  struct turns {
+    std::vector<std::vector<out_cond>> conds;
+    std::vector<std::size_t> sems;
+  };
+  std::map<std::pair<key, std::string>, std::vector<turns>> stores;
+  bufs.fold_visit([&](key b, const buf& x) {
+    const auto it = far.find(b);
+    std::vector<reader_sem> own = reader_sems(m, bufs, b, it == far.end() ? none : it->second);
+    turns* with = nullptr;
+    if (!own.empty() && !Gen_in::get_gcin_opn_conds(m, x.prod).empty()) {
+      const std::vector<out_cond> conds = out_conds_of(idx, m, x.prod);
+      std::vector<turns>& l = stores[{x.mem, x.name}];
+      for (turns& t : l)
+        if (std::all_of(t.conds.begin(), t.conds.end(),
+                        [&](const std::vector<out_cond>& c) { return detail::exclusive_conds(m, idx, c, conds); })) {
+          with = &t;
+          break;
+        }
+      if (with == nullptr) with = &l.emplace_back();
+      with->conds.push_back(conds);
+    }
+    for (reader_sem& r : own) {
+      if (with != nullptr) {
+        const Gen_archi::support& here = Gen_in::get_gcin_opn_support(m, r.s.cons.front());
+        const auto same = std::find_if(with->sems.begin(), with->sems.end(), [&](std::size_t i) {
+          return sems[i].kind == r.kind &&
+                 Gen_archi::equal_support(Gen_in::get_gcin_opn_support(m, sems[i].s.cons.front()), here);
+        });
+        if (same != with->sems.end()) {
+          sems[*same].s.shared.push_back({b, r.s.prod, std::move(r.s.cons)});
+          continue;
+        }
+        with->sems.push_back(sems.size());
+      }
+      sems.push_back(std::move(r));
+    }
+  });
+  std::vector<sem> named;
+  named.reserve(sems.size());
+  for (reader_sem& r : sems) named.push_back(create_sem_name(r.s, static_cast<key>(named.size()) + 1));
+  return Tmap::of_list(std::move(named));
+}
+
+std::vector<sem> create_sem(const gencode_in& m, const bufs_table& bufs, key b, const std::vector<key>& far_readers) {
+  std::vector<sem> out;
+  for (reader_sem& r : reader_sems(m, bufs, b, far_readers)) out.push_back(std::move(r.s));
   return out;
 }
 
@@ -184,14 +256,40 @@ bool get_lock_wait(const gencode_in& m, key opn) { return Gen_in::is_gcin_comm(m
 
 namespace detail {
 
+bool exclusive_conds(const gencode_in& m, const buf_index& bufs, const std::vector<out_cond>& a,
+                     const std::vector<out_cond>& b) {
+  for (const out_cond& x : a)
+    for (const out_cond& y : b) {
+      if (x.second == y.second) continue;
+      const Gen_in::data& p = Gen_in::get_gcin_data(m, bufs.get(x.first).data);
+      const Gen_in::data& q = Gen_in::get_gcin_data(m, bufs.get(y.first).data);
+      if (p.org == q.org && p.port == q.port) return true;
+    }
+  return false;
+}
+
+bool guards(const sem& s, key b) {
+  return s.buf == b || std::any_of(s.shared.begin(), s.shared.end(), [b](const sem_share& x) { return x.buf == b; });
+}
+
+guarded guarded_of(const sem& s, key b) {
+  for (const sem_share& x : s.shared)
+    if (x.buf == b) return {x.prod, x.cons};
+  return {s.prod, s.cons};
+}
+
 sem_index::sem_index(const sems_table& t) : table_(t) {
   t.fold_visit([&](key k, const sem& s) {
-    const auto note = [&](key opn) {
-      std::vector<key>& l = by_buf_opn_[{s.buf, opn}];
+    const auto note = [&](key b, key opn) {
+      std::vector<key>& l = by_buf_opn_[{b, opn}];
       if (l.empty() || l.back() != k) l.push_back(k);
     };
-    note(s.prod);
-    for (const key c : s.cons) note(c);
+    note(s.buf, s.prod);
+    for (const key c : s.cons) note(s.buf, c);
+    for (const sem_share& x : s.shared) {
+      note(x.buf, x.prod);
+      for (const key c : x.cons) note(x.buf, c);
+    }
   });
 }
 
@@ -231,8 +329,11 @@ std::pair<std::vector<sem_call>, std::vector<sem_call>> lock_unlock_of(const tab
       return false;
     };
     std::vector<std::vector<out_cond>> sides;
-    if (opn == s.prod) {
-      for (const key k : s.cons) {
+    // The producer and consumers of b, which the semaphore may guard with
+    // other buffers stored in turn with it.
+    const guarded g = guarded_of(s, b);
+    if (opn == g.prod) {
+      for (const key k : g.cons) {
         std::vector<out_cond> l;
         for (const out_cond& x : out_conds_of(t.buf_idx, t.m, k))
           if (!Gen_common::equal_key(x.first, b) && known(x)) l.push_back(x);
@@ -240,7 +341,7 @@ std::pair<std::vector<sem_call>, std::vector<sem_call>> lock_unlock_of(const tab
       }
     } else {
       std::vector<out_cond> l;
-      for (const out_cond& x : out_conds_of(t.buf_idx, t.m, s.prod))
+      for (const out_cond& x : out_conds_of(t.buf_idx, t.m, g.prod))
         if (known(x)) l.push_back(x);
       sides.push_back(std::move(l));
     }

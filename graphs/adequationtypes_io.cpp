@@ -33,6 +33,8 @@ bool is_dependence_with_data(const adeq_dependence& d) {
   return !d.cls.condition_edge && d.cls.kind != Types::dependence_class::Precedence;
 }
 
+bool reads_value(const adeq_dependence& d) { return d.cls.condition_edge.has_value() || is_dependence_with_data(d); }
+
 std::vector<adeq_dependence> indirect_io_succ_dpds(const adequation_graph& g, const adeq_dependence& d) {
   // One frame per dependence being explored: the leaving dependences of its
   // destination still to look at, and the name of the port it arrives on.

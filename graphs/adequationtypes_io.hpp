@@ -28,6 +28,11 @@ bool is_io_port(const adequation_graph& g, adeq_id id, const Types::int_port_ptr
 // True when the dependence carries data: no condition edge and a kind other
 // than `Precedence`.
 bool is_dependence_with_data(const adeq_dependence& d);
+// True when the destination reads the value that the source put: a
+// dependence with data, or the test of a condition's value (an operation
+// under a condition, a condition input or output, a transfer under a
+// condition reads the buffer that holds the value).
+bool reads_value(const adeq_dependence& d);
 
 // The direct dependences from d's source to every consumer reached through
 // in-out ports from d's destination, in depth-first order (each before those

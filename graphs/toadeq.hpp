@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/flat_map.hpp"
@@ -151,9 +152,15 @@ void check_input_port(const adequation_graph& g, adeq_id id, const Types::int_po
 // port) that is the source of none of its leaving dependences; "" when it
 // is connected.
 std::string check_output_port(const adequation_graph& g, adeq_id id, const Types::int_port_ptr& port);
+// The key of an output port of the copies of an operation over the
+// hyper-period (which share its path and its ports).
+std::string copy_port_key(const adequation_graph& g, adeq_id id, const Types::int_port_ptr& port);
 // The warnings of the operation's ports, later ports first; fails on the
-// first unconnected input. Precedence ports are not checked.
-std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_id id);
+// first unconnected input. Precedence ports are not checked, nor, of an
+// operation the unrolling copied, an output whose key `read_by_copies`
+// holds: another copy gives it to a reader.
+std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_id id,
+                                               const std::unordered_set<std::string>* read_by_copies = nullptr);
 // Fails, naming them, on Delays that feed one another with no operation
 // between them (a Delay fed by its own value included): a Delay runs after
 // the operations that read its value, so none of them could run first.

@@ -142,6 +142,10 @@ void check_input_port(const adequation_graph& g, adeq_id id, const Types::int_po
                              "predecessor has probably been eliminated because its condition was unsatisfiable."));
 }
 
+std::string copy_port_key(const adequation_graph& g, adeq_id id, const Types::int_port_ptr& port) {
+  return AT::get_opn_fullname(g, id) + "\n" + port->name;
+}
+
 std::string check_output_port(const adequation_graph& g, adeq_id id, const Types::int_port_ptr& port) {
   for (const auto& d : operation_get(g, id).t_opn_succ_dependences)
     if (d.source_port->name == port->name) return "";
@@ -149,14 +153,19 @@ std::string check_output_port(const adequation_graph& g, adeq_id id, const Types
          I18n::transl("output port is not in dependence with any input port");
 }
 
-std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_id id) {
+std::vector<std::string> check_operation_ports(const adequation_graph& g, adeq_id id,
+                                               const std::unordered_set<std::string>* read_by_copies) {
   std::vector<std::string> warnings;
-  for (const auto& p : operation_get(g, id).t_opn_ports) {
+  const AT::adeq_operation& op = operation_get(g, id);
+  const bool copied = op.t_opn_copy_index > 0 || (op.t_opn_copied && *op.t_opn_copied > 0);
+  for (const auto& p : op.t_opn_ports) {
     if (Port::is_precedence_port(p)) continue;
     if (p->dir != Types::direction::Out) check_input_port(g, id, p);
     if (p->dir != Types::direction::In) {
       std::string w = check_output_port(g, id, p);
-      if (!w.empty()) warnings.push_back(std::move(w));
+      if (w.empty()) continue;
+      if (copied && read_by_copies != nullptr && read_by_copies->count(copy_port_key(g, id, p)) > 0) continue;
+      warnings.push_back(std::move(w));
     }
   }
   return std::vector<std::string>(warnings.rbegin(), warnings.rend());
@@ -241,9 +250,18 @@ void check_delay_loops(const adequation_graph& g) {
 
 std::vector<std::string> consistency_check(const adequation_graph& g) {
   check_delay_loops(g);
+  // The copies of an operation over the hyper-period share its ports: an
+  // output that one of them gives to a reader is connected, though the
+  // value of another copy may be read by none (a condition tested at a
+  // slower period on its latest value).
+  std::unordered_set<std::string> read_by_copies;
+  for (const auto [id, op] : g.operations) {
+    if (op.t_opn_copy_index == 0 && !(op.t_opn_copied && *op.t_opn_copied > 0)) continue;
+    for (const auto& d : op.t_opn_succ_dependences) read_by_copies.insert(copy_port_key(g, id, d.source_port));
+  }
   std::vector<std::string> warnings;
   for (const auto [id, op] : g.operations) {
-    std::vector<std::string> w = check_operation_ports(g, id);
+    std::vector<std::string> w = check_operation_ports(g, id, &read_by_copies);
     warnings.insert(warnings.end(), w.begin(), w.end());
   }
   return warnings;

@@ -2,6 +2,7 @@
 // operators: sorts, multiplicities, packing, back-tracking and messages.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +16,15 @@ using Assignment::original_operation;
 using App_fixture::failure_text;
 
 original_operation op(const std::string& name, std::int64_t period, double exec) {
-  return {{"", "main"}, name, period, exec};
+  return {{"", "main"}, name, period, exec, {}};
+}
+
+constexpr double never = std::numeric_limits<double>::infinity();
+
+// An operation with its duration on each operator (`never`: it cannot run
+// there).
+original_operation on(const std::string& name, std::int64_t period, const std::vector<double>& durations) {
+  return {{"", "main"}, name, period, durations.front(), durations};
 }
 
 // Each operator's operations, newest first.
@@ -78,6 +87,43 @@ TEST(Assignment, OneOperatorTakesEverything) {
   const auto r = Assignment::assign({op("b", 4, 3), op("a", 4, 3)}, 1);
   EXPECT_EQ(names(r), (std::vector<std::vector<std::string>>{{"b", "a"}}));
   EXPECT_EQ(r[0][0].exec_sum, 6.0);
+}
+
+// A (4, 3) goes to operator 0, B (4, 3) to 1, where it fits; the actuator
+// C (12, 0.5) fits on both at comb_pgcd 4, and went to the DSP 2, whose
+// comb_pgcd stays 12 but which has no duration for it: the run then found
+// no operator to execute it. Only the operators that can run it are offered.
+TEST(Assignment, AnOperationIsOfferedOnlyTheOperatorsThatCanRunIt) {
+  const auto r =
+      Assignment::assign({on("C", 12, {0.5, 0.5, never}), on("B", 4, {3, 3, 1}), on("A", 4, {3, 3, 1})}, 3);
+  EXPECT_EQ(names(r), (std::vector<std::vector<std::string>>{{"C", "A"}, {"B"}, {}}));
+  // With one operator, an operation it cannot run is not put there either.
+  EXPECT_EQ(names(Assignment::assign({on("G", 4, {never}), on("H", 4, {1})}, 1)),
+            (std::vector<std::vector<std::string>>{{"H"}}));
+}
+
+// What an operation counts for on an operator: its duration on the first
+// operator, the packing's common measure, or, for an operation the first
+// one cannot run, its duration on the operator offered. An operation no
+// operator can run is left to the run, which names it.
+TEST(Assignment, WhatAnOperationCountsForOnEachOperator) {
+  const auto ops = Assignment::create_ass_operations(
+      {on("a", 4, {1, 2, never}), on("d", 4, {never, 2, 3}), op("x", 4, 1.5)});
+  const auto counts = [](const Assignment::ass_operation& o) {
+    std::vector<double> out;
+    for (std::int64_t i = 0; i < 3; ++i) out.push_back(Assignment::exec_on(o, i));
+    return out;
+  };
+  EXPECT_EQ(counts(*ops[0]), (std::vector<double>{1, 1, never}));
+  EXPECT_EQ(counts(*ops[1]), (std::vector<double>{never, 2, 3}));
+  EXPECT_EQ(counts(*ops[2]), (std::vector<double>{1.5, 1.5, 1.5}));
+  // A on 0; D on 1, where it counts 3 (on 2 it would count 1: equal
+  // comb_pgcd, the first wins); F beside it (3 + 0.5 fits 4); E nowhere.
+  const auto r = Assignment::assign({on("F", 4, {never, 0.5, 3}), on("E", 4, {never, never, never}),
+                                     on("D", 4, {never, 3, 1}), on("A", 4, {1, 1, 1})},
+                                    3);
+  EXPECT_EQ(names(r), (std::vector<std::vector<std::string>>{{"A"}, {"F", "D"}, {}}));
+  EXPECT_EQ(r[1][0].exec_sum, 3.5);
 }
 
 TEST(Assignment, EmptyListGivesOneEmptyListPerOperator) {

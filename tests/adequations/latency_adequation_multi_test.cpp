@@ -330,10 +330,11 @@ TEST_F(Multi_run, ExamplesOverSamMedia) {
 // attached to tmp_og1 and tmp_og4. Both operators counted F in their sums,
 // so either one could run it; the attachment made last binds it, and
 // every copy of F goes to P4 as if it had been listed there alone: tmp_og1
-// binds B only. The run then refuses the system, as it would with F listed
-// once: the back-tracking forced D, C and I onto P2 (8 time units in a
-// common period of 6) and G, H and A onto P3 (5.5 in 4), and the
-// strictly periodic copies cannot be laid out there.
+// binds B only. The back-tracking forced D, C and I onto P2 (8 time units
+// in a common period of 6) and G, H and A onto P3 (5.5 in 4), where the
+// strictly periodic copies cannot be laid out; the run places them where
+// there is room instead, each first copy past the repetitions of those
+// placed before it on its operator.
 TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
   const std::vector<std::tuple<std::string, int, std::string>> ops{
       {"A", 4, "2"}, {"B", 2, "0.5"}, {"C", 24, "1"}, {"D", 24, "3"},  {"E", 4, "3"},
@@ -371,8 +372,10 @@ TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
   for (const auto& [name, groups] : listed) EXPECT_EQ(bound[name], std::set<std::string>{groups.back()}) << name;
 
   LM::Make_multi driver(Latency_adequation::silent_progress_box());
-  EXPECT_EQ(failure_text([&] { driver.adequation(Adequation_spec::copy_graph(unrolled)); }),
-            "Corvane cannot find any schedule for this system.");
+  const auto [done, state] = driver.adequation(Adequation_spec::copy_graph(unrolled));
+  for (const auto& [x, op] : Adequation_spec::operations(done)) {
+    if (AT::is_calcul(*op)) EXPECT_TRUE(op->t_opn_operator.has_value()) << AT::get_opn_fullname(done, x);
+  }
 }
 
 // Two Delays in a row, of the shorter period: the copies of each take turns

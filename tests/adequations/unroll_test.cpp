@@ -12,6 +12,7 @@
 #include "adequations/unroll.hpp"
 #include "application/application.hpp"
 #include "application/og.hpp"
+#include "application/port.hpp"
 #include "graphs/adequationtypes_comms.hpp"
 #include "run_fixture.hpp"
 
@@ -67,6 +68,13 @@ std::vector<std::string> arriving(const adequation_graph& g, adeq_id id) {
 
 using strings = std::vector<std::string>;
 
+// "producer.port = value" of the first condition of the operation.
+std::string condition_of(const adequation_graph& g, adeq_id id) {
+  const auto l = AT::get_opn_conditions(g, id);
+  return AT::get_opn_display_name(g, l[0].variable->opn) + "." + l[0].variable->port->name + " = " +
+         std::to_string(*l[0].value);
+}
+
 class Unroll_test : public Run_fixture::Test {};
 
 TEST_F(Unroll_test, CopiesAndTheirChain) {
@@ -115,15 +123,10 @@ TEST_F(Unroll_test, CopiesAreConditionedByTheValuesOfTheirPeriod) {
                                            {std::nullopt, Types::dependence_class::Strong_Precedence_Data}, {when_v}, true));
   Unroll::unroll_graph(g, 4);
 
-  const auto condition_of = [&](adeq_id id) {
-    const auto l = AT::get_opn_conditions(g, id);
-    return AT::get_opn_display_name(g, l[0].variable->opn) + "." + l[0].variable->port->name + " = " +
-           std::to_string(*l[0].value);
-  };
-  EXPECT_EQ(condition_of(x), "v_1.o = 1");
-  EXPECT_EQ(condition_of(copy(g, "x", 1)), "v_2.o = 1");
-  EXPECT_EQ(condition_of(copy(g, "z", 1)), "v_2.o = 1");
-  EXPECT_EQ(condition_of(copy(g, "y", 1)), "u.o = 0");
+  EXPECT_EQ(condition_of(g, x), "v_1.o = 1");
+  EXPECT_EQ(condition_of(g, copy(g, "x", 1)), "v_2.o = 1");
+  EXPECT_EQ(condition_of(g, copy(g, "z", 1)), "v_2.o = 1");
+  EXPECT_EQ(condition_of(g, copy(g, "y", 1)), "u.o = 0");
   // x_2 -> z_2 under the value of the second period.
   for (const auto& d : AT::get_opn_pred_dependences(g, copy(g, "z", 1))) {
     ASSERT_EQ(d.conditions.size(), 1u);
@@ -133,6 +136,64 @@ TEST_F(Unroll_test, CopiesAreConditionedByTheValuesOfTheirPeriod) {
   EXPECT_EQ(arriving(g, copy(g, "x", 1)), (strings{"v_2.o -> x_2.i"}));
   // y, under one value of period 4, keeps its chain.
   EXPECT_EQ(arriving(g, copy(g, "y", 1)), (strings{"y_1.precedence_out -> y_2.precedence_in"}));
+}
+
+// The copy of a condition's producer (period q) whose value copy k of its
+// reader (period p) tests: the one running when the copy starts, or, of a
+// faster producer, the latest starting within the copy's period.
+TEST_F(Unroll_test, TheValueACopyTests) {
+  struct row {
+    std::int64_t k, p, q, copy;
+  };
+  for (const row& r : {row{0, 4, 4, 0}, row{2, 4, 4, 2}, row{0, 2, 4, 0}, row{1, 2, 4, 0}, row{3, 2, 4, 1},
+                       row{5, 2, 12, 0}, row{0, 4, 2, 1}, row{1, 4, 2, 3}, row{0, 8, 2, 3}, row{0, 6, 4, 1},
+                       row{1, 6, 4, 2}})
+    EXPECT_EQ(Unroll::value_copy(r.k, r.p, r.q), r.copy) << r.k << " " << r.p << " " << r.q;
+}
+
+// A condition computed twice as fast as the operation it chooses (a mode
+// of period 2 for x of period 4, H = 8) is not gathered by an implode: x
+// and its copy test the latest value of their period, v's copies 1 and 3,
+// and so do the implode that gathers x's fast data and everything reaching
+// them. The implode tried to gather the value; the dependence pass looked
+// for a port it did not make.
+TEST_F(Unroll_test, AFasterConditionIsTestedOnTheLatestValueOfTheSlowPeriod) {
+  graph_builder b;
+  b.op("v", 2, {out("o")}).op("p", 2, {out("o")});
+  const auto v_o = AT::port_get(b.graph(), b.id("v"), "o", Types::direction::Out);
+  const AT::adeq_condition when_v{AT::adeq_data{b.id("v"), v_o}, 1};
+  adequation_graph& g = b.graph();
+  const adeq_id x = Adequation_spec::operation_add(
+      g, Adeq_fixture::operation({"", "main", "x"}, Adeq_fixture::calcul("x", Types::Operation{}),
+                                 with_precedences({in("c"), in("i"), out("o")}), {when_v}, 0, 4));
+  const auto port = [&](adeq_id id, const char* name) { return AT::port_get(g, id, name, Types::direction::In); };
+  AT::dependence_add(g, AT::new_dependence(b.id("v"), v_o, x, port(x, "c"),
+                                           {0, Types::dependence_class::Strong_Precedence_Data}, {}, true));
+  const auto p_o = AT::port_get(g, b.id("p"), "o", Types::direction::Out);
+  AT::dependence_add(g, AT::new_dependence(b.id("p"), p_o, x, port(x, "i"),
+                                           {std::nullopt, Types::dependence_class::Strong_Precedence_Data}, {when_v},
+                                           true));
+  const std::int64_t size = Unroll::check_unrolling(g, 8);
+  Unroll::unroll_graph(g, 8);
+  EXPECT_EQ(Adequation_spec::graph_length(g), size);
+  const auto implode = [&](std::int64_t k) {
+    return Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "main", "Implode_x"}, k);
+  };
+  EXPECT_EQ(condition_of(g, x), "v_2.o = 1");
+  EXPECT_EQ(condition_of(g, copy(g, "x", 1)), "v_4.o = 1");
+  EXPECT_EQ(condition_of(g, implode(0)), "v_2.o = 1");
+  EXPECT_EQ(condition_of(g, implode(1)), "v_4.o = 1");
+  EXPECT_EQ(arriving(g, x), (strings{"Implode_x_1.o -> x_1.i", "v_2.o -> x_1.c"}));
+  EXPECT_EQ(arriving(g, copy(g, "x", 1)), (strings{"Implode_x_2.o -> x_2.i", "v_4.o -> x_2.c"}));
+  EXPECT_EQ(arriving(g, implode(0)),
+            (strings{"p_1.o -> Implode_x_1.i", "p_2.o -> Implode_x_1.i_1", "v_2.o -> Implode_x_1.c"}));
+  EXPECT_EQ(arriving(g, implode(1)),
+            (strings{"p_3.o -> Implode_x_2.i", "p_4.o -> Implode_x_2.i_1", "v_4.o -> Implode_x_2.c"}));
+  // Every dependence reaching them is under the value they test.
+  for (const adeq_id id : {x, copy(g, "x", 1), implode(0), implode(1)})
+    for (const auto& d : AT::get_opn_pred_dependences(g, id))
+      for (const auto& c : d.conditions)
+        EXPECT_EQ(c.variable->opn, AT::get_opn_conditions(g, id)[0].variable->opn) << AT::get_opn_display_name(g, id);
 }
 
 TEST_F(Unroll_test, FastProducerGetsAnImplode) {
@@ -254,6 +315,85 @@ TEST_F(Unroll_test, DelayCopiesTakeTheirTurnsInTheirMemory) {
   EXPECT_FALSE(schedulable(mem(0)));
   place(c(2));
   EXPECT_TRUE(schedulable(mem(0)));
+}
+
+// The operations of the unrolled graph that never become schedulable when
+// each is placed (on P1) as soon as the list scheduling may place it: those
+// that wait for one another. Their display names, sorted.
+strings waiting_for_one_another(adequation_graph& g) {
+  std::vector<adeq_id> ids;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) ids.push_back(id);
+  for (bool placed = true; placed;) {
+    placed = false;
+    for (const adeq_id x : ids)
+      if (Adequation_core::is_schedulable(g, x)) {
+        AT::set_opn_operator(g, x, Run_fixture::opr("P1"));
+        placed = true;
+      }
+  }
+  strings out;
+  for (const adeq_id x : ids)
+    if (!Adequation_core::is_scheduled(g, x)) out.push_back(AT::get_opn_display_name(g, x));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A Delay's copies take turns in one memory, while the implode of a slower
+// reader reads several of their values at once: it read copy 1's value,
+// which copy 1 writes only once the readers of the original's value (the
+// implode among them) have read it. It reads each from a capture, one
+// implode of one value per copy, which the Delay's readers of both slow
+// periods share; every operation can then be placed in turn, whether the
+// Delay's input comes from elsewhere or is fed back from a reader, and
+// gathering two values or three.
+TEST_F(Unroll_test, TheValuesOfADelayGatheredByASlowerReaderAreCaptured) {
+  Run_fixture::architecture({{"P1", "cpu"}}, {{"cpu", {{"p", 1.0}, {"mem", 1.0}, {"c", 1.0}, {"d", 1.0}}}});
+  graph_builder b;
+  b.op("p", 2).op("mem", 2, {in("i"), out("o")}, Types::Delay{}).op("c", 4).op("d", 8);
+  b.dep("p", "o", "mem", "i").dep("mem", "o", "c", "i").dep("mem", "o", "d", "i");
+  adequation_graph& g = b.graph();
+  const std::int64_t size = Unroll::check_unrolling(g, 8);
+  Unroll::unroll_graph(g, 8);
+  EXPECT_EQ(Adequation_spec::graph_length(g), size);
+  const auto capture = [&](std::int64_t k) {
+    return Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "main", "Implode_mem"}, k);
+  };
+  EXPECT_EQ(AT::get_opn_period(g, capture(0)), 2);
+  EXPECT_EQ(AT::get_opn_origin(g, capture(0)).kind, AT::origin_kind::Implode);
+  strings ports;
+  for (const auto& q : AT::get_opn_ports(g, capture(0)))
+    if (!Port::is_precedence_port(q)) ports.push_back(q->name + ":" + std::to_string(q->dim));
+  EXPECT_EQ(ports, (strings{"o:1", "o:1"}));
+  for (const std::int64_t k : {0, 1, 2, 3}) {
+    std::vector<adeq_id> sources;
+    for (const auto& d : AT::get_opn_pred_dependences(g, capture(k))) sources.push_back(d.source);
+    EXPECT_EQ(sources, (std::vector<adeq_id>{copy(g, "mem", k)})) << k;
+  }
+  const auto implode = [&](const std::string& name, std::int64_t k) {
+    return Adequation_spec::get_opn_identifier_from_path(g, std::vector<std::string>{"", "main", "Implode_" + name}, k);
+  };
+  EXPECT_EQ(arriving(g, implode("c", 0)),
+            (strings{"Implode_mem_1.o -> Implode_c_1.i", "Implode_mem_2.o -> Implode_c_1.i_1"}));
+  EXPECT_EQ(arriving(g, implode("c", 1)),
+            (strings{"Implode_mem_3.o -> Implode_c_2.i", "Implode_mem_4.o -> Implode_c_2.i_1"}));
+  EXPECT_EQ(arriving(g, implode("d", 0)),
+            (strings{"Implode_mem_1.o -> Implode_d.i", "Implode_mem_2.o -> Implode_d.i_1",
+                     "Implode_mem_3.o -> Implode_d.i_2", "Implode_mem_4.o -> Implode_d.i_3"}));
+  // Nothing reads the Delay but its captures.
+  for (const std::int64_t k : {0, 1, 2, 3})
+    for (const auto& d : AT::get_opn_succ_dependences(g, copy(g, "mem", k)))
+      EXPECT_EQ(AT::get_opn_display_name(g, d.destination).rfind("Implode_mem", 0), 0u);
+  EXPECT_EQ(waiting_for_one_another(g), strings{});
+}
+
+TEST_F(Unroll_test, ADelayFedBackAndGatheredThreeValuesAtATimeWaitsForNothingItFeeds) {
+  Run_fixture::architecture({{"P1", "cpu"}}, {{"cpu", {{"f", 1.0}, {"mem", 1.0}, {"c", 1.0}}}});
+  graph_builder b;
+  b.op("f", 4, {in("x"), in("prev"), out("y")}).op("mem", 4, {in("i"), out("o")}, Types::Delay{}).op("c", 12);
+  b.dep("f", "y", "mem", "i").dep("mem", "o", "f", "prev").dep("mem", "o", "c", "i");
+  adequation_graph& g = b.graph();
+  Unroll::unroll_graph(g, 12);
+  EXPECT_EQ(waiting_for_one_another(g), strings{});
 }
 
 TEST_F(Unroll_test, ConstantsAreNotCopiedButFeedEveryCopy) {

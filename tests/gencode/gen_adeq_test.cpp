@@ -152,6 +152,13 @@ TEST_F(Gen_adeq_view, PhasesAndTimes) {
   EXPECT_TRUE(Gen_adeq::in_transient_phase(g, c));
   EXPECT_EQ(Gen_adeq::get_gen_phases(g, c),
             (Phases{code_generation_phase::Init, code_generation_phase::Loop, code_generation_phase::Trans}));
+  // The transient sequence is a first turn of the loop: code that does not
+  // run in the loop (a Constant's, once before it) has no call there.
+  for (const Phases& p : {Phases{code_generation_phase::Init},
+                          Phases{code_generation_phase::Init, code_generation_phase::End}}) {
+    AT::set_opn_code_phases(g, c, p);
+    EXPECT_EQ(Gen_adeq::get_gen_phases(g, c), p);
+  }
   // Communications and synchronisations run in the loop whatever their code
   // phases, and in the transient sequence too when they start before the
   // hyper-period in a schedule that runs past it.

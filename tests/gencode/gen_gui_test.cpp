@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -450,6 +451,27 @@ class Bus : public Scene {
     AT::set_opn_conditions(g, sr.second, AT::adeq_conditions(conds));
     return sr;
   }
+  // A transfer on B for a table of cases: its sender and receiver (0 to 2,
+  // P1 to P3), the ranks of its send and its receive, and whether each is
+  // of the transient sequence.
+  struct placed_transfer {
+    int from, to;
+    std::int64_t send, receive;
+    bool send_trans, receive_trans;
+  };
+  // The i-th transfer of a case (its value computed at rank i + 1): its send
+  // and its receive.
+  std::pair<adeq_id, adeq_id> place_transfer(std::size_t i, const placed_transfer& t) {
+    const std::vector<Types::operator_reference_ptr> oprs{P1, P2, P3};
+    const Types::operator_reference_ptr& from = oprs[static_cast<std::size_t>(t.from)];
+    const adeq_id x = comp("x" + std::to_string(i), from, static_cast<std::int64_t>(i) + 1, {out_port("o")});
+    const auto sr = transfer(out(x), from, oprs[static_cast<std::size_t>(t.to)], static_cast<std::int64_t>(10 * i), B);
+    AT::set_opn_rank(g, sr.first, t.send);
+    AT::set_opn_rank(g, sr.second, t.receive);
+    for (const auto& [id, trans] : {std::pair{sr.first, t.send_trans}, std::pair{sr.second, t.receive_trans}})
+      trans ? AT::make_appear_in_transient_phase(g, id) : AT::make_appear_in_permanent_phase(g, id);
+    return sr;
+  }
   std::vector<adeq_id> on_bus(bool sends) const {
     std::vector<adeq_id> out;
     for (const adeq_id id : AT::operations_on_operator(g, on(B)))
@@ -618,12 +640,7 @@ TEST_F(Bus, ExclusiveTransfersFollowOneAnother) {
 TEST_F(Bus, TransientTurnsCarryIntoTheLoop) {
   struct transfer_case {
     std::string name;
-    struct one {
-      int from, to;
-      std::int64_t send, receive;
-      bool send_trans, receive_trans;
-    };
-    std::vector<one> transfers;
+    std::vector<placed_transfer> transfers;
     int transient_synchros;
   };
   const std::vector<transfer_case> cases{
@@ -645,21 +662,10 @@ TEST_F(Bus, TransientTurnsCarryIntoTheLoop) {
        {{0, 1, 0, 1, false, false}, {1, 0, 2, 3, true, true}, {2, 1, 4, 5, true, true}, {0, 2, 6, 7, true, true}},
        4},
   };
-  const std::vector<Types::operator_reference_ptr> oprs{P1, P2, P3};
   for (const transfer_case& c : cases) {
     SCOPED_TRACE(c.name);
     g = Adequation_spec::create_graph();
-    for (std::size_t i = 0; i < c.transfers.size(); ++i) {
-      const auto& t = c.transfers[i];
-      const Types::operator_reference_ptr& from = oprs[static_cast<std::size_t>(t.from)];
-      const adeq_id x = comp("x" + std::to_string(i), from, static_cast<std::int64_t>(i) + 1, {out_port("o")});
-      const auto [send, receive] =
-          transfer(out(x), from, oprs[static_cast<std::size_t>(t.to)], static_cast<std::int64_t>(10 * i), B);
-      AT::set_opn_rank(g, send, t.send);
-      AT::set_opn_rank(g, receive, t.receive);
-      for (const auto& [id, trans] : {std::pair{send, t.send_trans}, std::pair{receive, t.receive_trans}})
-        trans ? AT::make_appear_in_transient_phase(g, id) : AT::make_appear_in_permanent_phase(g, id);
-    }
+    for (std::size_t i = 0; i < c.transfers.size(); ++i) place_transfer(i, c.transfers[i]);
     const std::vector<std::pair<adeq_id, adeq_id>> pairs = Gen_gui::send_recv_list(g, on_bus(true), on_bus(false));
     Gen_gui::synchronize_sammp_nobroadcast(g, pairs);
 
@@ -734,6 +740,80 @@ TEST_F(Bus, TransientTurnsCarryIntoTheLoop) {
           << "send " << i + 1 << " of the run (" << AT::execution_operator_of_communication(g, sends[i + 1].first)->name
           << ") may go before send " << i << " ("
           << AT::execution_operator_of_communication(g, sends[i].first)->name << ")";
+  }
+}
+
+// In a schedule that runs past the hyper-period, a transfer that starts in
+// the first hyper-period and ends after it has its receives ranked first on
+// its medium and its send last, in the transient sequence: its sender
+// carried it one turn of the loop before its receivers, and a receive
+// waiting there for the next turn of its main thread left the transfer of
+// the sender's last turn untaken. Its send goes right before its first
+// receive (before the operations of that rank), out of the transient
+// sequence. Each case: the transfers (sender, receiver, ranks of the send
+// and the receive, whether each is of the transient sequence) and the
+// medium's order after (operations of one rank joined by "="). Over the transient sequence and the loop run three
+// times, every operator carries its transfers in the order it did, but for
+// the moved sends of the transient sequence, which now run in the loop
+// only: one run fewer, the last.
+TEST_F(Bus, TransfersAcrossTheHyperPeriodAreRankedAtTheirEnd) {
+  struct transfer_case {
+    std::string name;
+    std::vector<placed_transfer> transfers;
+    std::string order;
+  };
+  const std::vector<transfer_case> cases{
+      {"a transfer across the end of the hyper-period", {{0, 1, 3, 0, true, false}, {1, 2, 1, 2, true, true}},
+       "t0 r0 t1 r1"},
+      {"two exclusive transfers across it", {{0, 1, 2, 0, true, false}, {0, 1, 3, 1, true, false}}, "t0 r0 t1 r1"},
+      {"its receive at the rank of another operation", {{0, 1, 4, 1, true, false}, {2, 1, 0, 1, false, false}},
+       "t1 t0 r0=r1"},
+      {"a transfer of the transient sequence stays", {{0, 1, 0, 1, true, true}, {1, 0, 2, 3, false, false}},
+       "t0 r0 t1 r1"},
+      {"a transfer of the loop alone stays", {{0, 1, 1, 0, false, false}}, "r0 t0"},
+  };
+  for (const transfer_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Adequation_spec::create_graph();
+    std::unordered_map<adeq_id, std::string> names;
+    std::vector<adeq_id> across;
+    for (std::size_t i = 0; i < c.transfers.size(); ++i) {
+      const placed_transfer& t = c.transfers[i];
+      const auto [send, receive] = place_transfer(i, t);
+      names[send] = "t" + std::to_string(i);
+      names[receive] = "r" + std::to_string(i);
+      if (t.send_trans && !t.receive_trans && t.receive < t.send) across.push_back(send);
+    }
+    // Each operator's run on B: the transient sequence, then the loop three
+    // times.
+    const auto runs = [&](const adequation_graph& x) {
+      std::map<std::string, std::vector<adeq_id>> out;
+      const std::vector<adeq_id> ops = AT::sort_by_rank(x, AT::operations_on_operator(x, on(B)));
+      for (const auto phase : {Types::code_generation_phase::Trans, Types::code_generation_phase::Loop,
+                               Types::code_generation_phase::Loop, Types::code_generation_phase::Loop})
+        for (const adeq_id id : ops) {
+          const auto phases = Gen_adeq::get_gen_phases(x, id);
+          if (std::find(phases.begin(), phases.end(), phase) != phases.end())
+            out[AT::execution_operator_of_communication(x, id)->name].push_back(id);
+        }
+      return out;
+    };
+    const std::map<std::string, std::vector<adeq_id>> before = runs(g);
+    Gen_gui::rank_transfers_at_their_end(g, on(B));
+    std::map<std::int64_t, std::set<std::string>> ranked;
+    for (const adeq_id id : AT::operations_on_operator(g, on(B))) ranked[AT::get_opn_rank(g, id)].insert(names.at(id));
+    std::string order;
+    for (const auto& [rank, group] : ranked) {
+      order += order.empty() ? "" : " ";
+      for (const std::string& n : group) order += (n == *group.begin() ? "" : "=") + n;
+    }
+    EXPECT_EQ(order, c.order);
+    std::map<std::string, std::vector<adeq_id>> after = runs(g);
+    for (const adeq_id send : across) {
+      EXPECT_FALSE(Gen_adeq::in_transient_phase(g, send)) << names.at(send);
+      after[AT::execution_operator_of_communication(g, send)->name].push_back(send);
+    }
+    EXPECT_EQ(after, before);
   }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gencode/gen_archi.hpp"
@@ -288,6 +290,7 @@ TEST_F(Scene, WaitsOfTheTransientPhase) {
   AT::make_appear_in_transient_phase(g, a);
   AT::set_opn_code_phases(g, c, {code_generation_phase::Init});
   AT::set_opn_eefs(g, b, 4.5);
+  AT::set_opn_esfs(g, e, 5.0);  // after b: overlapping, they would take one wait
   AT::set_opn_conditions(g, e, AT::adeq_conditions{{AT::adeq_condition{}}});
   const Gen_in::gencode_in m = input();
   // P1 has an operation in the transient phase: its loop-only operations b
@@ -459,9 +462,15 @@ TEST_F(Scene, NameDirectoryAndLibraries) {
   EXPECT_EQ(Gen_in::create_gencode_in("x.cvn", {}, a, g).app_lib.size(), 1u);
 }
 
-// A data read by an operation as a condition lists the operation's wait twin
-// too, which carries the same conditions.
-TEST_F(Scene, ConsumersWithWaitTwins) {
+// The wait standing in the transient sequence for an operation under a
+// condition tests nothing and reads nothing: it stands for a turn of the
+// loop that has no iteration, whose condition value no operation writes
+// (the transient sequence writes the first one after it, or not at all).
+// It once carried the operation's conditions, testing a value never
+// written, and read the condition as a consumer: its wait took the signal
+// of the loop's first read, which then waited for a value that came only
+// after it (a deadlock).
+TEST_F(Scene, WaitTwinsTestAndReadNothing) {
   const adeq_id k = comp("k", P1, 0, {out_port("v")}, Types::Constant{});
   const adeq_id t = comp("t", P1, 1, {});
   const adeq_id s = comp("s", P1, 2, {out_port("o")});
@@ -471,9 +480,60 @@ TEST_F(Scene, ConsumersWithWaitTwins) {
   AT::make_appear_in_transient_phase(g, t);
   const Gen_in::gencode_in m = input();
   const key ci = Gen_in::get_gcin_adeq_in_opn(m, c), twin = *Gen_in::get_gcin_adeq_in_opn_loop(m, c);
-  EXPECT_EQ(Gen_in::get_gcin_data_consumers(m, Gen_in::get_adeq_data(m.datas, c, out(k, "v"))), (Keys{ci, twin}));
+  EXPECT_EQ(Gen_in::get_gcin_data_consumers(m, Gen_in::get_adeq_data(m.datas, c, out(k, "v"))), Keys{ci});
   EXPECT_EQ(Gen_in::get_gcin_data_consumers(m, Gen_in::get_adeq_data(m.datas, c, out(s))), Keys{ci});
-  EXPECT_EQ(Gen_in::get_gcin_opn_conds(m, twin), Gen_in::get_gcin_opn_conds(m, ci));
+  EXPECT_EQ(Gen_in::get_gcin_opn_conds(m, ci).size(), 1u);
+  EXPECT_TRUE(Gen_in::get_gcin_opn_conds(m, twin).empty());
+}
+
+// The operations of exclusive alternatives overlap in time on their
+// operator: standing for them in the transient sequence, one wait lasts
+// from the first one's start to the last end, in place of one wait each
+// (which waited for every alternative in turn). Operations one after the
+// other keep a wait each. Each case: the operations of the loop alone
+// (rank, start, end), then the waits (the operation each stands for, its
+// start and stop).
+TEST_F(Scene, OverlappingOperationsTakeOneWait) {
+  struct wait_case {
+    std::string name;
+    std::vector<std::tuple<std::int64_t, double, double>> loop;
+    std::vector<std::tuple<std::size_t, double, double>> waits;
+  };
+  const std::vector<wait_case> cases{
+      {"one after the other", {{1, 3.0, 4.5}, {2, 4.5, 5.0}}, {{0, 3.0, 4.5}, {1, 4.5, 5.0}}},
+      {"two alternatives at once", {{1, 3.0, 4.5}, {2, 3.0, 4.5}}, {{0, 3.0, 4.5}}},
+      {"alternatives of other lengths, then another operation",
+       {{1, 3.0, 4.0}, {2, 3.0, 5.5}, {3, 3.5, 4.5}, {4, 5.5, 6.0}},
+       {{0, 3.0, 5.5}, {3, 5.5, 6.0}}},
+      // Ranks, not the order of the table, tell which comes first.
+      {"ranked in the other order than made", {{2, 3.0, 4.5}, {1, 3.0, 4.0}}, {{1, 3.0, 4.5}}},
+      {"operations of no length at one time", {{1, 3.0, 3.0}, {2, 3.0, 3.0}}, {{0, 3.0, 3.0}, {1, 3.0, 3.0}}},
+  };
+  for (const wait_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Adequation_spec::create_graph();
+    const adeq_id t = comp("t", P1, 0, {});
+    AT::make_appear_in_transient_phase(g, t);
+    std::vector<adeq_id> ops;
+    for (std::size_t i = 0; i < c.loop.size(); ++i) {
+      const auto& [rank, start, end] = c.loop[i];
+      const adeq_id x = add("x" + std::to_string(i), AT::Calcul{Types::Operation{}, "", "x"});
+      place(x, on(P1), rank, start, end);
+      ops.push_back(x);
+    }
+    const Gen_in::gencode_in m = input();
+    std::vector<std::tuple<std::size_t, double, double>> waits;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+      if (const std::optional<key> w = Gen_in::get_gcin_adeq_in_opn_loop(m, ops[i])) {
+        const Gen_in::in_opn& o = Gen_in::get_gcin_opn(m, *w);
+        const auto& args = std::get<Gen_in::Args_wait>(o.args);
+        EXPECT_EQ(o.times.start, args.start);
+        EXPECT_EQ(o.times.stop, args.stop);
+        EXPECT_EQ(o.rank, std::get<0>(c.loop[i]));
+        waits.emplace_back(i, args.start, args.stop);
+      }
+    EXPECT_EQ(waits, c.waits);
+  }
 }
 
 // The caller's graph is left as it was: the model keeps a copy.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -271,13 +272,18 @@ TEST_F(Generated_code, TheReadersOfARamDeclareWhatTheyUse) {
   ASSERT_EQ(r.status, 0) << r;
   expands_strictly({{"mode_switch", 0, 1}, {"camera", 0, 1}, {"blur", 0, 2}, {"sharpen", 0, 2}, {"display", 0, 1}});
   // The value a Write puts into the RAM is declared in the shared block of
-  // both files, and so are its semaphores.
+  // both files, and so are its semaphores, under the same names.
+  std::vector<std::string> semaphores;
   for (const std::string f : {"host.m4", "accel.m4"}) {
     const std::string text = file(f);
     const std::string shared = text.substr(text.find("shared_(shm,s0)"));
     EXPECT_NE(shared.find("  allocR_(int,_s_vision_m_mode,1)\n"), std::string::npos) << f << "\n" << text;
-    EXPECT_NE(shared.find("    _s_vision_m_mode_11_full"), std::string::npos) << f << "\n" << text;
+    std::smatch named;
+    EXPECT_TRUE(std::regex_search(shared, named, std::regex("\n    (_s_vision_m_mode_[0-9]+)_full")))
+        << f << "\n" << text;
+    semaphores.push_back(named.empty() ? "" : named[1].str());
   }
+  EXPECT_EQ(semaphores[0], semaphores[1]);
 }
 
 TEST_F(Generated_code, NamesThatM4RunsAreRefused) {

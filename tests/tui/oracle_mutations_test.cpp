@@ -278,6 +278,94 @@ std::string with(std::string text, const std::string& from, const std::string& t
   return text.replace(at, from.size(), to);
 }
 
+// A mode k chooses which of two averages, on P1, reads the value of a
+// sensor s on P0 (the operation groups hold k and s on P0, the averages
+// and the actuator on P1): the value goes to P1 by one transfer per
+// branch, under exclusive conditions, into the one memory of its name
+// there; the mode goes to P1 as well. `medium` is "ram" (a shared memory
+// of three processors: each transfer a Write and a Read), "link" (a SAM
+// link of two), "broadcast" or "no_broadcast" (a SAM bus of three).
+std::string exclusive_app(const std::string& medium) {
+  const bool ram = medium == "ram", link = medium == "link";
+  const std::string gate = ram ? "shm s0" : link ? "link l0" : "bus g0";
+  const std::string port = gate.substr(gate.find(' ') + 1);
+  std::string t = R"(corvane_version : "7.0.8"
+
+def sensor modesw :
+ ! int mode 0 ;
+def sensor sense :
+ ! int v 0 ;
+def algorithm avg :
+ ? int w 0 ;
+ ! int m 0 ;
+def algorithm pick :
+ ? int mode 0 ;
+ ? int w 1 ;
+ ! int y 0 ;
+conditions: mode = 0;
+references:
+ avg a 0;
+dependences:
+ strong_precedence_data w -> a.w;
+ strong_precedence_data a.m -> y;
+conditions: mode = 1;
+references:
+ avg b 0;
+dependences:
+ strong_precedence_data w -> b.w;
+ strong_precedence_data b.m -> y;
+def actuator out :
+ ? int v 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ modesw k 0;
+ sense s 0;
+ pick p 0;
+ out o 0;
+dependences:
+ strong_precedence_data k.mode -> p.mode;
+ strong_precedence_data s.v -> p.w;
+ strong_precedence_data p.y -> o.v;
+
+def operator cpu :
+gate )" + gate + R"(;
+ modesw = 0.5;
+ sense = 0.5;
+ avg = 1;
+ out = 0.5;
+ CondI = 0;
+ CondO = 0;
+
+)";
+  t += ram ? "def media shm :\nram;\n" : link ? "def media link :\nsampp;\n" : "def media bus :\nsammp;\n";
+  t += " int = 0.25;\n prec_synchro = 0;\n\ndef architecture board :\noperators:\n cpu P0;\n cpu P1;\n";
+  if (!link) t += " cpu P2;\n";
+  t += " main operator P0;\nmedias:\n";
+  t += ram ? " shm M;\n" : link ? " link M no_broadcast;\n" : " bus M " + medium + ";\n";
+  t += "connections:\n P0." + port + " M;\n P1." + port + " M;\n";
+  if (!link) t += " P2." + port + " M;\n";
+  t += R"(
+main algorithm app;
+main architecture board;
+
+operation_group front :
+[\\app\k,attach_all]
+[\\app\s,attach_all]
+;
+operation_group back :
+[\\app\p\a,attach_all]
+[\\app\p\b,attach_all]
+[\\app\o,attach_all]
+;
+
+absolute constraint : front on board.P0 ;
+absolute constraint : back on board.P1 ;
+)";
+  return t;
+}
+
 // The bus application, its bus not broadcasting, with a link between P0
 // and P2 that no transfer takes: the communication thread of each of them
 // on it has nothing to send or receive.
@@ -329,7 +417,9 @@ class Oracle_mutations : public Tui_fixture::Test {
 // one. Nor were, later, an operation left out whose outputs nothing reads,
 // an observer naming other receivers than the transfer's, and a deadlock
 // beside a communication thread with nothing to do, whose going round its
-// loop counted as progress (the run ended as a timeout of the tool).
+// loop counted as progress (the run ended as a timeout of the tool). A
+// Constant, called once before the loop, called again in a sequence of the
+// loop or not at all, was found from the first.
 TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
   struct mutation {
     const char* what;
@@ -341,6 +431,12 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
     int iterations = 3;
     int jittered = 2;
     int run = 600;  // the limit of each run of the program
+    // Edits of the fixture's files besides the first.
+    struct edit {
+      const char* file;
+      std::string from, to;
+    };
+    std::vector<edit> more = {};
   };
   const std::vector<mutation> mutations = {
       {"a reader given another producer's buffer", "pipeline", "P1.m4",
@@ -382,8 +478,41 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
       {"an observer of a broadcasting bus that names other receivers than the transfer's", "broadcast", "P2.m4",
        "    sync_(int,1,ta,P0,P1)\n", "    sync_(int,1,ta,P0,P2)\n", 1,
        "P2/g0: sees the transfer of _app_a_o from P0 on M go by to P1, and names P2"},
+      {"a Constant called again in the loop", "pipeline", "P1.m4", "  loop_\n    acquire(_pipeline_a_samples)\n",
+       "  loop_\n    gain(_pipeline_g_P1_k)\n    acquire(_pipeline_a_samples)\n", 1,
+       "ORACLE P1: gain(_pipeline_g_P1_k) in its permanent sequence, a call that the schedule does not have"},
+      {"a Constant's call left out of the initialisation", "pipeline", "P1.m4", "  gain(_pipeline_g_P1_k)\n", "", 1,
+       "reads _pipeline_g_P1_k[0] at iteration 0 holds no value"},
       {"a deadlock beside a communication thread with nothing to do", "idle_gate", "P0.m4",
        "  Pre0_(_app_a_o_3_empty)\n  loop_\n", "  loop_\n", 3, "ORACLE DEADLOCK: no thread moved for 2 s", 3, 0, 60},
+      // Two transfers under exclusive conditions into one memory, each
+      // with a pair of semaphores of its own: in an iteration of the other
+      // branch than the one before, the writer found its pair empty and
+      // overwrote the value that the reader of the iteration before had not
+      // read. The runs with pauses find it, many iterations long.
+      {"the exclusive transfers into one shared memory guarded by a pair of semaphores each", "exclusive", "P0.m4",
+       "    if_(_app_k_mode,1)\n      Suc1_(_app_p_CondI0_o_6_full)\n      SucR1_(_s_app_p_CondI0_o_1_empty)\n"
+       "      write_(_app_p_CondI0_o,_s_app_p_CondI0_o)\n      Pre0_(_app_p_CondI0_o_6_empty)\n"
+       "      PreR1_(_s_app_p_CondI0_o_1_full)\n",
+       "    if_(_app_k_mode,1)\n      Suc1_(_app_p_CondI0_o_6_full)\n      SucR1_(_s_app_p_CondI0_o_9_empty)\n"
+       "      write_(_app_p_CondI0_o,_s_app_p_CondI0_o)\n      Pre0_(_app_p_CondI0_o_6_empty)\n"
+       "      PreR1_(_s_app_p_CondI0_o_9_full)\n",
+       1, ": reads _app_p_CondI0_o[0] at iteration ", 40, 3, 600,
+       {{"P0.m4", "    _s_app_p_CondI0_o_1_full,\n",
+         "    _s_app_p_CondI0_o_1_full,\n    _s_app_p_CondI0_o_9_empty,\n    _s_app_p_CondI0_o_9_full,\n"},
+        {"P0.m4", "  PreR1_(_s_app_p_CondI0_o_1_empty)\n",
+         "  PreR1_(_s_app_p_CondI0_o_1_empty)\n  PreR1_(_s_app_p_CondI0_o_9_empty)\n"},
+        {"P1.m4", "    _s_app_p_CondI0_o_1_full,\n",
+         "    _s_app_p_CondI0_o_1_full,\n    _s_app_p_CondI0_o_9_empty,\n    _s_app_p_CondI0_o_9_full,\n"},
+        {"P1.m4",
+         "    if_(_app_k_mode,1)\n      SucR1_(_s_app_p_CondI0_o_1_full)\n      Suc1_(_app_p_CondI0_o_4_empty)\n"
+         "      read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n      PreR1_(_s_app_p_CondI0_o_1_empty)\n",
+         "    if_(_app_k_mode,1)\n      SucR1_(_s_app_p_CondI0_o_9_full)\n      Suc1_(_app_p_CondI0_o_4_empty)\n"
+         "      read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n      PreR1_(_s_app_p_CondI0_o_9_empty)\n"}}},
+      {"a wait of the transient sequence under the test of a value written after it", "multiperiod", "front.m4",
+       "    wait_(1)\n    fast_sensor(_control_s_2_value)\n",
+       "    if_(_control_s_2_value,0)\n      wait_(1)\n    endif_\n    fast_sensor(_control_s_2_value)\n", 1,
+       "ORACLE front/main: a condition tests _control_s_2_value, never written"},
   };
   std::vector<std::string> generated;
   for (const mutation& m : mutations) {
@@ -401,6 +530,8 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
         generate(fixture, delay_app);
       else if (fixture == "idle_gate")
         generate(fixture, idle_gate_app);
+      else if (fixture == "exclusive")
+        generate(fixture, exclusive_app("ram"));
       else
         generate(fixture);
       // The executive as generated passes.
@@ -409,15 +540,51 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
     }
     const std::string here = dir + "/" + fixture + "-" + std::to_string(&m - mutations.data());
     fs::copy(source, here, fs::copy_options::recursive);
-    const std::string text = Tui_fixture::read_file(here + "/" + m.file);
-    ASSERT_NE(text.find(m.from), std::string::npos) << m.from;
-    Tui_fixture::write_file(here + "/" + m.file, with(text, m.from, m.to));
+    std::vector<mutation::edit> edits{{m.file, m.from, m.to}};
+    edits.insert(edits.end(), m.more.begin(), m.more.end());
+    for (const mutation::edit& e : edits) {
+      const std::string text = Tui_fixture::read_file(here + "/" + e.file);
+      ASSERT_NE(text.find(e.from), std::string::npos) << e.file << "\n" << e.from;
+      Tui_fixture::write_file(here + "/" + e.file, with(text, e.from, e.to));
+    }
     const Tui_fixture::outcome run = Oracle::run_model(here, m.iterations, {.run = m.run, .wait = 2}, m.jittered);
     if (m.status >= 0)
       EXPECT_EQ(run.status, m.status) << run.out << run.err;
     else
       EXPECT_NE(run.status, 0) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(m.says), std::string::npos) << run.out << run.err;
+  }
+}
+
+// The application of exclusive transfers on each kind of medium, generated
+// through the program: its schedule transfers the value to P1 once per
+// branch, into the one memory of its name there, and its executives run
+// right however the branches follow one another. The transfers of each
+// branch had a pair of semaphores of their own: over the shared memory, in
+// an iteration of the other branch than the one before, P0 wrote the value
+// before P1 had read the one of the iteration before (over the links and
+// buses, P1 receives the next mode only once its averages have run, which
+// hid that).
+TEST_F(Oracle_mutations, ExclusiveTransfersIntoOneMemoryRunRightOnEveryMedium) {
+  for (const std::string medium : {"ram", "link", "broadcast", "no_broadcast"}) {
+    SCOPED_TRACE(medium);
+    const std::string here = generate("exclusive_" + medium, exclusive_app(medium));
+    // The schedule the test is for: the communication thread of P1 takes
+    // the value in twice per iteration, into one memory.
+    const std::string p1 = Tui_fixture::read_file(here + "/P1.m4");
+    const std::size_t from = p1.find("  loop_\n");
+    ASSERT_NE(from, std::string::npos) << p1;
+    const std::string loop = p1.substr(from, p1.find("  endloop_\n", from) - from);
+    const std::string transfer =
+        medium == "ram" ? "read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n" : "recv_(_app_p_CondI0_o,cpu,P0,P1)\n";
+    std::size_t transfers = 0;
+    for (std::size_t at = loop.find(transfer); at != std::string::npos; at = loop.find(transfer, at + 1)) ++transfers;
+    EXPECT_EQ(transfers, 2u) << p1;
+    const Tui_fixture::outcome check = Oracle::sequence_check(here, "app");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const Tui_fixture::outcome run = Oracle::run_model(here, 40, {}, 3);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
   }
 }
 

@@ -174,7 +174,8 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 // least 2 + 1 + 1 + 1 = 5 on the operators the constraints allow, which the
 // refusal says rather than the 6 it takes as placed. A control loop of the
 // random family (339) whose operations may go elsewhere is refused with its
-// length as placed.
+// length as placed: the step (4) on P0, the transfer to the Delay on P1 (1),
+// the Delay (1) and the transfer back (1), without the waits between them.
 TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   struct row {
     std::string name, text, says;
@@ -194,7 +195,7 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
     for (const char* f : {"app_adeq.cvn", "P0.m4", "P1.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
   }
   refused_loop(339, "as_placed",
-               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes 7.25 with its "
+               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes 7 with its "
                 "operations and transfers as placed, longer than the period 6 of the Delay, and no placement tried "
                 "keeps it within: no schedule found keeps it."});
 }
@@ -938,11 +939,12 @@ TEST_F(Periods, AFirstValueThatACommunicationThreadMayReceiveAtOnceIsWrittenBefo
 // hyper-period later: a control loop of the random family whose loop fills
 // its processor, the other readers' transfers more than the shared memory
 // carries in a hyper-period. The executive deadlocked, the producer waiting
-// for its last value to be sent.
+// for its last value to be sent. Held back in turn, the producer pushes the
+// schedule past twice the hyper-period, the shared memory being the cause.
 TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
   refused_loop(8817, "carried",
-               {"would take the value of //loop8817/f_", "has run again, a hyper-period later, and no placement tried "
-                                                          "lets it take it before: no schedule found keeps it."});
+               {"The schedule runs past twice the hyper-period 16", "the transfers placed on M take 26 of every "
+                                                                    "hyper-period 16 there"});
 }
 
 // A mode of the slow period choosing the average a window of the fast
@@ -1027,6 +1029,591 @@ main architecture board;
     ASSERT_EQ(g.status, 0) << g;
     runs_right();
   }
+}
+
+// A mode of the slow period read by the operations of the alternative it
+// chooses and by the condition output after them, in a schedule that runs
+// past its hyper-period: the sensor that gives the mode runs again before
+// the last of them has tested it. On one operator the value was read after
+// the mode's next run had overwritten it (the output took the branch the
+// next mode named, or none); the test of a condition reads the value as a
+// dependence with data does.
+const std::string mode_read_late = R"(corvane_version : "7.0.8"
+
+def sensor modesw :
+ ! int mode 0 ;
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm pick :
+ ? int mode 0 ;
+ ? int x 1 ;
+ ! int y 0 ;
+conditions: mode = 0;
+references:
+ step ga 8;
+dependences:
+ strong_precedence_data x -> ga.x;
+ strong_precedence_data x -> ga.prev;
+ strong_precedence_data ga.y -> y;
+conditions: mode = 1;
+references:
+ filt gb 8;
+dependences:
+ strong_precedence_data x -> gb.x;
+ strong_precedence_data gb.y -> y;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ modesw k 8;
+ sense s 4;
+ avg a 8;
+ pick p 8;
+ out o 8;
+dependences:
+ strong_precedence_data k.mode -> p.mode;
+ strong_precedence_data s.v -> a.w;
+ strong_precedence_data a.m -> p.x;
+ strong_precedence_data p.y -> o.v;
+
+)";
+const std::string mode_cpu = R"(def operator cpu :
+gate link l0;
+ modesw = 0.5;
+ sense = 0.5;
+ avg = 1;
+ step = 2.5;
+ filt = 1.5;
+ out = 0.5;
+ CondI = 0;
+ CondO = 0;
+ Implode_int = 0;
+ Implode = 0;
+
+)";
+
+// The architectures the mode is tried on: two operators on a link, one
+// operator, two and three operators on a bus with and without broadcast.
+std::string mode_architecture(int operators, const std::string& medium) {
+  const bool link = medium == "link";
+  std::string gate = link ? "gate link l0;" : "gate bus l0;";
+  std::string t = mode_cpu;
+  t.replace(t.find("gate link l0;"), 13, gate);
+  t += link ? "def media link :\nsampp;\n int = 0.5;\n\n" : "def media bus :\nsammp;\n int = 0.5;\n\n";
+  t += "def architecture board :\noperators:\n";
+  for (int i = 0; i < operators; ++i) t += " cpu P" + std::to_string(i) + ";\n";
+  t += " main operator P0;\nmedias:\n";
+  t += link ? " link L no_broadcast;\n" : " bus L " + medium + ";\n";
+  t += "connections:\n";
+  for (int i = 0; i < operators; ++i) t += " P" + std::to_string(i) + ".l0 L;\n";
+  return t + "\nmain algorithm top;\nmain architecture board;\n";
+}
+
+TEST_F(Periods, AModeIsTestedBeforeItsProducerRunsAgain) {
+  scheduled_right({{"mode_link", mode_read_late + mode_architecture(2, "link")},
+                   {"mode_alone", mode_read_late + mode_architecture(1, "link")},
+                   {"mode_bus2", mode_read_late + mode_architecture(2, "broadcast")},
+                   {"mode_bus3", mode_read_late + mode_architecture(3, "no_broadcast")}});
+  // On one operator, the mode's next run comes after the condition output
+  // has tested it.
+  generate("mode_order", mode_read_late + mode_architecture(1, "link"));
+  EXPECT_GE(start_of("//top/k") + 8, start_of("//top/p/CondO0")) << Tui_fixture::read_file(here + "/app_adeq.cvn");
+}
+
+// An application whose medium times no precedence, and that needs none: the
+// adequation placed the copies of an operation on two operators, whose
+// precedence then had to cross the medium, and ended asking for the
+// duration of a transfer that the application does not make.
+const std::string no_precedence_transfer = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 3;
+ step f 3;
+ mem m 3;
+ filt h 3;
+ out b 3;
+ avg a 9;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data s.v -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> h.x;
+ strong_precedence_data h.y -> b.v;
+ strong_precedence_data f.y -> a.w;
+
+def operator any :
+gate shm s0;
+ sense = 1;
+ filt = 1;
+ step = 1.5;
+ mem = 1;
+ out = 0.5;
+ avg = 1.5;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media shm :
+ram;
+ int = 1.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ any P2;
+ main operator P0;
+medias:
+ shm L;
+connections:
+ P0.s0 L;
+ P1.s0 L;
+ P2.s0 L;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, NoTransferOfAKindTheApplicationDoesNotMakeIsAskedFor) {
+  const Tui_fixture::outcome g = generate("no_prec", no_precedence_transfer);
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_EQ(g.err.find("Unable_To_Transfer"), std::string::npos) << g;
+  runs_right();
+  // A precedence the user's groups put across the medium still needs its
+  // duration, and the program says which one.
+  std::string forced = with(no_precedence_transfer, " strong_precedence_data h.y -> b.v;",
+                            " strong_precedence_data h.y -> b.v;\n precedence s -> b;");
+  forced += "operation_group g0 :\n[\\\\top\\s,attach_all]\n;\noperation_group g1 :\n[\\\\top\\b,attach_all]\n;\n\n"
+            "absolute constraint : g0 on board.P0 ;\nabsolute constraint : g1 on board.P1 ;\n";
+  const Tui_fixture::outcome f = generate("prec_needed", forced);
+  EXPECT_EQ(f.status, 2) << f;
+  EXPECT_NE(f.err.find("Architecture.Unable_To_Transfer(\"prec_synchro\""), std::string::npos) << f;
+}
+
+// A Constant read by a slow step in a schedule that runs past its
+// hyper-period: the sensor and filter of period 4 feed the average of two
+// values at 8, which the step reads with the Constant's value and ends past
+// 8. The Constant's function was called in the initialisation and again as
+// the first line of the transient sequence.
+const std::string constant_read_late = R"(corvane_version : "7.0.8"
+
+def constant gain :
+ ! int k 0 ;
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ gain k 8;
+ sense s 4;
+ filt f 4;
+ avg a 8;
+ step g 8;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data k.k -> g.prev;
+ strong_precedence_data a.m -> g.x;
+
+def operator cpu :
+gate shm g0;
+ gain = 0.5;
+ sense = 0.5;
+ filt = 2;
+ avg = 1.5;
+ step = 1;
+ Implode_int = 0;
+ Implode = 0;
+
+)" + two_on_shared_memory("0.5");
+
+// The Constant read on both processors: a step of its own on P1 reads it
+// too.
+const std::string constant_read_on_both =
+    placed(with(with(constant_read_late, " step g 8;\n", " step g 8;\n sense t 8;\n step h 8;\n"),
+                " strong_precedence_data a.m -> g.x;\n",
+                " strong_precedence_data a.m -> g.x;\n strong_precedence_data t.v -> h.x;\n"
+                " strong_precedence_data k.k -> h.prev;\n"),
+           {"g"}, {"t", "h"});
+
+// And a Constant of its own in the branch that a mode of the slow period
+// chooses, beside the late step.
+const std::string constant_in_branch =
+    with(with(with(with(constant_read_late, "def algorithm top :",
+                        "def sensor modesw :\n ! int mode 0 ;\n\ndef actuator out :\n ? int v 0 ;\n\n"
+                        "def algorithm pick :\n ? int mode 0 ;\n ? int x 1 ;\n ! int y 0 ;\n"
+                        "conditions: mode = 0;\nreferences:\n gain c 8;\n step ga 8;\ndependences:\n"
+                        " strong_precedence_data x -> ga.x;\n strong_precedence_data c.k -> ga.prev;\n"
+                        " strong_precedence_data ga.y -> y;\n"
+                        "conditions: mode = 1;\nreferences:\n filt gb 8;\ndependences:\n"
+                        " strong_precedence_data x -> gb.x;\n strong_precedence_data gb.y -> y;\n\n"
+                        "def algorithm top :"),
+                   " step g 8;\n", " step g 8;\n modesw m 8;\n sense u 8;\n pick p 8;\n out o 8;\n"),
+              " strong_precedence_data a.m -> g.x;\n",
+              " strong_precedence_data a.m -> g.x;\n strong_precedence_data m.mode -> p.mode;\n"
+              " strong_precedence_data u.v -> p.x;\n strong_precedence_data p.y -> o.v;\n"),
+         " step = 1;\n", " step = 1;\n modesw = 0.25;\n out = 0.25;\n CondI = 0;\n CondO = 0;\n");
+
+// The application without its periods (the sensor's two values one), for
+// the mono-period driver.
+std::string constant_without_periods(std::string text) {
+  text = with(text, " ? int[2] w 0 ;", " ? int w 0 ;");
+  for (const char* r : {" k", " s", " f", " a", " g", " t", " h", " c", " ga", " gb", " m", " u", " p", " o"})
+    for (const char* p : {" 4;\n", " 8;\n"})
+      for (std::size_t at; (at = text.find(std::string(r) + p)) != std::string::npos;)
+        text.replace(at, std::string(r).size() + 4, std::string(r) + ";\n");
+  return text;
+}
+
+// A Constant is called once, in the initialisation of each processor that
+// holds a copy of it, and never in the transient sequence or the loop:
+// read on one processor or on both, in a conditioned branch, with periods
+// and without.
+TEST_F(Periods, AConstantIsCalledOnceBeforeTheLoop) {
+  struct row {
+    std::string name, text;
+    bool transient;  // a schedule past the hyper-period
+  };
+  const std::string one = with(with(constant_read_late, " cpu P1;\n", ""), " P1.g0 M;\n", "");
+  for (const row& r : std::vector<row>{{"constant_late", one, true},
+                                       {"constant_both", constant_read_on_both, true},
+                                       {"constant_branch", constant_in_branch, true},
+                                       {"constant_late-mono", constant_without_periods(one), false},
+                                       {"constant_both-mono", constant_without_periods(constant_read_on_both), false},
+                                       {"constant_branch-mono", constant_without_periods(constant_in_branch), false}}) {
+    SCOPED_TRACE(r.name);
+    const Tui_fixture::outcome g = generate(r.name, r.text);
+    ASSERT_EQ(g.status, 0) << g;
+    bool transient = false;
+    int calls = 0;
+    for (const std::string& f : Oracle::processor_files(here)) {
+      const std::string text = Tui_fixture::read_file(here + "/" + f);
+      const std::size_t main = text.find("\nmain_\n");
+      ASSERT_NE(main, std::string::npos) << f;
+      const std::size_t first = std::min(text.find("\n  trans_\n", main), text.find("\n  loop_\n", main));
+      transient = transient || text.find("\n  trans_\n", main) != std::string::npos;
+      for (std::size_t at = text.find("gain("); at != std::string::npos; at = text.find("gain(", at + 1)) {
+        const std::string call = text.substr(at, text.find('\n', at) - at);
+        ++calls;
+        EXPECT_EQ(text.compare(at - 3, 3, "\n  "), 0) << f << ": " << call;
+        EXPECT_TRUE(at > main && at < first) << f << ": " << call << " outside the initialisation\n" << text;
+        EXPECT_EQ(text.find(call, at + 1), std::string::npos) << f << ": " << call << " called again\n" << text;
+      }
+    }
+    EXPECT_EQ(transient, r.transient);
+    EXPECT_GE(calls, r.name.rfind("constant_late", 0) == 0 ? 1 : 2);
+    runs_right();
+  }
+}
+
+// A slow average of the samples a Delay gives, on one processor: the
+// sensor s and the Delay m every 4, the average a of two of m's values and
+// the actuator w every 8. The copies of m take turns in one memory; the
+// implode gathering m's values for a read the value of the original and of
+// copy 1 at once, and copy 1 could write only once the readers of the
+// original's value, the implode among them, had read it: "wait for one
+// another". Each copy's value is captured for the implode in its turn. The
+// same with the Delay fed back by a step f between the sensor and m, and
+// with three of those values gathered every 12.
+const std::string delay_read_slower = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm avg :
+ ? int[2] w 0 ;
+ ! int m 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 4;
+ mem m 4;
+ avg a 8;
+ show w 8;
+dependences:
+ strong_precedence_data s.v -> m.i;
+ strong_precedence_data m.o -> a.w;
+ strong_precedence_data a.m -> w.v;
+
+def operator cpu :
+gate bus b0;
+ sense = 0.5;
+ mem = 0.5;
+ avg = 1;
+ show = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def media bus :
+sammp;
+ int = 0.5;
+
+def architecture board :
+operators:
+ cpu P0;
+ main operator P0;
+medias:
+ bus B broadcast;
+connections:
+ P0.b0 B;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, ADelayReadBySlowerReaderIsScheduled) {
+  std::string fed_back = with(delay_read_slower, "def memory mem",
+                              "def algorithm step :\n ? int x 0 ;\n ? int prev 1 ;\n ! int y 0 ;\n\ndef memory mem");
+  fed_back = with(fed_back, " mem m 4;\n", " step f 4;\n mem m 4;\n");
+  fed_back = with(fed_back, " strong_precedence_data s.v -> m.i;\n",
+                  " strong_precedence_data s.v -> f.x;\n strong_precedence_data m.o -> f.prev;\n"
+                  " strong_precedence_data f.y -> m.i;\n");
+  fed_back = with(fed_back, " mem = 0.5;\n", " step = 0.5;\n mem = 0.5;\n");
+  std::string three = with(fed_back, "? int[2] w 0", "? int[3] w 0");
+  three = with(with(three, " avg a 8;", " avg a 12;"), " show w 8;", " show w 12;");
+  scheduled_right({{"delay_slow_reader", delay_read_slower},
+                   {"delay_slow_reader_fed_back", fed_back},
+                   {"delay_slow_reader_three", three}});
+}
+
+// Three operators of different speeds on a broadcasting bus, the DSP P2
+// without durations for sensors and actuators: a step fed back through its
+// Delay every 4, read back by a fast filter, and a slow average of three of
+// its values every 12 into the actuator o. The pre-assignment offered o to
+// the DSP, whose comb_pgcd stayed 12, and the run found no operator to
+// execute it. With the DSP first in the architecture, the pre-assignment
+// measured every operation on it and stopped on the sensor's missing
+// duration.
+const std::string three_speeds = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def actuator show :
+ ? int v 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 4;
+ step f 4;
+ mem m 4;
+ filt h 4;
+ out b 4;
+ avg a 12;
+ show o 12;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> h.x;
+ strong_precedence_data h.y -> b.v;
+ strong_precedence_data f.y -> a.w;
+ strong_precedence_data a.m -> o.v;
+
+def operator slow :
+gate bus c0;
+ sense = 1;
+ step = 2;
+ mem = 0.5;
+ filt = 1;
+ avg = 3;
+ show = 0.5;
+ out = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def operator middle :
+gate bus c0;
+ sense = 0.5;
+ step = 1;
+ mem = 0.5;
+ filt = 0.5;
+ avg = 1.5;
+ show = 0.5;
+ out = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def operator dsp :
+gate bus c0;
+ step = 0.5;
+ mem = 0.25;
+ filt = 0.25;
+ avg = 0.5;
+ Implode_int = 0;
+ Implode = 0;
+
+def media bus :
+sammp;
+ int = 0.25;
+
+def architecture board :
+operators:
+ slow P0;
+ middle P1;
+ dsp P2;
+ main operator P0;
+medias:
+ bus B broadcast;
+connections:
+ P0.c0 B;
+ P1.c0 B;
+ P2.c0 B;
+
+main algorithm top;
+main architecture board;
+)";
+
+TEST_F(Periods, AnOperationIsAssignedOnlyToAnOperatorThatCanRunIt) {
+  const std::string dsp_first =
+      with(three_speeds, " slow P0;\n middle P1;\n dsp P2;\n", " dsp P2;\n slow P0;\n middle P1;\n");
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"three_speeds", three_speeds}, {"three_speeds_dsp_first", dsp_first}}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, text);
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+    for (const std::string op : {"//top/s", "//top/o", "//top/b"}) EXPECT_NE(field_of(op, 2), "P2") << op;
+  }
+}
+
+// The slow mode of the alternative above read twice as fast as it chooses
+// (modesw k 4, the alternative p 8), on two processors and on one: the
+// condition's input was gathered by an implode as data are, and the
+// generation stopped on a condition value it could not find. Each period
+// of p tests the latest mode of its period, k's copy 1 at 4, which is what
+// the alternative would read of k's buffer once its period's samples are
+// in. The mode read at 0 goes to no reader, which is no port left
+// unconnected: no warning.
+TEST_F(Periods, AModeFasterThanTheAlternativeItChoosesTestsItsLatestValue) {
+  const std::string two = Tui_fixture::data("fast_mode.cvn");
+  const std::string one = with(with(two, " cpu P1;\n", ""), " P1.l0 L;\n", "");
+  for (const auto& [name, text] :
+       std::vector<std::pair<std::string, std::string>>{{"fast_mode", two}, {"fast_mode_one", one}}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, text);
+    ASSERT_EQ(g.status, 0) << g;
+    EXPECT_EQ(g.out.find("WARNING"), std::string::npos) << g.out;
+    runs_right();
+    const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+    EXPECT_NE(saved.find(" //top/p/ga conditions: //top/k_2.mode = 0\n"), std::string::npos) << saved;
+  }
+}
+
+// Three operators, two of them able to run the step of a loop at period 6
+// and the slow alternatives of a mode at 24: the packing that assigns every
+// operation an operator before the run (the durations on an operator within
+// the greatest common divisor of their periods, by the first operator's
+// durations) finds no assignment, and the run was refused "Corvane cannot
+// find any schedule for this system." though the heuristic, left to place
+// the operations itself, schedules them.
+TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
+  const Tui_fixture::outcome g = generate("packing_fails", Tui_fixture::data("packing_fails.cvn"));
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+}
+
+// One operator runs a control loop whose step, chosen by a mode, is one of
+// two alternatives (4 or 3 long), with a filter and an actuator at twice
+// the rate: 9 of every hyper-period 8, the longer alternative counted once.
+// The refusal named the loop's length as placed, 15, where the operator
+// has no room for the work; the alternatives were not counted at all.
+TEST_F(Periods, AnOperatorTooFullForTheLongestAlternativeIsNamed) {
+  const Tui_fixture::outcome g = generate("overfull_modes", Tui_fixture::data("overfull_modes.cvn"));
+  EXPECT_EQ(g.status, 2) << g;
+  EXPECT_NE(g.err.find("but the operations placed on P0 take 9 of every hyper-period 8 there, and no placement tried "
+                       "spreads them: no schedule found keeps it."),
+            std::string::npos)
+      << g.err;
+  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Reload_test : public Tui_fixture::Test {};
-
 const std::string source = CORVANE_SOURCE_DIR;
+
+// The saved result `data` (a file below tests/tui/data), copied to
+// dir/<app>_adeq.cvn, generated from again and its code run by the oracle:
+// `iterations` iterations, then `jittered` runs with pauses of as many
+// (at least 10).
+Tui_fixture::outcome saved_result_runs(const std::string& dir, const std::string& data, const std::string& app,
+                                       const std::string& libs = "", int iterations = 3, int jittered = 2) {
+  fs::create_directories(dir);
+  fs::copy_file(source + "/tests/tui/data/" + data, dir + "/" + app + "_adeq.cvn");
+  const Tui_fixture::outcome r = Reload::regenerate(dir, app, {}, libs);
+  if (r.status != 0) return r;
+  fs::copy_file(dir + "/" + app + "_adeq.cvn", Reload::directory(dir) + "/" + app + "_adeq.cvn");
+  return Oracle::run(Reload::directory(dir), app, libs, iterations, {}, jittered);
+}
+class Reload_test : public Tui_fixture::Test {
+ protected:
+  // The saved result data/transient/<app>_adeq.cvn generated as the
+  // interactive program does, with the result beside the code for the
+  // oracle: the directory, or nothing (the failure reported) when the
+  // generation fails.
+  std::optional<std::string> regenerated(const std::string& app) {
+    const std::string here = dir + "/" + app;
+    fs::create_directories(here);
+    fs::copy_file(source + "/tests/tui/data/transient/" + app + "_adeq.cvn", here + "/" + app + "_adeq.cvn");
+    const Tui_fixture::outcome r = Reload::regenerate(here, app, {});
+    EXPECT_EQ(r.status, 0) << r;
+    if (r.status != 0) return std::nullopt;
+    fs::copy_file(here + "/" + app + "_adeq.cvn", Reload::directory(here) + "/" + app + "_adeq.cvn");
+    return Reload::directory(here);
+  }
+};
 
 // The saved result of each golden case gives its golden code again, with
 // the options of the case.
@@ -46,15 +76,66 @@ TEST_F(Reload_test, GoldenSavedResultsGiveTheirGoldenCode) {
 TEST_F(Reload_test, ResultsOfAnEarlierVersionGenerateRight) {
   for (const std::string app : {"multiperiod", "multirate", "loop279"}) {
     SCOPED_TRACE(app);
-    const std::string here = dir + "/" + app;
-    fs::create_directories(here);
-    fs::copy_file(source + "/tests/tui/data/earlier/" + app + "_adeq.cvn", here + "/" + app + "_adeq.cvn");
-    const std::string libs = source + "/examples/libs";
-    const Tui_fixture::outcome r = Reload::regenerate(here, app, {}, libs);
-    ASSERT_EQ(r.status, 0) << r;
-    fs::copy_file(here + "/" + app + "_adeq.cvn", Reload::directory(here) + "/" + app + "_adeq.cvn");
-    const Tui_fixture::outcome run = Oracle::run(Reload::directory(here), app, libs);
-    EXPECT_EQ(run.status, 0) << run.err;
+    const Tui_fixture::outcome run =
+        saved_result_runs(dir + "/" + app, "earlier/" + app + "_adeq.cvn", app, source + "/examples/libs");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+  }
+}
+
+// A saved multi-period result (data/exclusive_adeq.cvn): a mode k of period
+// 8 chooses which of two averages on P1 gathers the two values of a sensor
+// s of period 4 on P0; each value goes to P1 over the shared memory by one
+// Write and one Read per branch, under exclusive conditions, into the one
+// memory of its name there. Each transfer had a pair of semaphores of its
+// own: in an iteration of the other branch than the one before, P0 wrote
+// the shared memory before P1 had read the value of the iteration before,
+// and P1's average read the next iteration's value. The race shows in the
+// runs with pauses, many iterations long so that the branches change often.
+TEST_F(Reload_test, ExclusiveTransfersIntoOneMemoryWaitForTheReadersOfTheIterationBefore) {
+  const Tui_fixture::outcome run = saved_result_runs(dir + "/exclusive", "exclusive_adeq.cvn", "exclusive", "", 100, 3);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Saved multi-period results whose schedules run past the hyper-period
+// (data/transient/), generated from the result and run with pauses:
+// - twomodes: two modes each choosing which of two averages gathers a fast
+//   sensor, on a broadcasting bus; the averages under the modes run in the
+//   loop only. The waits standing for them in the transient sequence tested
+//   the mode before the transient sequence wrote it;
+// - loop645: a control loop whose Delay's copies take turns in one buffer
+//   on the processor they are sent to. A transfer starting before the end
+//   of the hyper-period and received after it ran in its sender's
+//   transient sequence and at the end of its loop, and at the start of its
+//   receiver's loop, where the receive waits for a read of the main
+//   thread's next turn: the transfer of the sender's last turn was never
+//   taken.
+TEST_F(Reload_test, ResultsPastTheHyperPeriodGenerateRight) {
+  for (const std::string app : {"twomodes", "loop645"}) {
+    SCOPED_TRACE(app);
+    const std::optional<std::string> here = regenerated(app);
+    if (!here) continue;
+    const Tui_fixture::outcome run = Oracle::run(*here, app, "", 3, {}, 6);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+  }
+}
+
+// The two modes on a shared memory: the waits standing in the transient
+// sequence for the averages under a mode took, as readers of the mode, the
+// signal that the loop's first average waited for, which then waited for
+// the mode of the next iteration: a deadlock. (Its exclusive reads, into
+// one buffer under the two modes, are kept apart elsewhere; until then
+// they may race under pauses, and only what the waits did is checked.)
+TEST_F(Reload_test, TransientWaitsUnderAModeTakeNoSignal) {
+  const std::string app = "twomodes_ram";
+  const std::optional<std::string> here = regenerated(app);
+  ASSERT_TRUE(here);
+  for (int k = 0; k < 4; ++k) {
+    const Tui_fixture::outcome run = Oracle::run(*here, app, "", 3, {.wait = 5}, 0);
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(said.find("DEADLOCK"), std::string::npos) << said;
+    EXPECT_EQ(said.find("never written"), std::string::npos) << said;
+    // It ran to its end.
+    EXPECT_NE(said.find("ORACLE 66 operation(s)"), std::string::npos) << said;
   }
 }
 

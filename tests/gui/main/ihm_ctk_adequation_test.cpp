@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -104,6 +105,25 @@ class Adequation_command_test : public Gui_test::Application_fixture {
       if (const auto t = Gui_test::find_widget(d, "Text")) texts->push_back(Tcltk::call(*t, "get", "1.0", "end-1c"));
       Tcltk::call(*Gui_test::find_widget(d, "Button"), "invoke");
     });
+  }
+  // The texts of the Error boxes opened while `run` runs, each answered OK
+  // as it opens (none may open).
+  std::vector<std::string> error_boxes_during(const std::function<void()>& run) {
+    std::vector<std::string> texts;
+    std::string timer;
+    std::function<void()> poll = [&] {
+      const std::string box = Tcltk::call("grab", "current");
+      if (!box.empty() && Tcltk::call("wm", "title", box) == "Error") {
+        const auto t = Gui_test::find_widget(box, "Text");
+        texts.push_back(t ? Tcltk::call(*t, "get", "1.0", "end-1c") : box);
+        Tcltk::call(*Gui_test::find_widget(box, "Button"), "invoke");
+      }
+      timer = Tcltk::after(10, poll);
+    };
+    timer = Tcltk::after(10, poll);
+    run();
+    Tcltk::after_cancel(timer);
+    return texts;
   }
   // The missing-duration dialog: every row unchecked, then OK (`confirm`)
   // or Cancel; its title kept.
@@ -370,6 +390,131 @@ main architecture board;
   EXPECT_FALSE(w->session.adequation_result.second.has_value());
   EXPECT_FALSE(w->session.adequation_running);
   EXPECT_FALSE(has_temporary_group());
+}
+
+// A mode read every 4 choosing an alternative every 8 (tests/tui): the
+// adequation ended in an internal error, then the generation on a condition
+// value it could not find, each in an Error box. Both run, without a box.
+TEST_F(Adequation_command_test, AModeFasterThanTheAlternativeItChoosesIsScheduledAndGenerated) {
+  open_text("fast_mode.cvn", M4_check::read_file(std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/fast_mode.cvn"));
+  set_option(w->session.m4x_files_var, false);
+  EXPECT_EQ(error_boxes_during([&] {
+              f3();
+              f7();
+            }),
+            std::vector<std::string>{});
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  EXPECT_FALSE(has_temporary_group());
+  EXPECT_EQ(sorted_files(dir), (std::vector<std::string>{"P0.m4", "P1.m4", "fast_mode.cvn", "fast_mode.m4"})) << info();
+  EXPECT_NE(info().find("Code Generation Done"), std::string::npos) << info();
+}
+
+// A multi-period application whose shared memory times int transfers only:
+// it makes no precedence transfer, and the adequation asks for no duration
+// of one. A placement that split the copies of an operation over two
+// operators made the run open the dialog for "prec_synchro" transfers.
+TEST_F(Adequation_command_test, NoDurationIsAskedForATransferTheApplicationDoesNotMake) {
+  open_text("forward.cvn", R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int m 0 ;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 3;
+ step f 3;
+ mem m 3;
+ filt h 3;
+ out b 3;
+ avg a 9;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data s.v -> f.prev;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> h.x;
+ strong_precedence_data h.y -> b.v;
+ strong_precedence_data f.y -> a.w;
+
+def operator any :
+gate shm s0;
+ sense = 1;
+ filt = 1;
+ step = 1.5;
+ mem = 1;
+ out = 0.5;
+ avg = 1.5;
+ Implode_int = 0;
+ Explode_int = 0;
+ Implode = 0;
+ Explode = 0;
+
+def media shm :
+ram;
+ int = 1.5;
+
+def architecture board :
+operators:
+ any P0;
+ any P1;
+ any P2;
+ main operator P0;
+medias:
+ shm L;
+connections:
+ P0.s0 L;
+ P1.s0 L;
+ P2.s0 L;
+
+main algorithm top;
+main architecture board;
+)");
+  // A dialog asking for a transfer's duration, should one open during the
+  // run, is noted and cancelled.
+  auto titles = std::make_shared<std::vector<std::string>>();
+  auto watching = std::make_shared<bool>(true);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [this, titles, watching, weak = std::weak_ptr(poll)] {
+    if (!*watching || !Tcltk::exists(top)) return;
+    for (const std::string& kid : Tcltk::children(top))
+      if (Tcltk::call("winfo", "toplevel", kid) == kid &&
+          Tcltk::call("wm", "title", kid).rfind("Unable to transfer", 0) == 0)
+        if (const auto cancel = Gui_test::find_widget(kid, "Button", "-text", "Cancel")) {
+          titles->push_back(Tcltk::call("wm", "title", kid));
+          Tcltk::call(*cancel, "invoke");
+        }
+    if (auto self = weak.lock()) Tcltk::after(10, [self] { (*self)(); });
+  };
+  Tcltk::after(0, [poll] { (*poll)(); });
+  // The average's output feeds nothing: the run warns of it first.
+  std::vector<std::string> boxes;
+  answer_box(&boxes);
+  f3();
+  *watching = false;
+  EXPECT_EQ(boxes, std::vector<std::string>{"WARNING:\n//top/a.m output port is not in dependence with any input port!"});
+  EXPECT_TRUE(titles->empty()) << titles->front();
+  EXPECT_TRUE(w->session.adequation_result.second.has_value()) << info();
+  EXPECT_NE(info().find("Adequation End"), std::string::npos) << info();
 }
 
 TEST_F(Adequation_command_test, AMissingDurationIsAskedForUntilTheDialogIsCancelled) {

@@ -6,16 +6,14 @@ processor_(dsp,accel,ram_cond_delay_run,
 
 semaphores_(
   Semaphore_Thread_s0,
-  _vision_m_mode_11_empty,
-  _vision_m_mode_11_full,
-  _vision_f_CondI0_o_9_empty,
-  _vision_f_CondI0_o_9_full,
+  _vision_m_mode_9_empty,
+  _vision_m_mode_9_full,
   _vision_f_CondI0_o_1_empty,
   _vision_f_CondI0_o_1_full,
-  _vision_f_s_out_img_14_empty,
-  _vision_f_s_out_img_14_full,
-  _vision_f_b_out_img_12_empty,
-  _vision_f_b_out_img_12_full)
+  _vision_f_b_out_img_10_empty,
+  _vision_f_b_out_img_10_full,
+  _vision_f_s_out_img_12_empty,
+  _vision_f_s_out_img_12_full)
 
 alloc_(int,_vision_f_CondI0_o,16)
 alloc_(int,_vision_m_mode,1)
@@ -25,14 +23,12 @@ alloc_(int,_vision_f_s_out_img,16)
 
 shared_(shm,s0)
   semaphoresR_(
-    _s_vision_f_s_out_img_7_empty,
-    _s_vision_f_s_out_img_7_full,
+    _s_vision_f_b_out_img_11_empty,
+    _s_vision_f_b_out_img_11_full,
     _s_vision_f_CondI0_o_3_empty,
     _s_vision_f_CondI0_o_3_full,
-    _s_vision_f_b_out_img_13_empty,
-    _s_vision_f_b_out_img_13_full,
-    _s_vision_f_CondI0_o_5_empty,
-    _s_vision_f_CondI0_o_5_full,
+    _s_vision_f_s_out_img_6_empty,
+    _s_vision_f_s_out_img_6_full,
     _s_vision_m_mode_2_empty,
     _s_vision_m_mode_2_full)
 
@@ -44,23 +40,22 @@ endshared_
 
 thread_(shm,s0,accel,host)
   loadFrom_(host)
-  Pre1_(_vision_m_mode_11_empty)
-  Pre1_(_vision_f_CondI0_o_9_empty)
+  Pre1_(_vision_m_mode_9_empty)
   Pre1_(_vision_f_CondI0_o_1_empty)
-  PreR1_(_s_vision_f_b_out_img_13_empty)
-  PreR1_(_s_vision_f_s_out_img_7_empty)
+  PreR1_(_s_vision_f_b_out_img_11_empty)
+  PreR1_(_s_vision_f_s_out_img_6_empty)
   loop_
     SucR1_(_s_vision_m_mode_2_full)
-    Suc1_(_vision_m_mode_11_empty)
+    Suc1_(_vision_m_mode_9_empty)
     read_(_s_vision_m_mode,_vision_m_mode)
     PreR1_(_s_vision_m_mode_2_empty)
-    Pre0_(_vision_m_mode_11_full)
+    Pre0_(_vision_m_mode_9_full)
     if_(_vision_m_mode,1)
-      SucR1_(_s_vision_f_CondI0_o_5_full)
-      Suc1_(_vision_f_CondI0_o_9_empty)
+      SucR1_(_s_vision_f_CondI0_o_3_full)
+      Suc1_(_vision_f_CondI0_o_1_empty)
       read_(_s_vision_f_CondI0_o,_vision_f_CondI0_o)
-      PreR1_(_s_vision_f_CondI0_o_5_empty)
-      Pre0_(_vision_f_CondI0_o_9_full)
+      PreR1_(_s_vision_f_CondI0_o_3_empty)
+      Pre0_(_vision_f_CondI0_o_1_full)
     endif_
     if_(_vision_m_mode,0)
       SucR1_(_s_vision_f_CondI0_o_3_full)
@@ -68,43 +63,43 @@ thread_(shm,s0,accel,host)
       read_(_s_vision_f_CondI0_o,_vision_f_CondI0_o)
       PreR1_(_s_vision_f_CondI0_o_3_empty)
       Pre0_(_vision_f_CondI0_o_1_full)
-      Suc1_(_vision_f_b_out_img_12_full)
-      SucR1_(_s_vision_f_b_out_img_13_empty)
+      Suc1_(_vision_f_b_out_img_10_full)
+      SucR1_(_s_vision_f_b_out_img_11_empty)
       write_(_vision_f_b_out_img,_s_vision_f_b_out_img)
-      Pre0_(_vision_f_b_out_img_12_empty)
-      PreR1_(_s_vision_f_b_out_img_13_full)
+      Pre0_(_vision_f_b_out_img_10_empty)
+      PreR1_(_s_vision_f_b_out_img_11_full)
     endif_
     if_(_vision_m_mode,1)
-      Suc1_(_vision_f_s_out_img_14_full)
-      SucR1_(_s_vision_f_s_out_img_7_empty)
+      Suc1_(_vision_f_s_out_img_12_full)
+      SucR1_(_s_vision_f_s_out_img_6_empty)
       write_(_vision_f_s_out_img,_s_vision_f_s_out_img)
-      Pre0_(_vision_f_s_out_img_14_empty)
-      PreR1_(_s_vision_f_s_out_img_7_full)
+      Pre0_(_vision_f_s_out_img_12_empty)
+      PreR1_(_s_vision_f_s_out_img_6_full)
     endif_
   endloop_
   saveUpto_(host)
 endthread_
 main_
   spawn_thread_(s0)
-  Pre0_(_vision_f_b_out_img_12_empty)
-  Pre0_(_vision_f_s_out_img_14_empty)
+  Pre0_(_vision_f_b_out_img_10_empty)
+  Pre0_(_vision_f_s_out_img_12_empty)
   loop_
-    Suc0_(_vision_m_mode_11_full)
+    Suc0_(_vision_m_mode_9_full)
     if_(_vision_m_mode,0)
       Suc0_(_vision_f_CondI0_o_1_full)
-      Suc0_(_vision_f_b_out_img_12_empty)
+      Suc0_(_vision_f_b_out_img_10_empty)
       blur(_vision_f_CondI0_o,_vision_f_b_out_img)
       Pre1_(_vision_f_CondI0_o_1_empty)
-      Pre1_(_vision_f_b_out_img_12_full)
+      Pre1_(_vision_f_b_out_img_10_full)
     endif_
     if_(_vision_m_mode,1)
-      Suc0_(_vision_f_CondI0_o_9_full)
-      Suc0_(_vision_f_s_out_img_14_empty)
+      Suc0_(_vision_f_CondI0_o_1_full)
+      Suc0_(_vision_f_s_out_img_12_empty)
       sharpen(_vision_f_CondI0_o,_vision_f_s_out_img)
-      Pre1_(_vision_f_CondI0_o_9_empty)
-      Pre1_(_vision_f_s_out_img_14_full)
+      Pre1_(_vision_f_CondI0_o_1_empty)
+      Pre1_(_vision_f_s_out_img_12_full)
     endif_
-    Pre1_(_vision_m_mode_11_empty)
+    Pre1_(_vision_m_mode_9_empty)
   endloop_
   wait_endthread_(Semaphore_Thread_s0)
 endmain_

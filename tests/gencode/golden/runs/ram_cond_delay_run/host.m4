@@ -6,14 +6,14 @@ processor_(cpu,host,ram_cond_delay_run,
 
 semaphores_(
   Semaphore_Thread_s0,
-  _vision_m_mode_6_empty,
-  _vision_m_mode_6_full,
-  _vision_f_s_out_img_10_empty,
-  _vision_f_s_out_img_10_full,
+  _vision_f_CondI0_o_7_empty,
+  _vision_f_CondI0_o_7_full,
+  _vision_m_mode_5_empty,
+  _vision_m_mode_5_full,
   _vision_f_b_out_img_4_empty,
   _vision_f_b_out_img_4_full,
-  _vision_f_CondI0_o_8_empty,
-  _vision_f_CondI0_o_8_full)
+  _vision_f_s_out_img_8_empty,
+  _vision_f_s_out_img_8_full)
 
 alloc_(int,_vision_f_CondO0_o,16)
 alloc_(int,_vision_f_b_out_img,16)
@@ -28,14 +28,12 @@ alias_(_vision_h_o,_vision_h_buf,0,1)
 
 shared_(shm,s0)
   semaphoresR_(
-    _s_vision_f_s_out_img_7_empty,
-    _s_vision_f_s_out_img_7_full,
+    _s_vision_f_b_out_img_11_empty,
+    _s_vision_f_b_out_img_11_full,
     _s_vision_f_CondI0_o_3_empty,
     _s_vision_f_CondI0_o_3_full,
-    _s_vision_f_b_out_img_13_empty,
-    _s_vision_f_b_out_img_13_full,
-    _s_vision_f_CondI0_o_5_empty,
-    _s_vision_f_CondI0_o_5_full,
+    _s_vision_f_s_out_img_6_empty,
+    _s_vision_f_s_out_img_6_full,
     _s_vision_m_mode_2_empty,
     _s_vision_m_mode_2_full)
 
@@ -48,42 +46,41 @@ endshared_
 thread_(shm,s0,accel,host)
   loadDnto_(accel,)
   PreR1_(_s_vision_m_mode_2_empty)
-  PreR1_(_s_vision_f_CondI0_o_5_empty)
   PreR1_(_s_vision_f_CondI0_o_3_empty)
   Pre1_(_vision_f_b_out_img_4_empty)
-  Pre1_(_vision_f_s_out_img_10_empty)
+  Pre1_(_vision_f_s_out_img_8_empty)
   loop_
-    Suc1_(_vision_m_mode_6_full)
+    Suc1_(_vision_m_mode_5_full)
     SucR1_(_s_vision_m_mode_2_empty)
     write_(_vision_m_mode,_s_vision_m_mode)
     PreR1_(_s_vision_m_mode_2_full)
     if_(_vision_m_mode,1)
-      Suc1_(_vision_f_CondI0_o_8_full)
-      SucR1_(_s_vision_f_CondI0_o_5_empty)
-      write_(_vision_f_CondI0_o,_s_vision_f_CondI0_o)
-      Pre0_(_vision_f_CondI0_o_8_empty)
-      PreR1_(_s_vision_f_CondI0_o_5_full)
-    endif_
-    if_(_vision_m_mode,0)
-      Suc1_(_vision_f_CondI0_o_8_full)
+      Suc1_(_vision_f_CondI0_o_7_full)
       SucR1_(_s_vision_f_CondI0_o_3_empty)
       write_(_vision_f_CondI0_o,_s_vision_f_CondI0_o)
-      Pre0_(_vision_f_CondI0_o_8_empty)
+      Pre0_(_vision_f_CondI0_o_7_empty)
       PreR1_(_s_vision_f_CondI0_o_3_full)
-      SucR1_(_s_vision_f_b_out_img_13_full)
+    endif_
+    if_(_vision_m_mode,0)
+      Suc1_(_vision_f_CondI0_o_7_full)
+      SucR1_(_s_vision_f_CondI0_o_3_empty)
+      write_(_vision_f_CondI0_o,_s_vision_f_CondI0_o)
+      Pre0_(_vision_f_CondI0_o_7_empty)
+      PreR1_(_s_vision_f_CondI0_o_3_full)
+      SucR1_(_s_vision_f_b_out_img_11_full)
       Suc1_(_vision_f_b_out_img_4_empty)
       read_(_s_vision_f_b_out_img,_vision_f_b_out_img)
-      PreR1_(_s_vision_f_b_out_img_13_empty)
+      PreR1_(_s_vision_f_b_out_img_11_empty)
       Pre0_(_vision_f_b_out_img_4_full)
     endif_
     if_(_vision_m_mode,1)
-      SucR1_(_s_vision_f_s_out_img_7_full)
-      Suc1_(_vision_f_s_out_img_10_empty)
+      SucR1_(_s_vision_f_s_out_img_6_full)
+      Suc1_(_vision_f_s_out_img_8_empty)
       read_(_s_vision_f_s_out_img,_vision_f_s_out_img)
-      PreR1_(_s_vision_f_s_out_img_7_empty)
-      Pre0_(_vision_f_s_out_img_10_full)
+      PreR1_(_s_vision_f_s_out_img_6_empty)
+      Pre0_(_vision_f_s_out_img_8_full)
     endif_
-    Pre0_(_vision_m_mode_6_empty)
+    Pre0_(_vision_m_mode_5_empty)
   endloop_
   saveFrom_(accel,)
 endthread_
@@ -93,37 +90,36 @@ main_
   camera(_vision_c_image)
   display(_vision_f_CondO0_o)
   history(_vision_acc_total,_vision_h_o)
-  Pre0_(_vision_m_mode_6_empty)
-  Pre0_(_vision_f_CondI0_o_8_empty)
-  Pre0_(_vision_f_CondI0_o_8_empty)
+  Pre0_(_vision_m_mode_5_empty)
+  Pre0_(_vision_f_CondI0_o_7_empty)
   loop_
-    Suc0_(_vision_m_mode_6_empty)
+    Suc0_(_vision_m_mode_5_empty)
     mode_switch(_vision_m_mode)
-    Pre1_(_vision_m_mode_6_full)
+    Pre1_(_vision_m_mode_5_full)
     camera(_vision_c_image)
     if_(_vision_m_mode,1)
-      Suc0_(_vision_f_CondI0_o_8_empty)
+      Suc0_(_vision_f_CondI0_o_7_empty)
     endif_
     if_(_vision_m_mode,0)
-      Suc0_(_vision_f_CondI0_o_8_empty)
+      Suc0_(_vision_f_CondI0_o_7_empty)
     endif_
     CondI(_vision_c_image,_vision_f_CondI0_o)
     if_(_vision_m_mode,1)
-      Pre1_(_vision_f_CondI0_o_8_full)
+      Pre1_(_vision_f_CondI0_o_7_full)
     endif_
     if_(_vision_m_mode,0)
-      Pre1_(_vision_f_CondI0_o_8_full)
+      Pre1_(_vision_f_CondI0_o_7_full)
       Suc0_(_vision_f_b_out_img_4_full)
     endif_
     if_(_vision_m_mode,1)
-      Suc0_(_vision_f_s_out_img_10_full)
+      Suc0_(_vision_f_s_out_img_8_full)
     endif_
     CondO(_vision_m_mode,0,_vision_f_b_out_img,1,_vision_f_s_out_img,_vision_f_CondO0_o)
     if_(_vision_m_mode,0)
       Pre1_(_vision_f_b_out_img_4_empty)
     endif_
     if_(_vision_m_mode,1)
-      Pre1_(_vision_f_s_out_img_10_empty)
+      Pre1_(_vision_f_s_out_img_8_empty)
     endif_
     display(_vision_f_CondO0_o)
     accumulate(_vision_f_CondO0_o,_vision_h_o,_vision_acc_total)
