@@ -619,6 +619,9 @@ void deschedule_condition(adequation_graph& g, adeq_id id, adequation_state& s);
 enum class display_phase { TRANS, PERM };
 
 Schedule::display convert_to_display(adequation_graph& g, const adequation_state& s);
+// What the conversion does to the graph, the display left unmade: for the
+// callers that keep only that (a multi-period run, a result read back).
+void apply_display_effects(adequation_graph& g, const adequation_state& s);
 Schedule::display convert_to_one_display(adequation_graph& g, const adequation_state& s, double h,
                                          display_phase phase);
 Schedule::display_operation_ptr convert_operation(adequation_graph& g, adeq_id id, double h, display_phase phase);

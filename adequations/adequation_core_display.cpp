@@ -347,11 +347,15 @@ Schedule::by_operator add_wait_operations(adequation_graph& g, const Schedule::b
   return out;
 }
 
-Schedule::display convert_to_one_display(adequation_graph& g, const adequation_state& s, double h,
-                                         display_phase phase) {
+namespace {
+
+// The operations of one phase on their resources, with their period waits:
+// what the conversion does to the graph. `ids`: the operations kept, before
+// the waits, in increasing order.
+Schedule::by_operator resources_of_phase(adequation_graph& g, const adequation_state& s, double h,
+                                         display_phase phase, std::vector<adeq_id>& ids) {
   Schedule::by_operator resources = empty_resources();
   Adequation_spec::clean_operations_and_dependences(g);
-  std::vector<adeq_id> ids;  // increasing
   for (const auto [id, op] : g.operations) ids.push_back(id);
   // Placed in increasing id order and appended (the same lists as putting
   // each in front in decreasing order); then the resources that received
@@ -379,7 +383,15 @@ Schedule::display convert_to_one_display(adequation_graph& g, const adequation_s
     for (const std::size_t i : empty) ordered.push_back(std::move(resources[i]));
     resources = std::move(ordered);
   }
-  resources = add_wait_operations(g, resources, h, phase, s.literal_display);
+  return add_wait_operations(g, resources, h, phase, s.literal_display);
+}
+
+}  // namespace
+
+Schedule::display convert_to_one_display(adequation_graph& g, const adequation_state& s, double h,
+                                         display_phase phase) {
+  std::vector<adeq_id> ids;
+  Schedule::by_operator resources = resources_of_phase(g, s, h, phase, ids);
   const std::unordered_map<adeq_id, std::int64_t> to_display = adequation_to_display(resources);
   const auto display_of = [&](adeq_id id) {
     const auto it = to_display.find(id);
@@ -491,6 +503,15 @@ Schedule::display convert_to_display(adequation_graph& g, const adequation_state
   Schedule::display t = convert_to_one_display(g, s, h, display_phase::TRANS);
   Schedule::display p = convert_to_one_display(g, s, h, display_phase::PERM);
   return merge_displays(g, t, p);
+}
+
+void apply_display_effects(adequation_graph& g, const adequation_state& s) {
+  if (trace_threshold >= 1) AT::pretty_print_graph(nullptr, g);
+  const auto h = static_cast<double>(Application::get_hyper_period());
+  std::vector<adeq_id> ids;
+  if (exists_transient_phase(s)) resources_of_phase(g, s, h, display_phase::TRANS, ids);
+  ids.clear();
+  resources_of_phase(g, s, h, display_phase::PERM, ids);
 }
 
 void print_adequation_result(const adequation_graph& g, const adequation_state& s) {

@@ -110,7 +110,6 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // An entry that does not repeat: a period of 0 or less (or not a number).
 bool runs_once(const periodic_entry& e) { return !(e.period > 0.0); }
 
-
 using Delay_memory::path_key;
 using Delay_memory::tolerance;
 
@@ -166,7 +165,9 @@ class run {
     std::erase_if(delay_copies_, [](const auto& entry) { return entry.second.size() < 2; });
   }
 
-  candidate compute_optimal_data(adeq_id x);
+  // Evaluates a schedulable operation into `out` (a slot of the step's
+  // candidates: evaluated for every waiting operation at every step).
+  void compute_optimal_data(adeq_id x, candidate& out);
   // Places the choice; returns the start used.
   double schedule_operation(const placement& p);
   void update_(adeq_id x, const Types::operator_class& opr, double start, double duration);
@@ -190,9 +191,12 @@ class run {
     double duration = 0.0;
     bool context_made = false;  // the time line of (opr, conditions) exists
     bool without_transfer = false;
-    // The start of a copy 0 on opr, for `version` of opr (and, with
-    // transfers, while `transfers` holds).
+    // The start on opr, for `version` of opr (and, with transfers, while
+    // `transfers` holds); `known` without transfer, `fixed` with them, once
+    // the start depends on nothing else: a copy k > 0 follows its copy 0's
+    // start until copy 0 is placed.
     bool known = false;
+    bool fixed = false;
     std::uint64_t version = 0;
     double esfs = 0.0;
     // With transfers: what they read and left behind.
@@ -202,6 +206,18 @@ class run {
     bool free_known = false;
     std::uint64_t free_version = 0;
     double free_at = 0.0, free = 0.0;
+    // Spread freely, a copy 0 (`fits_remembered`): the walk past the
+    // repetitions of the first copies on opr from `from`, over the first
+    // `walked` of them, ends at `to` (none: past twice the hyper-period);
+    // with `tested` of them there, it `fits`.
+    struct fit_memo {
+      bool known = false;
+      double from = 0.0;
+      std::size_t walked = 0;
+      std::optional<double> to;
+      std::size_t tested = 0;
+      bool fits = false;
+    } fit;
   };
   // The last conflict flag computed against one operator's first copies.
   struct flag_entry {
@@ -220,6 +236,7 @@ class run {
     std::size_t condition_class = 0;
     std::int64_t copy_index = 0;
     bool periodic = false;            // repeats_in_place
+    bool among = false;               // placed_among_repetitions
     std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
     std::int64_t shift = 0;           // k periods
     std::vector<operator_trial> trials;  // in allowed order
@@ -247,7 +264,7 @@ class run {
   periodic_index& index_of(const Types::operator_reference& r) { return index_[&r]; }
   std::pair<double, double> trial(adeq_id x, const Types::operator_class& opr);
   candidate compute_plain(adeq_id x);
-  candidate compute_remembering(adeq_id x);
+  void compute_remembering(adeq_id x, candidate& out);
   waiting_operation& waiting(adeq_id x);
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
@@ -288,12 +305,21 @@ class run {
                          versions_[static_cast<std::size_t>(t.identifier)]);
   }
   bool gap(waiting_operation& w, std::int64_t opr, double x, double y);
-  // Whether the operation, a first copy placed among the repetitions of the
-  // first copies on the operator, finds a gap there from its start, as its
-  // final placement will look for one. Asked only when the operations of
-  // the pre-assignment's groups are spread freely: an operator where it
-  // fits nowhere is then not tried.
-  bool fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d);
+  // Whether an operation (`among`: a first copy placed among the
+  // repetitions of the first copies on its operator) finds a gap on the
+  // operator from its start, as its final placement will look for one.
+  // Asked only when the operations of the pre-assignment's groups are spread
+  // freely: an operator where it fits nowhere is then not tried. Asked of
+  // every trial at every step: the common case, a run that does not spread
+  // them, is answered here.
+  bool fits_among_repetitions(bool among, const Types::operator_class& opr, double esfs, double d) {
+    return !spread_freely_ || !among || fits_from(opr, esfs, d);
+  }
+  bool fits_from(const Types::operator_class& opr, double esfs, double d);
+  // The same for a trial, on the fast path, from its start: the walk past
+  // the repetitions goes on from where it stopped when first copies are
+  // added there, as long as the start stays.
+  bool fits_remembered(operator_trial& t, double esfs);
   // The first start from r on the operator that meets none of the
   // repetitions of the first copies there (`entries`, none empty);
   // "Corvane cannot find any schedule for this system." when there is none
@@ -409,7 +435,12 @@ std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr
   }
 }
 
-candidate run::compute_optimal_data(adeq_id x) { return fast_ ? compute_remembering(x) : compute_plain(x); }
+void run::compute_optimal_data(adeq_id x, candidate& out) {
+  if (fast_)
+    compute_remembering(x, out);
+  else
+    out = compute_plain(x);
+}
 
 candidate run::compute_plain(adeq_id x) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
@@ -444,7 +475,7 @@ candidate run::compute_plain(adeq_id x) {
       continue;
     }
     const double d = AT::delta(read(x, location).t_opn_class, opr);
-    if (!fits_among_repetitions(read(x, location), opr, esfs, d)) {
+    if (!fits_among_repetitions(placed_among_repetitions(read(x, location)), opr, esfs, d)) {
       unfit = true;
       acc.conflict = false;
       continue;
@@ -489,6 +520,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   w->condition_class = bounds_.condition_class(w->conditions);
   w->copy_index = op.t_opn_copy_index;
   w->periodic = repeats_in_place(op);
+  w->among = placed_among_repetitions(op);
   if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
     try {
       w->original = Adequation_spec::get_opn_identifier_from_path(g_, op.t_opn_path, 0);
@@ -613,14 +645,20 @@ double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
 
 double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t) {
   const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
+  // From the ready time, the start changes only with the operator's time
+  // lines (and, for a copy k > 0, with its copy 0's start until that is
+  // placed).
+  const auto start_from = [&](double ready) {
+    return w.original ? start_of_copy(w, t, ready) : start_on(w, t, bound(w, t), ready);
+  };
+  const auto fixed = [&] { return !w.original || w.original_start.has_value(); };
   try {
     if (t.without_transfer) {
       AD::debug_status(false, AD::threshold);
       if (!w.ready) w.ready = AC::ready_time(g_, x);
-      if (w.original) return start_of_copy(w, t, *w.ready);
       if (!t.known || t.version != version) {
-        t.esfs = start_on(w, t, bound(w, t), *w.ready);
-        t.known = true;
+        t.esfs = start_from(*w.ready);
+        t.known = fixed();
         t.version = version;
       }
       return t.esfs;
@@ -630,9 +668,9 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       // behind; only the operator's time lines may have changed.
       AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       AD::debug_status(false, AD::threshold);
-      if (w.original) return start_of_copy(w, t, t.transfers.ready);
-      if (t.version != version) {
-        t.esfs = start_on(w, t, bound(w, t), t.transfers.ready);
+      if (!t.fixed || t.version != version) {
+        t.esfs = start_from(t.transfers.ready);
+        t.fixed = fixed();
         t.version = version;
       }
       return t.esfs;
@@ -642,6 +680,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
   }
   t.esfs = recorded_trial(x, w, t);
   t.known = true;
+  t.fixed = fixed();
   t.version = version;
   return t.esfs;
 }
@@ -658,7 +697,7 @@ bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
   return f.gap;
 }
 
-candidate run::compute_remembering(adeq_id x) {
+void run::compute_remembering(adeq_id x, candidate& out) {
   waiting_operation& w = waiting(x);
   accumulator acc{w.trials.front().identifier};
   double duration = 0.0;  // on the operator kept
@@ -694,12 +733,16 @@ candidate run::compute_remembering(adeq_id x) {
       last.made = false;
       continue;
     }
-    if (!fits_among_repetitions(read(x, "Latency_adequation_multi.compute_optimal_data"), t.opr, esfs, t.duration)) {
+    const double eefs = esfs + t.duration;
+    // Whether it finds a gap among the repetitions matters to a trial that
+    // would be kept, to the last one (it sets the conflict flag) and, when
+    // none is kept, to the refusal.
+    if (spread_freely_ && w.among && (eefs < acc.eefs || &t == &w.trials.back() || !(eefs < infinity)) &&
+        !fits_remembered(t, esfs)) {
       unfit = true;
       last.made = false;
       continue;
     }
-    const double eefs = esfs + t.duration;
     const double d = t.duration;
     if (eefs < acc.eefs) duration = d;
     if (eefs < acc.eefs) acc = {t.identifier, esfs, eefs, false};
@@ -712,7 +755,7 @@ candidate run::compute_remembering(adeq_id x) {
   if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
-  return {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
+  out = {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
 }
 
 void run::placed(const placement& p) {
@@ -730,8 +773,8 @@ void run::placed(const placement& p) {
   if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
 }
 
-bool run::fits_among_repetitions(const adeq_operation& op, const Types::operator_class& opr, double esfs, double d) {
-  if (!spread_freely_ || !placed_among_repetitions(op) || AT::is_medium(opr)) return true;
+bool run::fits_from(const Types::operator_class& opr, double esfs, double d) {
+  if (AT::is_medium(opr)) return true;
   const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
   if (entries.empty()) return true;
   try {
@@ -740,6 +783,31 @@ bool run::fits_among_repetitions(const adeq_operation& op, const Types::operator
     return false;
   }
   return true;
+}
+
+bool run::fits_remembered(operator_trial& t, double esfs) {
+  if (AT::is_medium(t.opr)) return true;
+  const periodic_index& index = index_of(processor(t.opr));
+  const std::size_t n = index.entries().size();
+  if (n == 0) return true;
+  operator_trial::fit_memo& f = t.fit;
+  if (!f.known || f.from != esfs) f = {true, esfs, 0, esfs, 0, false};
+  // The walk is a fold over the first copies, oldest first: past twice the
+  // hyper-period over some of them, it is so over all.
+  if (!f.to) return false;
+  if (f.tested == n) return f.fits;
+  if (f.walked < n) {
+    try {
+      f.to = index.walk(t.duration, *f.to, hyper_period(), f.walked);
+    } catch (const Failure&) {
+      f.to.reset();
+    }
+    f.walked = n;
+    if (!f.to) return false;
+  }
+  f.fits = !index.meets(*f.to, t.duration);
+  f.tested = n;
+  return f.fits;
 }
 
 double run::past_repetitions(const Types::operator_class& opr, const std::vector<periodic_entry>& entries, double r,
@@ -976,12 +1044,18 @@ bool periodic_index::gap(double x, double y, const Types::operator_reference& op
 }
 
 double periodic_index::move_past(double d, double r, double h) const {
-  if (entries_.empty()) return r;
+  r = walk(d, r, h);
+  if (meets(r, d)) throw Failure(Assignment::msg_no_schedule());
+  return r;
+}
+
+double periodic_index::walk(double d, double r, double h, std::size_t from) const {
+  if (entries_.size() <= from) return r;
   const double s0 = entries_.front().start, p0 = entries_.front().period;
-  // A walk over all entries, oldest first, moves r at each entry it meets
+  // A walk over the entries, oldest first, moves r at each entry it meets
   // and leaves it where it is at the others: find the oldest entry met
   // after the last move, move past it, go on after it.
-  std::size_t next = 0;
+  std::size_t next = from;
   for (;;) {
     std::size_t met = entries_.size();
     candidates(r, d, true, [&](std::size_t i) {
@@ -992,10 +1066,13 @@ double periodic_index::move_past(double d, double r, double h) const {
     r = calc_esfs(d, s0, p0, r, entries_[met], h);
     next = met + 1;
   }
+  return r;
+}
+
+bool periodic_index::meets(double r, double d) const {
   bool met = false;
   candidates(r, d, true, [&](std::size_t i) { return met = conflicts(entries_[i], r, d); });
-  if (met) throw Failure(Assignment::msg_no_schedule());
-  return r;
+  return met;
 }
 
 No_gap::No_gap(std::string operation, std::string where, std::int64_t period, double duration)
@@ -1083,8 +1160,8 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
     std::vector<candidate> candidates;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);
-      candidates.clear();
-      for (const adeq_id x : schedulables) candidates.push_back(r.compute_optimal_data(x));
+      candidates.resize(schedulables.size());
+      for (std::size_t i = 0; i < schedulables.size(); ++i) r.compute_optimal_data(schedulables[i], candidates[i]);
       const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
       const adeq_id x = chosen.operation;
       const Types::operator_class opr = s.identifiers.at(chosen.opr);
@@ -1107,7 +1184,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
     AC::set_transient_phase(s, r.transient());
     AD::debug_adequation_graph(g, s, AD::threshold);
     s.literal_display = !fast_;
-    AC::convert_to_display(g, s);
+    AC::apply_display_effects(g, s);
   } catch (...) {
     try {
       box_.close(handle);

@@ -141,6 +141,12 @@ class periodic_index {
   // The start r moved by `calc_esfs` past each entry in turn, oldest first;
   // fails as `calc_esfs`, and when a repetition is still met at the end.
   double move_past(double d, double r, double h) const;
+  // The moves of `move_past` past the entries from the index `from` on (r
+  // moved past those before already), without the test at the end; fails
+  // as `calc_esfs`.
+  double walk(double d, double r, double h, std::size_t from = 0) const;
+  // Whether a repetition of an entry meets [r, r + d) (`conflicts`).
+  bool meets(double r, double d) const;
 
  private:
   struct by_period {

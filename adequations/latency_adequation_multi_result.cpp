@@ -75,7 +75,7 @@ void restore_result(adequation_graph& g) {
   Schedule::rank_sched_operations(g, Schedule::schedules_of_result(g), transient, true);
   Adequation_core::adequation_state s{Schedule::create(), Data_mgr::create(), {}, {}, {}, {}, {}, transient,
                                       nullptr, false, {}};
-  Adequation_core::convert_to_display(g, s);
+  Adequation_core::apply_display_effects(g, s);
 }
 
 std::optional<std::string> delay_values_not_kept(const adequation_graph& g) {

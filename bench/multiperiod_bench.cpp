@@ -19,6 +19,24 @@
 // flattened and unrolled and gives it the phase marks, the period waits and
 // the ranks of its run again.
 //
+// Besides, c copies side by side of the chain of examples/multirate.cvn (an
+// inertial sensor and its smoothing every 5, a control law over the last
+// two samples and its motor every 10, a logger of the last two commands
+// every 20; no Delay) on 8 operators on one broadcasting bus: 16 unrolled
+// operations per chain, 640 and 2,560 chains give 10,240 and 40,960.
+//
+// And n small control loops side by side (a sensor, a step, a Delay of the
+// step's output read by a filter and an actuator, every 4; an average of two
+// steps and its actuator every 8) on four processors of a broadcasting bus,
+// one of them twice as fast as the other three: the pre-assignment, which
+// measures the operations on the first one, shares them out, and no run
+// finds a schedule (no gap for a first copy where they are put, nor with
+// them spread freely, nor by room), so that the adequation is refused after
+// four runs. 300 and 1,000 loops give 3,900 and 13,000 operations. The
+// refusal is reported beside one run as the first one is made and one run
+// with the operations spread freely: the refusal costs its four runs, and a
+// run spread freely what a first run costs.
+//
 // Besides, c groups side by side of two Delays passing their values round
 // through an in-out port (a sensor, the Delays a and b, the step t that
 // changes a's value in place before b stores it, and an actuator, every 6 on
@@ -29,6 +47,7 @@
 // graph is reported beside it.
 #include <benchmark/benchmark.h>
 
+#include <any>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -39,6 +58,7 @@
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
 #include "common/definition.hpp"
+#include "common/failure.hpp"
 #include "common/napp_v.hpp"
 #include "common/printf.hpp"
 #include "files/coord_mgr.hpp"
@@ -136,6 +156,122 @@ gate link l0;
   return text + two_on_a_link("0.0001220703125");
 }
 
+// The chains of examples/multirate.cvn.
+std::string multirate(int chains) {
+  std::string text = R"(corvane_version : "7.0.8"
+
+def sensor imu :
+ ! int sample 0 ;
+
+def algorithm smooth :
+ ? int raw 0 ;
+ ! int clean 0 ;
+
+def algorithm control :
+ ? int[2] history 0 ;
+ ! int command 0 ;
+
+def actuator motor :
+ ? int command 0 ;
+
+def actuator logger :
+ ? int[2] value 0 ;
+
+def algorithm robot :
+conditions: true;
+references:
+)";
+  std::string deps;
+  for (int c = 0; c < chains; ++c) {
+    text += Printf::sprintf(" imu i%d 5;\n smooth f%d 5;\n control c%d 10;\n motor m%d 10;\n logger l%d 20;\n", c, c, c,
+                            c, c);
+    deps += Printf::sprintf(
+        " strong_precedence_data i%d.sample -> f%d.raw;\n strong_precedence_data f%d.clean -> c%d.history;\n"
+        " strong_precedence_data c%d.command -> m%d.command;\n strong_precedence_data c%d.command -> l%d.value;\n",
+        c, c, c, c, c, c, c, c);
+  }
+  text += "dependences:\n" + deps;
+  text += R"(
+def operator dsp :
+gate bus b0;
+ imu = 0.0009765625;
+ smooth = 0.0009765625;
+ control = 0.001953125;
+ motor = 0.0009765625;
+ logger = 0.0009765625;
+ Implode_int = 0;
+
+def media bus :
+sammp;
+ int = 0.000244140625;
+
+def architecture board :
+operators:
+)";
+  for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" dsp P%d;\n", p);
+  text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
+  for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
+  return text + "\nmain algorithm robot;\nmain architecture board;\n";
+}
+
+// n control loops, loaded `load` by the pre-assignment's measure: the sum
+// of the durations on the first operator of the operations of each loop,
+// over the four operators, is `load` times the greatest common divisor of
+// the periods (4).
+std::string control_loops(int loops, double load) {
+  std::string text = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm average :
+ ? int[2] x 0 ;
+ ! int y 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm loops :
+conditions: true;
+references:
+)";
+  std::string deps;
+  for (int c = 0; c < loops; ++c) {
+    text += Printf::sprintf(" sense s%d 4;\n step f%d 4;\n mem m%d 4;\n filt g%d 4;\n out b%d 4;\n average a%d 8;\n out c%d 8;\n", c,
+                            c, c, c, c, c, c);
+    deps += Printf::sprintf(
+        " strong_precedence_data s%d.v -> f%d.x;\n strong_precedence_data f%d.y -> m%d.i;\n"
+        " strong_precedence_data m%d.o -> g%d.x;\n strong_precedence_data g%d.y -> b%d.v;\n"
+        " strong_precedence_data f%d.y -> a%d.x;\n strong_precedence_data a%d.y -> c%d.v;\n",
+        c, c, c, c, c, c, c, c, c, c, c, c);
+  }
+  text += "dependences:\n" + deps + "\n";
+  // Seven operations of one duration per loop.
+  const double d = 16.0 * load / (7.0 * loops);
+  for (const auto& [name, times] : {std::pair{"cpu", 1.0}, std::pair{"dsp", 1.5}}) {
+    text += Printf::sprintf("def operator %s :\ngate bus b0;\n", name);
+    for (const char* def : {"sense", "step", "mem", "filt", "average", "out"})
+      text += Printf::sprintf(" %s = %.17g;\n", def, d * times);
+    text += " Implode_int = 0;\n\n";
+  }
+  text += Printf::sprintf("def media bus :\nsammp;\n int = %.17g;\n prec_synchro = 0;\n\n", d / 4.0);
+  text += "def architecture board :\noperators:\n cpu P0;\n dsp P1;\n dsp P2;\n dsp P3;\n main operator P0;\n";
+  text += "medias:\n bus M broadcast;\nconnections:\n P0.b0 M;\n P1.b0 M;\n P2.b0 M;\n P3.b0 M;\n";
+  return text + "\nmain algorithm loops;\nmain architecture board;\n";
+}
+
 // Reads and flattens the application text, with the multi-period flag set:
 // the adequation graph before the unrolling.
 adequation_graph load_text(const std::string& name, const std::string& text) {
@@ -178,6 +314,14 @@ void BM_unroll_and_assign(benchmark::State& state) {
   state.counters["operations"] = static_cast<double>(operations);
 }
 
+// The graph the driver receives: unrolled and pre-assigned.
+adequation_graph unrolled(const std::string& name, const std::string& text) {
+  adequation_graph g = load_text(name, text);
+  Unroll::unroll_graph(g);
+  Latency_adequation_multi::init_multi_periodic(g);
+  return g;
+}
+
 void run_driver(benchmark::State& state, bool fast) {
   const int chains = static_cast<int>(state.range(0));
   std::int64_t operations = 0;
@@ -197,6 +341,59 @@ void run_driver(benchmark::State& state, bool fast) {
 }
 
 void BM_multi_adequation(benchmark::State& state) { run_driver(state, true); }
+
+void BM_multirate_adequation(benchmark::State& state) {
+  const int chains = static_cast<int>(state.range(0));
+  std::int64_t operations = 0;
+  Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
+  for (auto _ : state) {
+    state.PauseTiming();
+    adequation_graph g = unrolled("multirate" + std::to_string(chains), multirate(chains));
+    operations = Adequation_spec::graph_length(g);
+    state.ResumeTiming();
+    auto result = driver.adequation(std::move(g));
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["operations"] = static_cast<double>(operations);
+  state.SetComplexityN(operations);
+}
+
+// The control loops: the whole adequation (refused), or one run alone, as
+// the first one (each operation on the operator of the pre-assignment) or
+// spread freely. The runs of the heuristic are counted.
+enum class loops_run { whole, first, spread };
+void control_loops_run(benchmark::State& state, loops_run which) {
+  const int loops = static_cast<int>(state.range(0));
+  const double load = static_cast<double>(state.range(1)) / 100.0;
+  std::int64_t operations = 0, runs = 0, refused = 0;
+  Latency_adequation::progress_box box = Latency_adequation::silent_progress_box();
+  box.create = [&runs](std::int64_t) {
+    ++runs;
+    return std::any{};
+  };
+  Latency_adequation_multi::Make_multi driver(box);
+  for (auto _ : state) {
+    state.PauseTiming();
+    adequation_graph g = unrolled(Printf::sprintf("loops%d_%d", loops, state.range(1)), control_loops(loops, load));
+    operations = Adequation_spec::graph_length(g);
+    runs = 0;
+    state.ResumeTiming();
+    try {
+      auto result = which == loops_run::whole ? driver.adequation(std::move(g))
+                                              : driver.run_once(std::move(g), {}, which == loops_run::spread);
+      benchmark::DoNotOptimize(result);
+    } catch (const Failure&) {
+      ++refused;
+    }
+  }
+  state.counters["operations"] = static_cast<double>(operations);
+  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["refused"] = static_cast<double>(refused);
+}
+
+void BM_control_loops_refused(benchmark::State& state) { control_loops_run(state, loops_run::whole); }
+void BM_control_loops_first_run(benchmark::State& state) { control_loops_run(state, loops_run::first); }
+void BM_control_loops_spread_run(benchmark::State& state) { control_loops_run(state, loops_run::spread); }
 
 // The driver's whole adequation (with the runs that put the Delays read
 // late apart), or one run of the heuristic alone, to compare.
@@ -257,6 +454,17 @@ BENCHMARK(BM_unroll_and_assign)
 BENCHMARK(BM_multi_adequation)
     ->Args({417, 0})->Args({833, 0})->Args({1667, 0})->Args({3334, 0})->Args({6667, 0})
     ->Args({256, 1})->Args({512, 1})->Args({1024, 1})->Args({2048, 1})->Args({4096, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multirate_adequation)->Arg(640)->Arg(2560)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+// Arguments: loops, and the load in hundredths.
+BENCHMARK(BM_control_loops_refused)
+    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_control_loops_first_run)
+    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_control_loops_spread_run)
+    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delays_passed_round)
     ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)

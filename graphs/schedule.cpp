@@ -475,11 +475,16 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
   const adeq_conditions conditions = op.t_opn_conditions;
   op.t_opn_esfs = start;
   op.t_opn_adeq_order = s.order;
+  op.t_opn_last_sched_opn = enter(r, conditions, id, start, end, s);
+}
+
+std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditions& conditions, adeq_id id,
+                             double start, double end, scheduler& s) {
   ++s.order;
   resource& res = find_resource(s, r);
   cond_schedule* c = res.contexts.find(conditions);
   if (c == nullptr) throw Failure("Schedule empty");
-  op.t_opn_last_sched_opn = c->last;
+  const std::optional<adeq_id> before = c->last;
   c->last = id;
   const bool medium = is_medium(r);
   if (medium && c->gaps.empty()) c->gaps = cached_initial_gaps(res.contexts, *c, conditions);
@@ -496,6 +501,7 @@ void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, d
     if (medium && !other->gaps.empty()) other->gaps = other->gaps.remove(start, end);
     cache_add(*other, res.contexts, *c, st.seq, start, end);
   }
+  return before;
 }
 
 void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, scheduler& s) {

@@ -317,6 +317,10 @@ double free_start(const resource& r, const adeq_conditions& conditions, double a
 // context (start time and order are set by then).
 void schedule(adequation_graph& g, adeq_id id, const Types::operator_class& r, double start, double end,
               scheduler& s);
+// The same without the record: the operation enters the time line, and the
+// former last operation of its context is returned. The order grows by one.
+std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditions& conditions, adeq_id id,
+                             double start, double end, scheduler& s);
 
 // Takes the newest entry of the operation out of the context of its
 // conditions: its start time becomes 0.0, its end time and last-scheduled

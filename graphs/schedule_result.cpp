@@ -19,9 +19,8 @@ scheduler schedules_of_result(const adequation_graph& g) {
   for (const auto& r : a->operators) add_operator(Types::Operator{r}, s);
   for (const auto& r : a->media) add_operator(Types::Medium{r}, s);
 
-  // The operations are scheduled again in their scheduling order, on a copy:
-  // scheduling writes start times and orders into the records.
-  adequation_graph copy = Adequation_spec::copy_graph(g);
+  // The operations enter the time lines again in their scheduling order;
+  // their records keep the orders and start times they were read with.
   std::vector<std::pair<std::int64_t, adeq_id>> order;
   // The period waits that the display conversion adds to a result stand on
   // no time line of its run.
@@ -31,13 +30,12 @@ scheduler schedules_of_result(const adequation_graph& g) {
       order.emplace_back(op.t_opn_adeq_order, id);
   std::sort(order.begin(), order.end());
   for (const auto& [rank, id] : order) {
-    const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(copy, id);
-    const Types::operator_class resource = *op.t_opn_operator;
-    const double start = op.t_opn_esfs;
-    const adeq_conditions conditions = op.t_opn_conditions;
-    const double end = get_eefs(copy, id);
-    initialize_cond_schedule(resource, conditions, s);
-    schedule(copy, id, resource, start, end, s);
+    const Adequationtypes::adeq_operation& op = *g.operations.find(id);
+    const Types::operator_class& resource = *op.t_opn_operator;
+    const double end =
+        op.t_opn_eefs ? *op.t_opn_eefs : op.t_opn_esfs + Adequationtypes::delta(op.t_opn_class, resource);
+    initialize_cond_schedule(resource, op.t_opn_conditions, s);
+    enter(resource, op.t_opn_conditions, id, op.t_opn_esfs, end, s);
   }
   return s;
 }

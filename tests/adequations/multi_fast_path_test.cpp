@@ -139,6 +139,61 @@ TEST(MultiIndex, AnswersAsAWalkOverAllEntries) {
   EXPECT_GT(gaps, 100);
 }
 
+// The moves past the entries are a fold over them, oldest first: the walk
+// over the first k entries goes on over the ones added after them from
+// where it stopped, as a walk over all of them from the start, and fails
+// where that one fails.
+TEST(MultiIndex, AWalkGoesOnFromWhereItStopped) {
+  std::mt19937 rng(78);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const double periods[] = {1.0, 2.0, 3.0, 6.0};
+  const double durations[] = {0.0, 0.1, 0.25, 0.3, 0.5, 1.0};
+  int went_on = 0, failed_on = 0;
+  for (int round = 0; round < 300; ++round) {
+    LM::periodic_index index;
+    std::vector<periodic_entry> all;
+    const int n = 2 + pick(12), k = 1 + pick(n - 1);
+    const auto add = [&](int i) {
+      const double start = i > 0 && pick(3) == 0 ? all[static_cast<std::size_t>(pick(i))].start + durations[pick(6)]
+                                                 : 0.1 * pick(60);
+      all.push_back({{"", "m", "e" + std::to_string(i)}, start, periods[pick(4)], durations[pick(6)]});
+      index.add(all.back());
+    };
+    for (int i = 0; i < k; ++i) add(i);
+    const double x = 0.05 * pick(140), y = durations[pick(6)];
+    std::optional<double> part;
+    try {
+      part = index.walk(y, x, 6.0);
+    } catch (const Failure&) {
+    }
+    for (int i = k; i < n; ++i) add(i);
+    std::optional<double> whole, on;
+    try {
+      whole = index.walk(y, x, 6.0);
+    } catch (const Failure&) {
+    }
+    if (part) {
+      try {
+        on = index.walk(y, *part, 6.0, static_cast<std::size_t>(k));
+      } catch (const Failure&) {
+      }
+    }
+    // A walk past twice the hyper-period over the first entries is so over
+    // all of them.
+    EXPECT_EQ(on, whole) << round;
+    went_on += on ? 1 : 0;
+    failed_on += part && !whole ? 1 : 0;
+    // The test at the end, against every entry.
+    if (whole) {
+      bool met = false;
+      for (const periodic_entry& e : all) met = met || LM::conflicts(e, *whole, y);
+      EXPECT_EQ(index.meets(*whole, y), met) << round;
+    }
+  }
+  EXPECT_GT(went_on, 50);
+  EXPECT_GT(failed_on, 5);
+}
+
 // ---------------------------------------------------------------------------
 // Runs both ways
 
@@ -296,14 +351,18 @@ class Multi_fast : public Multi_fixture::Test {
     bool estimate = true;
   };
   static constexpr way literal_way{false, false, false};
-  static outcome run(const adequation_graph& original, way w) {
+  // With `spread`, one run of the heuristic with the operations of the
+  // pre-assignment's groups free to go on any operator where they find a
+  // gap, instead of the whole adequation.
+  static outcome run(const adequation_graph& original, way w, bool spread = false) {
     LM::Make_multi driver(Latency_adequation::silent_progress_box());
     driver.set_fast_path(w.fast);
     driver.set_balanced_gaps(w.trees);
     driver.set_trial_estimate(w.estimate);
     outcome o;
     try {
-      auto [g, s] = driver.adequation(Adequation_spec::copy_graph(original));
+      auto [g, s] = spread ? driver.run_once(Adequation_spec::copy_graph(original), {}, true)
+                           : driver.adequation(Adequation_spec::copy_graph(original));
       o.result = Write::string_of_result(g, s.schedules);
       o.described = Result_describe::describe(g);
       for (const auto& [id, op] : Adequation_spec::operations(g))
@@ -388,6 +447,53 @@ TEST_F(Multi_fast, SameRunsBothWays) {
   std::cout << "scheduled " << scheduled << " with transfers " << transfers << " transient " << transient
             << " failed " << failed << " over links or two buses " << routed << " with late copies " << late
             << "\n";
+}
+
+// Spread freely, the operations try every operator, and each trial of a
+// first copy looks for a gap among the repetitions there (the fast path
+// goes on from the moves it made for fewer first copies): the same runs
+// both ways, scheduled or refused alike.
+TEST_F(Multi_fast, SpreadRunsSameBothWays) {
+  std::mt19937 rng(2027);
+  int scheduled = 0, refused = 0, round = 0;
+  struct size {
+    int chains, operators, hyper;
+  };
+  // The last sizes fill the operators enough that a walk past the
+  // repetitions goes on past first copies placed after it began.
+  const std::vector<size> sizes{{8, 2, 12}, {20, 3, 12}, {30, 4, 60}, {40, 3, 12},
+                                {16, 2, 12}, {24, 2, 60}, {60, 3, 60}};
+  for (const size& z : sizes) {
+    for (int i = 0; i < 6; ++i, ++round) {
+      SetUp();
+      // The bus times the precedences too: spread freely, an operation may
+      // go away from what it follows without data.
+      std::string text = random_application(rng, z.chains, z.operators, i % 2 == 0, z.hyper);
+      text.replace(text.find("sammp;\n"), 7, "sammp;\n prec_synchro = 0;\n");
+      // Every application is drawn, which keeps the draws of the others;
+      // those of binary durations are left to the runs above, for time.
+      if (i % 2 != 0) {
+        TearDown();
+        continue;
+      }
+      std::optional<adequation_graph> unrolled;
+      failure_text([&] { unrolled = load(text); });
+      if (!unrolled) {
+        TearDown();
+        continue;
+      }
+      const outcome fast = run(*unrolled, {}, true);
+      const outcome literal = run(*unrolled, literal_way, true);
+      EXPECT_EQ(fast.failure, literal.failure) << round;
+      EXPECT_EQ(fast.records, literal.records) << round;
+      EXPECT_TRUE(fast == literal) << round << ":\n" << text;
+      EXPECT_EQ(fast.early, std::vector<std::string>{}) << round;
+      (fast.failure.empty() ? scheduled : refused) += 1;
+      TearDown();
+    }
+  }
+  EXPECT_GE(scheduled, 10);
+  std::cout << "spread freely: scheduled " << scheduled << " refused " << refused << "\n";
 }
 
 TEST_F(Multi_fast, ExamplesSameBothWays) {
