@@ -748,6 +748,9 @@ class repair {
   void find_loops(const std::vector<fault>& first);
   // The placements tried, from the first run.
   std::optional<std::int64_t> first_operator(adeq_id id) const;
+  // Pins the operation with its copies on the operator of that identifier
+  // when it can run there; says whether it did.
+  bool pin_where_able(placements& out, adeq_id id, std::int64_t at) const;
   placements as_first() const;
   placements readers_home(const std::vector<fault>& first) const;
   placements delays_with_readers(const std::vector<fault>& first) const;
@@ -905,6 +908,15 @@ std::optional<std::int64_t> repair::first_operator(adeq_id id) const {
   return AC::get_opr_identifier(first_->second, *op->t_opn_operator);
 }
 
+bool repair::pin_where_able(placements& out, adeq_id id, std::int64_t at) const {
+  for (const Types::operator_class& opr : able_operators(g_, id))
+    if (AC::get_opr_identifier(first_->second, opr) == at) {
+      for (const adeq_id c : Delay_memory::copies_of_operation(g_, id)) out[c] = at;
+      return true;
+    }
+  return false;
+}
+
 placements repair::as_first() const {
   placements out;
   for (const auto [id, op] : g_.operations)
@@ -913,7 +925,8 @@ placements repair::as_first() const {
 }
 
 // Each late reader (with its copies) on its Delay's operator, no transfer
-// between them; a reader of a value carried too late too.
+// between them, where it can run there; a reader of a value carried too late
+// too.
 placements repair::readers_home(const std::vector<fault>& first) const {
   placements out = as_first();
   std::set<std::string> moved;
@@ -921,8 +934,7 @@ placements repair::readers_home(const std::vector<fault>& first) const {
     if (looped_.count(source_of(f)) > 0 || std::holds_alternative<early_turn>(f)) continue;
     if (const auto* o = std::get_if<overwritten_read>(&f); o != nullptr && o->read == o->producer) continue;
     if (!moved.insert(path_key(operation_at(g_, held(f), "Latency_adequation_multi.readers_home"))).second) continue;
-    if (const std::optional<std::int64_t> home = first_operator(source_of(f)))
-      for (const adeq_id c : Delay_memory::copies_of_operation(g_, held(f))) out[c] = *home;
+    if (const std::optional<std::int64_t> home = first_operator(source_of(f))) pin_where_able(out, held(f), *home);
   }
   return out;
 }
@@ -937,10 +949,7 @@ placements repair::delays_with_readers(const std::vector<fault>& first) const {
     const auto* r = std::get_if<early_read>(&f);
     if (r == nullptr || looped_.count(r->delay) > 0 || !moved.insert(r->delay).second) continue;
     const std::optional<std::int64_t> there = first_operator(r->reader);
-    if (!there) continue;
-    for (const Types::operator_class& opr : able_operators(g_, r->delay))
-      if (AC::get_opr_identifier(first_->second, opr) == *there)
-        for (const adeq_id c : Delay_memory::copies_of_operation(g_, r->delay)) out[c] = *there;
+    if (there) pin_where_able(out, r->delay, *there);
   }
   return out;
 }
@@ -979,10 +988,7 @@ placements repair::producers_with_readers(const std::vector<fault>& first) const
         }
       }
     }
-    if (!there) continue;
-    for (const Types::operator_class& opr : able_operators(g_, o->producer))
-      if (AC::get_opr_identifier(first_->second, opr) == *there)
-        for (const adeq_id c : Delay_memory::copies_of_operation(g_, o->producer)) out[c] = *there;
+    if (there) pin_where_able(out, o->producer, *there);
   }
   return out;
 }
@@ -1195,11 +1201,7 @@ placements repair::feeders_home(const std::vector<fault>& first, const placement
         if (AT::is_delaying(p) || !AT::is_calcul(p) || p.t_opn_period != delay.t_opn_period ||
             !seen.insert(y).second)
           continue;
-        for (const Types::operator_class& opr : able_operators(g_, y))
-          if (AC::get_opr_identifier(first_->second, opr) == *home) {
-            for (const adeq_id c : Delay_memory::copies_of_operation(g_, y)) out[c] = *home;
-            break;
-          }
+        pin_where_able(out, y, *home);
         stack.push_back(y);
       }
     }

@@ -298,7 +298,10 @@ void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq
   const Types::int_port_ptr out = new_port(d.source_port->name, d.source_port->dir, q->type_name,
                                            Utils::safe_mul(q->dim, r), q->cls, q->order);
   AT::port_add(g, out, implode);
-  const AT::adeq_conditions conditions = operation_at(g, d.source, "Unroll.create_implode_succ_dpd").t_opn_conditions;
+  // The gathered value exists only under the implode's conditions, its
+  // consumer's: a producer outside the consumer's alternative (the input
+  // of a conditioned hierarchy) runs under none.
+  const AT::adeq_conditions conditions = operation_at(g, implode, "Unroll.create_implode_succ_dpd").t_opn_conditions;
   add_dependence(g, implode, out, d.destination, q, {std::nullopt, Types::dependence_class::Strong_Precedence_Data},
                  conditions, true);
 }
@@ -409,6 +412,25 @@ void add_prec_dpd(adequation_graph& g, adeq_id a, adeq_id b, adeq_id original) {
 // ---------------------------------------------------------------------------
 // Period dependences
 
+namespace {
+
+// The period whose copies decide which value of a condition an operation
+// tests: its own, but for the input of a conditioned hierarchy that takes
+// the period of the faster value it passes on, whose copies pass it to the
+// alternatives (through their implodes) of the longest period among them,
+// and must test what those test: a value tested there only would be
+// received for nothing.
+std::int64_t testing_period(const adequation_graph& g, const adeq_operation& op) {
+  std::int64_t period = op.t_opn_period;
+  if (op.t_opn_origin.kind != origin_kind::Condition_In) return period;
+  for (const adeq_dependence& d : op.t_opn_succ_dependences)
+    if (!d.cls.condition_edge && AT::is_dependence_with_data(d))
+      period = std::max(period, operation_at(g, d.destination, "Unroll.testing_period").t_opn_period);
+  return period;
+}
+
+}  // namespace
+
 void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id) {
   const adeq_operation& p = operation_at(g, id, "Unroll.add_period_dependences");
   const std::int64_t pp = p.t_opn_period;
@@ -433,12 +455,15 @@ void add_period_dependences(adequation_graph& g, std::int64_t h, adeq_id id) {
       continue;
     }
     if (c_copy != 0) continue;
-    if (d.cls.condition_edge && pc > pp) {
-      // Copy j tests the value of producer copy value_copy(j); for the
-      // original, in place of the copy 0 this dependence names.
+    if (const std::int64_t pt = d.cls.condition_edge ? testing_period(g, c) : pc;
+        d.cls.condition_edge && (pc > pp || pt != pc)) {
+      // Copy j tests the value that the copy of period pt it runs in tests,
+      // value_copy of it; for the original, in place of the copy 0 this
+      // dependence names.
       Adequation_spec::dependence_remove(g, d);
       for (std::int64_t j = 0; j < Utils::safe_div(h, pc); ++j)
-        link(copy_id(g, path, value_copy(j, pc, pp)), copy_id(g, cpath, j), d.destination_port);
+        link(copy_id(g, path, value_copy(Utils::safe_mul(j, pc) / pt, pt, pp)), copy_id(g, cpath, j),
+             d.destination_port);
       continue;
     }
     if (pc >= pp) {

@@ -18,7 +18,11 @@
 // implode gathering their values reads each from a capture that takes it
 // in the copy's turn. A condition's value is not gathered: each copy of an
 // operation tests one value of its producer (`value_copy`), of a faster
-// one the latest of its period.
+// one the latest of its period; the copies of a conditioned hierarchy's
+// input, of the period of the faster value it passes on, test what the
+// copy of the alternatives they feed tests. An implode gathering values for
+// an alternative runs under the alternative's conditions, and so does the
+// gathered value it gives it.
 //
 // Before anything is built, every operation's period is checked (a period
 // of 0 cannot be unrolled: the failure names the operation) and the size of

@@ -196,6 +196,48 @@ TEST_F(Unroll_test, AFasterConditionIsTestedOnTheLatestValueOfTheSlowPeriod) {
         EXPECT_EQ(c.variable->opn, AT::get_opn_conditions(g, id)[0].variable->opn) << AT::get_opn_display_name(g, id);
 }
 
+// The input of a conditioned hierarchy takes the period of the value it
+// passes on, here twice as fast as the alternative it feeds, and so does
+// the mode: each of its copies tests the mode's value that the alternative
+// tests, and the implode gives the gathered value under that value.
+TEST_F(Unroll_test, AHierarchyInputFasterThanItsAlternativeTestsTheAlternativesValue) {
+  graph_builder b;
+  b.op("k", 2, {out("o")}).op("v", 2, {out("o")});
+  adequation_graph& g = b.graph();
+  AT::adeq_operation input = Adeq_fixture::operation({"", "main", "ci"}, Adeq_fixture::calcul("CondI", Types::Internal{}),
+                                                 with_precedences({in("c"), in("i"), out("o")}), {}, 0, 2);
+  input.t_opn_origin.kind = AT::origin_kind::Condition_In;
+  const adeq_id ci = Adequation_spec::operation_add(g, std::move(input));
+  const auto k_o = AT::port_get(g, b.id("k"), "o", Types::direction::Out);
+  const AT::adeq_condition when_k{AT::adeq_data{b.id("k"), k_o}, 0};
+  const adeq_id x = Adequation_spec::operation_add(
+      g, Adeq_fixture::operation({"", "main", "x"}, Adeq_fixture::calcul("x", Types::Operation{}),
+                                 with_precedences({in("c"), in("i"), out("o")}), {when_k}, 0, 4));
+  const auto port = [&](adeq_id id, const char* name, Types::direction d = Types::direction::In) {
+    return AT::port_get(g, id, name, d);
+  };
+  const AT::adeq_dependence_class data{std::nullopt, Types::dependence_class::Strong_Precedence_Data};
+  const AT::adeq_dependence_class condition{0, Types::dependence_class::Strong_Precedence_Data};
+  AT::dependence_add(g, AT::new_dependence(b.id("k"), k_o, ci, port(ci, "c"), condition, {}, true));
+  AT::dependence_add(g, AT::new_dependence(b.id("k"), k_o, x, port(x, "c"), condition, {}, true));
+  AT::dependence_add(
+      g, AT::new_dependence(b.id("v"), port(b.id("v"), "o", Types::direction::Out), ci, port(ci, "i"), data, {}, true));
+  AT::dependence_add(
+      g, AT::new_dependence(ci, port(ci, "o", Types::direction::Out), x, port(x, "i"), data, {when_k}, true));
+  Unroll::unroll_graph(g, 4);
+  EXPECT_EQ(condition_of(g, x), "k_2.o = 0");
+  EXPECT_EQ(arriving(g, ci), (strings{"k_2.o -> ci_1.c", "v_1.o -> ci_1.i"}));
+  EXPECT_EQ(arriving(g, copy(g, "ci", 1)), (strings{"ci_1.precedence_out -> ci_2.precedence_in", "k_2.o -> ci_2.c",
+                                                     "v_2.o -> ci_2.i"}));
+  const auto into_x = AT::get_opn_pred_dependences(g, x);
+  const auto gathered = std::find_if(into_x.begin(), into_x.end(),
+                                     [](const AT::adeq_dependence& d) { return d.destination_port->name == "i"; });
+  ASSERT_NE(gathered, into_x.end());
+  ASSERT_EQ(gathered->conditions.size(), 1u);
+  EXPECT_EQ(gathered->conditions[0].variable->opn, copy(g, "k", 1));
+  EXPECT_EQ(gathered->conditions[0].value, 0);
+}
+
 TEST_F(Unroll_test, FastProducerGetsAnImplode) {
   graph_builder b;
   b.op("p", 2, {out("o", "float")}).op("c", 6, {in("x", "float", 5)}).dep("p", "o", "c", "x");

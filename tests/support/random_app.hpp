@@ -25,7 +25,13 @@
 // The wide variety, the default, adds to it conditioned alternatives of
 // three or four values, again from numbers of their own; the spread
 // variety, on a bus without broadcast, the branches of the alternatives
-// placed on different operators (see `variety`).
+// placed on different operators (see `variety`). The users' variety adds to
+// the spread one, each from numbers of its own, what users' files hold:
+// media that time only the data types the application's dependences carry
+// (and precedences only when it has some), half of the time; and operator
+// definitions that cannot run some definitions (no duration for them), every
+// definition still runnable on some operator and no placement group putting
+// a reference on an operator that cannot run it.
 #pragma once
 
 #include <algorithm>
@@ -173,6 +179,61 @@ inline std::string random_number(rng& r) {
   }
 }
 
+// The lines " name = duration;" of a duration table whose name `keep`
+// takes, the other lines (blank ones) as they are.
+template <class Keep>
+std::string durations_where(const std::string& table, Keep keep) {
+  std::string out;
+  for (std::size_t at = 0; at < table.size();) {
+    const std::size_t end = std::min(table.find('\n', at), table.size() - 1) + 1;
+    const std::string line = table.substr(at, end - at);
+    const std::size_t eq = line.find(" = ");
+    if (eq == std::string::npos || keep(line.substr(1, eq - 1))) out += line;
+    at = end;
+  }
+  return out;
+}
+
+// Those of the names given.
+inline std::string durations_of(const std::string& table, const std::set<std::string>& names) {
+  return durations_where(table, [&](const std::string& n) { return names.count(n) != 0; });
+}
+
+// Those of the other names.
+inline std::string durations_without(const std::string& table, const std::set<std::string>& names) {
+  return durations_where(table, [&](const std::string& n) { return names.count(n) == 0; });
+}
+
+// What each of n operator definitions has no duration for, half of the
+// time when there are two or more: half of those times the definitions of
+// `io` (the sensors and actuators) on one operator definition drawn, as a
+// signal processor that does no input or output; else each definition on
+// each operator definition with a chance of one in four. Every definition
+// keeps a duration on some operator definition.
+inline std::vector<std::set<std::string>> unable_to_run(rng& q, int n, const std::vector<std::string>& defs,
+                                                        const std::set<std::string>& io) {
+  std::vector<std::set<std::string>> lacks(static_cast<std::size_t>(n));
+  if (n < 2 || !q.chance(50)) return lacks;
+  if (!io.empty() && q.chance(50)) {
+    lacks[static_cast<std::size_t>(q.between(0, n - 1))] = io;
+  } else {
+    for (std::set<std::string>& l : lacks)
+      for (const std::string& d : defs)
+        if (q.chance(25)) l.insert(d);
+  }
+  for (const std::string& d : defs)
+    if (std::all_of(lacks.begin(), lacks.end(), [&](const std::set<std::string>& l) { return l.count(d) != 0; }))
+      lacks[static_cast<std::size_t>(q.between(0, n - 1))].erase(d);
+  return lacks;
+}
+
+// How many definitions some operator definition has no duration for.
+inline std::size_t unable_count(const std::vector<std::set<std::string>>& lacks) {
+  std::set<std::string> all;
+  for (const std::set<std::string>& l : lacks) all.insert(l.begin(), l.end());
+  return all.size();
+}
+
 }  // namespace detail
 
 // What a seed may add to the application it gives. `plain` gives the
@@ -183,14 +244,18 @@ inline std::string random_number(rng& r) {
 // put the branches of each conditioned alternative whose reference no group
 // holds on operators of their own, one after the other, so that transfers
 // under exclusive conditions from several senders meet on the bus; every
-// other application is that of `wide`, seed for seed. `delays` is another
-// family (see generate_delays).
-enum class variety { plain, full, wide, delays, spread };
+// other application is that of `wide`, seed for seed. `users` adds to
+// `spread` media that time only the types carried and operators unable to
+// run some definitions (see above); where neither applies, the application
+// is that of `spread`, seed for seed. `delays` is another family, and
+// `loops` adds to it what `users` adds and modes, Constants and slow
+// readers of Delays (see generate_delays).
+enum class variety { plain, full, wide, delays, spread, users, loops };
 
-application generate_delays(std::uint64_t seed);
+application generate_delays(std::uint64_t seed, variety v = variety::delays);
 
 inline application generate(std::uint64_t seed, variety v = variety::wide) {
-  if (v == variety::delays) return generate_delays(seed);
+  if (v == variety::delays || v == variety::loops) return generate_delays(seed, v);
   using namespace detail;
   rng r(seed * 0x2545F4914F6CDD1DULL + 7);
   // The additions draw from a generator of their own, so that a seed gives
@@ -290,6 +355,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   std::set<std::string> more_defs;  // the branches past the second
   const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
   std::map<std::string, int> branches;  // of each selector definition
+  std::map<std::string, std::vector<std::string>> branch_defs;  // of each selector definition
   const std::string period_mark = "@period@";
   for (int k = 0; k < n_conds; ++k) {
     port x{'?', "x", "", 1};
@@ -297,12 +363,15 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     port y{'!', "y", x.type, x.size};
     std::string body;
     const int n_branches =
-        (v == variety::wide || v == variety::spread) && more_values.chance(35) ? more_values.between(3, 4) : 2;
+        (v == variety::wide || v == variety::spread || v == variety::users) && more_values.chance(35)
+            ? more_values.between(3, 4)
+            : 2;
     branches[nm("sel", k)] = n_branches;
     for (int b = 0; b < n_branches; ++b) {
       rng& q = b < 2 ? r : more_values;
       definition branch{"algorithm", "br" + std::to_string(k) + "_" + std::to_string(b), {}, {}, {}, ""};
       if (b >= 2) more_defs.insert(branch.name);
+      branch_defs[nm("sel", k)].push_back(branch.name);
       branch.ports = {port{'?', "x", x.type, x.size}, port{'!', "y", x.type, x.size}};
       if (q.chance(40)) {
         branch.params.push_back("q");
@@ -349,6 +418,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   // feeding each Delay, to keep clear of such loops.
   std::map<std::string, bool> memory_refs;
   std::map<std::string, std::string> memory_source;
+  std::set<std::string> carried;  // the data types the dependences carry
   const auto loops = [&](const std::string& from, const std::string& self) {
     if (!memory_refs[from]) return false;
     for (std::string m = from; !m.empty(); m = memory_source.count(m) ? memory_source[m] : "")
@@ -375,6 +445,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     const output_ref o = source_of(p.type, p.size, p.dir == '&', ref);
     if (memory_refs[ref] && memory_refs[o.ref]) memory_source[ref] = o.ref;
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + "." + p.name);
+    carried.insert(p.type);
     used[o.ref + "." + o.port] = true;
     if (p.dir == '&') exclusive[o.ref + "." + o.port] = true;
   };
@@ -419,6 +490,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     const std::string ref = nm("k", sinks++);
     refs.push_back({ref, by_name[dname], ""});
     deps.push_back("strong_precedence_data " + o.ref + "." + o.port + " -> " + ref + ".i");
+    carried.insert(o.type);
   }
   // Precedences between references, from earlier to later ones.
   if (precedences) {
@@ -442,6 +514,28 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   // Architecture.
   const int n_types = r.between(1, std::min(3, n_oprs));
   const std::vector<std::string> type_names{"cpu", "dsp", "mcu"};
+  // The users' variety: operator definitions without a duration for some
+  // definitions (see unable_to_run), from numbers of their own.
+  const bool users = v == variety::users;
+  rng unable(seed * 0x8CB92BA72F3D8DD7ULL + 19);
+  std::vector<std::string> plain_defs;  // the definitions an operator runs
+  std::set<std::string> inputs_outputs;  // the sensors and actuators among them
+  for (const definition& d : defs)
+    if (d.body.empty()) {
+      plain_defs.push_back(d.name);
+      if (d.kind == "sensor" || d.kind == "actuator") inputs_outputs.insert(d.name);
+    }
+  const std::vector<std::set<std::string>> lacks =
+      users ? unable_to_run(unable, n_types, plain_defs, inputs_outputs) : std::vector<std::set<std::string>>(n_types);
+  // Whether the operator o runs the definition d, or all the branches of a
+  // conditioned alternative.
+  const auto runs = [&](int o, const definition& d) {
+    const std::set<std::string>& no = lacks[static_cast<std::size_t>(o % n_types)];
+    if (d.body.empty()) return no.count(d.name) == 0;
+    for (const std::string& b : branch_defs[d.name])
+      if (no.count(b)) return false;
+    return true;
+  };
   const std::string medium_def = app.medium == medium_kind::ram     ? "shm"
                                  : app.medium == medium_kind::sampp ? "link"
                                                                     : "bus";
@@ -452,14 +546,20 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     for (const definition& d : defs)
       if (d.body.empty()) {
         rng& q = more_defs.count(d.name) ? more_values : r;
-        arch += " " + d.name + " = " + std::to_string(q.between(1, 5)) + (q.chance(30) ? ".5" : "") + ";\n";
+        const std::string line =
+            " " + d.name + " = " + std::to_string(q.between(1, 5)) + (q.chance(30) ? ".5" : "") + ";\n";
+        if (!lacks[static_cast<std::size_t>(t)].count(d.name)) arch += line;
       }
     arch += " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n\n";
   }
   arch += "def media " + medium_def + " :\n";
   arch += app.medium == medium_kind::ram ? "ram;\n" : app.medium == medium_kind::sampp ? "sampp;\n" : "sammp;\n";
-  arch += " int = 0." + std::to_string(r.between(1, 5)) + ";\n float = 0." + std::to_string(r.between(1, 5)) +
-          ";\n prec_synchro = " + (r.chance(50) ? "0" : "0.1") + ";\n\n";
+  const std::string transfers = " int = 0." + std::to_string(r.between(1, 5)) + ";\n float = 0." +
+                               std::to_string(r.between(1, 5)) + ";\n prec_synchro = " + (r.chance(50) ? "0" : "0.1") +
+                               ";\n\n";
+  // Put in once the periods have left out the precedences they do not keep.
+  const std::string transfers_mark = "@transfers@";
+  arch += transfers_mark;
   arch += "def architecture board :\noperators:\n";
   std::vector<std::string> oprs;
   for (int o = 0; o < n_oprs; ++o) {
@@ -531,6 +631,17 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     deps = kept;
   }
 
+  // The medium's durations: in the users' variety, half of the time, only
+  // those of the types that dependences carry, and of precedences where the
+  // application has some (from numbers of their own).
+  rng typed(seed * 0x94D049BB133111EBULL + 23);
+  const bool only_carried = users && typed.chance(50);
+  if (only_carried)
+    for (const std::string& d : deps)
+      if (d.rfind("precedence ", 0) == 0) carried.insert("prec_synchro");
+  arch.replace(arch.find(transfers_mark), transfers_mark.size(),
+               only_carried ? durations_of(transfers, carried) : transfers);
+
   // The branches of each selector take the period of its references (0,
   // no period, in a mono-period application).
   for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -554,13 +665,19 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   t += "main algorithm " + app.name + ";\nmain architecture board;\n\n";
   // Placement: groups of references bound to operators.
   std::vector<std::vector<std::string>> members(oprs.size());
+  // Never on an operator that cannot run the reference: that would be the
+  // user's error.
   for (const reference& x : refs)
-    if (r.chance(40)) members[static_cast<std::size_t>(r.between(0, n_oprs - 1))].push_back(x.name);
+    if (r.chance(40)) {
+      const int o = r.between(0, n_oprs - 1);
+      if (runs(o, defs[x.def])) members[static_cast<std::size_t>(o)].push_back(x.name);
+    }
   // A pre-assigned multi-period application has no groups of its own.
   if (multi_period && pre_assigned) members.assign(oprs.size(), {});
   // The branches spread, from numbers of their own: each alternative from
-  // an operator drawn, its branch b on the b-th operator from there.
-  const bool spread = v == variety::spread && app.medium == medium_kind::sammp_no_broadcast && n_oprs >= 3 &&
+  // an operator drawn, its branch b on the b-th operator from there (or
+  // the next one that runs it).
+  const bool spread = (v == variety::spread || users) && app.medium == medium_kind::sammp_no_broadcast && n_oprs >= 3 &&
                       !(multi_period && pre_assigned) && n_conds > 0;
   if (spread) {
     rng spreading(seed * 0xC2B2AE3D27D4EB4FULL + 17);
@@ -569,8 +686,12 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     for (const reference& x : refs) {
       if (defs[x.def].body.empty() || grouped.count(x.name)) continue;
       const int o = spreading.between(0, n_oprs - 1);
-      for (int b = 0; b < branches[defs[x.def].name]; ++b)
-        members[static_cast<std::size_t>((o + b) % n_oprs)].push_back(x.name + "\\" + nm("b", b));
+      for (int b = 0; b < branches[defs[x.def].name]; ++b) {
+        const definition& branch = defs[by_name[branch_defs[defs[x.def].name][static_cast<std::size_t>(b)]]];
+        int at = o + b;
+        while (!runs(at % n_oprs, branch)) ++at;
+        members[static_cast<std::size_t>(at % n_oprs)].push_back(x.name + "\\" + nm("b", b));
+      }
     }
   }
   t += groups_text(app.name, oprs, members);
@@ -601,7 +722,11 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
                  : app.mode == dependence_mode::data_only     ? "data only"
                                                               : "data and precedences") +
                 (multi_period ? std::string(", multi-period") + (pre_assigned ? ", pre-assigned" : "") : "") +
-                (underscores ? ", underscores" : "") + (spread ? ", branches spread" : "");
+                (underscores ? ", underscores" : "") + (spread ? ", branches spread" : "") +
+                (only_carried ? ", media time the types carried only" : "") +
+                (unable_count(lacks) != 0
+                     ? ", " + std::to_string(unable_count(lacks)) + " definition(s) some operator cannot run"
+                     : "");
   return app;
 }
 
@@ -618,39 +743,106 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
 // on 2 to 4 operators joined by a link chain, a bus with or without
 // broadcast or a shared memory, with the operations placed by groups that
 // put the Delays apart from their readers, or by the pre-assignment.
-inline application generate_delays(std::uint64_t seed) {
+//
+// The loops variety adds, each from numbers of its own, so that a seed to
+// which none applies gives the control loop of `delays`:
+// - one processor alone on its medium (of any kind), a sixth of the time,
+//   at twice the period drawn, running the loop's sensor, Delay, filter
+//   and actuator in 0.5 and its step in a sixth to a quarter of the period;
+// - the medium's durations of the types carried only (int, and no
+//   precedence, which these loops do not have), half of the time;
+// - operator definitions that cannot run some definitions, as in the
+//   users' variety, where there are two of them and two operators or more;
+//   the groups put no reference on an operator that cannot run it;
+// - one mode (two, a third as often), nearly half of the time: each a mode
+//   sensor choosing which of two alternatives runs (an algorithm with
+//   `conditions: mode = 0;` and `mode = 1;` bodies), the alternative
+//   (a) at the slow period over fast values (the sensor's or the step's),
+//       gathering them itself or after a slow average;
+//   (b) at the slow period too, the step of a slow control loop: fed back
+//       through a slow Delay of its own, which a fast filter reads;
+//   (c) at the fast period, over the step's output (then reading the
+//       Delay's value too, half of the time) or over the Delay's value;
+//   the mode at the period of its alternative, or at the other one (slower
+//   or faster than the alternative it chooses);
+// - a Constant read by a slow step, 30% of the time, the step reading the
+//   slow part's gathering or an average of the sensor's values;
+// - the Delay read by a slower reader (an average of delayed samples), 30%
+//   of the time.
+// The new operations are placed by groups as the others are (their Delays
+// apart from their readers), or by the pre-assignment.
+inline application generate_delays(std::uint64_t seed, variety v) {
   using namespace detail;
   rng r(seed * 0xA24BAED4963EE407ULL + 29);
+  const bool widened = v == variety::loops;
+  // The additions of the loops variety, each from numbers of its own.
+  rng shapes(seed * 0xBF58476D1CE4E5B9ULL + 31), typed(seed * 0x94D049BB133111EBULL + 37),
+      unable(seed * 0x8CB92BA72F3D8DD7ULL + 41);
   application app;
   app.name = "loop" + std::to_string(seed);
   app.mode = dependence_mode::data_only;
   app.medium = static_cast<medium_kind>(r.between(0, 3));
-  const int n_oprs = r.between(2, 4);
-  const int p = r.between(3, 8), ratio = r.between(2, 4), slow = p * ratio;
+  const int drawn_oprs = r.between(2, 4);
+  const int drawn_p = r.between(3, 8), ratio = r.between(2, 4);
   const bool fed_back = r.chance(50);
   const bool filter = r.chance(40);
   const bool slow_part = r.chance(50);
   const bool slow_fed_back = slow_part && r.chance(40);
   const bool pre_assigned = r.chance(50);
+  const bool alone = widened && shapes.chance(17);
+  const int n_oprs = alone ? 1 : drawn_oprs;
+  // One processor alone runs everything at twice the period.
+  const int p = alone ? 2 * drawn_p : drawn_p, slow = p * ratio;
+  // The modes: which alternative each chooses, at which periods, over what.
+  struct mode_shape {
+    char kind;            // 'a', 'b' or 'c', as above
+    int period, mode_period;
+    std::string source;   // the fast values it reads
+    bool averaged;        // gathered by a slow average first
+    int width;            // of its input
+    bool prev;            // its first branch reads a Delay too
+  };
+  std::vector<mode_shape> modes;
+  const int n_modes = widened && shapes.chance(45) ? (shapes.chance(30) ? 2 : 1) : 0;
+  for (int i = 0; i < n_modes; ++i) {
+    mode_shape m{"abc"[shapes.between(0, 2)], 0, 0, "f.y", false, 1, false};
+    m.period = m.kind == 'c' ? p : slow;
+    m.mode_period = shapes.chance(50) ? m.period : m.period == p ? slow : p;
+    if (m.kind == 'c') {
+      m.source = shapes.chance(50) ? "f.y" : "m.o";
+      m.prev = m.source == "f.y" && shapes.chance(50);
+    } else {
+      if (m.kind == 'a' && shapes.chance(50)) m.source = "s.v";
+      m.averaged = shapes.chance(50);
+      m.width = m.averaged ? 1 : ratio;
+      m.prev = m.kind == 'b';
+    }
+    modes.push_back(m);
+  }
+  const bool constant = widened && shapes.chance(30);
+  const bool constant_reads_gathering = constant && slow_part && shapes.chance(50);
+  const bool slow_reader = widened && shapes.chance(30);
   // Durations in halves, between lo and hi.
-  const auto halves = [&](double lo, double hi) {
+  const auto halves_of = [](rng& q, double lo, double hi) {
     const int a = static_cast<int>(lo * 2), b = std::max(a, static_cast<int>(hi * 2));
-    const int h = r.between(a, b);
+    const int h = q.between(a, b);
     return std::to_string(h / 2) + (h % 2 ? ".5" : "");
   };
+  const auto halves = [&](double lo, double hi) { return halves_of(r, lo, hi); };
   std::map<std::string, double> duration;  // of the first operator definition
-  const auto duration_of = [&](const std::string& def, double lo, double hi) {
-    const std::string d = halves(lo, hi);
+  const auto duration_from = [&](rng& q, const std::string& def, double lo, double hi) {
+    const std::string d = halves_of(q, lo, hi);
     if (!duration.count(def)) duration[def] = std::stod(d);
     return " " + def + " = " + d + ";\n";
   };
+  const auto duration_of = [&](const std::string& def, double lo, double hi) { return duration_from(r, def, lo, hi); };
 
   std::vector<definition> defs;
   const auto add_def = [&](definition d) {
     signature s;
     s.buffers = static_cast<int>(d.ports.size());
     s.delay = d.kind == "memory";
-    app.calls[d.name] = s;
+    if (d.body.empty()) app.calls[d.name] = s;
     defs.push_back(std::move(d));
   };
   const port in_x{'?', "x", "int", 1}, out_y{'!', "y", "int", 1};
@@ -668,6 +860,57 @@ inline application generate_delays(std::uint64_t seed) {
   if (slow_part) {
     add_def({"algorithm", "gather", {}, {}, {port{'?', "x", "int", ratio}, out_y}, ""});
     add_def({"memory", "slowmem", {}, {}, {port{'?', "i", "int", 1}, port{'!', "o", "int", 1}}, ""});
+  }
+  // The definitions of the additions, with the range of their durations.
+  struct added_duration {
+    std::string def;
+    double lo, hi;
+  };
+  std::vector<added_duration> added;
+  const auto add_new = [&](definition d, double lo, double hi) {
+    added.push_back({d.name, lo, hi});
+    add_def(std::move(d));
+  };
+  const bool averages =
+      slow_reader || (constant && !constant_reads_gathering) ||
+      std::any_of(modes.begin(), modes.end(), [](const mode_shape& m) { return m.averaged; });
+  if (!modes.empty()) add_new({"sensor", "modesw", {}, {}, {port{'!', "mode", "int", 1}}, ""}, 0.5, 1);
+  if (averages)
+    add_new({"algorithm", "avg", {}, {}, {port{'?', "w", "int", ratio}, out_y}, ""}, 0.5, std::max(1.0, p / 2.0));
+  if (!modes.empty() || constant || slow_reader)
+    add_new({"actuator", "show", {}, {}, {port{'?', "v", "int", 1}}, ""}, 0.5, 1);
+  if (std::any_of(modes.begin(), modes.end(), [](const mode_shape& m) { return m.kind == 'b'; })) {
+    add_new({"memory", "hold", {}, {}, {port{'?', "i", "int", 1}, port{'!', "o", "int", 1}}, ""}, 0.5, 1);
+    add_new({"algorithm", "smooth", {}, {}, {in_x, out_y}, ""}, 0.5, std::max(0.5, p / 4.0));
+  }
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    const mode_shape& m = modes[i];
+    const std::string n = std::to_string(i), per = std::to_string(m.period);
+    const port x{'?', "x", "int", m.width};
+    // The first branch reads the Delay, or its input twice where it can.
+    definition lo{"algorithm", "lo" + n, {}, {}, {x}, ""}, hi{"algorithm", "hi" + n, {}, {}, {x, out_y}, ""};
+    if (m.prev || m.width == 1) lo.ports.push_back(port{'?', "prev", "int", 1});
+    lo.ports.push_back(out_y);
+    const double top = m.period == p ? std::max(0.5, p / 3.0) : std::max(1.0, slow / 3.0);
+    add_new(lo, m.period == p ? 0.5 : 1, top);
+    add_new(hi, m.period == p ? 0.5 : 1, top);
+    definition choose{"algorithm", "choose" + n, {}, {}, {port{'?', "mode", "int", 1}, x}, ""};
+    if (m.prev) choose.ports.push_back(port{'?', "prev", "int", 1});
+    choose.ports.push_back(out_y);
+    choose.body = "conditions: mode = 0;\nreferences:\n lo" + n + " ga " + per +
+                  ";\ndependences:\n strong_precedence_data x -> ga.x;\n strong_precedence_data " +
+                  (m.prev ? "prev" : "x") + " -> ga.prev;\n strong_precedence_data ga.y -> y;\n";
+    if (!m.prev && m.width != 1) {
+      const std::string twice = " strong_precedence_data x -> ga.prev;\n";
+      choose.body.erase(choose.body.find(twice), twice.size());
+    }
+    choose.body += "conditions: mode = 1;\nreferences:\n hi" + n + " gb " + per +
+                   ";\ndependences:\n strong_precedence_data x -> gb.x;\n strong_precedence_data gb.y -> y;\n";
+    add_def(choose);
+  }
+  if (constant) {
+    add_new({"constant", "gain", {}, {}, {port{'!', "k", "int", 1}}, ""}, 0.5, 1);
+    add_new({"algorithm", "scale", {}, {}, {in_x, port{'?', "k", "int", 1}, out_y}, ""}, 1, std::max(1.0, p / 2.0));
   }
 
   // References, with their periods, and dependences.
@@ -709,6 +952,54 @@ inline application generate_delays(std::uint64_t seed) {
       dep("h.y", "c.v");
     }
   }
+  const std::size_t first_added = refs.size();
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    const mode_shape& m = modes[i];
+    const std::string n = std::to_string(i), pick = "p" + n;
+    ref("modesw", "k" + n, m.mode_period);
+    ref("choose" + n, pick, m.period);
+    dep("k" + n + ".mode", pick + ".mode");
+    if (m.averaged) {
+      ref("avg", "v" + n, slow);
+      dep(m.source, "v" + n + ".w");
+      dep("v" + n + ".y", pick + ".x");
+    } else {
+      dep(m.source, pick + ".x");
+    }
+    if (m.kind == 'b') {
+      ref("hold", "d" + n, slow);
+      ref("smooth", "h" + n, p);
+      ref("show", "o" + n, p);
+      dep(pick + ".y", "d" + n + ".i");
+      dep("d" + n + ".o", pick + ".prev");
+      dep("d" + n + ".o", "h" + n + ".x");
+      dep("h" + n + ".y", "o" + n + ".v");
+    } else {
+      ref("show", "o" + n, m.period);
+      dep(pick + ".y", "o" + n + ".v");
+      if (m.prev) dep("m.o", pick + ".prev");
+    }
+  }
+  if (constant) {
+    ref("gain", "kc", slow);
+    ref("scale", "z", slow);
+    ref("show", "oz", slow);
+    if (constant_reads_gathering) {
+      dep("a.y", "z.x");
+    } else {
+      ref("avg", "u", slow);
+      dep("s.v", "u.w");
+      dep("u.y", "z.x");
+    }
+    dep("kc.k", "z.k");
+    dep("z.y", "oz.v");
+  }
+  if (slow_reader) {
+    ref("avg", "w", slow);
+    ref("show", "ow", slow);
+    dep("m.o", "w.w");
+    dep("w.y", "ow.v");
+  }
 
   // Architecture: one or two operator definitions, their durations.
   const int n_types = r.between(1, 2);
@@ -716,19 +1007,56 @@ inline application generate_delays(std::uint64_t seed) {
   const std::string medium_def = app.medium == medium_kind::ram     ? "shm"
                                  : app.medium == medium_kind::sampp ? "link"
                                                                     : "bus";
+  std::vector<std::string> plain_defs;
+  std::set<std::string> inputs_outputs;
+  for (const definition& d : defs)
+    if (d.body.empty()) {
+      plain_defs.push_back(d.name);
+      if (d.kind == "sensor" || d.kind == "actuator") inputs_outputs.insert(d.name);
+    }
+  // One processor runs everything: no operator definition lacks anything.
+  const std::vector<std::set<std::string>> lacks = widened && !alone
+                                                       ? unable_to_run(unable, n_types, plain_defs, inputs_outputs)
+                                                       : std::vector<std::set<std::string>>(n_types);
+  const auto runs = [&](std::size_t o, const std::string& def) {
+    const definition* d = nullptr;
+    for (const definition& x : defs)
+      if (x.name == def) d = &x;
+    const std::set<std::string>& no = lacks[o % static_cast<std::size_t>(n_types)];
+    if (d->body.empty()) return no.count(def) == 0;
+    const std::string n = def.substr(std::string("choose").size());
+    return no.count("lo" + n) == 0 && no.count("hi" + n) == 0;
+  };
+  const std::string conds = modes.empty()              ? ""
+                            : shapes.chance(50) ? " CondI = 0;\n CondO = 0;\n"
+                                                : " CondI = 0.5;\n CondO = 0.5;\n";
   std::string arch;
   for (int t = 0; t < n_types; ++t) {
     arch += "def operator " + type_names[static_cast<std::size_t>(t)] + " :\ngate " + medium_def + " g0;\n";
     if (app.medium == medium_kind::sampp) arch += "gate " + medium_def + " g1;\n";
-    arch += duration_of("sense", 0.5, 1) + duration_of("step", p / 2.0, p - 1) + duration_of("mem", 0.5, 1) +
-            duration_of("out", 0.5, 1);
-    if (filter || slow_part) arch += duration_of("filt", 0.5, std::max(0.5, p / 4.0));
-    if (slow_part) arch += duration_of("gather", 1, p / 2.0) + duration_of("slowmem", 0.5, 1);
-    arch += " Explode = 0;\n Implode = 0;\n Implode_int = 0;\n\n";
+    // One processor alone, which runs everything, runs them faster.
+    const double most = alone ? 0.5 : 1;
+    std::string table = duration_of("sense", 0.5, most) +
+                        duration_of("step", alone ? p / 6.0 : p / 2.0, alone ? p / 4.0 : p - 1) +
+                        duration_of("mem", 0.5, most) + duration_of("out", 0.5, most);
+    if (filter || slow_part) table += duration_of("filt", 0.5, alone ? 0.5 : std::max(0.5, p / 4.0));
+    if (slow_part) table += duration_of("gather", 1, p / 2.0) + duration_of("slowmem", 0.5, 1);
+    // The additions take a share of the time that leaves fewer operators
+    // room for the loop: a half on two, a third on one.
+    const double share = n_oprs == 1 ? 1 / 3.0 : n_oprs == 2 ? 0.5 : 1;
+    for (const added_duration& a : added) {
+      const double lo = std::max(0.5, a.lo * share);
+      table += duration_from(shapes, a.def, lo, std::max(lo, a.hi * share));
+    }
+    arch += durations_without(table, lacks[static_cast<std::size_t>(t)]);
+    arch += " Explode = 0;\n Implode = 0;\n Implode_int = 0;\n" + conds + "\n";
   }
   arch += "def media " + medium_def + " :\n";
   arch += app.medium == medium_kind::ram ? "ram;\n" : app.medium == medium_kind::sampp ? "sampp;\n" : "sammp;\n";
-  arch += " int = " + halves(0.5, 1) + ";\n prec_synchro = " + (r.chance(50) ? "0" : "0.5") + ";\n\n";
+  const std::string transfers =
+      " int = " + halves(0.5, 1) + ";\n prec_synchro = " + (r.chance(50) ? "0" : "0.5") + ";\n\n";
+  const bool only_carried = widened && typed.chance(50);
+  arch += only_carried ? durations_of(transfers, {"int"}) : transfers;
   arch += "def architecture board :\noperators:\n";
   std::vector<std::string> oprs;
   for (int o = 0; o < n_oprs; ++o) {
@@ -743,6 +1071,11 @@ inline application generate_delays(std::uint64_t seed) {
       arch += " link " + l + " no_broadcast;\n";
       connections += " " + oprs[static_cast<std::size_t>(o)] + ".g" + (o == 0 ? "0" : "1") + " " + l + ";\n";
       connections += " " + oprs[static_cast<std::size_t>(o + 1)] + ".g0 " + l + ";\n";
+    }
+    // One processor alone keeps a link of its own.
+    if (n_oprs == 1) {
+      arch += " link L0 no_broadcast;\n";
+      connections += " P0.g0 L0;\n";
     }
   } else {
     arch += " " + medium_def + " M" +
@@ -767,15 +1100,29 @@ inline application generate_delays(std::uint64_t seed) {
     // from the operations that read them (their values cross a medium);
     // the others, some of them, on an operator chosen at random that they
     // keep busy for less than the whole period (the durations of the first
-    // operator definition serve).
+    // operator definition serve). Each on an operator that runs it: the
+    // first or the last of those.
     std::vector<std::vector<std::string>> members(oprs.size());
     std::vector<double> load(oprs.size(), 0.0);
-    for (const auto& [def, name] : refs) {
+    const auto first_that_runs = [&](const std::string& def) {
+      std::size_t o = 0;
+      while (!runs(o, def)) ++o;
+      return o;
+    };
+    const auto last_that_runs = [&](const std::string& def) {
+      std::size_t o = oprs.size() - 1;
+      while (!runs(o, def)) --o;
+      return o;
+    };
+    // The operations of the additions draw from their own numbers.
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const auto& [def, name] = refs[i];
+      rng& q = i < first_added ? r : shapes;
       const double share = duration[def] / period[name];
-      std::size_t o = static_cast<std::size_t>(r.between(0, n_oprs - 2));
-      if (name == "m" || name == "n") o = static_cast<std::size_t>(n_oprs - 1);
-      else if (name == "f") o = 0;
-      else if (r.chance(25) || load[o] + share > 0.9) continue;
+      std::size_t o = n_oprs > 1 ? static_cast<std::size_t>(q.between(0, n_oprs - 2)) : 0;
+      if (name == "m" || name == "n" || def == "hold") o = last_that_runs(def);
+      else if (name == "f") o = first_that_runs(def);
+      else if (q.chance(25) || load[o] + share > 0.9 || !runs(o, def)) continue;
       load[o] += share;
       members[o].push_back(name);
     }
@@ -786,6 +1133,7 @@ inline application generate_delays(std::uint64_t seed) {
 
   std::string c = "corvane_version : \"7.0.8\"\n\n";
   for (const definition& d : defs) {
+    if (!d.body.empty()) continue;
     std::string code;
     for (const port& q : d.ports)
       code += (code.empty() ? "" : " ") + q.name + "=@" + (q.dir == '?' ? "IN" : q.dir == '!' ? "OUT" : "INOUT") +
@@ -794,12 +1142,28 @@ inline application generate_delays(std::uint64_t seed) {
          "\"\n        phase end :\n\"\"\n\n";
   }
   app.cvc = c;
+  std::string additions;
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    const mode_shape& m = modes[i];
+    additions += std::string(", mode ") + std::to_string(i) + " (period " + std::to_string(m.mode_period) +
+                 ") choosing " +
+                 (m.kind == 'a'   ? "a slow alternative over " + m.source
+                  : m.kind == 'b' ? "the step of a slow loop over " + m.source
+                                  : "a fast alternative over " + m.source) +
+                 (m.averaged ? " averaged" : "") + (m.kind == 'c' && m.prev ? " and m.o" : "");
+  }
+  if (constant) additions += ", a Constant read by a slow step";
+  if (slow_reader) additions += ", the Delay read by a slow average";
+  if (only_carried) additions += ", the medium times int only";
+  if (unable_count(lacks) != 0)
+    additions += ", " + std::to_string(unable_count(lacks)) + " definition(s) some operator cannot run";
   app.summary = "seed " + std::to_string(seed) + " (control loop): period " + std::to_string(p) +
                 (slow_part ? ", slow period " + std::to_string(slow) : std::string()) + ", " +
-                std::to_string(n_oprs) + " operators, " + string_of_medium(app.medium) +
-                (fed_back ? ", Delay fed back" : ", Delay read onwards") + (filter ? ", filter" : "") +
+                std::to_string(n_oprs) + (n_oprs == 1 ? " operator, " : " operators, ") +
+                string_of_medium(app.medium) + (fed_back ? ", Delay fed back" : ", Delay read onwards") +
+                (filter ? ", filter" : "") +
                 (slow_part ? (slow_fed_back ? ", slow Delay fed back" : ", slow Delay") : "") +
-                (pre_assigned ? ", pre-assigned" : ", placed by groups");
+                (pre_assigned ? ", pre-assigned" : ", placed by groups") + additions;
   return app;
 }
 

@@ -1616,4 +1616,190 @@ TEST_F(Periods, AnOperatorTooFullForTheLongestAlternativeIsNamed) {
   EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
 }
 
+// A step fed back through its Delay every 7, with a slow gathered value fed
+// back too, on a processor that runs only the step and the Delay and a DSP
+// that runs all but the Delay: the actuator reading the Delay, read late in
+// the first run, was moved to the Delay's processor, which cannot run it,
+// and the run stopped on an operation that no operator could execute.
+const std::string reader_elsewhere = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ? int slow 2 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm gather :
+ ? int[3] x 0 ;
+ ! int y 0 ;
+
+def memory slowmem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 7;
+ step f 7;
+ mem m 7;
+ out b 7;
+ gather a 21;
+ slowmem n 21;
+ filt h 7;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data m.o -> b.v;
+ strong_precedence_data f.y -> a.x;
+ strong_precedence_data a.y -> n.i;
+ strong_precedence_data n.o -> h.x;
+ strong_precedence_data h.y -> f.slow;
+
+def operator cpu :
+gate link g0;
+ step = 5.5;
+ mem = 1;
+
+def operator dsp :
+gate link g0;
+ sense = 0.5;
+ step = 3.5;
+ out = 0.5;
+ filt = 0.5;
+ gather = 1;
+ slowmem = 0.5;
+ Implode_int = 0;
+
+def media link :
+sampp;
+ int = 0.5;
+
+def architecture board :
+operators:
+ cpu P0;
+ dsp P1;
+ main operator P0;
+medias:
+ link L no_broadcast;
+connections:
+ P0.g0 L;
+ P1.g0 L;
+
+main algorithm app;
+main architecture board;
+)";
+
+TEST_F(Periods, AReaderOfADelayIsMovedOnlyToAnOperatorThatCanRunIt) {
+  const Tui_fixture::outcome g = generate("reader_elsewhere", reader_elsewhere);
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+  for (const std::string copy : {"1", "2", "3"}) {
+    EXPECT_EQ(field_of("//app/b_" + copy, 2), "P1") << copy;
+    EXPECT_EQ(field_of("//app/m_" + copy, 2), "P0") << copy;
+  }
+}
+
+// An alternative every 12 whose input gathers two values of a step every
+// 6, chosen by a mode of its own period and by a mode twice as fast, with
+// the step constrained to P0: the values cross into the alternatives
+// through the hierarchy's input, of the step's period, so each branch
+// gathers them in an implode of its own. The gathered value went to its
+// branch under no condition while the implode ran under the branch's:
+// placed apart, the branch found no copy of it to receive. And with the
+// fast mode, the input's first copy tested the mode's first value, which
+// no alternative tests: received on its processor for nothing, it was
+// never released, and the executive stopped.
+const std::string gathered_branch = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def sensor modesw :
+ ! int mode 0 ;
+
+def memory hold [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm lo :
+ ? int[2] x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def algorithm hi :
+ ? int[2] x 0 ;
+ ! int y 0 ;
+
+def algorithm choose :
+ ? int mode 0 ;
+ ? int[2] x 1 ;
+ ? int prev 2 ;
+ ! int y 0 ;
+conditions: mode = 0;
+references:
+ lo ga 12;
+dependences:
+ strong_precedence_data x -> ga.x;
+ strong_precedence_data prev -> ga.prev;
+ strong_precedence_data ga.y -> y;
+conditions: mode = 1;
+references:
+ hi gb 12;
+dependences:
+ strong_precedence_data x -> gb.x;
+ strong_precedence_data gb.y -> y;
+
+def algorithm top :
+conditions: true;
+references:
+ sense s 6;
+ step f 6;
+ modesw k 6;
+ choose p 12;
+ hold d 12;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data k.mode -> p.mode;
+ strong_precedence_data f.y -> p.x;
+ strong_precedence_data p.y -> d.i;
+ strong_precedence_data d.o -> p.prev;
+
+)" + with(mode_architecture(2, "broadcast"), " Implode = 0;\n", " Implode = 0;\n hold = 0.5;\n lo = 3.5;\n hi = 3.5;\n") + R"(
+operation_group steps :
+[\\top\f,attach_all]
+;
+
+absolute constraint : steps on board.P0 ;
+)";
+
+TEST_F(Periods, AnAlternativeGatheringFasterValuesReadsThemUnderItsCondition) {
+  for (const std::string period : {"6", "12"}) {
+    SCOPED_TRACE(period);
+    const Tui_fixture::outcome g =
+        generate("gathered_branch_" + period, with(gathered_branch, " modesw k 6;", " modesw k " + period + ";"));
+    ASSERT_EQ(g.status, 0) << g;
+    runs_right();
+  }
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 // Seeded random applications through the whole batch path: adequation,
-// save, read back, generation. The applications are of the spread variety
+// save, read back, generation. The applications are of the users' variety
 // (support/random_app.hpp): those of the wide one, with the branches of
 // conditioned alternatives put on different operators where a bus without
 // broadcast joins three or four, so that transfers under exclusive
-// conditions from several senders meet there. For each: the program ends
-// with status 0;
+// conditions from several senders meet there, media that time only the
+// types carried, half of the time, and operators that cannot run some
+// definitions. For each: the program ends with status 0;
 // the saved result reads back and saves to the same text; the code generated
 // from it, as the interactive program generates it, is the code of the run
 // (reload.hpp); no two operations of an operator run at once in the
@@ -16,10 +17,12 @@
 // runs the executives without a wrong value or a deadlock.
 //
 // Every third seed gives besides an application of the family of control
-// loops (Random_app::generate_delays: periods, Delays read on other
-// processors and fed back, schedules longer than their period): the same
-// checks, but one may be refused with a message that says why it has no
-// schedule (they are counted apart).
+// loops, in its loops variety (Random_app::generate_delays: periods, Delays
+// read on other processors and fed back, modes, Constants, slow readers of
+// Delays, one processor or several, schedules longer than their period):
+// the same checks, but one may be refused with a message of `refusals`,
+// that says why it has no schedule (they are counted apart); any other
+// refusal is a failure.
 //
 // 300 seeds by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
@@ -132,7 +135,7 @@ const std::vector<std::string> refusals{
 std::vector<failure> run_case(const std::string& dir, std::uint64_t seed, Random_app::variety v,
                               std::string* refused = nullptr) {
   const Random_app::application app = Random_app::generate(seed, v);
-  const bool loop = v == Random_app::variety::delays;
+  const bool loop = v == Random_app::variety::delays || v == Random_app::variety::loops;
   fs::create_directories(dir);
   Tui_fixture::write_file(dir + "/" + app.name + ".cvn", app.cvn);
   Tui_fixture::write_file(dir + "/" + app.name + ".cvc", app.cvc);
@@ -215,7 +218,7 @@ struct known {
 };
 
 // A case of the random test: its seed, and whether it is the control loop
-// of that seed (loop<seed>) or the application of the wide variety.
+// of that seed (loop<seed>) or the application of the users' variety.
 struct case_of {
   std::uint64_t seed;
   bool loop = false;
@@ -384,8 +387,8 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
       for (std::int64_t i = next++; i < count; i = next++) {
         const std::uint64_t seed = static_cast<std::uint64_t>(first + i);
         // Every third seed gives a control loop too (loop<seed>).
-        for (const Random_app::variety v : {Random_app::variety::spread, Random_app::variety::delays}) {
-          const bool loop = v == Random_app::variety::delays;
+        for (const Random_app::variety v : {Random_app::variety::users, Random_app::variety::loops}) {
+          const bool loop = v == Random_app::variety::loops;
           if (loop && seed % 3 != 0) continue;
           const std::string name = (loop ? "loop" : "") + std::to_string(seed);
           const std::string case_dir = dir + "/" + name;
