@@ -53,12 +53,6 @@ bool needs_implode(const adeq_operation& source, const adeq_operation& consumer,
 // each through a capture of its own.
 bool takes_turns(const adeq_operation& op) { return AT::is_delay(op) && op.t_opn_conditions.empty(); }
 
-// The copies the copy pass gives the operation.
-std::int64_t copies_of(const adeq_operation& op, std::int64_t h) {
-  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join) return 0;
-  return std::max<std::int64_t>(0, h / op.t_opn_period - 1);
-}
-
 std::int64_t add_saturated(std::int64_t a, std::int64_t b) { return a > int_max - b ? int_max : a + b; }
 
 bool same_conditions(const AT::adeq_conditions& a, const AT::adeq_conditions& b) {
@@ -108,7 +102,7 @@ std::int64_t check_unrolling(const adequation_graph& g, std::int64_t h) {
   std::int64_t total = Adequation_spec::graph_length(g);
   std::set<std::pair<adeq_id, std::string>> captured;
   for (const auto [id, op] : g.operations) {
-    total = add_saturated(total, copies_of(op, h));
+    total = add_saturated(total, copy_count(op, h));
     for (const adeq_dependence& d : op.t_opn_pred_dependences) {
       const adeq_operation* source = g.operations.find(d.source);
       if (source == nullptr || !needs_implode(*source, op, d)) continue;
@@ -311,10 +305,17 @@ void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq
 
 void create_copies(adequation_graph& g, std::int64_t h, adeq_id id) { chain_copies(g, id, make_copies(g, h, id)); }
 
+std::int64_t copy_count(const adeq_operation& op, std::int64_t h) {
+  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join ||
+      op.t_opn_period <= 0)
+    return 0;
+  return std::max<std::int64_t>(0, h / op.t_opn_period - 1);
+}
+
 std::vector<adeq_id> make_copies(adequation_graph& g, std::int64_t h, adeq_id id) {
   const adeq_operation& op = operation_at(g, id, "Unroll.create_copies");
-  const std::int64_t n = Utils::safe_div(h, op.t_opn_period) - 1;
-  if (AT::is_constant(op) || op.t_opn_copy_index != 0 || op.t_opn_origin.kind == origin_kind::Join || n <= 0) return {};
+  const std::int64_t n = copy_count(op, h);
+  if (n <= 0) return {};
   AT::set_opn_copied(g, id, n);
   // Copy n first, so the last copy has the smallest id.
   std::vector<adeq_id> made;

@@ -130,6 +130,9 @@ void create_implode_succ_dpd(adequation_graph& g, const adeq_dependence& d, adeq
 // Copies 1 .. H/p - 1 of the operation and their precedence chain; nothing
 // for a constant, a copy, a join or an operation of period H or more.
 void create_copies(adequation_graph& g, std::int64_t h, adeq_id id);
+// The copies 1 .. H/p - 1 that the unrolling over the hyper-period h gives
+// op: none for a constant, a copy, a join or a period of h or more.
+std::int64_t copy_count(const adeq_operation& op, std::int64_t h);
 // The copies alone, copy H/p - 1 first; their ids in that order.
 std::vector<adeq_id> make_copies(adequation_graph& g, std::int64_t h, adeq_id id);
 // The precedence chain of the copies `make_copies` made: the original, then

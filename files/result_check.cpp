@@ -146,16 +146,27 @@ std::optional<fault> missing_operation(const adequation_graph& g) {
     const std::shared_ptr<Napp_v::t> napp = Fromalgo::converted_application(app, coords);
     return Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp)));
   }();
-  if (Unroll::multi_period()) Unroll::unroll_graph(flat, Application::get_hyper_period(&app));
   std::unordered_set<std::string> held;
   held.reserve(static_cast<std::size_t>(Adequation_spec::graph_length(g)));
   for (const auto [id, op] : g.operations)
     if (AT::is_calcul(op)) held.insert(key_of(op));
-  for (const auto [id, op] : flat.operations)
-    if (!AT::is_constant(op) && held.count(key_of(op)) == 0)
+  // The copies that the unrolling makes of each operation of the flattened
+  // application, counted rather than made: the graph of the whole
+  // hyper-period would double what reading a large result takes.
+  const std::int64_t h = Unroll::multi_period() ? Application::get_hyper_period(&app) : 0;
+  for (const auto [id, op] : flat.operations) {
+    if (AT::is_constant(op)) continue;
+    const std::int64_t copies = 1 + Unroll::copy_count(op, h);
+    for (std::int64_t k = 0; k < copies; ++k) {
+      adeq_operation copy = op;
+      copy.t_opn_copy_index = k;
+      if (held.count(key_of(copy)) != 0) continue;
       return fault{std::nullopt,
                    Printf::sprintf("The saved adequation result has no operation %s, which the application has",
-                                   AT::get_opn_full_display_name(flat, id))};
+                                   copies == 1 ? AT::get_opn_full_display_name(flat, id)
+                                               : AT::get_opn_fullname(flat, id) + "_" + std::to_string(k + 1))};
+    }
+  }
   return std::nullopt;
 }
 
