@@ -13,8 +13,9 @@
 //
 // The repair holds such readers back and runs the heuristic again, on
 // placements tried in turn: the operators of the first run, the readers on
-// their Delay's operator, the Delays on their readers' operator, the readers
-// on the operator with the most room, the loops back to a Delay's input on
+// their Delay's operator, the producers of a value read after their next run
+// on the operator of its reader, the readers on the operator with the most
+// room, the loops back to a Delay's input on
 // the operator where they are shortest, those loops and readers alone
 // there, the operations free to go anywhere each on the operator with the
 // most room, and last the readers of a Delay that only feeds forward on its
@@ -753,7 +754,6 @@ class repair {
   bool pin_where_able(placements& out, adeq_id id, std::int64_t at) const;
   placements as_first() const;
   placements readers_home(const std::vector<fault>& first) const;
-  placements delays_with_readers(const std::vector<fault>& first) const;
   placements producers_with_readers(const std::vector<fault>& first) const;
   placements readers_roomiest(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
@@ -935,21 +935,6 @@ placements repair::readers_home(const std::vector<fault>& first) const {
     if (const auto* o = std::get_if<overwritten_read>(&f); o != nullptr && o->read == o->producer) continue;
     if (!moved.insert(path_key(operation_at(g_, held(f), "Latency_adequation_multi.readers_home"))).second) continue;
     if (const std::optional<std::int64_t> home = first_operator(source_of(f))) pin_where_able(out, held(f), *home);
-  }
-  return out;
-}
-
-// The other way round: each Delay read early (with its copies) on the
-// operator of its reader, where a Delay that only feeds forward stores right
-// after its readers.
-placements repair::delays_with_readers(const std::vector<fault>& first) const {
-  placements out = as_first();
-  std::set<adeq_id> moved;
-  for (const fault& f : first) {
-    const auto* r = std::get_if<early_read>(&f);
-    if (r == nullptr || looped_.count(r->delay) > 0 || !moved.insert(r->delay).second) continue;
-    const std::optional<std::int64_t> there = first_operator(r->reader);
-    if (there) pin_where_able(out, r->delay, *there);
   }
   return out;
 }
@@ -1311,7 +1296,6 @@ result repair::solve() {
   find_loops(first);
   const placements tried[] = {as_first(),
                               readers_home(first),
-                              delays_with_readers(first),
                               producers_with_readers(first),
                               readers_roomiest(first),
                               loops_alone(false, first),
