@@ -29,6 +29,7 @@
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/definition.hpp"
 #include "files/cvn_fixture.hpp"
 #include "files/read.hpp"
 #include "gencode/gen_archi.hpp"
@@ -63,6 +64,9 @@ inline std::string data(const std::string& name) { return std::string(CORVANE_SO
 inline adequation_graph load(const std::string& name) {
   Cvn_fixture::reset();
   Algorithm::init();
+  // As the programs do at start-up: the reader flattens the application to
+  // check the result against it.
+  Definition::init();
   std::optional<adequation_graph> g = Read::open_corvane_file(data(name));
   if (!g) throw Failure(name + " holds no adequation result");
   return std::move(*g);
