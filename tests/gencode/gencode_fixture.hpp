@@ -58,15 +58,20 @@ class Tables {
   Tmap::implementation old_;
 };
 
+// The definitions' start-up, made as the programs make it before anything
+// is read: the reader flattens an application to check a saved result
+// against it. Made once per test program, whichever test runs alone.
+inline const bool definitions_started = [] {
+  Definition::init();
+  return true;
+}();
+
 inline std::string data(const std::string& name) { return std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/data/" + name; }
 
 // Reads the application file into an emptied application: its result.
 inline adequation_graph load(const std::string& name) {
   Cvn_fixture::reset();
   Algorithm::init();
-  // As the programs do at start-up: the reader flattens the application to
-  // check the result against it.
-  Definition::init();
   std::optional<adequation_graph> g = Read::open_corvane_file(data(name));
   if (!g) throw Failure(name + " holds no adequation result");
   return std::move(*g);
