@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "adequations/latency_adequation_multi.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
 #include "application/basic.hpp"
@@ -650,6 +651,9 @@ TEST_F(Adequation_command_test, AMissingDurationIsAskedForUntilTheDialogIsCancel
 
 TEST_F(Adequation_command_test, CommandsThatWouldChangeTheApplicationAreRefusedDuringARun) {
   open_example("pipeline.cvn");
+  // The driver is chosen by the application's periods, as the command
+  // chooses it; a test before may have left a multi-period application's.
+  Latency_adequation_multi::set_mp_flag();
   const Ihm_ctk::adeq_function real = Ihm_ctk::get_adeq_fct();
   bool during = false;
   bool file_dialog = false;
