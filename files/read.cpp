@@ -224,7 +224,10 @@ void finish_result(const std::string& file, std::int64_t line) {
 // compared.
 void check_result(const std::string& file, const Adequation_spec::adequation_graph& g,
                   const std::vector<std::int64_t>& lines, std::int64_t header, bool whole_application) {
-  const auto refuse = [&](const std::string& text, std::optional<Adequation_spec::adeq_id> at) {
+  // One full stop between the cause and the advice, whether or not the
+  // cause (a failure of the flattening, say) ends with its own.
+  const auto refuse = [&](std::string text, std::optional<Adequation_spec::adeq_id> at) {
+    while (!text.empty() && text.back() == '.') text.pop_back();
     throw Error(file, at ? lines[static_cast<std::size_t>(*at)] : header, text + ". " + remake_advice());
   };
   try {

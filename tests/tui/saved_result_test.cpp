@@ -67,6 +67,16 @@ std::string without(const std::string& text, const std::string& operation) {
   return out;
 }
 
+// The application's reference //control/k given a repetition factor, which
+// the flattening refuses: the result cannot be compared with it.
+std::string repeated(std::string text, const std::string& factor) {
+  const std::string reference = " signal/scale k  4;\n";
+  const std::size_t at = text.find(reference);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.replace(at, reference.size(), " signal/scale [" + factor + "] k  4;\n");
+  return text;
+}
+
 class Saved_result_test : public Tui_fixture::Test {
  protected:
   // The files of the directory, sorted.
@@ -111,6 +121,14 @@ TEST_F(Saved_result_test, AResultEditedByHandIsRefusedAtItsLineAndNothingIsWritt
        "executive can run it, its transient sequence before the loop being one hyper-period long."},
       {"the actuator removed with its dependences", without(saved, "//control/a"), line_of(saved, "\nschedules:\n") + 1,
        "The saved adequation result has no operation //control/a, which the application has."},
+      {"the application's reference repeated -1 times", repeated(saved, "-1"), line_of(saved, "\nschedules:\n") + 1,
+       "The saved adequation result cannot be checked against the application: Negative repetition factor -1 for "
+       "reference control/k."},
+      {"the application's reference repeated 0 times, its own message ending with a full stop", repeated(saved, "0"),
+       line_of(saved, "\nschedules:\n") + 1,
+       "The saved adequation result cannot be checked against the application: Repetition factor 0 of reference "
+       "control/k: it has no copy to take the data of the dependence s.value -> k.x; a reference with data "
+       "dependences is repeated 1 time or more."},
   };
   fs::remove(path("multiperiod.cvn"));
   fs::remove(path("multiperiod_adeq.cvn"));
