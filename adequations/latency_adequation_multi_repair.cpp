@@ -659,6 +659,41 @@ std::optional<full_resource> full_resource_of(const adequation_graph& done, doub
   return std::nullopt;
 }
 
+// The operator (by name) that the operations able to run on it alone, by
+// the constraints and the durations, fill past the hyper-period h, with
+// their time there: no schedule holds them. The alternatives of one
+// condition share their time, the longest counted; an operation under
+// nested conditions is left out, so that the figure stays a least one.
+std::optional<full_resource> full_as_constrained(const adequation_graph& g, double h) {
+  std::map<std::string, double> work;
+  std::map<std::tuple<std::string, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives;
+  for (const auto [id, op] : g.operations) {
+    // A Constant runs once, before the loop.
+    if (!AT::is_calcul(op) || AT::is_constant(op) || op.t_opn_period <= 0) continue;
+    const std::vector<Types::operator_class> able = able_operators(g, id);
+    if (able.size() != 1) continue;
+    const std::string name = AT::get_opr_name(able.front());
+    const double length = AT::delta(op.t_opn_class, able.front());
+    if (op.t_opn_conditions.empty()) {
+      work[name] += length;
+      continue;
+    }
+    const auto& conditions = op.t_opn_conditions.get();
+    if (conditions.size() != 1) continue;
+    const Adequation_spec::adeq_condition& c = conditions.front();
+    if (!c.variable || !c.value || !c.variable->port) continue;
+    alternatives[{name, c.variable->opn, c.variable->port->name}][*c.value] += length;
+  }
+  for (const auto& [key, by_value] : alternatives) {
+    double longest = 0.0;
+    for (const auto& [value, w] : by_value) longest = std::max(longest, w);
+    work[std::get<0>(key)] += longest;
+  }
+  for (const auto& [name, w] : work)
+    if (w > h + tolerance({w, h})) return full_resource{name, w, false};
+  return std::nullopt;
+}
+
 // The least start that every schedule gives each operation, with each
 // operation on its fastest operator and no transfer: after its
 // predecessors, a copy k no sooner than k periods after its copy 0, and a
@@ -1277,6 +1312,12 @@ result repair::solve() {
     // None ran: the refusal is the first one, with the operation that found
     // no gap when that was the cause.
     if (!first_) {
+      // Operators that the constraints fill past the hyper-period are the
+      // cause, before any gap.
+      if (const std::optional<full_resource> full = full_as_constrained(g_, h_))
+        throw Failure(Printf::sprintf(
+            "%s The operations that the constraints put on %s take %s of every hyper-period %d there.",
+            Assignment::msg_no_schedule(), full->name, figure(full->work), Application::get_hyper_period()));
       if (const auto* n = dynamic_cast<const No_gap*>(&e))
         throw Failure(Printf::sprintf(
             "%s The first copy of %s (period %d, %s long where it is fastest) finds no gap between the repetitions of the "

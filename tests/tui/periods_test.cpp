@@ -1603,6 +1603,21 @@ TEST_F(Periods, AnOperatorTooFullForTheLongestAlternativeIsNamed) {
   EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
 }
 
+// The user's constraints put on P0 a sensor and a step every 4 (1 and 2
+// long), a mode every 8 (1) and the step it chooses every 4 (0.5 or 1):
+// 9 of every hyper-period 8, the longer alternative counted once. No
+// schedule holds them; the refusal named a 0-long condition operation that
+// found no gap among the repetitions there.
+TEST_F(Periods, AnOperatorTheConstraintsFillPastTheHyperPeriodIsNamed) {
+  const Tui_fixture::outcome g = generate("overfull_constrained", Tui_fixture::data("overfull_constrained.cvn"));
+  EXPECT_EQ(g.status, 2) << g;
+  EXPECT_NE(g.err.find("Corvane cannot find any schedule for this system. The operations that the constraints put on "
+                       "P0 take 9 of every hyper-period 8 there."),
+            std::string::npos)
+      << g.err;
+  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+}
+
 // A step fed back through its Delay every 7, with a slow gathered value fed
 // back too, on a processor that runs only the step and the Delay and a DSP
 // that runs all but the Delay: the actuator reading the Delay, read late in
