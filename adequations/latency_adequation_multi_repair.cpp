@@ -630,68 +630,66 @@ struct full_resource {
   double work = 0.0;
   bool medium = false;
 };
+// The time each resource (an operator or a medium, by name) takes, the
+// operations under a condition apart by the condition's variable and
+// value: the alternatives of one variable exclude one another, so only the
+// longest takes the resource's time.
+class work_of_resources {
+ public:
+  using resource = std::pair<bool, std::string>;  // (medium, name)
+
+  void add(const resource& r, const Adequation_spec::adeq_operation& op, double length) {
+    const std::optional<Adequation_spec::adeq_condition> c =
+        op.t_opn_conditions.empty() ? std::nullopt
+                                    : std::optional<Adequation_spec::adeq_condition>(op.t_opn_conditions.get().front());
+    if (c && c->variable && c->value && c->variable->port)
+      alternatives_[{r, c->variable->opn, c->variable->port->name}][*c->value] += length;
+    else
+      work_[r] += length;
+  }
+  // The first resource whose time passes h (or fills it, when asked).
+  std::optional<full_resource> full(double h, bool filled_exactly) const {
+    std::map<resource, double> work = work_;
+    for (const auto& [key, by_value] : alternatives_) {
+      double longest = 0.0;
+      for (const auto& [value, w] : by_value) longest = std::max(longest, w);
+      work[std::get<0>(key)] += longest;
+    }
+    for (const auto& [r, w] : work)
+      if (w > h + tolerance({w, h}) || (filled_exactly && w >= h - tolerance({w, h})))
+        return full_resource{r.second, w, r.first};
+    return std::nullopt;
+  }
+
+ private:
+  std::map<resource, double> work_;
+  std::map<std::tuple<resource, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives_;
+};
+
 std::optional<full_resource> full_resource_of(const adequation_graph& done, double h, bool filled_exactly = false) {
-  using resource = std::pair<bool, std::string>;
-  std::map<resource, double> work;
-  // The operations under a condition, by resource, the condition's variable
-  // and its value: the alternatives of one variable exclude one another, so
-  // only the longest takes the resource's time.
-  std::map<std::tuple<resource, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives;
+  work_of_resources work;
   for (const auto [id, op] : done.operations) {
     if (!op.t_opn_operator || (!AT::is_calcul(op) && !AT::is_communication(op))) continue;
-    const resource r{AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)};
-    const double length = end_of(op) - op.t_opn_esfs;
-    const std::optional<Adequation_spec::adeq_condition> c =
-        op.t_opn_conditions.empty() ? std::nullopt : std::optional<Adequation_spec::adeq_condition>(op.t_opn_conditions.get().front());
-    if (c && c->variable && c->value && c->variable->port) {
-      alternatives[{r, c->variable->opn, c->variable->port->name}][*c->value] += length;
-      continue;
-    }
-    work[r] += length;
+    work.add({AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)}, op, end_of(op) - op.t_opn_esfs);
   }
-  for (const auto& [key, by_value] : alternatives) {
-    double longest = 0.0;
-    for (const auto& [value, w] : by_value) longest = std::max(longest, w);
-    work[std::get<0>(key)] += longest;
-  }
-  for (const auto& [r, w] : work)
-    if (w > h + tolerance({w, h}) || (filled_exactly && w >= h - tolerance({w, h}))) return full_resource{r.second, w, r.first};
-  return std::nullopt;
+  return work.full(h, filled_exactly);
 }
 
-// The operator (by name) that the operations able to run on it alone, by
-// the constraints and the durations, fill past the hyper-period h, with
-// their time there: no schedule holds them. The alternatives of one
-// condition share their time, the longest counted; an operation under
-// nested conditions is left out, so that the figure stays a least one.
+// The operator that the operations able to run on it alone, by the
+// constraints and the durations, fill past the hyper-period h, with their
+// time there: no schedule holds them. An operation under nested conditions
+// is left out, so that the figure stays a least one.
 std::optional<full_resource> full_as_constrained(const adequation_graph& g, double h) {
-  std::map<std::string, double> work;
-  std::map<std::tuple<std::string, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives;
+  work_of_resources work;
   for (const auto [id, op] : g.operations) {
     // A Constant runs once, before the loop.
-    if (!AT::is_calcul(op) || AT::is_constant(op) || op.t_opn_period <= 0) continue;
-    const std::vector<Types::operator_class> able = able_operators(g, id);
-    if (able.size() != 1) continue;
-    const std::string name = AT::get_opr_name(able.front());
-    const double length = AT::delta(op.t_opn_class, able.front());
-    if (op.t_opn_conditions.empty()) {
-      work[name] += length;
+    if (!AT::is_calcul(op) || AT::is_constant(op) || op.t_opn_period <= 0 ||
+        (!op.t_opn_conditions.empty() && op.t_opn_conditions.get().size() > 1))
       continue;
-    }
-    const auto& conditions = op.t_opn_conditions.get();
-    if (conditions.size() != 1) continue;
-    const Adequation_spec::adeq_condition& c = conditions.front();
-    if (!c.variable || !c.value || !c.variable->port) continue;
-    alternatives[{name, c.variable->opn, c.variable->port->name}][*c.value] += length;
+    const std::vector<Types::operator_class> able = able_operators(g, id);
+    if (able.size() == 1) work.add({false, AT::get_opr_name(able.front())}, op, AT::delta(op.t_opn_class, able.front()));
   }
-  for (const auto& [key, by_value] : alternatives) {
-    double longest = 0.0;
-    for (const auto& [value, w] : by_value) longest = std::max(longest, w);
-    work[std::get<0>(key)] += longest;
-  }
-  for (const auto& [name, w] : work)
-    if (w > h + tolerance({w, h})) return full_resource{name, w, false};
-  return std::nullopt;
+  return work.full(h, false);
 }
 
 // The least start that every schedule gives each operation, with each
