@@ -1142,83 +1142,8 @@ TEST_F(Periods, AModeIsTestedBeforeItsProducerRunsAgain) {
 // adequation placed the copies of an operation on two operators, whose
 // precedence then had to cross the medium, and ended asking for the
 // duration of a transfer that the application does not make.
-const std::string no_precedence_transfer = R"(corvane_version : "7.0.8"
-
-def sensor sense :
- ! int v 0 ;
-
-def algorithm filt :
- ? int x 0 ;
- ! int y 0 ;
-
-def algorithm step :
- ? int x 0 ;
- ? int prev 1 ;
- ! int y 0 ;
-
-def memory mem [1..1] :
- ? int i 0 ;
- ! int o 0 ;
-
-def actuator out :
- ? int v 0 ;
-
-def algorithm avg :
- ? int[3] w 0 ;
- ! int m 0 ;
-
-def algorithm top :
-conditions: true;
-references:
- sense s 3;
- step f 3;
- mem m 3;
- filt h 3;
- out b 3;
- avg a 9;
-dependences:
- strong_precedence_data s.v -> f.x;
- strong_precedence_data s.v -> f.prev;
- strong_precedence_data f.y -> m.i;
- strong_precedence_data m.o -> h.x;
- strong_precedence_data h.y -> b.v;
- strong_precedence_data f.y -> a.w;
-
-def operator any :
-gate shm s0;
- sense = 1;
- filt = 1;
- step = 1.5;
- mem = 1;
- out = 0.5;
- avg = 1.5;
- Implode_int = 0;
- Explode_int = 0;
- Implode = 0;
- Explode = 0;
-
-def media shm :
-ram;
- int = 1.5;
-
-def architecture board :
-operators:
- any P0;
- any P1;
- any P2;
- main operator P0;
-medias:
- shm L;
-connections:
- P0.s0 L;
- P1.s0 L;
- P2.s0 L;
-
-main algorithm top;
-main architecture board;
-)";
-
 TEST_F(Periods, NoTransferOfAKindTheApplicationDoesNotMakeIsAskedFor) {
+  const std::string no_precedence_transfer = Tui_fixture::data("no_precedence_transfer.cvn");
   const Tui_fixture::outcome g = generate("no_prec", no_precedence_transfer);
   ASSERT_EQ(g.status, 0) << g;
   EXPECT_EQ(g.err.find("Unable_To_Transfer"), std::string::npos) << g;

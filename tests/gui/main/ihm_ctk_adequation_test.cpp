@@ -510,81 +510,8 @@ TEST_F(Adequation_command_test, AModeFasterThanTheAlternativeItChoosesIsSchedule
 // of one. A placement that split the copies of an operation over two
 // operators made the run open the dialog for "prec_synchro" transfers.
 TEST_F(Adequation_command_test, NoDurationIsAskedForATransferTheApplicationDoesNotMake) {
-  open_text("forward.cvn", R"(corvane_version : "7.0.8"
-
-def sensor sense :
- ! int v 0 ;
-
-def algorithm filt :
- ? int x 0 ;
- ! int y 0 ;
-
-def algorithm step :
- ? int x 0 ;
- ? int prev 1 ;
- ! int y 0 ;
-
-def memory mem [1..1] :
- ? int i 0 ;
- ! int o 0 ;
-
-def actuator out :
- ? int v 0 ;
-
-def algorithm avg :
- ? int[3] w 0 ;
- ! int m 0 ;
-
-def algorithm top :
-conditions: true;
-references:
- sense s 3;
- step f 3;
- mem m 3;
- filt h 3;
- out b 3;
- avg a 9;
-dependences:
- strong_precedence_data s.v -> f.x;
- strong_precedence_data s.v -> f.prev;
- strong_precedence_data f.y -> m.i;
- strong_precedence_data m.o -> h.x;
- strong_precedence_data h.y -> b.v;
- strong_precedence_data f.y -> a.w;
-
-def operator any :
-gate shm s0;
- sense = 1;
- filt = 1;
- step = 1.5;
- mem = 1;
- out = 0.5;
- avg = 1.5;
- Implode_int = 0;
- Explode_int = 0;
- Implode = 0;
- Explode = 0;
-
-def media shm :
-ram;
- int = 1.5;
-
-def architecture board :
-operators:
- any P0;
- any P1;
- any P2;
- main operator P0;
-medias:
- shm L;
-connections:
- P0.s0 L;
- P1.s0 L;
- P2.s0 L;
-
-main algorithm top;
-main architecture board;
-)");
+  open_text("forward.cvn",
+            M4_check::read_file(std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/no_precedence_transfer.cvn"));
   // A dialog asking for a transfer's duration, should one open during the
   // run, is noted and cancelled.
   auto titles = std::make_shared<std::vector<std::string>>();
