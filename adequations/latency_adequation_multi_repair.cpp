@@ -18,9 +18,11 @@
 // room, the loops back to a Delay's input on
 // the operator where they are shortest, those loops and readers alone
 // there, the operations free to go anywhere each on the operator with the
-// most room, and last the readers of a Delay that only feeds forward on its
-// operator with what follows them free to go to any operator, then with what
-// feeds the Delay in its own period on the Delay's operator too. Holding a
+// most room, the producers of a value read after their next run by what
+// waits for them on one operator with the ways between, and last the
+// readers of a Delay that only feeds forward on its operator with what
+// follows them free to go to any operator, then with what feeds the Delay in
+// its own period on the Delay's operator too. Holding a
 // reader back can hold back the store in turn (on a loop back to the
 // Delay's input, or through the reader's own later copies, which the store
 // waits for): where the rounds of one placement only push the
@@ -789,6 +791,7 @@ class repair {
   placements readers_home(const std::vector<fault>& first) const;
   placements producers_with_readers(const std::vector<fault>& first) const;
   placements readers_roomiest(const std::vector<fault>& first) const;
+  placements ways_alone(const std::vector<fault>& first) const;
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
@@ -1007,6 +1010,110 @@ placements repair::producers_with_readers(const std::vector<fault>& first) const
       }
     }
     if (there) pin_where_able(out, o->producer, *there);
+  }
+  return out;
+}
+
+// A value read after its producer's next run by an operation that waits for
+// the producer itself (a mode tested by the condition output of the
+// alternative it chooses, say): holding the producer back holds that reader
+// back by as much, and only shorter ways keep the read before the next run.
+// The producer, the operations on the ways from it to such a reader and the
+// reader (each with its copies) on one operator, with no transfer between
+// them: where the first run put most of what feeds those ways from outside,
+// so that they wait for no transfer of it either, else where it put the
+// reader, else the producer, the first where they can all run. The others
+// stay as the first run left them. Ways that meet make one group, so that
+// each operation is walked once.
+placements repair::ways_alone(const std::vector<fault>& first) const {
+  const char* const location = "Latency_adequation_multi.ways_alone";
+  placements out = as_first();
+  // What the late readers wait for, within one hyper-period (the values of
+  // Delays are of the one before).
+  std::unordered_set<adeq_id> before;
+  std::vector<adeq_id> stack;
+  for (const fault& f : first)
+    if (const auto* o = std::get_if<overwritten_read>(&f); o != nullptr && before.insert(o->reader).second)
+      stack.push_back(o->reader);
+  while (!stack.empty()) {
+    const adeq_operation& op = operation_at(g_, stack.back(), location);
+    stack.pop_back();
+    for (const adeq_id y : op.t_opn_predecessors)
+      if (!AT::is_delaying(operation_at(g_, y, location)) && before.insert(y).second) stack.push_back(y);
+  }
+  // From each producer, forward among them; a walk that meets the group of
+  // another producer joins it (that walk went on from there already).
+  std::unordered_map<adeq_id, std::size_t> group_of;
+  std::vector<std::size_t> parent;
+  const auto root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::vector<std::vector<adeq_id>> members;
+  for (const fault& f : first) {
+    const auto* o = std::get_if<overwritten_read>(&f);
+    if (o == nullptr || group_of.count(o->producer) > 0 || before.count(o->producer) == 0) continue;
+    const std::size_t mine = parent.size();
+    parent.push_back(mine);
+    members.emplace_back();
+    group_of[o->producer] = mine;
+    members[mine].push_back(o->producer);
+    stack.push_back(o->producer);
+    while (!stack.empty()) {
+      const adeq_operation& op = operation_at(g_, stack.back(), location);
+      stack.pop_back();
+      if (AT::is_delaying(op)) continue;
+      for (const adeq_id y : op.t_opn_successors) {
+        if (before.count(y) == 0) continue;
+        if (const auto it = group_of.find(y); it != group_of.end()) {
+          parent[root(it->second)] = root(mine);
+          continue;
+        }
+        group_of[y] = mine;
+        members[mine].push_back(y);
+        stack.push_back(y);
+      }
+    }
+  }
+  std::map<std::size_t, std::vector<adeq_id>> groups;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    std::vector<adeq_id>& into = groups[root(i)];
+    into.insert(into.end(), members[i].begin(), members[i].end());
+  }
+  std::unordered_map<adeq_id, adeq_id> reader_of;  // producer -> a late reader
+  for (const fault& f : first)
+    if (const auto* o = std::get_if<overwritten_read>(&f)) reader_of.emplace(o->producer, o->reader);
+  for (const auto& [ignored, group] : groups) {
+    // The group's first producer names the operators tried.
+    const adeq_id producer = group.front();
+    // What feeds the ways from outside, counted by its operator in the
+    // first run.
+    std::optional<std::int64_t> feeders;
+    {
+      const std::unordered_set<adeq_id> in(group.begin(), group.end());
+      std::map<std::int64_t, std::size_t> count;
+      for (const adeq_id x : group)
+        for (const adeq_id y : operation_at(g_, x, location).t_opn_predecessors)
+          if (in.count(y) == 0 && !AT::is_delaying(operation_at(g_, y, location)))
+            if (const auto at = first_operator(y)) ++count[*at];
+      std::size_t most = 0;
+      for (const auto& [at, n] : count)
+        if (n > most) std::tie(most, feeders) = std::pair{n, std::optional<std::int64_t>(at)};
+    }
+    std::optional<std::int64_t> where;
+    for (const std::optional<std::int64_t> at :
+         {feeders, first_operator(reader_of.at(producer)), first_operator(producer)}) {
+      if (!at) continue;
+      placements trial;
+      bool able = true;
+      for (const adeq_id x : group) able = able && pin_where_able(trial, x, *at);
+      if (able) {
+        where = at;
+        break;
+      }
+    }
+    if (!where) continue;
+    for (const adeq_id x : group) pin_where_able(out, x, *where);
   }
   return out;
 }
@@ -1339,7 +1446,8 @@ result repair::solve() {
                               readers_roomiest(first),
                               loops_alone(false, first),
                               loops_alone(true, first),
-                              free_by_room()};
+                              free_by_room(),
+                              ways_alone(first)};
   for (std::size_t i = 0; i < std::size(tried); ++i) {
     const placements& pins = tried[i];
     // One placement that gives what another gave already is not run again.

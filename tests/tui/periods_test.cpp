@@ -947,12 +947,9 @@ TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
                                                                     "hyper-period 16 there"});
 }
 
-// A mode of the slow period choosing the average a window of the fast
-// samples goes to: the window is gathered (imploded) under the mode of the
-// alternative it goes to. The implodes ran under the mode without reading
-// it, and the generation stopped on a condition it could not find.
-TEST_F(Periods, AModeAtASlowPeriodChoosesWhereFastValuesAreGathered) {
-  const std::string text = R"(corvane_version : "7.0.8"
+// A mode of the slow period chooses the average that gathers a window of
+// two samples of the fast one: the application without its architecture.
+const std::string gathered_by_mode = R"(corvane_version : "7.0.8"
 
 def sensor modesw :
  ! int mode 0 ;
@@ -996,7 +993,14 @@ dependences:
  strong_precedence_data s.v -> p.w;
  strong_precedence_data p.y -> o.v;
 
-def operator cpu :
+)";
+
+// A mode of the slow period choosing the average a window of the fast
+// samples goes to: the window is gathered (imploded) under the mode of the
+// alternative it goes to. The implodes ran under the mode without reading
+// it, and the generation stopped on a condition it could not find.
+TEST_F(Periods, AModeAtASlowPeriodChoosesWhereFastValuesAreGathered) {
+  const std::string text = gathered_by_mode + R"(def operator cpu :
 gate link l0;
  modesw = 0.5;
  sense = 0.5;
@@ -1136,6 +1140,48 @@ TEST_F(Periods, AModeIsTestedBeforeItsProducerRunsAgain) {
   // has tested it.
   generate("mode_order", mode_read_late + mode_architecture(1, "link"));
   EXPECT_GE(start_of("//top/k") + 8, start_of("//top/p/CondO0")) << Tui_fixture::read_file(here + "/app_adeq.cvn");
+}
+
+// A mode chooses which of two averages gathers the two values of a sensor
+// twice as fast as it. The condition output tests the mode after the
+// average, whose way from the mode passes the gathering of both values, a
+// period apart: holding the mode back to keep its value until then holds
+// the condition output back by as much, unless that way waits for no
+// transfer.
+const std::string mode_after_gathering = gathered_by_mode + R"(def operator cpu :
+gate shm s0;
+ modesw = 0.5;
+ sense = 2;
+ avg = 3;
+ out = 0.5;
+ CondI = 0;
+ CondO = 0;
+ Implode_int = 0;
+
+)";
+
+TEST_F(Periods, AModeIsTestedBeforeItsProducerRunsAgainAfterAGathering) {
+  // A shared memory, a bus and a link (which joins two operators at most).
+  const struct {
+    const char* medium;
+    int operators;
+  } cases[] = {{"ram", 1}, {"ram", 2}, {"ram", 3}, {"sammp", 1}, {"sammp", 2},
+               {"sammp", 3}, {"sampp", 1}, {"sampp", 2}};
+  for (const auto& c : cases) {
+    std::string t = mode_after_gathering + "def media shm :\n" + c.medium + ";\n int = 0.5;\n\n" +
+                    "def architecture board :\noperators:\n";
+    for (int i = 0; i < c.operators; ++i) t += " cpu P" + std::to_string(i) + ";\n";
+    t += " main operator P0;\nmedias:\n shm M;\nconnections:\n";
+    for (int i = 0; i < c.operators; ++i) t += " P" + std::to_string(i) + ".s0 M;\n";
+    t += "\nmain algorithm app;\nmain architecture board;\n";
+    const std::string name = std::string(c.medium) + std::to_string(c.operators);
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, t);
+    EXPECT_EQ(g.status, 0) << g;
+    if (g.status != 0) continue;
+    EXPECT_GE(start_of("//app/k") + 8, start_of("//app/p/CondO0")) << Tui_fixture::read_file(here + "/app_adeq.cvn");
+    runs_right();
+  }
 }
 
 // An application whose medium times no precedence, and that needs none: the
