@@ -1097,7 +1097,16 @@ void set_mp_flag() { Unroll::set_multi_period_of_application(); }
 void init_multi_periodic(adequation_graph& g) {
   if (!Unroll::multi_period() || !Application::get_absolute_constraints().empty()) return;
   const std::vector<Assignment::original_operation> originals = Unroll::get_original_operations(g);
-  Unroll::assign_operations(g, originals);
+  try {
+    Unroll::assign_operations(g, originals);
+  } catch (const Failure& e) {
+    // The packing asks more than a schedule needs (the durations on an
+    // operator within the greatest common divisor of their periods, counted
+    // on one operator's durations), so its failure is no proof that none
+    // exists: the operations are left to the heuristic, which places them
+    // itself and, when it finds no schedule either, says why.
+    if (std::string(e.what()).rfind("Internal error", 0) == 0) throw;
+  }
   Toadeq::retrieve_xsc(g);
 }
 

@@ -327,6 +327,12 @@ std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std
   for (const key t : thr_comm)
     for (const sem_call& c : get_thr_sems_call_phase(phase_kind::Init, o.thrs, o.opns, t))
       if (c.opn == sem_opn::Pre && c.flag == buf_flag::empty) free_at_start.insert(c.sem_id);
+  // The names of the buffers written at once: the buffers of one memory and
+  // name are one storage in the file, which the values of several copies of
+  // a Delay take in turn (its copies' transfers to one processor), so a
+  // first value written under that name after the threads start could land
+  // over a value received there for another copy.
+  std::unordered_set<std::string> names_at_start;
   for (const key t : thr_comm) {
     for (const key x : get_thr_opns(o.thrs, t)) {
       const out_opn& op = get_out_opn(o.opns, x);
@@ -334,10 +340,20 @@ std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std
             return c.flag == buf_flag::empty && free_at_start.count(c.sem_id) > 0;
           }))
         continue;
-      for (const key b : op.buf_out)
+      for (const key b : op.buf_out) {
+        names_at_start.insert(get_buf_name(o.bufs, b));
         if (const std::optional<key> y = first_value(b); y && initialised.count(*y) > 0 && listed.insert(*y).second)
           out.push_back(*y);
+      }
     }
+  }
+  for (const key y : init) {
+    if (!is_gcout_delay(o, y) && !is_gcout_constant(o, y)) continue;
+    const std::vector<key>& written = get_out_opn(o.opns, y).buf_out;
+    if (std::any_of(written.begin(), written.end(),
+                    [&](key b) { return names_at_start.count(get_buf_name(o.bufs, b)) > 0; }) &&
+        listed.insert(y).second)
+      out.push_back(y);
   }
   return out;
 }

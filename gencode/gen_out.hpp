@@ -693,6 +693,9 @@ std::vector<key> get_gcout_thr_opns_phase(const gencode_out& o, phase_kind p, ke
 // those whose first values the main thread `thr_main` writes into a buffer
 // that a communication thread may receive into as soon as it starts: the
 // thread could receive a value there that the first value then overwrites.
+// Last, in the order of the main thread's start, the other Delays and
+// Constants whose first values go under the name of such a buffer (the
+// same storage in the file).
 std::vector<key> get_gcout_values_before_threads(const gencode_out& o, const std::vector<key>& thr_comm,
                                                  key thr_main);
 std::vector<sem_call> get_gcout_thr_sems_call_phase(phase_kind p, const gencode_out& o, key id);

@@ -509,6 +509,15 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
          "      read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n      PreR1_(_s_app_p_CondI0_o_1_empty)\n",
          "    if_(_app_k_mode,1)\n      SucR1_(_s_app_p_CondI0_o_9_full)\n      Suc1_(_app_p_CondI0_o_4_empty)\n"
          "      read_(_s_app_p_CondI0_o,_app_p_CondI0_o)\n      PreR1_(_s_app_p_CondI0_o_9_empty)\n"}}},
+      // The first values of a Delay's copies written into the memory of
+      // its name after the communication thread started, which receives
+      // another copy's value into that memory as soon as it starts. Either
+      // write may come first in time: no wait orders them, on every run.
+      {"a Delay's first values written after its communication thread starts receiving into their memory",
+       "packing_fails", "P0.m4",
+       "  mem(_top_f_1_y,_top_m_o)\n  mem(_top_f_2_y,_top_m_o)\n  mem(_top_f_3_y,_top_m_o)\n  spawn_thread_(g0)\n",
+       "  mem(_top_f_1_y,_top_m_o)\n  spawn_thread_(g0)\n  mem(_top_f_2_y,_top_m_o)\n  mem(_top_f_3_y,_top_m_o)\n", 1,
+       "writes _top_m_o[0] without waiting for its last write, by P0/", 3, 0},
       {"a wait of the transient sequence under the test of a value written after it", "multiperiod", "front.m4",
        "    wait_(1)\n    fast_sensor(_control_s_2_value)\n",
        "    if_(_control_s_2_value,0)\n      wait_(1)\n    endif_\n    fast_sensor(_control_s_2_value)\n", 1,
@@ -532,6 +541,8 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
         generate(fixture, idle_gate_app);
       else if (fixture == "exclusive")
         generate(fixture, exclusive_app("ram"));
+      else if (fixture == "packing_fails")
+        generate(fixture, Tui_fixture::data("packing_fails.cvn"));
       else
         generate(fixture);
       // The executive as generated passes.

@@ -1559,6 +1559,56 @@ TEST_F(Periods, AModeFasterThanTheAlternativeItChoosesTestsItsLatestValue) {
   }
 }
 
+// Three operators, two of them able to run the step of a loop at period 6
+// and the slow alternatives of a mode at 24: the packing that assigns every
+// operation an operator before the run (the durations on an operator within
+// the greatest common divisor of their periods, by the first operator's
+// durations) finds no assignment, and the run was refused "Corvane cannot
+// find any schedule for this system." though the heuristic, left to place
+// the operations itself, schedules them.
+//
+// Placed so over a bus, three copies of the Delay go to the filters on P0,
+// received one after another into the one memory of its name there, the
+// first as soon as P0's communication thread starts. The first values of
+// the other two copies were written into that memory after the thread
+// started: when the thread came first, the filter of the first copy read
+// the Delay's first value. The application runs right over a bus that
+// broadcasts, a shared memory and links too.
+TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
+  const std::string bus = Tui_fixture::data("packing_fails.cvn");
+  std::string links = bus;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"gate bus g0;\n", "gate link l0;\ngate link l1;\n"},
+           {"gate bus g0;\n", "gate link l0;\ngate link l1;\n"},
+           {"def media bus :\nsammp;\n", "def media link :\nsampp;\n"},
+           {" bus M no_broadcast;\n", " link L0 no_broadcast;\n link L1 no_broadcast;\n link L2 no_broadcast;\n"},
+           {" P0.g0 M;\n P1.g0 M;\n P2.g0 M;\n", " P0.l0 L0;\n P1.l0 L0;\n P1.l1 L1;\n P2.l0 L1;\n P0.l1 L2;\n P2.l1 L2;\n"}})
+    links = with(links, from, to);
+  const std::vector<std::pair<std::string, std::string>> media{
+      {"no_broadcast", bus},
+      {"broadcast", with(bus, " bus M no_broadcast;\n", " bus M broadcast;\n")},
+      {"ram", with(with(bus, "sammp;\n int = 1;\n", "ram;\n int = 0.25;\n"), " bus M no_broadcast;\n", " bus M;\n")},
+      {"links", links}};
+  for (const auto& [medium, text] : media) {
+    SCOPED_TRACE(medium);
+    const Tui_fixture::outcome g = generate("packing_fails_" + medium, text);
+    ASSERT_EQ(g.status, 0) << g;
+    if (medium == "no_broadcast" || medium == "broadcast") {
+      // The schedule the test is for: P0's communication thread receives
+      // the Delay's value into one memory for three copies.
+      const std::string p0 = Tui_fixture::read_file(here + "/P0.m4");
+      const std::size_t from = p0.find("  loop_\n");
+      ASSERT_NE(from, std::string::npos) << p0;
+      const std::string loop = p0.substr(from, p0.find("  endloop_\n", from) - from);
+      std::size_t receives = 0;
+      for (std::size_t at = loop.find("recv_(_top_m_o,"); at != std::string::npos; at = loop.find("recv_(_top_m_o,", at + 1))
+        ++receives;
+      EXPECT_EQ(receives, 3u) << p0;
+    }
+    runs_right();
+  }
+}
+
 // One operator runs a control loop whose step, chosen by a mode, is one of
 // two alternatives (4 or 3 long), with a filter and an actuator at twice
 // the rate: 9 of every hyper-period 8, the longer alternative counted once.

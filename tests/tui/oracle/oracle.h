@@ -31,6 +31,14 @@
  * broadcast are the turns of its senders: each is taken by its receiver, in
  * the order of its sender's.
  *
+ * Every read and write of a buffer element must come after the last write
+ * of it: after it in its own thread, or after a wait that the writer's
+ * thread answered since, directly or through others (a semaphore, a
+ * transfer, a synchronisation, the start of a thread). Each thread keeps a
+ * vector clock that these carry, each element the thread and clock of its
+ * last write; a write or read that no chain of waits orders after the last
+ * write is an error on every run, whichever came first in time.
+ *
  * No progress of any thread for the wait limit is a deadlock: the program
  * says what each thread waits on and stops with status 3. Only a step that
  * changes the state is progress: a communication thread with nothing to
@@ -56,6 +64,8 @@ typedef struct {
   long iter;  /* -1: a Constant's value, for every iteration */
   int copy;   /* the copy of a Delay whose value it is; -1 for others */
   long value;
+  int w_thread;     /* the thread that wrote it last; -1: none */
+  unsigned w_clock; /* that thread's clock then */
 } tag;
 
 /* The model. */
@@ -225,31 +235,127 @@ static void oracle_jitter(void) {
     usleep((oracle_rng >> 4) % 500 + 1);
 }
 
-/* Semaphores. */
-static void oracle_sem_init(sem_t *s) {
-  if (sem_init(s, 0, 0) != 0) {
+/* Vector clocks: entry i of a thread's clock is the last step of thread i
+ * that it has waited for; a thread's own entry counts its signals. A clock
+ * is taken under oracle_hb_lock, after oracle_lock when both are held. */
+static pthread_mutex_t oracle_hb_lock = PTHREAD_MUTEX_INITIALIZER;
+static __thread unsigned *oracle_vc;
+static unsigned *oracle_vc_new(void) {
+  unsigned *c = calloc(ORACLE_MAX_THREADS, sizeof(unsigned));
+  if (c == NULL) {
+    perror("calloc");
+    exit(2);
+  }
+  return c;
+}
+static void oracle_vc_join_locked(unsigned *into, const unsigned *from) {
+  if (into == NULL || from == NULL) return;
+  for (int i = 0; i < ORACLE_MAX_THREADS; ++i)
+    if (from[i] > into[i]) into[i] = from[i];
+}
+/* What a signal of this thread carries: its clock, joined into `into`
+ * (a copy when NULL), then the thread's own entry moves on. */
+static unsigned *oracle_vc_release_locked(unsigned *into) {
+  if (into == NULL) into = oracle_vc_new();
+  oracle_vc_join_locked(into, oracle_vc);
+  if (oracle_vc != NULL) ++oracle_vc[oracle_self];
+  return into;
+}
+static void oracle_vc_acquire_locked(const unsigned *from) { oracle_vc_join_locked(oracle_vc, from); }
+/* The thread that wrote the element last when no wait of this thread
+ * orders it after that write; -1 when one does. */
+static int oracle_unordered_locked(const tag *t) {
+  if (oracle_vc == NULL || t->w_thread < 0 || t->w_thread == oracle_self) return -1;
+  return t->w_clock <= oracle_vc[t->w_thread] ? -1 : t->w_thread;
+}
+/* A read of the buffer: its first element whose last write it does not
+ * wait for is an error. */
+static void oracle_hb_read(const tag *b, int size, const char *name) {
+  int u = -1, i = 0;
+  pthread_mutex_lock(&oracle_hb_lock);
+  for (; i < size && u < 0; ++i) u = oracle_unordered_locked(&b[i]);
+  pthread_mutex_unlock(&oracle_hb_lock);
+  if (u >= 0) oracle_error("reads %s[%d] without waiting for its last write, by %s", name, i - 1, oracle_thread_names[u]);
+}
+/* A write of the buffer, after its last write (an error otherwise): the
+ * elements bear this thread and its clock. Returns the thread of an
+ * earlier write it does not wait for and sets *at to the element, or -1. */
+static int oracle_hb_write_locked(tag *b, int size, int *at) {
+  int u = -1;
+  for (int i = 0; i < size; ++i) {
+    const int w = oracle_unordered_locked(&b[i]);
+    if (u < 0 && w >= 0) {
+      u = w;
+      *at = i;
+    }
+    if (oracle_vc != NULL) {
+      b[i].w_thread = oracle_self;
+      b[i].w_clock = oracle_vc[oracle_self];
+    }
+  }
+  return u;
+}
+static void oracle_hb_report_write(int u, const char *name, int at) {
+  if (u >= 0) oracle_error("writes %s[%d] without waiting for its last write, by %s", name, at, oracle_thread_names[u]);
+}
+static void oracle_hb_write(tag *b, int size, const char *name) {
+  int at = 0;
+  pthread_mutex_lock(&oracle_hb_lock);
+  const int u = oracle_hb_write_locked(b, size, &at);
+  pthread_mutex_unlock(&oracle_hb_lock);
+  oracle_hb_report_write(u, name, at);
+}
+
+/* Semaphores, each with the clocks its signals carried. */
+typedef struct {
+  sem_t s;
+  unsigned *vc;
+} oracle_sem;
+static void oracle_sem_init(oracle_sem *s) {
+  if (sem_init(&s->s, 0, 0) != 0) {
     perror("sem_init");
     exit(2);
   }
+  s->vc = oracle_vc_new();
 }
-static void oracle_wait(sem_t *s, const char *name) {
+static void oracle_wait(oracle_sem *s, const char *name) {
   oracle_waiting(name);
-  while (sem_wait(s) != 0)
+  while (sem_wait(&s->s) != 0)
     if (errno != EINTR) {
       perror("sem_wait");
       exit(2);
     }
+  pthread_mutex_lock(&oracle_hb_lock);
+  oracle_vc_acquire_locked(s->vc);
+  pthread_mutex_unlock(&oracle_hb_lock);
   oracle_waiting(NULL);
   oracle_moves();
   oracle_jitter();
 }
-static void oracle_post(sem_t *s) {
-  sem_post(s);
+static void oracle_post(oracle_sem *s) {
+  pthread_mutex_lock(&oracle_hb_lock);
+  oracle_vc_release_locked(s->vc);
+  pthread_mutex_unlock(&oracle_hb_lock);
+  sem_post(&s->s);
   oracle_moves();
   oracle_jitter();
 }
 
-static void oracle_copy(tag *to, const tag *from, int size) { memcpy(to, from, sizeof(tag) * (size_t)size); }
+/* The values of the elements, not who wrote them. */
+static void oracle_copy(tag *to, const tag *from, int size) {
+  for (int i = 0; i < size; ++i) {
+    to[i].origin = from[i].origin;
+    to[i].iter = from[i].iter;
+    to[i].copy = from[i].copy;
+    to[i].value = from[i].value;
+  }
+}
+/* A copy between a shared memory and a processor's memory. */
+static void oracle_move(tag *to, const char *to_name, const tag *from, const char *from_name, int size) {
+  oracle_hb_read(from, size, from_name);
+  oracle_hb_write(to, size, to_name);
+  oracle_copy(to, from, size);
+}
 /* A buffer before anything wrote it. */
 static void oracle_clear(tag *b, int size) {
   for (int i = 0; i < size; ++i) {
@@ -257,6 +363,8 @@ static void oracle_clear(tag *b, int size) {
     b[i].iter = 0;
     b[i].copy = -1;
     b[i].value = 0;
+    b[i].w_thread = -1;
+    b[i].w_clock = 0;
   }
 }
 
@@ -269,7 +377,8 @@ static long oracle_value(int producer, long iter, int copy) {
     }
   return 0;
 }
-static void oracle_write(tag *b, int size, int producer, long iter, int copy) {
+static void oracle_write(tag *b, int size, const char *name, int producer, long iter, int copy) {
+  oracle_hb_write(b, size, name);
   const long value = oracle_value(producer, iter, copy);
   for (int i = 0; i < size; ++i) {
     b[i].origin = producer;
@@ -293,6 +402,7 @@ static int oracle_check(const char *what, const tag *b, int size, const char *na
       return 0;
     }
   }
+  oracle_hb_read(b, size, name);
   return 1;
 }
 
@@ -307,6 +417,7 @@ static __thread int oracle_depth;
 
 static int oracle_if(const tag *b, const char *name, long v) {
   if (b->origin < 0) oracle_error("a condition tests %s, never written", name);
+  else oracle_hb_read(b, 1, name);
   if (oracle_depth < ORACLE_MAX_DEPTH) {
     oracle_frames[oracle_depth].t = *b;
     oracle_frames[oracle_depth].v = v;
@@ -537,9 +648,9 @@ static void oracle_call(const oracle_site *site, long it, int n, tag **given, co
     if (e->kind == 'm')
       /* Each copy of a Delay stores its value in turn: the last one in the
        * hyper-period, the value of the next iteration. */
-      oracle_write(bufs[i], sizes[i], a->writes, iter + e->last, e->copy);
+      oracle_write(bufs[i], sizes[i], names[i], a->writes, iter + e->last, e->copy);
     else
-      oracle_write(bufs[i], sizes[i], a->writes, e->kind == 'k' ? -1 : iter, -1);
+      oracle_write(bufs[i], sizes[i], names[i], a->writes, e->kind == 'k' ? -1 : iter, -1);
   }
   oracle_doing = 0;
 }
@@ -573,7 +684,7 @@ static void oracle_condo(const oracle_site *site, long it, const tag *cond, cons
         oracle_error("takes %s for the value %ld, a branch the schedule does not have", names[i], values[i]);
       else
         oracle_check("takes", bufs[i], sizes[i], names[i], b->producer, b->copy, b->constant, iter, 0);
-      oracle_write(out, out_size, writes, iter, -1);
+      oracle_write(out, out_size, site->names[0], writes, iter, -1);
       oracle_doing = 0;
       return;
     }
@@ -585,7 +696,7 @@ static void oracle_condo(const oracle_site *site, long it, const tag *cond, cons
 static void oracle_init_call(const char *macro, tag *b, int size, const char *name) {
   for (const oracle_init *i = oracle_inits; i->buffer; ++i)
     if (strcmp(i->buffer, name) == 0) {
-      oracle_write(b, size, i->producer, i->constant ? -1 : 0, i->copy);
+      oracle_write(b, size, name, i->producer, i->constant ? -1 : 0, i->copy);
       return;
     }
   oracle_error("%s before the loop writes %s, the value of no Constant or Delay", macro, name);
@@ -616,12 +727,14 @@ typedef struct {
   tag *data;
   int size;
   long iter;
+  unsigned *vc; /* the sender's clock */
 } oracle_transfer;
 
 typedef struct {
   int sender, receiver;
   long iter;
   int taken;
+  unsigned *vc; /* the sender's clock */
 } oracle_token;
 
 typedef struct {
@@ -657,7 +770,9 @@ static oracle_medium *oracle_medium_locked(const char *name, int kind) {
   return m;
 }
 
-static void oracle_thread(const char *processor, const char *thread, int comm) {
+/* The start of a thread; `spawned`, the clock of its start (NULL for a
+ * main thread). */
+static void oracle_thread(const char *processor, const char *thread, int comm, void *spawned) {
   snprintf(oracle_where_text, sizeof oracle_where_text, "%s/%s", processor, thread);
   oracle_where = oracle_where_text;
   pthread_mutex_lock(&oracle_lock);
@@ -665,7 +780,13 @@ static void oracle_thread(const char *processor, const char *thread, int comm) {
     oracle_self = oracle_nthreads++;
     oracle_thread_names[oracle_self] = oracle_where_text;
     oracle_thread_comm[oracle_self] = comm;
+    pthread_mutex_lock(&oracle_hb_lock);
+    oracle_vc = oracle_vc_new();
+    oracle_vc_acquire_locked(spawned);
+    oracle_vc[oracle_self] = 1;
+    pthread_mutex_unlock(&oracle_hb_lock);
   }
+  free(spawned);
   oracle_my_processor = oracle_processor_locked(processor);
   if (comm)
     for (const oracle_gate *g = oracle_gates; g->processor; ++g)
@@ -750,7 +871,10 @@ static void oracle_append(int synchro, const char *sender, const char *receivers
     ++m->first_open;
   /* The transfers met by all they concern are dropped from the log. */
   if (m->first_open > 1024) {
-    for (int i = 0; i < m->first_open; ++i) free(m->log[i].data);
+    for (int i = 0; i < m->first_open; ++i) {
+      free(m->log[i].data);
+      free(m->log[i].vc);
+    }
     memmove(m->log, m->log + m->first_open, sizeof(oracle_transfer) * (size_t)(m->n - m->first_open));
     m->n -= m->first_open;
     m->first_open = 0;
@@ -773,6 +897,9 @@ static void oracle_append(int synchro, const char *sender, const char *receivers
     t->data = malloc(sizeof(tag) * (size_t)size);
     memcpy(t->data, data, sizeof(tag) * (size_t)size);
   }
+  pthread_mutex_lock(&oracle_hb_lock);
+  t->vc = oracle_vc_release_locked(NULL);
+  pthread_mutex_unlock(&oracle_hb_lock);
   oracle_moves();
   pthread_cond_broadcast(&oracle_moved);
   pthread_mutex_unlock(&oracle_lock);
@@ -803,8 +930,16 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       t->met |= bit;
       oracle_transfer copy = *t;
       /* Copied under the lock: a sender drops the transfers met by all. */
-      if (into != NULL && t->data != NULL && !t->synchro && t->size == into_size) oracle_copy(into, t->data, into_size);
+      pthread_mutex_lock(&oracle_hb_lock);
+      oracle_vc_acquire_locked(t->vc);
+      int unordered = -1, at = 0;
+      if (into != NULL && t->data != NULL && !t->synchro && t->size == into_size) {
+        unordered = oracle_hb_write_locked(into, into_size, &at);
+        oracle_copy(into, t->data, into_size);
+      }
+      pthread_mutex_unlock(&oracle_hb_lock);
       copy.data = NULL;
+      copy.vc = NULL;
       oracle_transfer_text(m, t, text, sizeof text);
       char to[256], names[256];
       oracle_mask_text(t->receivers, to, sizeof to);
@@ -813,6 +948,7 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       oracle_moves();
       pthread_cond_broadcast(&oracle_moved);
       pthread_mutex_unlock(&oracle_lock);
+      oracle_hb_report_write(unordered, name, at);
       if (t->sender != s || (synchro >= 0 && t->synchro != synchro) ||
           (synchro == 0 && strcmp(copy.name, name) != 0))
         oracle_error("waits for %s and meets %s", what, text);
@@ -826,6 +962,7 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
 }
 
 static void oracle_send(const tag *b, int size, const char *name, const char *sender, const char *receivers) {
+  oracle_hb_read(b, size, name);
   oracle_append(0, sender, receivers, b, size, name);
 }
 static void oracle_recv(tag *b, int size, const char *name, const char *sender, const char *receiver) {
@@ -880,7 +1017,10 @@ static void oracle_send_sync(const char *sender, const char *receivers) {
     if (m->ntokens > 1024) {
       int kept = 0;
       for (int i = 0; i < m->ntokens; ++i)
-        if (!m->tokens[i].taken) m->tokens[kept++] = m->tokens[i];
+        if (!m->tokens[i].taken)
+          m->tokens[kept++] = m->tokens[i];
+        else
+          free(m->tokens[i].vc);
       m->ntokens = kept;
     }
     if (m->ntokens == m->captokens) {
@@ -892,6 +1032,9 @@ static void oracle_send_sync(const char *sender, const char *receivers) {
     t->receiver = r;
     t->iter = oracle_my_iteration;
     t->taken = 0;
+    pthread_mutex_lock(&oracle_hb_lock);
+    t->vc = oracle_vc_release_locked(NULL);
+    pthread_mutex_unlock(&oracle_hb_lock);
   }
   oracle_moves();
   pthread_cond_broadcast(&oracle_moved);
@@ -914,6 +1057,9 @@ static void oracle_recv_sync(const char *sender, const char *receiver) {
       oracle_token *t = &m->tokens[i];
       if (t->taken || t->sender != s || t->receiver != oracle_my_processor) continue;
       t->taken = 1;
+      pthread_mutex_lock(&oracle_hb_lock);
+      oracle_vc_acquire_locked(t->vc);
+      pthread_mutex_unlock(&oracle_hb_lock);
       oracle_waiting(NULL);
       oracle_moves();
       pthread_cond_broadcast(&oracle_moved);
@@ -931,7 +1077,10 @@ static int oracle_nmains;
 static volatile int oracle_mains_done;
 static void oracle_spawn(void *(*body)(void *)) {
   pthread_t t;
-  if (pthread_create(&t, NULL, body, NULL) != 0) {
+  pthread_mutex_lock(&oracle_hb_lock);
+  unsigned *start = oracle_vc_release_locked(NULL);
+  pthread_mutex_unlock(&oracle_hb_lock);
+  if (pthread_create(&t, NULL, body, start) != 0) {
     perror("pthread_create");
     exit(2);
   }
