@@ -365,18 +365,20 @@ enum class loops_run { whole, first, spread };
 void control_loops_run(benchmark::State& state, loops_run which) {
   const int loops = static_cast<int>(state.range(0));
   const double load = static_cast<double>(state.range(1)) / 100.0;
-  std::int64_t operations = 0, runs = 0, refused = 0;
+  std::int64_t operations = 0, runs = 0, refused = 0, steps = 0;
   Latency_adequation::progress_box box = Latency_adequation::silent_progress_box();
   box.create = [&runs](std::int64_t) {
     ++runs;
     return std::any{};
   };
+  box.tick = [&steps](const std::any&) { ++steps; };
   Latency_adequation_multi::Make_multi driver(box);
   for (auto _ : state) {
     state.PauseTiming();
     adequation_graph g = unrolled(Printf::sprintf("loops%d_%d", loops, state.range(1)), control_loops(loops, load));
     operations = Adequation_spec::graph_length(g);
     runs = 0;
+    steps = 0;
     state.ResumeTiming();
     try {
       auto result = which == loops_run::whole ? driver.adequation(std::move(g))
@@ -389,6 +391,7 @@ void control_loops_run(benchmark::State& state, loops_run which) {
   state.counters["operations"] = static_cast<double>(operations);
   state.counters["runs"] = static_cast<double>(runs);
   state.counters["refused"] = static_cast<double>(refused);
+  state.counters["steps"] = static_cast<double>(steps);
 }
 
 void BM_control_loops_refused(benchmark::State& state) { control_loops_run(state, loops_run::whole); }
