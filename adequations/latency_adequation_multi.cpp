@@ -976,6 +976,17 @@ void periodic_index::add(const periodic_entry& e) {
   const std::size_t i = entries_.size();
   entries_.push_back(e);
   starts_.emplace(e.start, i);
+  if (std::isnan(e.start)) ++unordered_starts_;
+  if (i >= leaves_) {
+    // Twice as many leaves, built again from the starts.
+    leaves_ = std::max<std::size_t>(2 * leaves_, 16);
+    latest_.assign(2 * leaves_, -infinity);
+    for (std::size_t j = 0; j < entries_.size(); ++j) latest_[leaves_ + j] = entries_[j].start;
+    for (std::size_t n = leaves_ - 1; n > 0; --n) latest_[n] = std::max(latest_[2 * n], latest_[2 * n + 1]);
+  } else {
+    latest_[leaves_ + i] = e.start;
+    for (std::size_t n = (leaves_ + i) / 2; n > 0; n /= 2) latest_[n] = std::max(latest_[2 * n], latest_[2 * n + 1]);
+  }
   if (runs_once(e)) {
     once_.push_back(i);
     return;
@@ -991,19 +1002,45 @@ void periodic_index::add(const periodic_entry& e) {
   p.longest = std::max(p.longest, e.duration);
 }
 
+// Far beyond the rounding of the times compared (the tests themselves allow
+// a thousandth of it).
+double candidates_margin(double x, double y, double more) {
+  return 1e-6 * std::max({std::fabs(x), std::fabs(y), more});
+}
+
+double periodic_index::later_from(double x, double y) { return x - candidates_margin(x, y, 0.0); }
+
 template <class F>
 void periodic_index::candidates(double x, double y, bool later_starts, F&& f) const {
-  // Far beyond the rounding of the times compared (the tests themselves
-  // allow a thousandth of it).
-  const auto margin = [&](double more) { return 1e-6 * std::max({std::fabs(x), std::fabs(y), more}); };
   for (const std::size_t i : once_)
     if (f(i)) return;
   // `conflicts` counts as met an entry that starts after r (its repetitions
   // are not taken back before its start): for it, those entries are visited
   // whatever their phase. `exists_gap` depends on the phase of x alone.
   if (later_starts)
-    for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
+    for (auto it = starts_.lower_bound(later_from(x, y)); it != starts_.end(); ++it)
       if (f(it->second)) return;
+  candidates_by_phase(x, y, later_starts, f);
+}
+
+template <class P>
+std::size_t periodic_index::oldest_from(std::size_t from, double at, P&& met) const {
+  const std::size_t n = entries_.size();
+  // Down from the root, left first, into the nodes over indexes from `from`
+  // on whose greatest start is at `at` or later.
+  const auto search = [&](const auto& self, std::size_t node, std::size_t lo, std::size_t hi) -> std::size_t {
+    if (hi <= from || lo >= n || !(latest_[node] >= at)) return n;
+    if (hi - lo == 1) return met(lo) ? lo : n;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::size_t left = self(self, 2 * node, lo, mid);
+    return left != n ? left : self(self, 2 * node + 1, mid, hi);
+  };
+  return n == 0 ? 0 : search(search, 1, 0, leaves_);
+}
+
+template <class F>
+void periodic_index::candidates_by_phase(double x, double y, bool all_phases, F&& f) const {
+  const auto margin = [&](double more) { return candidates_margin(x, y, more); };
   for (const auto& entry : periods_) {
     // Named apart: a lambda below uses it, and structured bindings cannot be
     // captured in C++17 compilers' eyes (clang refuses it).
@@ -1015,7 +1052,7 @@ void periodic_index::candidates(double x, double y, bool later_starts, F&& f) co
     const double m = margin(std::max(period, p.longest));
     const double at = phase(x, period);
     const double lo = at - p.longest - m, hi = at + y + m;
-      const std::multimap<double, std::size_t>& phases = later_starts ? p.phases : p.distinct;
+    const std::multimap<double, std::size_t>& phases = all_phases ? p.phases : p.distinct;
     const auto visit = [&](double from, double to) {
       for (auto it = phases.lower_bound(from); it != phases.end() && it->first <= to; ++it)
         if (f(it->second)) return true;
@@ -1058,10 +1095,20 @@ double periodic_index::walk(double d, double r, double h, std::size_t from) cons
   std::size_t next = from;
   for (;;) {
     std::size_t met = entries_.size();
-    candidates(r, d, true, [&](std::size_t i) {
+    const auto oldest = [&](std::size_t i) {
       if (i >= next && i < met && conflicts(entries_[i], r, d)) met = i;
       return false;
-    });
+    };
+    const double later = later_from(r, d);
+    if (unordered_starts_ > 0 || std::isnan(later)) {
+      candidates(r, d, true, oldest);
+    } else {
+      // The entries that start later, by their indexes: the oldest one met
+      // is found without visiting the others.
+      for (const std::size_t i : once_) oldest(i);
+      met = std::min(met, oldest_from(next, later, [&](std::size_t i) { return conflicts(entries_[i], r, d); }));
+      candidates_by_phase(r, d, true, oldest);
+    }
     if (met == entries_.size()) break;
     r = calc_esfs(d, s0, p0, r, entries_[met], h);
     next = met + 1;
