@@ -412,8 +412,9 @@ resource::free_walks& walks_of(const resource& res, const adeq_conditions& condi
 
 double free_start_of(const resource& res, const adeq_conditions& conditions, double at, double duration) {
   resource::free_walks& walks = walks_of(res, conditions, duration);
-  // The starts each pass began at: the search from any of them ends where
-  // this one does.
+  // The starts each pass after the first began at (ends of operations,
+  // where walks from elsewhere meet): the search from any of them ends
+  // where this one does.
   thread_local std::vector<std::uint64_t> passes;
   passes.clear();
   double t = at;
@@ -427,7 +428,7 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
       t = known->second;
       break;
     }
-    passes.push_back(bits);
+    if (t != at) passes.push_back(bits);
     moved = false;
     for (const auto& [key, c] : res.contexts.contexts()) {
       // Nothing there after t: the operation of the greatest start ends
