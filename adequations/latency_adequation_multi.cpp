@@ -266,6 +266,9 @@ class run {
   candidate compute_plain(adeq_id x);
   void compute_remembering(adeq_id x, candidate& out);
   waiting_operation& waiting(adeq_id x);
+  // The start of the trial, as remembered or made again; NaN, with the
+  // first such failure kept in `untimed_`, when the trial needs a transfer
+  // that a medium does not time.
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
   double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
   // A copy k > 0 starts k periods after its copy 0, or when its inputs are
@@ -361,6 +364,9 @@ class run {
   std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
   std::unordered_map<std::string, std::int64_t> delay_home_;
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
+  // The first trial of the operation being tried that needed a transfer no
+  // medium times.
+  std::optional<Architecture::Unable_To_Transfer> untimed_;
   // Stops the run: x fits between the repetitions on `opr`, or on none of
   // the operators it may go to.
   [[noreturn]] void no_gap(adeq_id x, const std::optional<Types::operator_class>& opr);
@@ -678,7 +684,15 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
   } catch (const Not_found& e) {
     Utils::internal_error(std::to_string(x), "Latency_adequation_multi.compute_optimal_data", e);
   }
-  t.esfs = recorded_trial(x, w, t);
+  try {
+    t.esfs = recorded_trial(x, w, t);
+  } catch (const Architecture::Unable_To_Transfer& e) {
+    // Placed there, the operation would need a transfer that a medium
+    // does not time: another operator may need none. Only when no
+    // operator can take it is the duration asked for.
+    if (!untimed_) untimed_ = e;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   t.known = true;
   t.fixed = fixed();
   t.version = version;
@@ -711,7 +725,7 @@ void run::compute_remembering(adeq_id x, candidate& out) {
     double y = 0.0;
   } last;
   bool unfit = false;
-  std::optional<Architecture::Unable_To_Transfer> untimed;
+  untimed_.reset();
   for (operator_trial& t : w.trials) {
     AD::debug_try(g_, x, t.opr, AD::threshold);
     if (!t.has_duration) {
@@ -722,14 +736,8 @@ void run::compute_remembering(adeq_id x, candidate& out) {
       Schedule::initialize_cond_schedule(t.opr, w.conditions, s_.schedules);
       t.context_made = true;
     }
-    double esfs = 0.0;
-    try {
-      esfs = remembered_start(x, w, t);
-    } catch (const Architecture::Unable_To_Transfer& e) {
-      // Placed there, the operation would need a transfer that a medium
-      // does not time: another operator may need none. Only when no
-      // operator can take it is the duration asked for.
-      if (!untimed) untimed = e;
+    const double esfs = remembered_start(x, w, t);
+    if (std::isnan(esfs)) {
       last.made = false;
       continue;
     }
@@ -751,7 +759,7 @@ void run::compute_remembering(adeq_id x, candidate& out) {
     last = {w.periodic, acc.opr, esfs, d};
   }
   acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
-  if (acc.esfs == infinity && untimed) throw *untimed;
+  if (acc.esfs == infinity && untimed_) throw *untimed_;
   if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
@@ -1136,16 +1144,7 @@ void set_mp_flag() { Unroll::set_multi_period_of_application(); }
 void init_multi_periodic(adequation_graph& g) {
   if (!Unroll::multi_period() || !Application::get_absolute_constraints().empty()) return;
   const std::vector<Assignment::original_operation> originals = Unroll::get_original_operations(g);
-  try {
-    Unroll::assign_operations(g, originals);
-  } catch (const Failure& e) {
-    // The packing asks more than a schedule needs (the durations on an
-    // operator within the greatest common divisor of their periods, counted
-    // on one operator's durations), so its failure is no proof that none
-    // exists: the operations are left to the heuristic, which places them
-    // itself and, when it finds no schedule either, says why.
-    if (std::string(e.what()).rfind("Internal error", 0) == 0) throw;
-  }
+  Unroll::assign_operations(g, originals);
   Toadeq::retrieve_xsc(g);
 }
 

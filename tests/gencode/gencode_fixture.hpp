@@ -29,6 +29,7 @@
 
 #include "application/algorithm.hpp"
 #include "application/application.hpp"
+#include "common/definition.hpp"
 #include "files/cvn_fixture.hpp"
 #include "files/read.hpp"
 #include "gencode/gen_archi.hpp"
@@ -56,6 +57,14 @@ class Tables {
  private:
   Tmap::implementation old_;
 };
+
+// The definitions' start-up, made as the programs make it before anything
+// is read: the reader flattens an application to check a saved result
+// against it. Made once per test program, whichever test runs alone.
+inline const bool definitions_started = [] {
+  Definition::init();
+  return true;
+}();
 
 inline std::string data(const std::string& name) { return std::string(CORVANE_SOURCE_DIR) + "/tests/gencode/data/" + name; }
 

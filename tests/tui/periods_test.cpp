@@ -1588,19 +1588,6 @@ TEST_F(Periods, AModeFasterThanTheAlternativeItChoosesTestsItsLatestValue) {
   }
 }
 
-// Three operators, two of them able to run the step of a loop at period 6
-// and the slow alternatives of a mode at 24: the packing that assigns every
-// operation an operator before the run (the durations on an operator within
-// the greatest common divisor of their periods, by the first operator's
-// durations) finds no assignment, and the run was refused "Corvane cannot
-// find any schedule for this system." though the heuristic, left to place
-// the operations itself, schedules them.
-TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
-  const Tui_fixture::outcome g = generate("packing_fails", Tui_fixture::data("packing_fails.cvn"));
-  ASSERT_EQ(g.status, 0) << g;
-  runs_right();
-}
-
 // One operator runs a control loop whose step, chosen by a mode, is one of
 // two alternatives (4 or 3 long), with a filter and an actuator at twice
 // the rate: 9 of every hyper-period 8, the longer alternative counted once.

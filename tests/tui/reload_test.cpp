@@ -122,9 +122,9 @@ TEST_F(Reload_test, ResultsPastTheHyperPeriodGenerateRight) {
 // The two modes on a shared memory: the waits standing in the transient
 // sequence for the averages under a mode took, as readers of the mode, the
 // signal that the loop's first average waited for, which then waited for
-// the mode of the next iteration: a deadlock. (Its exclusive reads, into
-// one buffer under the two modes, are kept apart elsewhere; until then
-// they may race under pauses, and only what the waits did is checked.)
+// the mode of the next iteration: a deadlock. Its exclusive reads, into
+// one buffer under the two modes, share one pair of semaphores: the runs
+// with pauses, many iterations long, find no race either.
 TEST_F(Reload_test, TransientWaitsUnderAModeTakeNoSignal) {
   const std::string app = "twomodes_ram";
   const std::optional<std::string> here = regenerated(app);
@@ -137,6 +137,8 @@ TEST_F(Reload_test, TransientWaitsUnderAModeTakeNoSignal) {
     // It ran to its end.
     EXPECT_NE(said.find("ORACLE 66 operation(s)"), std::string::npos) << said;
   }
+  const Tui_fixture::outcome paused = Oracle::run(*here, app, "", 40, {}, 6);
+  EXPECT_EQ(paused.status, 0) << paused.out << paused.err;
 }
 
 // A control loop saved by that version whose reader of a Delay's value
