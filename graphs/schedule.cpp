@@ -241,7 +241,7 @@ scheduler create() { return scheduler(); }
 void add_operator(const Types::operator_class& r, scheduler& s) {
   if (s.find(r) != nullptr) return;
   s.index_.emplace(r, s.resources_.size());
-  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table()}));
+  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table(), 0, {}}));
   s.resources_.back()->contexts.balanced_gaps = s.balanced_gaps_;
 }
 
@@ -407,7 +407,10 @@ resource::free_walks& walks_of(const resource& res, const adeq_conditions& condi
     if (std::bit_cast<std::uint64_t>(w.duration) == std::bit_cast<std::uint64_t>(duration) &&
         conditions_equal{}(w.conditions, conditions))
       return w;
-  return res.walks.emplace_back(resource::free_walks{conditions, duration, {}});
+  resource::free_walks& w = res.walks.emplace_back(resource::free_walks{conditions, duration, {}, {}});
+  for (const auto& [key, c] : res.contexts.contexts())
+    if (!exclusive(key, conditions)) w.met.push_back(c.get());
+  return w;
 }
 
 double free_start_of(const resource& res, const adeq_conditions& conditions, double at, double duration) {
@@ -424,17 +427,16 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
   // before the start ends the search of a context.
   for (bool moved = true; moved;) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
-    if (const auto known = walks.ends.find(bits); known != walks.ends.end()) {
-      t = known->second;
+    if (const double* known = walks.ends.find(bits); known != nullptr) {
+      t = *known;
       break;
     }
     if (t != at) passes.push_back(bits);
     moved = false;
-    for (const auto& [key, c] : res.contexts.contexts()) {
+    for (const cond_schedule* c : walks.met) {
       // Nothing there after t: the operation of the greatest start ends
       // last.
       if (c->entries_by_start.empty() || !(c->entries_by_start.rbegin()->e.end > t)) continue;
-      if (exclusive(key, conditions)) continue;
       const cond_schedule::stamped probe{{0, t + duration, t + duration}, 0};
       for (auto it = c->entries_by_start.lower_bound(probe); it != c->entries_by_start.begin();) {
         --it;
@@ -446,7 +448,7 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
       }
     }
   }
-  for (const std::uint64_t from : passes) walks.ends.emplace(from, t);
+  for (const std::uint64_t from : passes) walks.ends.try_emplace(from, t);
   return t;
 }
 

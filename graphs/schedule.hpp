@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "application/types.hpp"
+#include "common/flat_map.hpp"
 #include "common/ptree.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
@@ -225,7 +226,11 @@ struct resource {
   struct free_walks {
     adeq_conditions conditions;
     double duration = 0.0;
-    std::unordered_map<std::uint64_t, double> ends;
+    Flat_map::flat_map<std::uint64_t, double> ends;
+    // The contexts not exclusive of the conditions, in order of creation: a
+    // context made since holds no operation until an entry changes the
+    // time lines.
+    std::vector<const cond_schedule*> met;
   };
   mutable std::uint64_t walks_changes = 0;
   mutable std::vector<free_walks> walks;

@@ -30,6 +30,7 @@
 #include "graphs/transform.hpp"
 #include "multi_fixture.hpp"
 #include "run_fixture.hpp"
+#include "tests/support/control_loops.hpp"
 
 namespace {
 
@@ -532,6 +533,31 @@ TEST_F(Multi_fast, SpreadRunsSameBothWays) {
   }
   EXPECT_GE(scheduled, 10);
   std::cout << "spread freely: scheduled " << scheduled << " refused " << refused << "\n";
+}
+
+// Small control loops side by side, spread freely: the first copies
+// waiting for an operator mostly start after its last operation, and those
+// of one duration walk past the same repetitions there (on the fast path,
+// one walk for all of them, gone on with as first copies are added): the
+// same runs both ways, at two loads. (A run alone may read a Delay's value
+// early; the whole adequation refuses such runs.)
+TEST_F(Multi_fast, ControlLoopsSpreadSameBothWays) {
+  int scheduled = 0, refused = 0;
+  for (const int loops : {5, 24})
+    for (const double busy : {0.75, 0.9}) {
+      SetUp();
+      const adequation_graph unrolled = load(control_loops(loops, busy));
+      const outcome fast = run(unrolled, {}, true);
+      const outcome literal = run(unrolled, literal_way, true);
+      EXPECT_EQ(fast.failure, literal.failure) << loops << " " << busy;
+      EXPECT_EQ(fast.records, literal.records) << loops << " " << busy;
+      EXPECT_TRUE(fast == literal) << loops << " " << busy;
+      (fast.failure.empty() ? scheduled : refused) += 1;
+      TearDown();
+    }
+  // Both outcomes are met.
+  EXPECT_GE(scheduled, 1);
+  EXPECT_GE(refused, 1);
 }
 
 TEST_F(Multi_fast, ExamplesSameBothWays) {
