@@ -63,20 +63,24 @@ const std::vector<data_availability>* layer::find(const adeq_data& key) const {
 
 void layer::add(const adeq_data& key, data_availability record) {
   const key_id id = keys_->id_of(key);
-  if (id >= slot_.size()) slot_.resize(std::max<std::size_t>(id + 1, 2 * slot_.size()), 0);
+  if (id >= slot_.size()) {
+    slot_.resize(std::max<std::size_t>(id + 1, 2 * slot_.size()), 0);
+    counts_.resize(slot_.size(), 0);
+  }
   if (slot_[id] == 0) {
     entries_.emplace_back(key, std::vector<data_availability>{});
     ids_.push_back(id);
     slot_[id] = static_cast<std::uint32_t>(entries_.size());
   }
   entries_[slot_[id] - 1].second.push_back(std::move(record));
+  ++counts_[id];
 }
 
 void layer::clear() {
   // Only the slots of the keys present are reset: the driver empties the
   // temporary layer before and after every trial, mostly when it is empty.
   if (entries_.empty()) return;
-  for (const key_id id : ids_) slot_[id] = 0;
+  for (const key_id id : ids_) slot_[id] = counts_[id] = 0;
   entries_.clear();
   ids_.clear();
 }

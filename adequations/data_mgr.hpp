@@ -89,6 +89,10 @@ class layer {
   const std::vector<data_availability>* find(key_id id) const {
     return id < slot_.size() && slot_[id] != 0 ? &entries_[slot_[id] - 1].second : nullptr;
   }
+  // The number of records of the key (the size of `find(id)`, 0 when
+  // absent), read from a table of its own: the memo of trials asks it of
+  // every data item every trial read, at every step.
+  std::size_t count(key_id id) const { return id < counts_.size() ? counts_[id] : 0; }
   void add(const adeq_data& key, data_availability record);
   void clear();
   std::size_t size() const { return entries_.size(); }
@@ -102,6 +106,7 @@ class layer {
   std::vector<key_id> ids_;  // of the entries
   // By key id: index + 1 in entries_, 0 when the key is absent.
   std::vector<std::uint32_t> slot_;
+  std::vector<std::uint32_t> counts_;  // by key id, as slot_
 };
 
 struct t {

@@ -568,10 +568,10 @@ bool transfer_memo::still_holds(record& t) const {
   // strictly nearer. Any new copy of a condition value may change what a
   // condition check finds (the newest copy on an operator).
   for (data_read& d : t.data) {
-    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
-    const std::size_t now = records == nullptr ? 0 : records->size();
+    const std::size_t now = s_.manager.main.count(d.id);
     if (now == d.count) continue;
     if (!d.to) return false;
+    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
     for (std::size_t i = d.count; i < now; ++i) {
       const std::int64_t distance = Adequation_core::distance((*records)[i].resource, d.to);
       if (distance >= 0 && distance < d.distance) return false;

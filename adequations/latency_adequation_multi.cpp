@@ -52,6 +52,7 @@
 #include "adequations/latency_adequation_multi.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -206,18 +207,37 @@ class run {
     bool free_known = false;
     std::uint64_t free_version = 0;
     double free_at = 0.0, free = 0.0;
-    // Spread freely, a copy 0 (`fits_remembered`): the walk past the
-    // repetitions of the first copies on opr from `from`, over the first
-    // `walked` of them, ends at `to` (none: past twice the hyper-period);
-    // with `tested` of them there, it `fits`.
+    // Spread freely, a copy 0 (`fits_remembered`): from `from`, with
+    // `tested` first copies on opr, it `fits`.
     struct fit_memo {
       bool known = false;
       double from = 0.0;
-      std::size_t walked = 0;
-      std::optional<double> to;
       std::size_t tested = 0;
       bool fits = false;
     } fit;
+  };
+  // The walk past the repetitions of the first copies on an operator from
+  // a start, for a duration: over the first `walked` of them, it ends at
+  // `to` (none: past twice the hyper-period); with `tested` of them there,
+  // it `fits`. The operations waiting for an operator mostly start after
+  // its last one: they share their walks.
+  struct walk_key {
+    std::int64_t opr = 0;
+    std::uint64_t from = 0, duration = 0;  // bits
+    bool operator==(const walk_key&) const = default;
+  };
+  struct walk_key_hash {
+    std::size_t operator()(const walk_key& k) const {
+      std::size_t h = std::hash<std::uint64_t>{}(k.from);
+      h ^= std::hash<std::uint64_t>{}(k.duration) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h ^ (std::hash<std::int64_t>{}(k.opr) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+  };
+  struct walk_memo {
+    std::size_t walked = 0;
+    std::optional<double> to;
+    std::size_t tested = 0;
+    bool fits = false;
   };
   // The last conflict flag computed against one operator's first copies.
   struct flag_entry {
@@ -262,6 +282,17 @@ class run {
     return *h_;
   }
   periodic_index& index_of(const Types::operator_reference& r) { return index_[&r]; }
+  // The operator of an identifier and the index of its first copies, looked
+  // up once: they are asked for at every trial.
+  struct operator_place {
+    const Types::operator_reference* ref = nullptr;
+    const periodic_index* index = nullptr;
+  };
+  const operator_place& place_of(std::int64_t identifier) {
+    const auto at = static_cast<std::size_t>(identifier);
+    return at < places_.size() && places_[at].ref != nullptr ? places_[at] : find_place(identifier);
+  }
+  const operator_place& find_place(std::int64_t identifier);
   std::pair<double, double> trial(adeq_id x, const Types::operator_class& opr);
   candidate compute_plain(adeq_id x);
   void compute_remembering(adeq_id x, candidate& out);
@@ -346,6 +377,9 @@ class run {
   Latency_adequation::detail::bound_cache bounds_;
   operations_by_processor table_;
   std::unordered_map<const Types::operator_reference*, periodic_index> index_;
+  std::vector<operator_place> places_;  // by operator identifier
+  std::unordered_map<walk_key, walk_memo, walk_key_hash> walks_;
+  std::size_t first_copies_ = 0;  // entries of the indexes
   bool transient_ = false;
   std::optional<double> h_;
   // By id: every operation of the set is looked up at every step.
@@ -703,8 +737,9 @@ bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
   // The test reads the first copies on the operator and its last start,
   // which only the placement of a first copy there changes.
   flag_entry& f = w.flag;
-  const Types::operator_reference& r = processor(s_.identifiers.at(opr));
-  const periodic_index& index = index_of(r);
+  const operator_place& place = place_of(opr);
+  const Types::operator_reference& r = *place.ref;
+  const periodic_index& index = *place.index;
   if (!f.known || f.opr != opr || f.entries != index.entries().size() || f.last_start != r.last_start || f.x != x ||
       f.y != y)
     f = {true, opr, index.entries().size(), r.last_start, x, y, index.gap(x, y, r)};
@@ -781,6 +816,13 @@ void run::placed(const placement& p) {
   if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
 }
 
+const run::operator_place& run::find_place(std::int64_t identifier) {
+  const auto at = static_cast<std::size_t>(identifier);
+  if (at >= places_.size()) places_.resize(at + 1);
+  const Types::operator_reference& r = processor(s_.identifiers.at(identifier));
+  return places_[at] = {&r, &index_of(r)};
+}
+
 bool run::fits_from(const Types::operator_class& opr, double esfs, double d) {
   if (AT::is_medium(opr)) return true;
   const std::vector<periodic_entry>& entries = entries_of(table_, processor(opr));
@@ -795,26 +837,34 @@ bool run::fits_from(const Types::operator_class& opr, double esfs, double d) {
 
 bool run::fits_remembered(operator_trial& t, double esfs) {
   if (AT::is_medium(t.opr)) return true;
-  const periodic_index& index = index_of(processor(t.opr));
+  const periodic_index& index = *place_of(t.identifier).index;
   const std::size_t n = index.entries().size();
   if (n == 0) return true;
   operator_trial::fit_memo& f = t.fit;
-  if (!f.known || f.from != esfs) f = {true, esfs, 0, esfs, 0, false};
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  if (f.known && bits(f.from) == bits(esfs) && f.tested == n) return f.fits;
+  // Walks of starts passed long ago are dropped now and then: one is made
+  // again at most once per drop.
+  if (walks_.size() > 4096 + 8 * first_copies_) walks_.clear();
+  walk_memo& m = walks_.try_emplace(walk_key{t.identifier, bits(esfs), bits(t.duration)}, walk_memo{0, esfs, 0, false})
+                     .first->second;
   // The walk is a fold over the first copies, oldest first: past twice the
   // hyper-period over some of them, it is so over all.
-  if (!f.to) return false;
-  if (f.tested == n) return f.fits;
-  if (f.walked < n) {
-    try {
-      f.to = index.walk(t.duration, *f.to, hyper_period(), f.walked);
-    } catch (const Failure&) {
-      f.to.reset();
+  if (m.to && m.tested != n) {
+    if (m.walked < n) {
+      try {
+        m.to = index.walk(t.duration, *m.to, hyper_period(), m.walked);
+      } catch (const Failure&) {
+        m.to.reset();
+      }
+      m.walked = n;
     }
-    f.walked = n;
-    if (!f.to) return false;
+    if (m.to) {
+      m.fits = !index.meets(*m.to, t.duration);
+      m.tested = n;
+    }
   }
-  f.fits = !index.meets(*f.to, t.duration);
-  f.tested = n;
+  f = {true, esfs, n, m.to && m.fits};
   return f.fits;
 }
 
@@ -913,7 +963,10 @@ void run::update_(adeq_id x, const Types::operator_class& opr, double start, dou
   if (repeats_in_place(op)) {
     periodic_entry e{std::vector<std::string>(op.t_opn_path.begin(), op.t_opn_path.end()), start,
                      static_cast<double>(op.t_opn_period), duration};
-    if (fast_) index_of(r).add(e);
+    if (fast_) {
+      index_of(r).add(e);
+      ++first_copies_;
+    }
     table_[&r].push_back(std::move(e));
     r.last_start = start;
   }
@@ -984,6 +1037,17 @@ void periodic_index::add(const periodic_entry& e) {
   const std::size_t i = entries_.size();
   entries_.push_back(e);
   starts_.emplace(e.start, i);
+  if (std::isnan(e.start)) ++unordered_starts_;
+  if (i >= leaves_) {
+    // Twice as many leaves, built again from the starts.
+    leaves_ = std::max<std::size_t>(2 * leaves_, 16);
+    latest_.assign(2 * leaves_, -infinity);
+    for (std::size_t j = 0; j < entries_.size(); ++j) latest_[leaves_ + j] = entries_[j].start;
+    for (std::size_t n = leaves_ - 1; n > 0; --n) latest_[n] = std::max(latest_[2 * n], latest_[2 * n + 1]);
+  } else {
+    latest_[leaves_ + i] = e.start;
+    for (std::size_t n = (leaves_ + i) / 2; n > 0; n /= 2) latest_[n] = std::max(latest_[2 * n], latest_[2 * n + 1]);
+  }
   if (runs_once(e)) {
     once_.push_back(i);
     return;
@@ -999,19 +1063,45 @@ void periodic_index::add(const periodic_entry& e) {
   p.longest = std::max(p.longest, e.duration);
 }
 
+// Far beyond the rounding of the times compared (the tests themselves allow
+// a thousandth of it).
+double candidates_margin(double x, double y, double more) {
+  return 1e-6 * std::max({std::fabs(x), std::fabs(y), more});
+}
+
+double periodic_index::later_from(double x, double y) { return x - candidates_margin(x, y, 0.0); }
+
 template <class F>
 void periodic_index::candidates(double x, double y, bool later_starts, F&& f) const {
-  // Far beyond the rounding of the times compared (the tests themselves
-  // allow a thousandth of it).
-  const auto margin = [&](double more) { return 1e-6 * std::max({std::fabs(x), std::fabs(y), more}); };
   for (const std::size_t i : once_)
     if (f(i)) return;
   // `conflicts` counts as met an entry that starts after r (its repetitions
   // are not taken back before its start): for it, those entries are visited
   // whatever their phase. `exists_gap` depends on the phase of x alone.
   if (later_starts)
-    for (auto it = starts_.lower_bound(x - margin(0.0)); it != starts_.end(); ++it)
+    for (auto it = starts_.lower_bound(later_from(x, y)); it != starts_.end(); ++it)
       if (f(it->second)) return;
+  candidates_by_phase(x, y, later_starts, f);
+}
+
+template <class P>
+std::size_t periodic_index::oldest_from(std::size_t from, double at, P&& met) const {
+  const std::size_t n = entries_.size();
+  // Down from the root, left first, into the nodes over indexes from `from`
+  // on whose greatest start is at `at` or later.
+  const auto search = [&](const auto& self, std::size_t node, std::size_t lo, std::size_t hi) -> std::size_t {
+    if (hi <= from || lo >= n || !(latest_[node] >= at)) return n;
+    if (hi - lo == 1) return met(lo) ? lo : n;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::size_t left = self(self, 2 * node, lo, mid);
+    return left != n ? left : self(self, 2 * node + 1, mid, hi);
+  };
+  return n == 0 ? 0 : search(search, 1, 0, leaves_);
+}
+
+template <class F>
+void periodic_index::candidates_by_phase(double x, double y, bool all_phases, F&& f) const {
+  const auto margin = [&](double more) { return candidates_margin(x, y, more); };
   for (const auto& entry : periods_) {
     // Named apart: a lambda below uses it, and structured bindings cannot be
     // captured in C++17 compilers' eyes (clang refuses it).
@@ -1023,7 +1113,7 @@ void periodic_index::candidates(double x, double y, bool later_starts, F&& f) co
     const double m = margin(std::max(period, p.longest));
     const double at = phase(x, period);
     const double lo = at - p.longest - m, hi = at + y + m;
-      const std::multimap<double, std::size_t>& phases = later_starts ? p.phases : p.distinct;
+    const std::multimap<double, std::size_t>& phases = all_phases ? p.phases : p.distinct;
     const auto visit = [&](double from, double to) {
       for (auto it = phases.lower_bound(from); it != phases.end() && it->first <= to; ++it)
         if (f(it->second)) return true;
@@ -1066,10 +1156,20 @@ double periodic_index::walk(double d, double r, double h, std::size_t from) cons
   std::size_t next = from;
   for (;;) {
     std::size_t met = entries_.size();
-    candidates(r, d, true, [&](std::size_t i) {
+    const auto oldest = [&](std::size_t i) {
       if (i >= next && i < met && conflicts(entries_[i], r, d)) met = i;
       return false;
-    });
+    };
+    const double later = later_from(r, d);
+    if (unordered_starts_ > 0 || std::isnan(later)) {
+      candidates(r, d, true, oldest);
+    } else {
+      // The entries that start later, by their indexes: the oldest one met
+      // is found without visiting the others.
+      for (const std::size_t i : once_) oldest(i);
+      met = std::min(met, oldest_from(next, later, [&](std::size_t i) { return conflicts(entries_[i], r, d); }));
+      candidates_by_phase(r, d, true, oldest);
+    }
     if (met == entries_.size()) break;
     r = calc_esfs(d, s0, p0, r, entries_[met], h);
     next = met + 1;

@@ -163,11 +163,29 @@ class periodic_index {
   // matters; `exists_gap` repeats an entry before its start as well).
   template <class F>
   void candidates(double x, double y, bool later_starts, F&& f) const;
+  // The same without the entries that start after x: those of the periods
+  // all visited as with `later_starts`, when `all_phases`.
+  template <class F>
+  void candidates_by_phase(double x, double y, bool all_phases, F&& f) const;
+  // Where the entries that start after x begin, as `candidates` visits them.
+  static double later_from(double x, double y);
+  // The oldest entry from the index `from` on that starts at `at` or later
+  // and of which `met` holds, by the greatest start over the entries'
+  // ranges of indexes; the number of entries when there is none.
+  template <class P>
+  std::size_t oldest_from(std::size_t from, double at, P&& met) const;
 
   std::vector<periodic_entry> entries_;
   std::map<double, by_period> periods_;
   std::multimap<double, std::size_t> starts_;
   std::vector<std::size_t> once_;  // entries of period 0 or less
+  // The greatest start over ranges of indexes: leaves from `leaves_` on
+  // (-infinity past the entries), each node the greater of its two
+  // children. Entries of no start (NaN) are counted apart: while there are
+  // any, the starts are visited by `starts_` as it orders them.
+  std::vector<double> latest_;
+  std::size_t leaves_ = 0;
+  std::size_t unordered_starts_ = 0;
 };
 
 // "tmp_og<i>".

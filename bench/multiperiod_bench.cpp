@@ -67,6 +67,7 @@
 #include "files/write.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
+#include "tests/support/control_loops.hpp"
 #include "tests/support/two_on_a_link.hpp"
 
 namespace {
@@ -214,64 +215,6 @@ operators:
   return text + "\nmain algorithm robot;\nmain architecture board;\n";
 }
 
-// n control loops, loaded `load` by the pre-assignment's measure: the sum
-// of the durations on the first operator of the operations of each loop,
-// over the four operators, is `load` times the greatest common divisor of
-// the periods (4).
-std::string control_loops(int loops, double load) {
-  std::string text = R"(corvane_version : "7.0.8"
-
-def sensor sense :
- ! int v 0 ;
-
-def algorithm step :
- ? int x 0 ;
- ! int y 0 ;
-
-def memory mem [1..1] :
- ? int i 0 ;
- ! int o 0 ;
-
-def algorithm filt :
- ? int x 0 ;
- ! int y 0 ;
-
-def algorithm average :
- ? int[2] x 0 ;
- ! int y 0 ;
-
-def actuator out :
- ? int v 0 ;
-
-def algorithm loops :
-conditions: true;
-references:
-)";
-  std::string deps;
-  for (int c = 0; c < loops; ++c) {
-    text += Printf::sprintf(" sense s%d 4;\n step f%d 4;\n mem m%d 4;\n filt g%d 4;\n out b%d 4;\n average a%d 8;\n out c%d 8;\n", c,
-                            c, c, c, c, c, c);
-    deps += Printf::sprintf(
-        " strong_precedence_data s%d.v -> f%d.x;\n strong_precedence_data f%d.y -> m%d.i;\n"
-        " strong_precedence_data m%d.o -> g%d.x;\n strong_precedence_data g%d.y -> b%d.v;\n"
-        " strong_precedence_data f%d.y -> a%d.x;\n strong_precedence_data a%d.y -> c%d.v;\n",
-        c, c, c, c, c, c, c, c, c, c, c, c);
-  }
-  text += "dependences:\n" + deps + "\n";
-  // Seven operations of one duration per loop.
-  const double d = 16.0 * load / (7.0 * loops);
-  for (const auto& [name, times] : {std::pair{"cpu", 1.0}, std::pair{"dsp", 1.5}}) {
-    text += Printf::sprintf("def operator %s :\ngate bus b0;\n", name);
-    for (const char* def : {"sense", "step", "mem", "filt", "average", "out"})
-      text += Printf::sprintf(" %s = %.17g;\n", def, d * times);
-    text += " Implode_int = 0;\n\n";
-  }
-  text += Printf::sprintf("def media bus :\nsammp;\n int = %.17g;\n prec_synchro = 0;\n\n", d / 4.0);
-  text += "def architecture board :\noperators:\n cpu P0;\n dsp P1;\n dsp P2;\n dsp P3;\n main operator P0;\n";
-  text += "medias:\n bus M broadcast;\nconnections:\n P0.b0 M;\n P1.b0 M;\n P2.b0 M;\n P3.b0 M;\n";
-  return text + "\nmain algorithm loops;\nmain architecture board;\n";
-}
-
 // Reads and flattens the application text, with the multi-period flag set:
 // the adequation graph before the unrolling.
 adequation_graph load_text(const std::string& name, const std::string& text) {
@@ -365,18 +308,20 @@ enum class loops_run { whole, first, spread };
 void control_loops_run(benchmark::State& state, loops_run which) {
   const int loops = static_cast<int>(state.range(0));
   const double load = static_cast<double>(state.range(1)) / 100.0;
-  std::int64_t operations = 0, runs = 0, refused = 0;
+  std::int64_t operations = 0, runs = 0, refused = 0, steps = 0;
   Latency_adequation::progress_box box = Latency_adequation::silent_progress_box();
   box.create = [&runs](std::int64_t) {
     ++runs;
     return std::any{};
   };
+  box.tick = [&steps](const std::any&) { ++steps; };
   Latency_adequation_multi::Make_multi driver(box);
   for (auto _ : state) {
     state.PauseTiming();
     adequation_graph g = unrolled(Printf::sprintf("loops%d_%d", loops, state.range(1)), control_loops(loops, load));
     operations = Adequation_spec::graph_length(g);
     runs = 0;
+    steps = 0;
     state.ResumeTiming();
     try {
       auto result = which == loops_run::whole ? driver.adequation(std::move(g))
@@ -389,6 +334,7 @@ void control_loops_run(benchmark::State& state, loops_run which) {
   state.counters["operations"] = static_cast<double>(operations);
   state.counters["runs"] = static_cast<double>(runs);
   state.counters["refused"] = static_cast<double>(refused);
+  state.counters["steps"] = static_cast<double>(steps);
 }
 
 void BM_control_loops_refused(benchmark::State& state) { control_loops_run(state, loops_run::whole); }

@@ -3,6 +3,7 @@
 #include "graphs/schedule.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -240,7 +241,7 @@ scheduler create() { return scheduler(); }
 void add_operator(const Types::operator_class& r, scheduler& s) {
   if (s.find(r) != nullptr) return;
   s.index_.emplace(r, s.resources_.size());
-  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table()}));
+  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table(), 0, {}}));
   s.resources_.back()->contexts.balanced_gaps = s.balanced_gaps_;
 }
 
@@ -395,19 +396,47 @@ double start_on_operator(double bound, double ready) { return max_of(bound, read
 
 namespace {
 
+// The walks of `free_start_of` on the resource's time lines as they are,
+// for these conditions and this duration.
+resource::free_walks& walks_of(const resource& res, const adeq_conditions& conditions, double duration) {
+  if (res.walks_changes != res.contexts.changes) {
+    res.walks.clear();
+    res.walks_changes = res.contexts.changes;
+  }
+  for (resource::free_walks& w : res.walks)
+    if (std::bit_cast<std::uint64_t>(w.duration) == std::bit_cast<std::uint64_t>(duration) &&
+        conditions_equal{}(w.conditions, conditions))
+      return w;
+  resource::free_walks& w = res.walks.emplace_back(resource::free_walks{conditions, duration, {}, {}});
+  for (const auto& [key, c] : res.contexts.contexts())
+    if (!exclusive(key, conditions)) w.met.push_back(c.get());
+  return w;
+}
+
 double free_start_of(const resource& res, const adeq_conditions& conditions, double at, double duration) {
+  resource::free_walks& walks = walks_of(res, conditions, duration);
+  // The starts each pass after the first began at (ends of operations,
+  // where walks from elsewhere meet): the search from any of them ends
+  // where this one does.
+  thread_local std::vector<std::uint64_t> passes;
+  passes.clear();
   double t = at;
   // Moved past each operation met, until none is: the operations of one
   // operator do not overlap one another, so that, going back from the
   // first one that starts at or after the end, the first one that ends
   // before the start ends the search of a context.
   for (bool moved = true; moved;) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+    if (const double* known = walks.ends.find(bits); known != nullptr) {
+      t = *known;
+      break;
+    }
+    if (t != at) passes.push_back(bits);
     moved = false;
-    for (const auto& [key, c] : res.contexts.contexts()) {
+    for (const cond_schedule* c : walks.met) {
       // Nothing there after t: the operation of the greatest start ends
       // last.
       if (c->entries_by_start.empty() || !(c->entries_by_start.rbegin()->e.end > t)) continue;
-      if (exclusive(key, conditions)) continue;
       const cond_schedule::stamped probe{{0, t + duration, t + duration}, 0};
       for (auto it = c->entries_by_start.lower_bound(probe); it != c->entries_by_start.begin();) {
         --it;
@@ -419,6 +448,7 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
       }
     }
   }
+  for (const std::uint64_t from : passes) walks.ends.try_emplace(from, t);
   return t;
 }
 
@@ -493,6 +523,7 @@ std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditio
   const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
   c->entries.push_back(st);
   c->entries_by_start.insert(st);
+  ++res.contexts.changes;
   const bool odd = is_odd(start, end);
   if (odd) ++res.contexts.odd_entries;
 
@@ -526,6 +557,7 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
     const cond_schedule::stamped st = *it;
     c->entries.erase(std::next(it).base());
     c->entries_by_start.erase(st);
+    ++res.contexts.changes;
     if (is_odd(st.e.start, st.e.end)) --res.contexts.odd_entries;
     // The interval comes back free for the cached gaps of the contexts that
     // saw it (the stored gaps keep it busy until they are restored).

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "application/types.hpp"
+#include "common/flat_map.hpp"
 #include "common/ptree.hpp"
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
@@ -189,6 +190,9 @@ class context_table {
 
   // The scheduling number of the next entry of the resource.
   std::uint64_t next_seq = 0;
+  // Counts the entries put on or taken off the resource's time lines: what
+  // was read of them holds while it stays.
+  std::uint64_t changes = 0;
 
   // (key, context) pairs, in order of creation.
   const std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>>& contexts() const {
@@ -213,6 +217,23 @@ class context_table {
 struct resource {
   Types::operator_class opr;
   context_table contexts;
+  // The searches of `free_start` on these time lines as they are (for
+  // `changes` of the contexts): per condition list and duration, the start
+  // each pass over the contexts began at, by its bits, and the free start
+  // the search ended at. Operations waiting for the same operator walk the
+  // same busy stretches: a walk that reaches a start met before takes the
+  // end found then.
+  struct free_walks {
+    adeq_conditions conditions;
+    double duration = 0.0;
+    Flat_map::flat_map<std::uint64_t, double> ends;
+    // The contexts not exclusive of the conditions, in order of creation: a
+    // context made since holds no operation until an entry changes the
+    // time lines.
+    std::vector<const cond_schedule*> met;
+  };
+  mutable std::uint64_t walks_changes = 0;
+  mutable std::vector<free_walks> walks;
 };
 
 class scheduler {

@@ -92,6 +92,7 @@ TEST_F(Data_mgr_test, KeyIdsAreSharedByTheLayersAndFoundByEqualPorts) {
     const Adequation_spec::adeq_data k{opn, o};
     const Data_mgr::key_id id = Data_mgr::id_of(d, k);
     EXPECT_EQ(d.main.find(id), nullptr);
+    EXPECT_EQ(d.main.count(id), 0u);
     // An equal port record is the same key; a port differing in one field,
     // or another operation, is another.
     EXPECT_EQ(Data_mgr::id_of(d, {opn, Adeq_fixture::out("o")}), id);
@@ -109,13 +110,24 @@ TEST_F(Data_mgr_test, KeyIdsAreSharedByTheLayersAndFoundByEqualPorts) {
     EXPECT_EQ(d.main.find(other_port), nullptr);
     // Emptying the temporary layer keeps the ids and the main layer; a key
     // filed afterwards is found under its own id only.
+    // The number of records of a key, as the layers hold them.
+    EXPECT_EQ(d.main.count(id), 1u);
+    EXPECT_EQ(d.tmp.count(id), 1u);
+    EXPECT_EQ(d.main.count(other_port), 0u);
     Data_mgr::clear_tmp(d);
     EXPECT_EQ(d.tmp.find(id), nullptr);
+    EXPECT_EQ(d.tmp.count(id), 0u);
     EXPECT_EQ(d.main.find(id)->size(), 1u);
     Data_mgr::update_datas_tmp(d, m, {opn + 1, o}, opn, o, 3.0);
     EXPECT_EQ(d.tmp.find(other_opn)->size(), 1u);
+    EXPECT_EQ(d.tmp.count(other_opn), 1u);
     EXPECT_EQ(d.tmp.find(id), nullptr);
+    EXPECT_EQ(d.tmp.count(id), 0u);
     EXPECT_EQ(Data_mgr::id_of(d, k), id);
+    // Filed again in the main layer, a key counts each copy.
+    Data_mgr::update_datas(d, p2, k, opn, o, 4.0);
+    EXPECT_EQ(d.main.count(id), 2u);
+    EXPECT_EQ(d.main.find(id)->size(), 2u);
   }
 }
 

@@ -30,6 +30,7 @@
 #include "graphs/transform.hpp"
 #include "multi_fixture.hpp"
 #include "run_fixture.hpp"
+#include "tests/support/control_loops.hpp"
 
 namespace {
 
@@ -192,6 +193,44 @@ TEST(MultiIndex, AWalkGoesOnFromWhereItStopped) {
   }
   EXPECT_GT(went_on, 50);
   EXPECT_GT(failed_on, 5);
+}
+
+// Many first copies on one operator, most of them starting after the start
+// walked from: the walk finds the oldest one met among them as the fold over
+// all entries does, while the index grows past several sizes.
+TEST(MultiIndex, AWalkAmongManyLaterStartsMeetsTheOldestFirst) {
+  std::mt19937 rng(79);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const double periods[] = {4.0, 8.0, 0.0};
+  const double durations[] = {0.0, 0.05, 0.1, 0.3};
+  int moved = 0;
+  for (int round = 0; round < 60; ++round) {
+    LM::periodic_index index;
+    std::vector<periodic_entry> all;
+    const int n = 1 + pick(150);
+    for (int i = 0; i < n; ++i) {
+      all.push_back({{"", "m", "e" + std::to_string(i)}, 0.05 * pick(160), periods[pick(3)], durations[pick(4)]});
+      index.add(all.back());
+    }
+    for (int q = 0; q < 20; ++q) {
+      const double x = 0.05 * pick(160), y = durations[pick(4)];
+      const auto from = static_cast<std::size_t>(pick(n));
+      std::optional<double> literal = x, indexed;
+      try {
+        for (std::size_t i = from; i < all.size(); ++i)
+          *literal = LM::calc_esfs(y, all.front().start, all.front().period, *literal, all[i], 8.0);
+      } catch (const Failure&) {
+        literal.reset();
+      }
+      try {
+        indexed = index.walk(y, x, 8.0, from);
+      } catch (const Failure&) {
+      }
+      EXPECT_EQ(indexed, literal) << round << " " << x << " " << y << " " << from;
+      moved += literal && *literal != x ? 1 : 0;
+    }
+  }
+  EXPECT_GT(moved, 300);
 }
 
 // ---------------------------------------------------------------------------
@@ -494,6 +533,31 @@ TEST_F(Multi_fast, SpreadRunsSameBothWays) {
   }
   EXPECT_GE(scheduled, 10);
   std::cout << "spread freely: scheduled " << scheduled << " refused " << refused << "\n";
+}
+
+// Small control loops side by side, spread freely: the first copies
+// waiting for an operator mostly start after its last operation, and those
+// of one duration walk past the same repetitions there (on the fast path,
+// one walk for all of them, gone on with as first copies are added): the
+// same runs both ways, at two loads. (A run alone may read a Delay's value
+// early; the whole adequation refuses such runs.)
+TEST_F(Multi_fast, ControlLoopsSpreadSameBothWays) {
+  int scheduled = 0, refused = 0;
+  for (const int loops : {5, 24})
+    for (const double busy : {0.75, 0.9}) {
+      SetUp();
+      const adequation_graph unrolled = load(control_loops(loops, busy));
+      const outcome fast = run(unrolled, {}, true);
+      const outcome literal = run(unrolled, literal_way, true);
+      EXPECT_EQ(fast.failure, literal.failure) << loops << " " << busy;
+      EXPECT_EQ(fast.records, literal.records) << loops << " " << busy;
+      EXPECT_TRUE(fast == literal) << loops << " " << busy;
+      (fast.failure.empty() ? scheduled : refused) += 1;
+      TearDown();
+    }
+  // Both outcomes are met.
+  EXPECT_GE(scheduled, 1);
+  EXPECT_GE(refused, 1);
 }
 
 TEST_F(Multi_fast, ExamplesSameBothWays) {

@@ -86,6 +86,28 @@ TEST_F(ScheduleTest, FreeStartFindsTheFirstGapThatHoldsTheOperation) {
     EXPECT_EQ(Schedule::free_start(p1, c.conditions, c.at, c.duration, s), c.expected) << c.at << " " << c.duration;
 }
 
+// Searches from starts met before end where the time lines say now: an
+// operation taken off frees its interval for the next search, one put on
+// closes it again, whatever the searches before found.
+TEST_F(ScheduleTest, FreeStartFollowsTheTimeLinesAsTheyChange) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b"), c = computation("c", "c");
+  place(a, p1, 0.0, 2.0);
+  place(bb, p1, 2.0, 4.0);
+  place(c, p1, 4.0, 6.0);
+  const Adequationtypes::adeq_conditions none{};
+  // From within a and from the end of a: the same walk past b and c.
+  EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 1.0, s), 6.0);
+  EXPECT_EQ(Schedule::free_start(p1, none, 2.0, 1.0, s), 6.0);
+  Schedule::deschedule(g(), bb, p1, s);
+  EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 1.0, s), 2.0);
+  EXPECT_EQ(Schedule::free_start(p1, none, 2.0, 1.0, s), 2.0);
+  EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 3.0, s), 6.0);
+  place(bb, p1, 2.5, 3.0);
+  EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 0.5, s), 2.0);
+  EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 1.0, s), 3.0);
+  EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 1.5, s), 6.0);
+}
+
 // ---------------------------------------------------------------------------
 // Media
 
