@@ -68,6 +68,7 @@
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 #include "tests/support/control_loops.hpp"
+#include "tests/support/passed_round.hpp"
 #include "tests/support/two_on_a_link.hpp"
 
 namespace {
@@ -111,50 +112,6 @@ references:
   text += " main operator P1;\nmedias:\n bus B broadcast;\nconnections:\n";
   for (int p = 1; p <= 8; ++p) text += Printf::sprintf(" P%d.b0 B;\n", p);
   return text + "\nmain algorithm app;\nmain architecture board;\n";
-}
-
-// The application of c groups of Delays passing their values round.
-std::string passed_round(int groups) {
-  std::string text = R"(corvane_version : "7.0.8"
-
-def sensor sense :
- ! int v 0 ;
-
-def memory mem [1..1] :
- ? int i 0 ;
- ! int o 0 ;
-
-def algorithm turn :
- ? int x 0 ;
- & int m 1 ;
-
-def actuator show :
- ? int v 0 ;
-
-def algorithm app :
-conditions: true;
-references:
-)";
-  std::string deps;
-  for (int c = 0; c < groups; ++c) {
-    text += Printf::sprintf(" sense s%d 6;\n mem a%d 6;\n mem b%d 6;\n turn t%d 6;\n show k%d 6;\n", c, c, c, c, c);
-    deps += Printf::sprintf(
-        " strong_precedence_data s%d.v -> t%d.x;\n strong_precedence_data a%d.o -> t%d.m;\n"
-        " strong_precedence_data t%d.m -> b%d.i;\n strong_precedence_data b%d.o -> a%d.i;\n"
-        " strong_precedence_data b%d.o -> k%d.v;\n",
-        c, c, c, c, c, c, c, c, c, c);
-  }
-  text += "dependences:\n" + deps;
-  text += R"(
-def operator cpu :
-gate link l0;
- sense = 0.0001220703125;
- mem = 0.0001220703125;
- turn = 0.0001220703125;
- show = 0.0001220703125;
-
-)";
-  return text + two_on_a_link("0.0001220703125");
 }
 
 // The chains of examples/multirate.cvn.
@@ -349,7 +306,7 @@ void delays_passed_round(benchmark::State& state, bool whole) {
   Latency_adequation_multi::Make_multi driver(Latency_adequation::silent_progress_box());
   for (auto _ : state) {
     state.PauseTiming();
-    adequation_graph g = load_text("passed" + std::to_string(groups), passed_round(groups));
+    adequation_graph g = load_text("passed" + std::to_string(groups), passed_round(groups, "0.0001220703125"));
     Unroll::unroll_graph(g);
     Latency_adequation_multi::init_multi_periodic(g);
     operations = Adequation_spec::graph_length(g);

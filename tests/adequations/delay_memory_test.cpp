@@ -14,6 +14,7 @@
 #include "graphs/adequationtypes_io.hpp"
 #include "graphs/schedule.hpp"
 #include "multi_fixture.hpp"
+#include "support/passed_round.hpp"
 #include "support/two_on_a_link.hpp"
 
 namespace {
@@ -193,45 +194,6 @@ TEST_F(Delay_memory_test, FindsEveryReadPastTheNextStore) {
   }
 }
 
-// c groups side by side of two Delays passing their values round through an
-// in-out port (a sensor, the Delays a and b, the step t that changes a's
-// value in place before b stores it, an actuator), every 6 on two
-// processors of a link.
-std::string passed_round(int groups) {
-  std::string text = R"(corvane_version : "7.0.8"
-
-def sensor sense :
- ! int v 0 ;
-
-def memory mem [1..1] :
- ? int i 0 ;
- ! int o 0 ;
-
-def algorithm turn :
- ? int x 0 ;
- & int m 1 ;
-
-def actuator show :
- ? int v 0 ;
-
-def algorithm app :
-conditions: true;
-references:
-)";
-  std::string deps;
-  for (int c = 0; c < groups; ++c) {
-    text += Printf::sprintf(" sense s%d 6;\n mem a%d 6;\n mem b%d 6;\n turn t%d 6;\n show k%d 6;\n", c, c, c, c, c);
-    deps += Printf::sprintf(
-        " strong_precedence_data s%d.v -> t%d.x;\n strong_precedence_data a%d.o -> t%d.m;\n"
-        " strong_precedence_data t%d.m -> b%d.i;\n strong_precedence_data b%d.o -> a%d.i;\n"
-        " strong_precedence_data b%d.o -> k%d.v;\n",
-        c, c, c, c, c, c, c, c, c, c);
-  }
-  return text + "dependences:\n" + deps +
-         "\ndef operator cpu :\ngate link l0;\n sense = 0.25;\n mem = 0.25;\n turn = 0.25;\n show = 0.25;\n\n" +
-         two_on_a_link("0.25");
-}
-
 // The first run finds a Delay read after its next store in every group (all
 // on one processor, each Delay waits for the other's reader); each is moved
 // to the other processor in the same run, so that the adequation runs the
@@ -240,7 +202,7 @@ TEST_F(Delay_memory_test, TheDelaysReadLateAreMovedInOneRun) {
   for (const int groups : {1, 4}) {
     SCOPED_TRACE(groups);
     SetUp();
-    const adequation_graph g = load(passed_round(groups));
+    const adequation_graph g = load(passed_round(groups, "0.25"));
     LM::Make_multi driver(Latency_adequation::silent_progress_box());
     int runs = 0;
     const auto [done, s] = Delay_memory::with_delays_apart(
