@@ -10,6 +10,7 @@
 // redrawn from the operation that holds the value there.
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "adequations/adequation_core.hpp"
 #include "application/architecture.hpp"
@@ -432,6 +433,17 @@ std::vector<adeq_id> condition_testers(const adequation_graph& g, adeq_id id) {
 // the one of the next iteration once the Delay has run: a copy received
 // before one of them ran would be overwritten under it. Readers not yet
 // placed impose nothing.
+// Visits the operations that read a Delay's value of this iteration: its
+// readers (transfers included) and those along the in-out chains that start
+// at the value.
+template <class F>
+void visit_delay_readers(const adequation_graph& g, adeq_id id, F&& visit) {
+  for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.delay_read_until").t_opn_succ_dependences) {
+    visit(d.destination);
+    for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) visit(x);
+  }
+}
+
 std::vector<read_end> delay_read_until(adequation_graph& g, adeq_id id, const Types::operator_class& opr) {
   std::vector<read_end> until;
   const auto read_on = [&](const Types::operator_class& where, double end) {
@@ -444,10 +456,7 @@ std::vector<read_end> delay_read_until(adequation_graph& g, adeq_id id, const Ty
   const auto read_there = [&](adeq_id reader) {
     if (const auto where = runs_on(g, reader)) read_on(*where, Schedule::get_eefs(g, reader));
   };
-  for (const adeq_dependence& d : operation_at(g, id, "Adequation_core.delay_read_until").t_opn_succ_dependences) {
-    read_there(d.destination);
-    for (const adeq_id x : AT::indirect_io_succ_opns(g, d)) read_there(x);
-  }
+  visit_delay_readers(g, id, read_there);
   for (const adeq_id c : condition_testers(g, id)) read_there(c);
   if (const std::optional<adeq_id> previous = previous_turn(g, id))
     for (const adeq_id x : readers_past_transfers(g, *previous)) read_there(x);
@@ -462,6 +471,16 @@ double ready_on(const std::vector<read_end>& until, const Types::operator_class&
 }
 
 }  // namespace
+
+double delay_reads_end_on(adequation_graph& g, adeq_id id, const Types::operator_class& opr) {
+  double end = -std::numeric_limits<double>::infinity();
+  visit_delay_readers(g, id, [&](adeq_id reader) {
+    const adeq_operation& op = operation_at(g, reader, "Adequation_core.delay_reads_end_on");
+    if (op.t_opn_operator && !AT::is_communication(op) && Architecture::operator_equal(*op.t_opn_operator, opr))
+      end = std::max(end, Schedule::get_eefs(g, reader));
+  });
+  return end;
+}
 
 namespace {
 

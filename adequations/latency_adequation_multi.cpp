@@ -192,6 +192,10 @@ class run {
     double duration = 0.0;
     bool context_made = false;  // the time line of (opr, conditions) exists
     bool without_transfer = false;
+    // A Delay that stores the value of the next iteration: the end of its
+    // readers on opr, all placed before it is tried (`delay_reads_end_on`);
+    // -infinity for any other operation.
+    double reads_end = -infinity;
     // The start on opr, for `version` of opr (and, with transfers, while
     // `transfers` holds); `known` without transfer, `fixed` with them, once
     // the start depends on nothing else: a copy k > 0 follows its copy 0's
@@ -320,7 +324,7 @@ class run {
   // operation there and its ready time, past any operation placed at a
   // later time of its own.
   double start_on(const waiting_operation& w, const operator_trial& t, double bound, double ready) {
-    const double start = Schedule::start_on_operator(bound, ready);
+    const double start = Schedule::start_on_operator(bound, std::max(ready, t.reads_end));
     return clear_from(t, start) ? start : Schedule::free_start(resource_of(t), w.conditions, start, t.duration);
   }
   // The time lines of the trial's operator, looked up once.
@@ -581,6 +585,9 @@ run::waiting_operation& run::waiting(adeq_id x) {
     t.without_transfer = producers.without_transfer(opr);
     w->trials.push_back(std::move(t));
   }
+  // Last: reading end times may change records of the graph.
+  if (AT::is_delaying(op))
+    for (operator_trial& t : w->trials) t.reads_end = AC::delay_reads_end_on(g_, x, t.opr);
   if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
   waiting_[slot] = std::move(w);
   return *waiting_[slot];
@@ -1234,6 +1241,13 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
   const char* const location = "Latency_adequation_multi.compute_esfs";
   const adeq_operation* op = g.operations.find(id);
   if (op == nullptr) Adequation_spec::internal_error_at(location, id);
+  // A Delay stores after its readers on its operator: a copy of a reader
+  // placed at a time of its own may end after the last operation there.
+  if (AT::is_delaying(*op)) {
+    const Types::operator_class opr = AC::get_sched_operator(g, id);
+    const double ready = std::max(AC::ready_time(g, id), AC::delay_reads_end_on(g, id, opr));
+    return Schedule::esfs_cond(g, id, opr, ready, s.schedules);
+  }
   if (op->t_opn_copy_index == 0 || AT::is_delay(*op)) return Latency_adequation::Make::compute_esfs(g, id, s);
   const std::int64_t k = op->t_opn_copy_index;
   const std::int64_t p = op->t_opn_period;

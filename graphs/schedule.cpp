@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -396,6 +397,21 @@ double start_on_operator(double bound, double ready) { return max_of(bound, read
 
 namespace {
 
+using start_index = std::set<cond_schedule::stamped, cond_schedule::by_start>;
+
+// The end of the entry of the greatest start before `before` (the newest
+// among equal starts); -infinity when none starts before.
+double end_of_latest_before(const start_index& by_start, double before) {
+  const cond_schedule::stamped probe{{0, before, before}, 0};
+  const auto it = by_start.lower_bound(probe);
+  return it == by_start.begin() ? -infinity : std::prev(it)->e.end;
+}
+
+// The end of the entry of the greatest start; -infinity for none.
+double end_of_latest(const start_index& by_start) {
+  return by_start.empty() ? -infinity : by_start.rbegin()->e.end;
+}
+
 // The walks of `free_start_of` on the resource's time lines as they are,
 // for these conditions and this duration.
 resource::free_walks& walks_of(const resource& res, const adeq_conditions& conditions, double duration) {
@@ -421,10 +437,11 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
   thread_local std::vector<std::uint64_t> passes;
   passes.clear();
   double t = at;
-  // Moved past each operation met, until none is: the operations of one
-  // operator do not overlap one another, so that, going back from the
-  // first one that starts at or after the end, the first one that ends
-  // before the start ends the search of a context.
+  // Moved past each operation met, until none is. The operations of one
+  // context do not overlap one another, and one of no length lies within
+  // none: of those that start before the end, the one of the greatest
+  // start ends last, unless it is of no length and shares its start with
+  // one that is not, which the entries of positive length give.
   for (bool moved = true; moved;) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
     if (const double* known = walks.ends.find(bits); known != nullptr) {
@@ -434,17 +451,13 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
     if (t != at) passes.push_back(bits);
     moved = false;
     for (const cond_schedule* c : walks.met) {
-      // Nothing there after t: the operation of the greatest start ends
-      // last.
-      if (c->entries_by_start.empty() || !(c->entries_by_start.rbegin()->e.end > t)) continue;
-      const cond_schedule::stamped probe{{0, t + duration, t + duration}, 0};
-      for (auto it = c->entries_by_start.lower_bound(probe); it != c->entries_by_start.begin();) {
-        --it;
-        const entry& e = it->e;
-        if (!(e.end > t)) break;
-        t = e.end;
+      // Nothing there after t.
+      if (!(std::max(end_of_latest(c->entries_by_start), end_of_latest(c->spans_by_start)) > t)) continue;
+      const double end = std::max(end_of_latest_before(c->entries_by_start, t + duration),
+                                  end_of_latest_before(c->spans_by_start, t + duration));
+      if (end > t) {
+        t = end;
         moved = true;
-        break;
       }
     }
   }
@@ -524,6 +537,7 @@ std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditio
   c->entries.push_back(st);
   c->entries_by_start.insert(st);
   ++res.contexts.changes;
+  if (start < end) c->spans_by_start.insert(st);
   const bool odd = is_odd(start, end);
   if (odd) ++res.contexts.odd_entries;
 
@@ -558,6 +572,7 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
     c->entries.erase(std::next(it).base());
     c->entries_by_start.erase(st);
     ++res.contexts.changes;
+    c->spans_by_start.erase(st);
     if (is_odd(st.e.start, st.e.end)) --res.contexts.odd_entries;
     // The interval comes back free for the cached gaps of the contexts that
     // saw it (the stored gaps keep it busy until they are restored).

@@ -133,6 +133,11 @@ struct cond_schedule {
   // The entries, OLDEST first (the newest is at the back).
   std::vector<stamped> entries;
   std::set<stamped, by_start> entries_by_start;
+  // The entries of positive length, by start: they do not overlap one
+  // another, so that the one of the greatest start before a time ends last
+  // among them. An entry of no length may share its start with one of them
+  // and, newer, come after it in `entries_by_start`.
+  std::set<stamped, by_start> spans_by_start;
   // The last operation of the context: the one scheduled last, or after a
   // deschedule the one with the greatest start; none when empty.
   std::optional<adeq_id> last;

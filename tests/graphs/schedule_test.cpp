@@ -108,6 +108,34 @@ TEST_F(ScheduleTest, FreeStartFollowsTheTimeLinesAsTheyChange) {
   EXPECT_EQ(Schedule::free_start(p1, none, 1.0, 1.5, s), 6.0);
 }
 
+// An operation of no length placed at the start of another after it (a
+// condition's input, say) is the newest of the entries of that start: the
+// other one still takes its time, whether it is the last of the operator or
+// not, until it is descheduled.
+TEST_F(ScheduleTest, FreeStartSeesAnOperationThatOneOfNoLengthStartsWith) {
+  const adeq_id a = computation("a", "a"), z = computation("z", "b"), mark = computation("mark", "a");
+  const adeq_id after = computation("after", "a");
+  place(a, p1, 0.0, 2.0);
+  place(z, p1, 4.0, 6.0);
+  place(mark, p1, 4.0, 4.0);
+  struct Case {
+    double at, duration, expected;
+  };
+  const std::vector<Case> cases{{4.0, 0.5, 6.0},   // at their start
+                                {5.0, 0.5, 6.0},   // within z
+                                {3.0, 1.5, 6.0},   // into z
+                                {2.0, 2.0, 2.0},   // up to their start
+                                {6.0, 1.0, 6.0}};  // after z
+  for (const bool last : {true, false}) {
+    if (!last) place(after, p1, 8.0, 9.0);
+    for (const Case& c : cases)
+      EXPECT_EQ(Schedule::free_start(p1, {}, c.at, c.duration, s), c.expected)
+          << (last ? "last: " : "before another: ") << c.at << " " << c.duration;
+  }
+  Schedule::deschedule(g(), z, p1, s);
+  EXPECT_EQ(Schedule::free_start(p1, {}, 4.0, 0.5, s), 4.0);
+}
+
 // ---------------------------------------------------------------------------
 // Media
 

@@ -1825,4 +1825,226 @@ TEST_F(Periods, AnAlternativeGatheringFasterValuesReadsThemUnderItsCondition) {
   }
 }
 
+// On one processor, a step every 12 with its Delay, and every 36 a mode
+// choosing a slow alternative over the step's values and a scale of an
+// average: the condition's input of the third window, of no length, is
+// placed at 28.5 after the scale that starts there. Newer, it hid the scale
+// from the Delay's last copy looking for room from 28.5, which was placed
+// over the scale.
+const std::string no_length_beside = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def sensor modesw :
+ ! int mode 0 ;
+
+def algorithm avg :
+ ? int[3] w 0 ;
+ ! int y 0 ;
+
+def algorithm lo0 :
+ ? int[3] x 0 ;
+ ! int y 0 ;
+
+def algorithm hi0 :
+ ? int[3] x 0 ;
+ ! int y 0 ;
+
+def algorithm choose0 :
+ ? int mode 0 ;
+ ? int[3] x 1 ;
+ ! int y 0 ;
+conditions: mode = 0;
+references:
+ lo0 ga 36;
+dependences:
+ strong_precedence_data x -> ga.x;
+ strong_precedence_data ga.y -> y;
+conditions: mode = 1;
+references:
+ hi0 gb 36;
+dependences:
+ strong_precedence_data x -> gb.x;
+ strong_precedence_data gb.y -> y;
+
+def constant gain :
+ ! int k 0 ;
+
+def algorithm scale :
+ ? int x 0 ;
+ ? int k 1 ;
+ ! int y 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 12;
+ step f 12;
+ mem m 12;
+ modesw k0 36;
+ choose0 p0 36;
+ gain kc 36;
+ scale z 36;
+ avg u 36;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data k0.mode -> p0.mode;
+ strong_precedence_data f.y -> p0.x;
+ strong_precedence_data s.v -> u.w;
+ strong_precedence_data u.y -> z.x;
+ strong_precedence_data kc.k -> z.k;
+
+def operator cpu :
+gate bus g0;
+ sense = 0.5;
+ step = 3;
+ mem = 0.5;
+ modesw = 0.5;
+ avg = 0.5;
+ lo0 = 2;
+ hi0 = 4;
+ gain = 0.5;
+ scale = 2;
+ Explode = 0;
+ Implode = 0;
+ Implode_int = 0;
+ CondI = 0;
+ CondO = 0;
+
+def media bus :
+sammp;
+ int = 1;
+
+def architecture board :
+operators:
+ cpu P0;
+ main operator P0;
+medias:
+ bus M no_broadcast;
+connections:
+ P0.g0 M;
+
+main algorithm app;
+main architecture board;
+
+)";
+
+TEST_F(Periods, NothingIsPlacedOverAnOperationThatOneOfNoLengthStartsWith) {
+  const Tui_fixture::outcome g = generate("no_length_beside", no_length_beside);
+  ASSERT_EQ(g.status, 0) << g;
+  const Tui_fixture::outcome overlaps = Oracle::schedule_overlaps(here, "app");
+  EXPECT_EQ(overlaps.status, 0) << overlaps.out << overlaps.err;
+  EXPECT_EQ(start_of("//app/z"), 28.5);
+  EXPECT_GE(start_of("//app/m_1"), 30.5);
+  runs_right();
+}
+
+// On one processor, a loop through a Delay every 6, a gathering of two of
+// its steps every 12 into a slow Delay, and a filter of the slow Delay's
+// value every 6. Held back to read the value stored in the hyper-period
+// before, the filter's second copy, placed at its own time, came at 11.5,
+// after the slow Delay, which took the gap before it and stored the next
+// value first; the application was refused as keeping it only on two
+// operators. The Delay stores after its readers on its operator.
+const std::string reader_copy_after_store = R"(corvane_version : "7.0.8"
+
+def sensor sense :
+ ! int v 0 ;
+
+def algorithm step :
+ ? int x 0 ;
+ ? int prev 1 ;
+ ! int y 0 ;
+
+def memory mem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def actuator out :
+ ? int v 0 ;
+
+def algorithm filt :
+ ? int x 0 ;
+ ! int y 0 ;
+
+def algorithm gather :
+ ? int[2] x 0 ;
+ ! int y 0 ;
+
+def memory slowmem [1..1] :
+ ? int i 0 ;
+ ! int o 0 ;
+
+def algorithm app :
+conditions: true;
+references:
+ sense s 6;
+ step f 6;
+ mem m 6;
+ out b 6;
+ filt g 6;
+ gather a 12;
+ slowmem n 12;
+ filt h 6;
+ out c 6;
+dependences:
+ strong_precedence_data s.v -> f.x;
+ strong_precedence_data f.y -> m.i;
+ strong_precedence_data m.o -> f.prev;
+ strong_precedence_data m.o -> g.x;
+ strong_precedence_data g.y -> b.v;
+ strong_precedence_data f.y -> a.x;
+ strong_precedence_data a.y -> n.i;
+ strong_precedence_data n.o -> h.x;
+ strong_precedence_data h.y -> c.v;
+
+def operator cpu :
+gate bus g0;
+ sense = 0.5;
+ step = 1.5;
+ mem = 0.5;
+ out = 0.5;
+ filt = 0.5;
+ gather = 1;
+ slowmem = 1;
+ Explode = 0;
+ Implode = 0;
+ Implode_int = 0;
+
+def media bus :
+sammp;
+ int = 1;
+ prec_synchro = 0.5;
+
+def architecture board :
+operators:
+ cpu P0;
+ main operator P0;
+medias:
+ bus M broadcast;
+connections:
+ P0.g0 M;
+
+main algorithm app;
+main architecture board;
+
+)";
+
+TEST_F(Periods, ADelayStoresAfterTheCopiesOfItsReadersPlacedAtTimesOfTheirOwn) {
+  const Tui_fixture::outcome g = generate("reader_copy_after_store", reader_copy_after_store);
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_GE(start_of("//app/n"), start_of("//app/h_2") + 0.5);
+  runs_right();
+}
+
 }  // namespace
