@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -224,8 +225,10 @@ double turn_free_at(adequation_graph& g, adeq_id id);
 // that operator comes after them, or they would read the next value;
 // -infinity when none is placed there.
 double delay_reads_end_on(adequation_graph& g, adeq_id id, const Types::operator_class& opr);
-// The earliest start of the operation on the resource it is placed on.
-double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
+// The earliest start of the operation on the resource it is placed on, not
+// before `not_before`.
+double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s,
+                    double not_before = -std::numeric_limits<double>::infinity());
 // The length of the longest path after the operation, in average
 // durations, its own left out: 0.0 for a Delay or an operation without
 // leaving dependence, else the greatest `lefe` M of its successors plus the

@@ -1243,11 +1243,8 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
   if (op == nullptr) Adequation_spec::internal_error_at(location, id);
   // A Delay stores after its readers on its operator: a copy of a reader
   // placed at a time of its own may end after the last operation there.
-  if (AT::is_delaying(*op)) {
-    const Types::operator_class opr = AC::get_sched_operator(g, id);
-    const double ready = std::max(AC::ready_time(g, id), AC::delay_reads_end_on(g, id, opr));
-    return Schedule::esfs_cond(g, id, opr, ready, s.schedules);
-  }
+  if (AT::is_delaying(*op))
+    return AC::compute_esfs(g, id, s, AC::delay_reads_end_on(g, id, AC::get_sched_operator(g, id)));
   if (op->t_opn_copy_index == 0 || AT::is_delay(*op)) return Latency_adequation::Make::compute_esfs(g, id, s);
   const std::int64_t k = op->t_opn_copy_index;
   const std::int64_t p = op->t_opn_period;
