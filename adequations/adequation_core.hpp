@@ -566,7 +566,14 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
 // What a trial with these reads leaves behind once rolled back: the
 // scheduling numbers it took, and the last operation of every time line it
 // scheduled on, found again from the entries.
-void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s);
+// Asked of every remembered trial at every step: mostly every time line of
+// the media is settled, and only the numbers are taken here.
+void settle_timelines(const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s);
+inline void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines,
+                         adequation_state& s) {
+  s.schedules.order += orders;
+  if (s.schedules.unsettled != 0) settle_timelines(timelines, s);
+}
 // After the final placement of a Delay ending at `ready`: brings its
 // outputs to the operators of its successors. Its value waits to go to an
 // operator where an in-out chain that changes it in place is not placed yet

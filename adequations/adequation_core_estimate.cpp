@@ -86,8 +86,9 @@ class estimator {
     copies_.reserve(8);
   }
 
-  // The holder end of the data on the destination operator, once routed.
-  double route(const adeq_data& data, const Types::operator_class& destination);
+  // The holder end of the data on the destination operator, once routed;
+  // the first transfer starts no earlier than `ready`.
+  double route(const adeq_data& data, const Types::operator_class& destination, double ready);
 
  private:
   // The time line of the medium for the trial's conditions, and its gaps as
@@ -216,7 +217,7 @@ double estimator::hop(const Types::endpoint* from_operator, const Types::endpoin
   throw not_covered{};
 }
 
-double estimator::route(const adeq_data& data, const Types::operator_class& destination) {
+double estimator::route(const adeq_data& data, const Types::operator_class& destination, double ready) {
   const Types::operator_reference_ptr& to = AT::operator_of_operator_class(destination);
   // `choose_communication_route`: copies of the main layer newest first,
   // then the trial's, newest first; the nearest usable one that reaches the
@@ -246,7 +247,7 @@ double estimator::route(const adeq_data& data, const Types::operator_class& dest
   out_.reads.data.push_back({data, to, best});
 
   // `choose_communication_route_from_src`.
-  at.time = later(at.time, 0.0);
+  at.time = later(at.time, ready);
   const std::int64_t start_distance = best;
   for (std::int64_t hops = 0;; ++hops) {
     if (Architecture::operator_equal(*here, destination)) return at.holder_end;
@@ -294,14 +295,12 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     const AT::dependence_list arriving =
         operation_at(g, id, "Adequation_core.estimate_pred_communications").t_opn_pred_dependences;
     double ready = start_floor(g, id);
-    std::vector<adeq_data> routed;
+    std::vector<std::pair<adeq_data, double>> routed;  // and the time each transfer waits for
     std::optional<adeq_conditions> conditions;
     for (const adeq_dependence& d : arriving) {
       if (!is_data_dependence(d)) return std::nullopt;
       const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
       if (AT::is_delaying(source) || AT::is_constant(source)) continue;  // their values count from 0.0
-      // A transfer of a Delay copy's value waits for readers elsewhere (the trial's own rule).
-      if (AT::passes_delay_value(source)) return std::nullopt;
       const double end = end_of(g, d.source);
       if (end > ready) ready = end;
       if (source.t_opn_operator && Architecture::operator_equal(*source.t_opn_operator, opr)) continue;
@@ -310,12 +309,21 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
         conditions = d.conditions;
       else if (!Schedule::conditions_equal{}(*conditions, d.conditions))
         return std::nullopt;
-      routed.push_back({d.source, d.source_port});
+      // The value of a Delay's copy comes once the readers here of the copy
+      // before it have ended: they share one buffer (the trial's own rule).
+      // Those readers are all placed before the copy is.
+      double from = 0.0;
+      if (AT::passes_delay_value(source))
+        if (const std::optional<adeq_id> previous = previous_turn(g, d.source))
+          for (const adeq_id x : readers_past_transfers(g, *previous))
+            if (const auto where = runs_on(g, x); where && Architecture::operator_equal(*where, opr))
+              from = later(from, end_of(g, x));
+      routed.push_back({{d.source, d.source_port}, from});
     }
     if (conditions) {
       estimator e(g, s, *conditions, out, cache);
-      for (const adeq_data& data : routed) {
-        const double end = e.route(data, opr);
+      for (const auto& [data, from] : routed) {
+        const double end = e.route(data, opr, from);
         if (end > ready) ready = end;
       }
     }
@@ -328,12 +336,12 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
   return out;
 }
 
-void replay_trial(std::int64_t orders, const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s) {
-  s.schedules.order += orders;
+void settle_timelines(const std::vector<Schedule::cond_schedule*>& timelines, adequation_state& s) {
   const Schedule::cond_schedule* previous = nullptr;
   for (Schedule::cond_schedule* c : timelines) {
-    if (c == previous) continue;  // found again already
-    Schedule::compute_and_set_last_scheduled_operation(*c);
+    // Found again already, or set so since its entries last changed.
+    if (c == previous || c->last_settled) continue;
+    Schedule::compute_and_set_last_scheduled_operation(*c, s.schedules);
     previous = c;
   }
 }

@@ -562,33 +562,19 @@ void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequa
   kept.checked = busy_.size();
 }
 
-bool transfer_memo::still_holds(record& t) const {
+bool transfer_memo::new_copies_farther(data_read& d) const {
   // Copies are only added. A route starts from the nearest copy, the
   // earliest recorded among equals: a new copy changes it only when it is
   // strictly nearer. Any new copy of a condition value may change what a
   // condition check finds (the newest copy on an operator).
-  for (data_read& d : t.data) {
-    const std::size_t now = s_.manager.main.count(d.id);
-    if (now == d.count) continue;
-    if (!d.to) return false;
-    const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
-    for (std::size_t i = d.count; i < now; ++i) {
-      const std::int64_t distance = Adequation_core::distance((*records)[i].resource, d.to);
-      if (distance >= 0 && distance < d.distance) return false;
-    }
-    d.count = now;
+  if (!d.to) return false;
+  const std::size_t now = s_.manager.main.count(d.id);
+  const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(d.id);
+  for (std::size_t i = d.count; i < now; ++i) {
+    const std::int64_t distance = Adequation_core::distance((*records)[i].resource, d.to);
+    if (distance >= 0 && distance < d.distance) return false;
   }
-  // A transfer placed since on a medium the trial searched changes what it
-  // finds only if its busy interval meets the window the search looked at
-  // (from the ready time to the end it found); an interval that is not a
-  // plain [start, end] may change anything.
-  for (std::size_t i = t.checked; i < busy_.size(); ++i) {
-    const busy_interval& b = busy_[i];
-    const bool odd = !(b.start <= b.end);
-    for (const gap_read& r : t.searches)
-      if (r.medium == b.medium && (odd || !(b.start > r.to || b.end < r.from))) return false;
-  }
-  t.checked = busy_.size();
+  d.count = now;
   return true;
 }
 

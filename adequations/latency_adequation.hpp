@@ -201,8 +201,17 @@ class transfer_memo {
   // Fills the record from what a trial (or its estimate) gave.
   void keep(record& r, double ready, std::int64_t orders, Adequation_core::trial_reads reads) const;
   // Whether the trial would find the same again; brings the record's
-  // checks up to date when it does.
-  bool still_holds(record& r) const;
+  // checks up to date when it does. Asked of every remembered trial at
+  // every step, and mostly nothing it read changed: the common case is
+  // answered here.
+  bool still_holds(record& r) const {
+    for (data_read& d : r.data)
+      if (s_.manager.main.count(d.id) != d.count && !new_copies_farther(d)) return false;
+    for (std::size_t i = r.checked; i < busy_.size(); ++i)
+      if (meets(busy_[i], r)) return false;
+    r.checked = busy_.size();
+    return true;
+  }
   // After each final placement: logs the busy intervals it put on media.
   void note_busy_intervals();
 
@@ -212,6 +221,19 @@ class transfer_memo {
     double start = 0.0;
     double end = 0.0;
   };
+  // The copies of the data item added since it was read are no nearer its
+  // destination; brings its count up to date when they are.
+  bool new_copies_farther(data_read& d) const;
+  // A transfer placed since on a medium the trial searched changes what it
+  // finds only if its busy interval meets the window the search looked at
+  // (from the ready time to the end it found); an interval that is not a
+  // plain [start, end] may change anything.
+  static bool meets(const busy_interval& b, const record& r) {
+    const bool odd = !(b.start <= b.end);
+    for (const gap_read& g : r.searches)
+      if (g.medium == b.medium && (odd || !(b.start > g.to || b.end < g.from))) return true;
+    return false;
+  }
   adequation_state& s_;
   std::vector<busy_interval> busy_;
   // How many entries of each time line of a medium are in the log already.

@@ -206,11 +206,13 @@ class run {
     double esfs = 0.0;
     // With transfers: what they read and left behind.
     Latency_adequation::detail::transfer_memo::record transfers;
-    // A copy k > 0: the free start found on opr from `at`, for
-    // `free_version` of opr.
-    bool free_known = false;
-    std::uint64_t free_version = 0;
-    double free_at = 0.0, free = 0.0;
+    // The free start found on opr from `at`, for `changes` and `removals`
+    // of opr's time lines.
+    struct free_memo {
+      bool known = false;
+      std::uint64_t changes = 0, removals = 0;
+      double at = 0.0, free = 0.0;
+    } free;
     // Spread freely, a copy 0 (`fits_remembered`): from `from`, with
     // `tested` first copies on opr, it `fits`.
     struct fit_memo {
@@ -323,9 +325,9 @@ class run {
   // The start of a copy 0 on the trial's operator: after the last
   // operation there and its ready time, past any operation placed at a
   // later time of its own.
-  double start_on(const waiting_operation& w, const operator_trial& t, double bound, double ready) {
+  double start_on(const waiting_operation& w, operator_trial& t, double bound, double ready) {
     const double start = Schedule::start_on_operator(bound, std::max(ready, t.reads_end));
-    return clear_from(t, start) ? start : Schedule::free_start(resource_of(t), w.conditions, start, t.duration);
+    return clear_from(t, start) ? start : free_start_of_copy(w, t, start);
   }
   // The time lines of the trial's operator, looked up once.
   const Schedule::resource& resource_of(const operator_trial& t) {
@@ -601,15 +603,18 @@ double run::original_start(waiting_operation& w) {
 }
 
 double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, double at) {
-  // The time lines of the operator change only with a placement there.
-  const std::uint64_t version = versions_[static_cast<std::size_t>(t.identifier)];
-  if (!t.free_known || t.free_version != version || t.free_at != at) {
-    t.free = Schedule::free_start(resource_of(t), w.conditions, at, t.duration);
-    t.free_known = true;
-    t.free_version = version;
-    t.free_at = at;
-  }
-  return t.free;
+  const Schedule::resource& res = resource_of(t);
+  const Schedule::context_table& lines = res.contexts;
+  operator_trial::free_memo& m = t.free;
+  if (m.known && m.changes == lines.changes && m.at == at) return m.free;
+  // Entries only added since the last search, from no later a start: what
+  // was busy from there to the free start found still is, and the search
+  // goes on from that free start. Mostly nothing new lies in the way, and
+  // the search stops there at once.
+  double from = at;
+  if (m.known && m.removals == lines.removals && lines.odd_entries == 0 && m.at <= at && at <= m.free) from = m.free;
+  m = {true, lines.changes, lines.removals, at, Schedule::free_start(res, w.conditions, from, t.duration)};
+  return m.free;
 }
 
 double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {

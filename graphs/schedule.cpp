@@ -322,11 +322,15 @@ gap_set initial_gaps(const context_table& contexts, const adeq_conditions& condi
   return free_intervals(std::move(busy), contexts.balanced_gaps);
 }
 
-void compute_and_set_last_scheduled_operation(cond_schedule& c) {
+void compute_and_set_last_scheduled_operation(cond_schedule& c, scheduler& s) {
   if (c.entries_by_start.empty())
     c.last.reset();
   else
     c.last = c.entries_by_start.rbegin()->e.id;
+  if (!c.last_settled) {
+    c.last_settled = true;
+    --s.unsettled;
+  }
 }
 
 std::vector<entry> get_scheduled_operations(const context_table& contexts) {
@@ -536,6 +540,16 @@ std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditio
   const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
   c->entries.push_back(st);
   c->entries_by_start.insert(st);
+  // The newest entry is the last operation; it is the one of greatest start
+  // too unless it went in before another. Kept for media only: the time
+  // lines that trials replay.
+  if (const bool settled = !medium || c->entries_by_start.rbegin()->seq == st.seq; settled != c->last_settled) {
+    c->last_settled = settled;
+    if (settled)
+      --s.unsettled;
+    else
+      ++s.unsettled;
+  }
   ++res.contexts.changes;
   if (start < end) c->spans_by_start.insert(st);
   const bool odd = is_odd(start, end);
@@ -572,6 +586,7 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
     c->entries.erase(std::next(it).base());
     c->entries_by_start.erase(st);
     ++res.contexts.changes;
+    ++res.contexts.removals;
     c->spans_by_start.erase(st);
     if (is_odd(st.e.start, st.e.end)) --res.contexts.odd_entries;
     // The interval comes back free for the cached gaps of the contexts that
@@ -580,7 +595,7 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
       for (const auto& [key, other] : res.contexts.contexts())
         if (!exclusive(key, conditions)) cache_remove(*other, *c, st.seq);
   }
-  compute_and_set_last_scheduled_operation(*c);
+  compute_and_set_last_scheduled_operation(*c, s);
 }
 
 // ===========================================================================

@@ -141,6 +141,11 @@ struct cond_schedule {
   // The last operation of the context: the one scheduled last, or after a
   // deschedule the one with the greatest start; none when empty.
   std::optional<adeq_id> last;
+  // On a medium: `last` is the one with the greatest start, as
+  // `compute_and_set_last_scheduled_operation` sets it, and no entry came
+  // or went since: setting it again changes nothing. Always on for an
+  // operator, whose time lines trials do not replay.
+  bool last_settled = true;
   // Empty while not computed (always on operators).
   gap_set gaps;
   gap_set saved_gaps;
@@ -198,6 +203,9 @@ class context_table {
   // Counts the entries put on or taken off the resource's time lines: what
   // was read of them holds while it stays.
   std::uint64_t changes = 0;
+  // Counts the entries taken off: while it stays, the time lines only
+  // gained entries, and what is busy now was busy before.
+  std::uint64_t removals = 0;
 
   // (key, context) pairs, in order of creation.
   const std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>>& contexts() const {
@@ -251,6 +259,11 @@ class scheduler {
 
   // The scheduling order given to the next operation scheduled.
   std::int64_t order = 0;
+
+  // The contexts of media whose last operation is not known to be the one
+  // of greatest start (`cond_schedule::last_settled` off): while there is
+  // none, setting the last operations there again changes nothing.
+  std::size_t unsettled = 0;
 
   // While set (during a trial), `schedule` appends each operation it places
   // with its resource and `deschedule` takes it out again: what is left is
@@ -392,7 +405,7 @@ gap_set initial_gaps(const context_table& contexts, const adeq_conditions& condi
 double gap_start(const gap_list& gaps, double best, double ready, double duration);
 // The gaps without the busy interval [start, end].
 gap_list remove_gap(double start, double end, const gap_list& gaps);
-void compute_and_set_last_scheduled_operation(cond_schedule& c);
+void compute_and_set_last_scheduled_operation(cond_schedule& c, scheduler& s);
 // All entries of a resource: contexts in order, each context newest first.
 std::vector<entry> get_scheduled_operations(const context_table& contexts);
 

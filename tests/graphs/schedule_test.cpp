@@ -136,6 +136,54 @@ TEST_F(ScheduleTest, FreeStartSeesAnOperationThatOneOfNoLengthStartsWith) {
   EXPECT_EQ(Schedule::free_start(p1, {}, 4.0, 0.5, s), 4.0);
 }
 
+// While the time lines only gain entries, what was busy stays busy: the free
+// start from a time is the free start from the one found from there before,
+// over conditions exclusive or not, operations of no length at the start of
+// others included. Taking an entry off is counted, so that a caller knows
+// when this no longer holds.
+TEST_F(ScheduleTest, AFreeStartGoesOnFromTheOneFoundBeforeWhileEntriesAreOnlyAdded) {
+  const std::vector<Adequationtypes::adeq_conditions> lists{{adeq_condition{}}, {when(1)}, {when(2)}};
+  std::mt19937 random(97);
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  struct Probe {
+    double at, duration;
+    std::size_t list;
+    double found;
+  };
+  std::vector<Probe> probes;
+  std::vector<std::pair<adeq_id, double>> spans;  // placed with a length, and their starts
+  for (int n = 0; n < 120; ++n) {
+    const std::size_t list = random() % lists.size();
+    const std::string name = "op" + std::to_string(n);
+    const adeq_id op = computation(name, "a", lists[list]);
+    prepare(p1, op);
+    if (n % 7 == 6 && !spans.empty()) {
+      // A condition's input: no length, at the start of an operation there.
+      const double at = spans[random() % spans.size()].second;
+      place(op, p1, at, at);
+    } else {
+      // Quarter-unit times, so that starts and ends meet exactly.
+      const double duration = std::floor(uniform(0.0, 3.0) * 4.0) / 4.0;
+      const double at = Schedule::free_start(p1, lists[list], std::floor(uniform(0.0, 40.0) * 4.0) / 4.0, duration, s);
+      place(op, p1, at, at + duration);
+      if (duration > 0.0) spans.emplace_back(op, at);
+    }
+    for (Probe& p : probes) {
+      const double again = Schedule::free_start(p1, lists[p.list], p.at, p.duration, s);
+      ASSERT_EQ(again, Schedule::free_start(p1, lists[p.list], p.found, p.duration, s))
+          << "from " << p.at << " for " << p.duration << " after " << n << " placements";
+      ASSERT_GE(again, p.found);
+      p.found = again;
+    }
+    const double duration = std::floor(uniform(0.0, 2.0) * 4.0) / 4.0;
+    const double at = std::floor(uniform(0.0, 40.0) * 4.0) / 4.0;
+    probes.push_back({at, duration, list, Schedule::free_start(p1, lists[list], at, duration, s)});
+  }
+  EXPECT_EQ(s.find(p1)->contexts.removals, 0u);
+  Schedule::deschedule(g(), spans.front().first, p1, s);
+  EXPECT_EQ(s.find(p1)->contexts.removals, 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Media
 
@@ -167,6 +215,45 @@ TEST_F(ScheduleTest, MediumTakesTheEarliestGapThatFits) {
   const adeq_id late = transfer("late", 3);
   place(late, bus, 2.0, 5.0);
   EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{9.0, inf}}));
+}
+
+// The last operation of a medium's time line is the one scheduled last;
+// the scheduler counts the time lines of media where that is not the one of
+// greatest start, until the last operation is found again from the entries
+// or one is taken off. While it counts none, finding them again changes
+// nothing. Operators are not counted.
+TEST_F(ScheduleTest, AMediumsLastOperationIsCountedUnsettledWhenOneGoesInBeforeAnother) {
+  const adeq_id t1 = transfer("t1", 2), t2 = transfer("t2", 4), early = transfer("early", 3);
+  const adeq_id t3 = transfer("t3", 1);
+  Schedule::cond_schedule* line = nullptr;
+  const auto last = [&] { return line->last; };
+  place(t1, bus, 0.0, 2.0);
+  line = &context(bus, {adeq_condition{}});
+  place(t2, bus, 5.0, 9.0);
+  EXPECT_EQ(s.unsettled, 0u);
+  EXPECT_EQ(last(), t2);
+  place(early, bus, 2.0, 5.0);  // before t2
+  EXPECT_EQ(s.unsettled, 1u);
+  EXPECT_EQ(last(), early);
+  Schedule::compute_and_set_last_scheduled_operation(*line, s);
+  EXPECT_EQ(s.unsettled, 0u);
+  EXPECT_EQ(last(), t2);
+  Schedule::compute_and_set_last_scheduled_operation(*line, s);  // again: nothing to settle
+  EXPECT_EQ(s.unsettled, 0u);
+  place(t3, bus, 9.0, 10.0);  // after every other: settled as it goes in
+  EXPECT_EQ(s.unsettled, 0u);
+  EXPECT_EQ(last(), t3);
+  Schedule::deschedule(g(), t3, bus, s);
+  place(t3, bus, -1.0, 0.0);
+  EXPECT_EQ(s.unsettled, 1u);
+  Schedule::deschedule(g(), early, bus, s);  // found again from the entries
+  EXPECT_EQ(s.unsettled, 0u);
+  EXPECT_EQ(last(), t2);
+  // On an operator the newest goes before another and nothing is counted.
+  const adeq_id a = computation("a", "a"), c = computation("c", "c");
+  place(a, p1, 4.0, 6.0);
+  place(c, p1, 0.0, 1.0);
+  EXPECT_EQ(s.unsettled, 0u);
 }
 
 TEST_F(ScheduleTest, ZeroLengthTransferConsumesNothing) {
