@@ -795,6 +795,7 @@ class repair {
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
+  placements fewest_transfers() const;
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
   // are there, whatever a run made of them.
@@ -1264,6 +1265,96 @@ const placements& repair::free_by_room() {
   return by_room_.emplace(std::move(out));
 }
 
+// The operations (each with its copies) gathered along the values they
+// pass, the heaviest first, as long as a gathering fits one operator alone,
+// and the gatherings on the operators with the most room, the largest
+// first: a placement that a heuristic spreading the operations for their
+// ends misses, when the transfers it makes fill a medium. None when a
+// gathering fits nowhere.
+placements repair::fewest_transfers() const {
+  const char* const location = "Latency_adequation_multi.fewest_transfers";
+  adequation_graph work = Adequation_spec::copy_graph(g_);
+  const adequation_state s = AC::create(work);
+  // The operations by the path their copies share, in the graph's order.
+  std::unordered_map<std::string, std::size_t> unit_of;
+  std::vector<adeq_id> units;
+  for (const auto [id, op] : g_.operations)
+    if (op.t_opn_copy_index == 0 && AT::is_calcul(op) && unit_of.emplace(path_key(op), units.size()).second)
+      units.push_back(id);
+  // Each one's share of every operator able to run it (per identifier).
+  std::vector<std::map<std::int64_t, double>> shares(units.size());
+  for (std::size_t u = 0; u < units.size(); ++u)
+    for (const Types::operator_class& opr : able_operators(g_, units[u]))
+      shares[u][AC::get_opr_identifier(s, opr)] = share(g_, units[u], opr);
+  // The values passed between them over the hyper-period, by pair.
+  std::map<std::pair<std::size_t, std::size_t>, double> passed;
+  for (const auto [id, op] : g_.operations) {
+    const auto from = unit_of.find(path_key(op));
+    if (from == unit_of.end() || !AT::is_calcul(op)) continue;
+    for (const AT::adeq_dependence& d : op.t_opn_succ_dependences) {
+      if (d.source_port->cls == Types::port_class::Precedence_Port) continue;
+      const adeq_operation& to = operation_at(g_, d.destination, location);
+      const auto there = unit_of.find(path_key(to));
+      if (there == unit_of.end() || there->second == from->second) continue;
+      passed[std::minmax(from->second, there->second)] += static_cast<double>(d.source_port->dim);
+    }
+  }
+  std::vector<std::pair<double, std::pair<std::size_t, std::size_t>>> heaviest;
+  for (const auto& [pair, amount] : passed) heaviest.emplace_back(amount, pair);
+  std::stable_sort(heaviest.begin(), heaviest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Gatherings, by a representative unit: their shares per operator able to
+  // run every unit of them.
+  std::vector<std::size_t> parent(units.size());
+  for (std::size_t u = 0; u < units.size(); ++u) parent[u] = u;
+  const auto root = [&](std::size_t u) {
+    while (parent[u] != u) u = parent[u] = parent[parent[u]];
+    return u;
+  };
+  const auto fits_alone = [](const std::map<std::int64_t, double>& load) {
+    for (const auto& [at, w] : load)
+      if (w <= 1.0 + tolerance({w, 1.0})) return true;
+    return false;
+  };
+  for (const auto& [amount, pair] : heaviest) {
+    const std::size_t a = root(pair.first), b = root(pair.second);
+    if (a == b) continue;
+    std::map<std::int64_t, double> both;
+    for (const auto& [at, w] : shares[a])
+      if (const auto other = shares[b].find(at); other != shares[b].end()) both[at] = w + other->second;
+    if (!fits_alone(both)) continue;
+    parent[b] = a;
+    shares[a] = std::move(both);
+  }
+  std::vector<std::size_t> gatherings;
+  for (std::size_t u = 0; u < units.size(); ++u)
+    if (root(u) == u) gatherings.push_back(u);
+  const auto least = [&](std::size_t r) {
+    double w = infinity;
+    for (const auto& [at, x] : shares[r]) w = std::min(w, x);
+    return w;
+  };
+  std::stable_sort(gatherings.begin(), gatherings.end(),
+                   [&](std::size_t a, std::size_t b) { return least(a) > least(b); });
+  std::map<std::int64_t, double> load;
+  std::map<std::size_t, std::int64_t> where;
+  for (const std::size_t r : gatherings) {
+    std::optional<std::int64_t> best;
+    double room = -infinity;
+    for (const auto& [at, w] : shares[r])
+      if (const double left = 1.0 - load[at] - w; left > room) {
+        room = left;
+        best = at;
+      }
+    if (!best || room < -tolerance({room, 1.0})) return {};
+    load[*best] += shares[r].at(*best);
+    where[r] = *best;
+  }
+  placements out;
+  for (std::size_t u = 0; u < units.size(); ++u)
+    for (const adeq_id c : Delay_memory::copies_of_operation(g_, units[u])) out[c] = where.at(root(u));
+  return out;
+}
+
 std::vector<fault> repair::delay_reads() const {
   std::vector<fault> out;
   for (const auto [id, op] : g_.operations)
@@ -1474,6 +1565,18 @@ result repair::solve() {
       last_ = std::move(last);
       past_ = std::move(past);
     }
+  }
+  // The operations gathered along the values they pass. Where that keeps
+  // nothing either, the refusal is the one of the placements before.
+  if (const placements gathered = fewest_transfers(); !gathered.empty()) {
+    std::vector<fault> late = late_;
+    std::optional<result> last = std::move(last_), past = std::move(past_);
+    last_.reset();
+    past_.reset();
+    if (std::optional<result> done = rounds(gathered, {})) return std::move(*done);
+    late_ = std::move(late);
+    last_ = std::move(last);
+    past_ = std::move(past);
   }
   if (past_) refuse_past_twice(past_->first);
   refuse();

@@ -728,9 +728,17 @@ void rank_sched_operations(adequation_graph& g, const scheduler& s, bool multi_p
       // sequence by its start modulo the hyper-period. Equal places keep
       // the order of time, as on a mono-period operator: an operation of
       // no length before the one that starts with it and reads its result.
+      // Two operations of one place from different hyper-periods start at
+      // one instant of the sequence: there too one of no length goes first,
+      // and of two of no length the one of the earlier iteration (the later
+      // start), which nothing of the next one can feed.
       std::stable_sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
         const int by_place = compare_modulo(period, a, b);
-        return by_place != 0 ? by_place < 0 : in_time(a, b);
+        if (by_place != 0) return by_place < 0;
+        const bool a_instant = a.start == a.end, b_instant = b.start == b.end;
+        if (a.start != b.start && (a_instant || b_instant))
+          return a_instant != b_instant ? a_instant : a.start > b.start;
+        return in_time(a, b);
       });
     } else {
       // A medium keeps the order of time: the send and the receives of one

@@ -699,6 +699,28 @@ TEST_F(ScheduleTest, MultiPeriodRanksKeepTheOrderOfTimeOnMediaAndAtOnePlace) {
   for (const auto& [op, rank] : expected) EXPECT_EQ(Adequationtypes::get_opn_rank(g(), op), rank) << op;
 }
 
+// Operations of one place from different hyper-periods start at one
+// instant of the repeated sequence: the test of a mode at the end of the
+// iteration before goes before the mode's next run there, and of two of no
+// length the one of the iteration before goes first, as what the next
+// iteration runs there may read it.
+TEST_F(ScheduleTest, MultiPeriodRanksPutAnInstantOfTheIterationBeforeFirstAtItsPlace) {
+  Application::algo_main_set(App_fixture::definition("", "main"), {});
+  const Test_support::value_guard<Application::hyper_period_function> hook(
+      Application::hyper_period_hook(), [](const Types::algorithm_definition_ptr&) -> std::int64_t { return 12; });
+  const adeq_id mode = computation("mode", "a"), test = computation("test", "b");
+  const adeq_id input = computation("input", "c"), late_input = computation("late_input", "c");
+  const adeq_id after = computation("after", "a");
+  place(mode, p1, 4.0, 5.0);
+  place(input, p1, 6.0, 6.0);
+  place(after, p1, 6.0, 7.0);
+  place(test, p1, 16.0, 16.0);
+  place(late_input, p1, 18.0, 18.0);
+  Schedule::rank_sched_operations(g(), s, true);
+  const std::pair<adeq_id, std::int64_t> expected[] = {{test, 0}, {mode, 1}, {late_input, 2}, {input, 3}, {after, 4}};
+  for (const auto& [op, rank] : expected) EXPECT_EQ(Adequationtypes::get_opn_rank(g(), op), rank) << op;
+}
+
 TEST_F(ScheduleTest, RankComparisonFetchesOperationsOnEqualStarts) {
   const adeq_id a = computation("a", "a");
   EXPECT_LT(Schedule::compare_mono_prd_operations(g(), {98, 1.0, 2.0}, {99, 2.0, 2.0}), 0);

@@ -1639,6 +1639,21 @@ TEST_F(Periods, AnOperatorTheConstraintsFillPastTheHyperPeriodIsNamed) {
   EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
 }
 
+// A control loop of period 3 (a sensor, a step and its Delay, an actuator
+// and a choice of two steps by a mode chosen every 12) and a slow average,
+// on two CPUs and two DSPs over one shared memory. Spread for their ends,
+// the operations put 44.5 of every hyper-period 12 on the memory, and every
+// placement the repair tried did as much: refused. Gathered along the
+// values they pass, the sensor, the step and its Delay fill one CPU, the
+// choice goes with the mode on a DSP, and what is left of the memory holds
+// the transfers. The mode is tested there at the end of one hyper-period
+// at the instant it runs again: the test goes first.
+TEST_F(Periods, OperationsGatheredAlongTheValuesTheyPassLeaveTheMemoryRoom) {
+  const Tui_fixture::outcome g = generate("gathered", Tui_fixture::data("gathered_loop.cvn"));
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+}
+
 // A step fed back through its Delay every 7, with a slow gathered value fed
 // back too, on a processor that runs only the step and the Delay and a DSP
 // that runs all but the Delay: the actuator reading the Delay, read late in
