@@ -396,10 +396,13 @@ double round_as_placed(const adequation_graph& g, const adequation_graph& run, c
 
 std::optional<double> constrained_length(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
                                          adeq_id put) {
-  if (rounds_of(g, loop) != 1) return std::nullopt;
   for (const adeq_id x : loop.operations)
     if (able_operators(g, x).size() != 1) return std::nullopt;
-  return placed_length(run, loop, put);
+  // A loop round the copies of its Delay over the hyper-period: each round
+  // within the Delay's period, the chain of them within as many periods.
+  const std::optional<double> length = placed_length(run, loop, put);
+  if (!length) return std::nullopt;
+  return *length / static_cast<double>(rounds_of(g, loop));
 }
 
 std::optional<delays_loop> loop_through_delays(const adequation_graph& g, adeq_id from) {
@@ -1593,16 +1596,19 @@ void repair::refuse() const {
     if (!loop) continue;
     const std::optional<delay_loop> round = round_of(g_, *loop);
     const std::int64_t period = operation_at(g_, r->delay, location).t_opn_period;
-    // The loop fits its period on its fastest operators: a resource full as
-    // placed holds it back, when there is one.
-    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
-      throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
-                                          loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
-                                          full->medium, full->work, Application::get_hyper_period()));
+    // The loop fits its period on its fastest operators. On the operators
+    // the user's constraints allow, with the transfers between them, it may
+    // not: that holds for every schedule, whatever fills a resource as
+    // placed.
     if (const std::optional<double> least = constrained_length(g_, run_of, *loop, r->put);
         least && *least > static_cast<double>(period) + tolerance({*least, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), *least,
                                                  period));
+    // A resource full as placed holds it back, when there is one.
+    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
+      throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
+                                          loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
+                                          full->medium, full->work, Application::get_hyper_period()));
     const double placed = round_as_placed(g_, run_of, *loop, r->put);
     if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));

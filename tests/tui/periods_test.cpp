@@ -38,8 +38,9 @@ class Periods : public Tui_fixture::Test {
   }
   // A control loop of the random family through `generate`: refused with a
   // message holding every part given, nothing written.
-  void refused_loop(std::uint64_t seed, const std::string& name, const std::vector<std::string>& parts) {
-    const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
+  void refused_loop(std::uint64_t seed, const std::string& name, const std::vector<std::string>& parts,
+                    Random_app::variety v = Random_app::variety::delays) {
+    const Random_app::application app = Random_app::generate(seed, v);
     const Tui_fixture::outcome g = generate(name, app.cvn);
     EXPECT_EQ(g.status, 2) << g;
     for (const std::string& part : parts) EXPECT_NE(g.err.find(part), std::string::npos) << part << "\n" << g.err;
@@ -172,10 +173,17 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 // and the period, and nothing written. Kept apart by the user's groups, the
 // step and its Delay need the transfers there and back: the loop takes at
 // least 2 + 1 + 1 + 1 = 5 on the operators the constraints allow, which the
-// refusal says rather than the 6 it takes as placed. A control loop of the
-// random family (339) whose operations may go elsewhere is refused with its
-// length as placed: the step (4) on P0, the transfer to the Delay on P1 (1),
-// the Delay (1) and the transfer back (1), without the waits between them.
+// refusal says rather than the 6 it takes as placed. So does a control
+// loop of the random family (339) whose user's groups put the step on P0 and
+// its Delay on P1, round the four copies of the Delay over the hyper-period:
+// the step (4), the transfer to the Delay (1), the Delay (1) and the
+// transfer back (1), 7 in every period 6, whatever the schedule. One whose
+// operations may go elsewhere (126, of the family the random test runs) is
+// refused with its length as placed. Where the constraints keep a loop
+// from its period, what fills a resource as placed is not the cause: of a
+// loop (111) whose transfers fill the shared memory as placed, the refusal
+// names the 5 its step, its Delay and the transfers between the operators
+// of their groups take in every period 3.
 TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   struct row {
     std::string name, text, says;
@@ -194,10 +202,20 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
     EXPECT_NE(g.err.find(r.says), std::string::npos) << g.err;
     for (const char* f : {"app_adeq.cvn", "P0.m4", "P1.m4", "app.m4"}) EXPECT_FALSE(fs::exists(here + "/" + f)) << f;
   }
-  refused_loop(339, "as_placed",
-               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes 7 with its "
+  refused_loop(339, "constrained_rounds",
+               {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes at least 7 "
+                "with its operations on the one operator that the constraints allow each and the transfers between "
+                "them as routed, longer than the period 6 of the Delay: no schedule found keeps it."});
+  refused_loop(126, "as_placed",
+               {"The loop //loop126/f -> //loop126/m -> //loop126/f through the Delay //loop126/m takes 6.25 with its "
                 "operations and transfers as placed, longer than the period 6 of the Delay, and no placement tried "
-                "keeps it within: no schedule found keeps it."});
+                "keeps it within: no schedule found keeps it."},
+               Random_app::variety::loops);
+  refused_loop(111, "constrained_not_full",
+               {"The loop //loop111/f -> //loop111/m -> //loop111/f through the Delay //loop111/m takes at least 5 "
+                "with its operations on the one operator that the constraints allow each and the transfers between "
+                "them as routed, longer than the period 3 of the Delay: no schedule found keeps it."},
+               Random_app::variety::loops);
 }
 
 // A Delay that only feeds forward: the slow average stores into it, the
