@@ -210,7 +210,7 @@ class run {
     // of opr's time lines.
     struct free_memo {
       bool known = false;
-      std::uint64_t changes = 0, removals = 0;
+      std::uint64_t changes = 0, removals = 0, seq = 0;  // seq: the time lines' next scheduling number
       double at = 0.0, free = 0.0;
     } free;
     // Spread freely, a copy 0 (`fits_remembered`): from `from`, with
@@ -609,11 +609,19 @@ double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, do
   if (m.known && m.changes == lines.changes && m.at == at) return m.free;
   // Entries only added since the last search, from no later a start: what
   // was busy from there to the free start found still is, and the search
-  // goes on from that free start. Mostly nothing new lies in the way, and
-  // the search stops there at once.
+  // goes on from that free start; where none of the new entries takes time
+  // there, it is still free. Mostly the entries go after the last one.
   double from = at;
-  if (m.known && m.removals == lines.removals && lines.odd_entries == 0 && m.at <= at && at <= m.free) from = m.free;
-  m = {true, lines.changes, lines.removals, at, Schedule::free_start(res, w.conditions, from, t.duration)};
+  if (m.known && m.removals == lines.removals && lines.odd_entries == 0 && m.at <= at && at <= m.free) {
+    if (!Schedule::entries_since_meet(res, m.seq, m.free, t.duration)) {
+      m.changes = lines.changes;
+      m.seq = lines.next_seq;
+      return m.free;
+    }
+    from = m.free;
+  }
+  m = {true, lines.changes, lines.removals, lines.next_seq, at,
+       Schedule::free_start(res, w.conditions, from, t.duration)};
   return m.free;
 }
 

@@ -480,6 +480,15 @@ double free_start(const resource& r, const adeq_conditions& conditions, double a
   return free_start_of(r, conditions, at, duration);
 }
 
+bool entries_since_meet(const resource& r, std::uint64_t since, double at, double duration) {
+  // Each context's entries are in the order they were scheduled: the newest
+  // ones are at the back.
+  for (const auto& [key, c] : r.contexts.contexts())
+    for (auto it = c->entries.rbegin(); it != c->entries.rend() && it->seq >= since; ++it)
+      if (it->e.start < at + duration && it->e.end > at) return true;
+  return false;
+}
+
 double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r, double ready, scheduler& s) {
   const adeq_operation& op = operation_at(g, id, "Schedule.esfs_cond");
   // Copies: reading end times below may change records of the graph.

@@ -345,6 +345,12 @@ double free_start(const Types::operator_class& r, const adeq_conditions& conditi
                   scheduler& s);
 // The same on a registered resource.
 double free_start(const resource& r, const adeq_conditions& conditions, double at, double duration);
+// Whether an entry scheduled on the resource from the scheduling number
+// `since` on (`context_table::next_seq` then) takes time in
+// [at, at + duration), as `free_start` sees it, whatever its conditions:
+// where none does and none was taken off, a free start found before at `at`
+// is still free.
+bool entries_since_meet(const resource& r, std::uint64_t since, double at, double duration);
 
 // Records the operation from start to end in the context of its conditions:
 // sets its start time and scheduling order (the order then grows by one),

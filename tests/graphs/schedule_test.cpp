@@ -149,7 +149,10 @@ TEST_F(ScheduleTest, AFreeStartGoesOnFromTheOneFoundBeforeWhileEntriesAreOnlyAdd
     double at, duration;
     std::size_t list;
     double found;
+    std::uint64_t seq;  // the time lines' next scheduling number when found
   };
+  const auto next_seq = [&] { return s.find(p1)->contexts.next_seq; };
+  int kept = 0, moved = 0;
   std::vector<Probe> probes;
   std::vector<std::pair<adeq_id, double>> spans;  // placed with a length, and their starts
   for (int n = 0; n < 120; ++n) {
@@ -173,12 +176,22 @@ TEST_F(ScheduleTest, AFreeStartGoesOnFromTheOneFoundBeforeWhileEntriesAreOnlyAdd
       ASSERT_EQ(again, Schedule::free_start(p1, lists[p.list], p.found, p.duration, s))
           << "from " << p.at << " for " << p.duration << " after " << n << " placements";
       ASSERT_GE(again, p.found);
+      // Where no entry placed since takes time there, it is still free.
+      if (!Schedule::entries_since_meet(*s.find(p1), p.seq, p.found, p.duration)) {
+        ASSERT_EQ(again, p.found) << "from " << p.at << " for " << p.duration << " after " << n << " placements";
+        ++kept;
+      }
+      moved += again != p.found;
       p.found = again;
+      p.seq = next_seq();
     }
     const double duration = std::floor(uniform(0.0, 2.0) * 4.0) / 4.0;
     const double at = std::floor(uniform(0.0, 40.0) * 4.0) / 4.0;
-    probes.push_back({at, duration, list, Schedule::free_start(p1, lists[list], at, duration, s)});
+    probes.push_back({at, duration, list, Schedule::free_start(p1, lists[list], at, duration, s), next_seq()});
   }
+  // Both ways were taken.
+  EXPECT_GT(kept, 100);
+  EXPECT_GT(moved, 100);
   EXPECT_EQ(s.find(p1)->contexts.removals, 0u);
   Schedule::deschedule(g(), spans.front().first, p1, s);
   EXPECT_EQ(s.find(p1)->contexts.removals, 1u);
