@@ -22,7 +22,9 @@
 // waits for them on one operator with the ways between, and last the
 // readers of a Delay that only feeds forward on its operator with what
 // follows them free to go to any operator, then with what feeds the Delay in
-// its own period on the Delay's operator too. Holding a
+// its own period on the Delay's operator too, and the operations gathered
+// along the values they pass, as few transfers as the operators' room
+// allows. Holding a
 // reader back can hold back the store in turn (on a loop back to the
 // Delay's input, or through the reader's own later copies, which the store
 // waits for): where the rounds of one placement only push the
@@ -809,6 +811,9 @@ class repair {
   // The runs of one placement, the readers held back further each round;
   // the faults of the last run stay in `late_`.
   std::optional<result> rounds(const placements& pins, std::vector<fault> still, bool spread_freely = false);
+  // The same from no fault, for a placement tried after the others: where
+  // it keeps nothing, what the refusal says stays what it was before.
+  std::optional<result> rounds_keeping_refusal(const placements& pins, bool spread_freely);
   [[noreturn]] void refuse() const;
 
   const adequation_graph& g_;
@@ -1478,6 +1483,18 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
   return std::nullopt;
 }
 
+std::optional<result> repair::rounds_keeping_refusal(const placements& pins, bool spread_freely) {
+  std::vector<fault> late = late_;
+  std::optional<result> last = std::move(last_), past = std::move(past_);
+  last_.reset();
+  past_.reset();
+  if (std::optional<result> done = rounds(pins, {}, spread_freely)) return done;
+  late_ = std::move(late);
+  last_ = std::move(last);
+  past_ = std::move(past);
+  return std::nullopt;
+}
+
 result repair::solve() {
   try {
     first_.emplace(attempt({}, {}));
@@ -1558,29 +1575,13 @@ result repair::solve() {
     if (std::optional<result> done = rounds(ahead, {}, true)) return std::move(*done);
     // And what feeds their Delays beside them. Where that keeps nothing
     // either, the refusal is the one of the placements before.
-    if (const placements feeders = feeders_home(first, ahead); feeders != ahead) {
-      std::vector<fault> late = late_;
-      std::optional<result> last = std::move(last_), past = std::move(past_);
-      last_.reset();
-      past_.reset();
-      if (std::optional<result> done = rounds(feeders, {}, true)) return std::move(*done);
-      late_ = std::move(late);
-      last_ = std::move(last);
-      past_ = std::move(past);
-    }
+    if (const placements feeders = feeders_home(first, ahead); feeders != ahead)
+      if (std::optional<result> done = rounds_keeping_refusal(feeders, true)) return std::move(*done);
   }
   // The operations gathered along the values they pass. Where that keeps
   // nothing either, the refusal is the one of the placements before.
-  if (const placements gathered = fewest_transfers(); !gathered.empty()) {
-    std::vector<fault> late = late_;
-    std::optional<result> last = std::move(last_), past = std::move(past_);
-    last_.reset();
-    past_.reset();
-    if (std::optional<result> done = rounds(gathered, {})) return std::move(*done);
-    late_ = std::move(late);
-    last_ = std::move(last);
-    past_ = std::move(past);
-  }
+  if (const placements gathered = fewest_transfers(); !gathered.empty())
+    if (std::optional<result> done = rounds_keeping_refusal(gathered, false)) return std::move(*done);
   if (past_) refuse_past_twice(past_->first);
   refuse();
 }
