@@ -1438,6 +1438,9 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
   // each run finds them.
   floors held_back;
   std::map<adeq_id, double> step_before;
+  // Per copy of a Delay held back for its turn: the end of the read it
+  // waits for, in the last run and in the one before.
+  std::map<adeq_id, double> awaited, awaited_before;
   for (int round = 0; round < 8; ++round) {
     std::map<adeq_id, double> step;
     for (const fault& f : still) {
@@ -1452,11 +1455,16 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
     if (round > 0 && step.empty()) break;
     // Every reader pushed on by as much as the round before: holding it
     // back holds back what it waits for by as much, and this placement
-    // cannot keep it.
+    // cannot keep it. Unless what the copies of a Delay wait for stayed
+    // where it was: their stores there follow them once the slack before
+    // them is used up.
+    const auto same = [](const auto& a, const auto& b) {
+      return a.first == b.first && std::fabs(a.second - b.second) <= tolerance({a.second, b.second});
+    };
+    const bool awaited_stayed = !awaited.empty() && awaited.size() == awaited_before.size() &&
+                                std::equal(awaited.begin(), awaited.end(), awaited_before.begin(), same);
     if (!step.empty() && step.size() == step_before.size() &&
-        std::equal(step.begin(), step.end(), step_before.begin(), [](const auto& a, const auto& b) {
-          return a.first == b.first && std::fabs(a.second - b.second) <= tolerance({a.second, b.second});
-        }))
+        std::equal(step.begin(), step.end(), step_before.begin(), same) && !awaited_stayed)
       break;
     step_before = std::move(step);
     result done;
@@ -1471,6 +1479,11 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
       break;
     }
     still = faults_of(done.first);
+    awaited_before = std::move(awaited);
+    awaited.clear();
+    for (const fault& f : still)
+      if (const auto* t = std::get_if<early_turn>(&f))
+        awaited[t->copy] = end_of(operation_at(done.first, t->read, "Latency_adequation_multi.rounds"));
     if (still.empty()) {
       if (!past_twice(done.first)) return done;
       // Kept, but too long for an executive: the next placement is tried.

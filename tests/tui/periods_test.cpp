@@ -1672,6 +1672,20 @@ TEST_F(Periods, OperationsGatheredAlongTheValuesTheyPassLeaveTheMemoryRoom) {
   runs_right();
 }
 
+// A Delay that only the CPU runs, whose copies take turns in one memory on
+// the DSP too, where an in-out port hands its value on to a transfer back
+// (random application 2431). The original's value landed on the DSP before
+// that transfer had read the value of the copy before. Held back, the
+// original moved, but its transfer to the DSP stayed, bound by the readers
+// there, until the slack before it was used up; the repair stopped after
+// three rounds that moved the original by as much and was refused.
+TEST_F(Periods, ADelaysTurnHeldBackPastTheSlackBeforeItsStoreIsKept) {
+  const Random_app::application app = Random_app::generate(2431, Random_app::variety::users);
+  const Tui_fixture::outcome g = generate("turn_slack", app.cvn);
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+}
+
 // A step fed back through its Delay every 7, with a slow gathered value fed
 // back too, on a processor that runs only the step and the Delay and a DSP
 // that runs all but the Delay: the actuator reading the Delay, read late in
