@@ -259,9 +259,11 @@ void BM_multirate_adequation(benchmark::State& state) {
 }
 
 // The control loops: the whole adequation (refused), or one run alone, as
-// the first one (each operation on the operator of the pre-assignment) or
-// spread freely. The runs of the heuristic are counted.
-enum class loops_run { whole, first, spread };
+// the first one (each operation on the operator of the pre-assignment),
+// spread freely, or with no pre-assignment at all (every operation tried on
+// every operator that runs it, as the run spread freely tries those of the
+// pre-assignment's groups). The runs of the heuristic are counted.
+enum class loops_run { whole, first, spread, unassigned };
 void control_loops_run(benchmark::State& state, loops_run which) {
   const int loops = static_cast<int>(state.range(0));
   const double load = static_cast<double>(state.range(1)) / 100.0;
@@ -275,7 +277,9 @@ void control_loops_run(benchmark::State& state, loops_run which) {
   Latency_adequation_multi::Make_multi driver(box);
   for (auto _ : state) {
     state.PauseTiming();
-    adequation_graph g = unrolled(Printf::sprintf("loops%d_%d", loops, state.range(1)), control_loops(loops, load));
+    adequation_graph g = load_text(Printf::sprintf("loops%d_%d", loops, state.range(1)), control_loops(loops, load));
+    Unroll::unroll_graph(g);
+    if (which != loops_run::unassigned) Latency_adequation_multi::init_multi_periodic(g);
     operations = Adequation_spec::graph_length(g);
     runs = 0;
     steps = 0;
@@ -297,6 +301,7 @@ void control_loops_run(benchmark::State& state, loops_run which) {
 void BM_control_loops_refused(benchmark::State& state) { control_loops_run(state, loops_run::whole); }
 void BM_control_loops_first_run(benchmark::State& state) { control_loops_run(state, loops_run::first); }
 void BM_control_loops_spread_run(benchmark::State& state) { control_loops_run(state, loops_run::spread); }
+void BM_control_loops_unassigned_run(benchmark::State& state) { control_loops_run(state, loops_run::unassigned); }
 
 // The driver's whole adequation (with the runs that put the Delays read
 // late apart), or one run of the heuristic alone, to compare.
@@ -367,6 +372,9 @@ BENCHMARK(BM_control_loops_first_run)
     ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_control_loops_spread_run)
+    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_control_loops_unassigned_run)
     ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delays_passed_round)
