@@ -234,34 +234,53 @@ std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader
   return l;
 }
 
-double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr) {
+namespace {
+
+// The earliest starts of a loop's operations, each for `duration(x)` (none:
+// no operator runs it) and after its predecessors in the loop plus
+// `passed(op, y, x)` for the value passed from y, a copy k > 0 no sooner
+// than k periods after its copy 0: from the reader's start to the Delay's
+// end.
+template <class Duration, class Passed>
+double chain_length(const adequation_graph& g, const delay_loop& l, Duration duration, Passed passed) {
   const char* const location = "Latency_adequation_multi.loop_length";
-  // The earliest starts with every operation on the operator (or each on
-  // the operator where it is shortest) and nothing else there, no transfer
-  // between them: each after its predecessors in the loop, a copy k > 0 no
-  // sooner than k periods after its copy 0.
   std::unordered_map<adeq_id, double> start, end;
   for (const adeq_id x : l.operations) {
     const adeq_operation& op = operation_at(g, x, location);
-    const auto [library, name] = AT::deflibname(g, x);
-    double duration = infinity;
-    for (const Types::operator_class& o : loop_operators(g, x))
-      if ((opr == nullptr || AT::operator_of_operator_class(o) == AT::operator_of_operator_class(*opr)) &&
-          Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
-        duration = std::min(duration, AT::delta(op.t_opn_class, o));
-    if (duration == infinity) return infinity;
+    const double d = duration(x, op);
+    if (d == infinity) return infinity;
     double t = 0.0;
     for (const adeq_id y : op.t_opn_predecessors)
-      if (const auto e = end.find(y); e != end.end()) t = std::max(t, e->second);
+      if (const auto e = end.find(y); e != end.end()) t = std::max(t, e->second + passed(op, y, x));
     if (op.t_opn_copy_index > 0 && !AT::is_delay(op)) {
       const adeq_id first = Adequation_spec::get_opn_identifier_from_path(g, op.t_opn_path, 0);
       if (const auto s0 = start.find(first); s0 != start.end())
         t = std::max(t, s0->second + static_cast<double>(op.t_opn_copy_index * op.t_opn_period));
     }
     start[x] = t;
-    end[x] = t + duration;
+    end[x] = t + d;
   }
   return end.at(l.delay) - start.at(l.reader);
+}
+
+}  // namespace
+
+double loop_length(const adequation_graph& g, const delay_loop& l, const Types::operator_class* opr) {
+  // The earliest starts with every operation on the operator (or each on
+  // the operator where it is shortest) and nothing else there, no transfer
+  // between them.
+  return chain_length(
+      g, l,
+      [&](adeq_id x, const adeq_operation& op) {
+        const auto [library, name] = AT::deflibname(g, x);
+        double duration = infinity;
+        for (const Types::operator_class& o : loop_operators(g, x))
+          if ((opr == nullptr || AT::operator_of_operator_class(o) == AT::operator_of_operator_class(*opr)) &&
+              Architecture::able_to_execute(library, name, AT::operator_of_operator_class(o)))
+            duration = std::min(duration, AT::delta(op.t_opn_class, o));
+        return duration;
+      },
+      [](const adeq_operation&, adeq_id, adeq_id) { return 0.0; });
 }
 
 std::string loop_names(const adequation_graph& g, const delay_loop& l) {
@@ -697,6 +716,65 @@ std::optional<full_resource> full_as_constrained(const adequation_graph& g, doub
     if (able.size() == 1) work.add({false, AT::get_opr_name(able.front())}, op, AT::delta(op.t_opn_class, able.front()));
   }
   return work.full(h, false);
+}
+
+// The least time a value of the port's type takes from one operator to
+// another: at least one medium crossed, the fastest of those that leave
+// `from` towards `to` and time the type; 0 when none does (the run then
+// says why).
+double least_transfer(const Types::operator_class& from, const Types::operator_class& to,
+                      const Types::int_port_ptr& port) {
+  const auto* a = std::get_if<Types::Operator>(&from);
+  const auto* b = std::get_if<Types::Operator>(&to);
+  if (a == nullptr || b == nullptr || a->ref == b->ref || !port) return 0.0;
+  double least = infinity;
+  for (const auto& [near, far] : a->ref->links) {
+    const auto* m = std::get_if<Types::Medium>(&far.resource);
+    if (m == nullptr || AC::distance(far.resource, b->ref) < 0) continue;
+    try {
+      least = std::min(least, Architecture::media_duration(m->ref->definition, port->type_name) *
+                                  static_cast<double>(port->dim));
+    } catch (const Architecture::Unable_To_Transfer&) {
+      // This medium does not carry the type: another may.
+    }
+  }
+  return least == infinity ? 0.0 : least;
+}
+
+// A round of a loop through a Delay whose every operation the user's
+// constraints allow on one operator only: from the reader's start to the
+// Delay's end, each operation for its duration there and each value passed
+// between two operators for the least time a transfer of it takes, then the
+// Delay's value back to the reader's operator. No schedule keeps the loop
+// shorter. None when an operation of the round may go to several operators.
+std::optional<double> least_constrained_round(const adequation_graph& g, const delay_loop& round) {
+  const char* const location = "Latency_adequation_multi.least_constrained_round";
+  std::unordered_map<adeq_id, Types::operator_class> on;
+  for (const adeq_id x : round.operations) {
+    std::vector<Types::operator_class> able = able_operators(g, x);
+    if (able.size() != 1) return std::nullopt;
+    on.emplace(x, std::move(able.front()));
+  }
+  // The value a dependence passes from y to x: the least transfer when
+  // their operators differ (a dependence that passes no value, none).
+  const auto passed = [&](const adeq_operation& op, adeq_id y, adeq_id x) {
+    double least = 0.0;
+    for (const AT::adeq_dependence& d : op.t_opn_pred_dependences)
+      if (d.source == y && AT::reads_value(d))
+        least = std::max(least, least_transfer(on.at(y), on.at(x), d.source_port));
+    return least;
+  };
+  const double length = chain_length(
+      g, round, [&](adeq_id x, const adeq_operation& op) { return AT::delta(op.t_opn_class, on.at(x)); }, passed);
+  // Back to the reader: the Delay's value, read by a copy of the reader
+  // from a copy of the Delay (they share their operators).
+  const adeq_operation& reader = operation_at(g, round.reader, location);
+  const std::string delay = path_key(operation_at(g, round.delay, location));
+  double back = 0.0;
+  for (const AT::adeq_dependence& d : reader.t_opn_pred_dependences)
+    if (AT::reads_value(d) && path_key(operation_at(g, d.source, location)) == delay)
+      back = std::max(back, least_transfer(on.at(round.delay), on.at(round.reader), d.source_port));
+  return length + back;
 }
 
 // The least start that every schedule gives each operation, with each
@@ -1547,6 +1625,19 @@ result repair::solve() {
         throw Failure(Printf::sprintf(
             "%s The operations that the constraints put on %s take %s of every hyper-period %d there.",
             Assignment::msg_no_schedule(), full->name, figure(full->work), Application::get_hyper_period()));
+      // A loop through a Delay that the constraints put on operators where,
+      // with the least transfers between them, it outlasts its period.
+      for (const fault& f : delay_reads()) {
+        const early_read& r = std::get<early_read>(f);
+        const std::optional<delay_loop> loop = loop_of(g_, r);
+        if (!loop) continue;
+        const std::optional<delay_loop> round = round_of(g_, *loop);
+        const std::int64_t period = operation_at(g_, r.delay, "Latency_adequation_multi.adequation").t_opn_period;
+        if (const std::optional<double> least = least_constrained_round(g_, round ? *round : *loop);
+            least && *least > static_cast<double>(period) + tolerance({*least, static_cast<double>(period)}))
+          throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r.delay), *least,
+                                                     period));
+      }
       if (const auto* n = dynamic_cast<const No_gap*>(&e))
         throw Failure(Printf::sprintf(
             "%s The first copy of %s (period %d, %s long where it is fastest) finds no gap between the repetitions of the "

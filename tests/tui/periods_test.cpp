@@ -183,7 +183,11 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 // from its period, what fills a resource as placed is not the cause: of a
 // loop (111) whose transfers fill the shared memory as placed, the refusal
 // names the 5 its step, its Delay and the transfers between the operators
-// of their groups take in every period 3.
+// of their groups take in every period 3. Where no run ends at all (69: the
+// step on P0, its Delay on P3, a shared memory timing an int 0.5), the
+// loop is still the cause, counted with the least transfer each way:
+// 1.5 + 0.5 + 1 + 0.5 = 3.5 in every period 3, not the slow average that
+// found no gap.
 TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   struct row {
     std::string name, text, says;
@@ -213,6 +217,11 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
                Random_app::variety::loops);
   refused_loop(111, "constrained_not_full",
                {"The loop //loop111/f -> //loop111/m -> //loop111/f through the Delay //loop111/m takes at least 5 "
+                "with its operations on the one operator that the constraints allow each and the transfers between "
+                "them as routed, longer than the period 3 of the Delay: no schedule found keeps it."},
+               Random_app::variety::loops);
+  refused_loop(69, "constrained_no_run",
+               {"The loop //loop69/f -> //loop69/m -> //loop69/f through the Delay //loop69/m takes at least 3.5 "
                 "with its operations on the one operator that the constraints allow each and the transfers between "
                 "them as routed, longer than the period 3 of the Delay: no schedule found keeps it."},
                Random_app::variety::loops);
