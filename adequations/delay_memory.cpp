@@ -347,17 +347,29 @@ std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation
     if (again) continue;
     const overwritten_delay& l = late.front();
     const std::string where = AT::get_opr_name(operator_of(l.delay));
+    // Neither of the two may run anywhere else, by the constraints and the
+    // durations: that is the cause, rather than the placements tried.
+    const auto elsewhere = [&](adeq_id x) {
+      const auto [library, name] = AT::deflibname(g, x);
+      for (const Types::operator_class& opr : operators(g, x))
+        if (!Architecture::operator_equal(opr, operator_of(l.delay)) &&
+            Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr)))
+          return true;
+      return false;
+    };
+    const std::string apart = elsewhere(l.reader) || elsewhere(l.delay)
+                                  ? std::string("no placement tried puts them on two operators")
+                                  : where + " is the only operator where they may run";
     if (l.through == l.delay)
       throw Failure(Printf::sprintf(
           "The operation %s would read on %s the value of the Delay %s after the Delay has stored its next value "
-          "there, and no placement tried puts them on two operators: no schedule found keeps it.",
-          AT::get_opn_fullname(done, l.reader), where, AT::get_opn_fullname(done, l.delay)));
+          "there, and %s: no schedule found keeps it.",
+          AT::get_opn_fullname(done, l.reader), where, AT::get_opn_fullname(done, l.delay), apart));
     throw Failure(Printf::sprintf(
         "The operation %s would read on %s the value of the Delay %s, changed in place by %s, after the Delay has "
-        "stored its next value there: they wait for each other's readers, and no placement tried puts them on two "
-        "operators: no schedule found keeps it.",
+        "stored its next value there: they wait for each other's readers, and %s: no schedule found keeps it.",
         AT::get_opn_fullname(done, l.reader), where, AT::get_opn_fullname(done, l.delay),
-        AT::get_opn_fullname(done, l.through)));
+        AT::get_opn_fullname(done, l.through), apart));
   }
 }
 

@@ -752,7 +752,8 @@ TEST_F(Periods, ALoopOnSharedMemoryConstrainedAsByHandIsScheduled) {
 // b stored a value one period too new. The Delay read late goes on the
 // other processor, where it reads a copy sent before a stores; with one
 // processor only, no order of the two keeps both values, and the
-// adequation is refused.
+// adequation is refused, naming that processor, as it is when the user's
+// groups keep both Delays there.
 const std::string passed_round = R"(corvane_version : "7.0.8"
 
 def sensor sense :
@@ -812,10 +813,12 @@ std::string slow_second(const std::string& text) {
 }
 
 TEST_F(Periods, DelaysThatPassTheirValuesRoundThroughAnInOutPortAreKeptApart) {
-  const std::string refused =
+  const std::string read_late =
       "The operation //app/b would read on P0 the value of the Delay //app/a, changed in place by //app/t, after the "
-      "Delay has stored its next value there: they wait for each other's readers, and no placement tried puts them "
-      "on two operators: no schedule found keeps it.";
+      "Delay has stored its next value there: they wait for each other's readers, and ";
+  const std::string alone = read_late + "P0 is the only operator where they may run: no schedule found keeps it.";
+  const std::string together = "\noperation_group both :\n[\\\\app\\a,attach_all]\n[\\\\app\\b,attach_all]\n;\n"
+                               "absolute constraint : both on board.P0 ;\n";
   struct row {
     std::string name, text, refusal;
   };
@@ -823,8 +826,9 @@ TEST_F(Periods, DelaysThatPassTheirValuesRoundThroughAnInOutPortAreKeptApart) {
            {"periods", passed_round, ""},
            {"periods-slow", slow_second(passed_round), ""},
            {"mono-slow", without_periods(slow_second(passed_round)), ""},
-           {"periods-alone", one_processor(passed_round), refused},
-           {"mono-alone", without_periods(one_processor(passed_round)), refused},
+           {"periods-alone", one_processor(passed_round), alone},
+           {"mono-alone", without_periods(one_processor(passed_round)), alone},
+           {"periods-together", passed_round + together, alone},
        }) {
     SCOPED_TRACE(r.name);
     const Tui_fixture::outcome g = generate(r.name, r.text);

@@ -22,7 +22,10 @@
 // Delays, one processor or several, schedules longer than their period):
 // the same checks, but one may be refused with a message of `refusals`,
 // that says why it has no schedule (they are counted apart); any other
-// refusal is a failure.
+// refusal is a failure. An application of the users' variety may be
+// refused only where no schedule exists whatever the heuristic does
+// (`proven`): two Delays passing values round on the one operator where
+// both may run.
 //
 // 300 seeds by default. CORVANE_RANDOM_APPS sets how many and
 // CORVANE_RANDOM_SEED the first seed; the long run, by hand, is
@@ -128,6 +131,9 @@ const std::vector<std::string> refusals{
     "Corvane cannot find any schedule for this system.", "The system is not schedulable.", "The loop ",
     "The schedule runs past twice the hyper-period", "would read the value", "would take the value",
     "would store its value there before"};
+// The refusals that hold for every schedule, which an application of the
+// users' variety may meet too.
+const std::vector<std::string> proven{" is the only operator where they may run: "};
 
 // One application through the program; its failures, none when it passes.
 // A control loop refused with one of the refusals above has none either:
@@ -149,12 +155,17 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed, Random
   args.push_back(app.name + ".cvn");
   const Tui_fixture::outcome r = Tui_fixture::run(dir, args);
   if (r.status != 0) {
-    if (loop && r.status == 2 && refused != nullptr)
-      for (const std::string& text : refusals)
-        if (const std::size_t at = r.err.find(text); at != std::string::npos) {
+    if (r.status == 2 && refused != nullptr) {
+      std::vector<std::string> texts = proven;
+      if (loop) texts.insert(texts.end(), refusals.begin(), refusals.end());
+      for (const std::string& text : texts)
+        if (std::size_t at = r.err.find(text); at != std::string::npos) {
+          // From the start of the refusal's sentence.
+          if (const std::size_t start = r.err.rfind("Failure(\"", at); start != std::string::npos) at = start + 9;
           *refused = r.err.substr(at, r.err.find('\n', at) - at);
           return out;
         }
+    }
     fail("generation", "status " + std::to_string(r.status) + "\n" + r.err);
     return out;
   }
@@ -405,7 +416,7 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
           if (loop) ++loops;
           if (!why.empty()) {
             // The numbers of the refusal left out: one entry per kind.
-            refused[kind_of("refused", why)].push_back(seed);
+            refused[(loop ? "control loops " : "applications ") + kind_of("refused", why)].push_back(seed);
           }
         }
       }
@@ -447,7 +458,7 @@ TEST_F(Random_apps, EveryApplicationRunsSavesReadsBackAndExpands) {
   std::size_t n_refused = 0;
   for (auto& [kind, seeds] : refused) {
     n_refused += seeds.size();
-    refusals_report += "control loops " + kind + ": " + std::to_string(seeds.size()) + "\n  seeds:" + listed(seeds) + "\n";
+    refusals_report += kind + ": " + std::to_string(seeds.size()) + "\n  seeds:" + listed(seeds) + "\n";
   }
   std::printf("random applications: %lld run and %lld control loops (%zu refused), %zu failed\n%s%s%s",
               static_cast<long long>(count), static_cast<long long>(loops), n_refused, cases, report.c_str(),
