@@ -180,6 +180,13 @@ double fastest_duration(const adequation_graph& g, adeq_id id) {
   return fastest;
 }
 
+// Whether a loop's length outlasts a period (or periods together), beyond
+// the rounding of the times added up.
+bool longer_than(double length, std::int64_t period) {
+  const double p = static_cast<double>(period);
+  return length > p + tolerance({length, p});
+}
+
 }  // namespace
 
 std::optional<delay_loop> loop_through(const adequation_graph& g, adeq_id reader, adeq_id delay) {
@@ -1005,7 +1012,7 @@ void repair::find_loops(const std::vector<fault>& first) {
       if (const std::optional<delays_loop> l = loop_through_delays(g_, r->reader)) {
         const double least = delays_loop_length(g_, *l);
         const std::int64_t periods = delays_loop_periods(g_, *l);
-        if (least > static_cast<double>(periods) + tolerance({least, static_cast<double>(periods)})) {
+        if (longer_than(least, periods)) {
           std::string delays;
           for (const adeq_id d : l->delays) delays += (delays.empty() ? "" : " and ") + AT::get_opn_fullname(g_, d);
           throw Failure(loop_of_delays_too_long(delays_loop_names(g_, *l), delays, least, periods, false));
@@ -1019,7 +1026,7 @@ void repair::find_loops(const std::vector<fault>& first) {
     const std::int64_t period = operation_at(g_, r->delay, location).t_opn_period;
     const std::optional<delay_loop> round = round_of(g_, *loop);
     const double least = loop_length(g_, round ? *round : *loop, nullptr);
-    if (least > static_cast<double>(period) + tolerance({least, static_cast<double>(period)}))
+    if (longer_than(least, period))
       throw Failure(loop_too_long(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), least, period));
     loops_.push_back(std::move(*loop));
   }
@@ -1359,8 +1366,8 @@ const placements& repair::free_by_room() {
 // gathering fits nowhere.
 placements repair::fewest_transfers() const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
-  adequation_graph work = Adequation_spec::copy_graph(g_);
-  const adequation_state s = AC::create(work);
+  // The operators by the identifiers of the runs (tried after a first run).
+  const adequation_state& s = first_->second;
   // The operations by the path their copies share, in the graph's order.
   std::unordered_map<std::string, std::size_t> unit_of;
   std::vector<adeq_id> units;
@@ -1594,6 +1601,8 @@ result repair::solve() {
     // A loop through a Delay that no operator keeps within its period is
     // the cause, when there is one.
     find_loops(delay_reads());
+    // Kept for the refusal when no run ends.
+    const std::vector<delay_loop> loops = std::move(loops_);
     loops_.clear();
     looped_.clear();
     // A first copy fits between no repetitions on the operator that the
@@ -1627,16 +1636,13 @@ result repair::solve() {
             Assignment::msg_no_schedule(), full->name, figure(full->work), Application::get_hyper_period()));
       // A loop through a Delay that the constraints put on operators where,
       // with the least transfers between them, it outlasts its period.
-      for (const fault& f : delay_reads()) {
-        const early_read& r = std::get<early_read>(f);
-        const std::optional<delay_loop> loop = loop_of(g_, r);
-        if (!loop) continue;
-        const std::optional<delay_loop> round = round_of(g_, *loop);
-        const std::int64_t period = operation_at(g_, r.delay, "Latency_adequation_multi.adequation").t_opn_period;
-        if (const std::optional<double> least = least_constrained_round(g_, round ? *round : *loop);
-            least && *least > static_cast<double>(period) + tolerance({*least, static_cast<double>(period)}))
-          throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r.delay), *least,
-                                                     period));
+      for (const delay_loop& loop : loops) {
+        const std::optional<delay_loop> round = round_of(g_, loop);
+        const std::int64_t period = operation_at(g_, loop.delay, "Latency_adequation_multi.adequation").t_opn_period;
+        if (const std::optional<double> least = least_constrained_round(g_, round ? *round : loop);
+            least && longer_than(*least, period))
+          throw Failure(loop_too_long_as_constrained(loop_names(g_, loop), AT::get_opn_fullname(g_, loop.delay),
+                                                     *least, period));
       }
       if (const auto* n = dynamic_cast<const No_gap*>(&e))
         throw Failure(Printf::sprintf(
@@ -1706,7 +1712,7 @@ void repair::refuse() const {
     // not: that holds for every schedule, whatever fills a resource as
     // placed.
     if (const std::optional<double> least = constrained_length(g_, run_of, *loop, r->put);
-        least && *least > static_cast<double>(period) + tolerance({*least, static_cast<double>(period)}))
+        least && longer_than(*least, period))
       throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), *least,
                                                  period));
     // A resource full as placed holds it back, when there is one.
@@ -1715,7 +1721,7 @@ void repair::refuse() const {
                                           loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
                                           full->medium, full->work, Application::get_hyper_period()));
     const double placed = round_as_placed(g_, run_of, *loop, r->put);
-    if (placed > static_cast<double>(period) + tolerance({placed, static_cast<double>(period)}))
+    if (longer_than(placed, period))
       throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
     // The round fits its period as placed: the waits between its operations
     // hold it back, where an operator or a medium has no time left.
