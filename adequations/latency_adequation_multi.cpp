@@ -1013,6 +1013,8 @@ bool exists_gap(const periodic_entry& e, double x, double y, const Types::operat
   if (runs_once(e)) return !(x < e.start + e.duration && e.start < x + y);
   const double tol = tolerance({x, e.start, e.period, y, e.duration});
   const double k = std::floor((x - e.start + tol) / e.period);
+  // An operation of no length at the start of a repetition goes before it.
+  if (y == 0.0 && x - e.start - k * e.period <= tol) return true;
   if (x - e.start + tol < k * e.period + e.duration) return false;
   if ((k + 1.0) * e.period + tol >= x + y - e.start) return true;
   return opr.last_start == x;
@@ -1032,6 +1034,9 @@ bool conflicts(const periodic_entry& e, double r, double d) {
   // A remainder a hair below the period is a whole number of periods: r is
   // at the start of a repetition.
   if (m > e.period - tol) m -= e.period;
+  // An operation of no length at the start of a repetition is ranked
+  // before it: it meets nothing there.
+  if (d == 0.0 && std::fabs(m) <= tol) return false;
   return e.duration > m + tol || m + d > e.period + tol;
 }
 

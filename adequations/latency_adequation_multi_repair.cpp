@@ -900,6 +900,9 @@ class repair {
   // it keeps nothing, what the refusal says stays what it was before.
   std::optional<result> rounds_keeping_refusal(const placements& pins, bool spread_freely);
   [[noreturn]] void refuse() const;
+  // An operator that the constraints fill past the hyper-period is the
+  // cause of any refusal: no schedule holds what must run there.
+  void refuse_if_full_as_constrained() const;
 
   const adequation_graph& g_;
   const placements& apart_;
@@ -967,7 +970,15 @@ std::optional<adeq_id> repair::past_twice(const adequation_graph& done) const {
   return std::nullopt;
 }
 
+void repair::refuse_if_full_as_constrained() const {
+  if (const std::optional<full_resource> full = full_as_constrained(g_, h_))
+    throw Failure(Printf::sprintf("%s The operations that the constraints put on %s take %s of every hyper-period %d there.",
+                                  Assignment::msg_no_schedule(), full->name, figure(full->work),
+                                  Application::get_hyper_period()));
+}
+
 void repair::refuse_past_twice(const adequation_graph& done) const {
+  refuse_if_full_as_constrained();
   const adeq_id last = *past_twice(done);
   const auto [least, which] = latest_least_start(g_, h_);
   if (least >= 2.0 * h_ - tolerance({least, h_}))
@@ -1628,12 +1639,7 @@ result repair::solve() {
     // None ran: the refusal is the first one, with the operation that found
     // no gap when that was the cause.
     if (!first_) {
-      // Operators that the constraints fill past the hyper-period are the
-      // cause, before any gap.
-      if (const std::optional<full_resource> full = full_as_constrained(g_, h_))
-        throw Failure(Printf::sprintf(
-            "%s The operations that the constraints put on %s take %s of every hyper-period %d there.",
-            Assignment::msg_no_schedule(), full->name, figure(full->work), Application::get_hyper_period()));
+      refuse_if_full_as_constrained();
       // A loop through a Delay that the constraints put on operators where,
       // with the least transfers between them, it outlasts its period.
       for (const delay_loop& loop : loops) {
@@ -1697,6 +1703,7 @@ result repair::solve() {
 }
 
 void repair::refuse() const {
+  refuse_if_full_as_constrained();
   const char* const location = "Latency_adequation_multi.adequation";
   const adequation_graph& run_of = last_ ? last_->first : first_->first;
   // A loop rather than the readers it holds back, when there is one.

@@ -79,6 +79,40 @@ TEST(MultiRounding, BackToBackWithDecimalTimes) {
   EXPECT_DOUBLE_EQ(index.move_past(0.1, 0.45, 3.0), 0.5);
 }
 
+// An operation of no length (a condition's input or output, an implode)
+// at the instant a repetition starts is ranked before it, and meets
+// nothing there; inside a repetition, or before the first start of an
+// entry, it meets it as any operation does. On an operator whose
+// repetitions follow each other with no time between them, it goes where
+// one ends and the next starts.
+TEST(MultiRounding, AnOperationOfNoLengthGoesAtTheStartOfARepetition) {
+  Types::operator_reference r;
+  r.last_start = -1.0;
+  const periodic_entry e{{"", "m", "a"}, 0.2, 1.0, 0.5};
+  struct row {
+    double at, duration;
+    bool meets;
+  };
+  for (const row& w : std::vector<row>{{0.2, 0.0, false},
+                                       {1.2, 0.0, false},
+                                       {3.2, 0.0, false},
+                                       {1.7, 0.0, false},
+                                       {1.4, 0.0, true},
+                                       {0.1, 0.0, true},
+                                       {1.2, 0.1, true}}) {
+    SCOPED_TRACE(testing::Message() << w.at << " for " << w.duration);
+    EXPECT_EQ(LM::conflicts(e, w.at, w.duration), w.meets);
+    if (w.at > e.start) EXPECT_EQ(LM::exists_gap(e, w.at, w.duration, r), !w.meets);
+  }
+  const periodic_entry first{{"", "m", "b"}, 0.0, 1.0, 0.5}, second{{"", "m", "c"}, 0.5, 1.0, 0.5};
+  LM::periodic_index index;
+  index.add(first);
+  index.add(second);
+  EXPECT_DOUBLE_EQ(index.move_past(0.0, 0.3, 3.0), 0.5);
+  EXPECT_DOUBLE_EQ(index.move_past(0.0, 1.0, 3.0), 1.0);
+  EXPECT_THROW(index.move_past(0.1, 0.3, 3.0), Failure);
+}
+
 // ---------------------------------------------------------------------------
 // The index against a walk over all entries
 

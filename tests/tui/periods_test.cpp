@@ -178,7 +178,7 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 // its Delay on P1, round the four copies of the Delay over the hyper-period:
 // the step (4), the transfer to the Delay (1), the Delay (1) and the
 // transfer back (1), 7 in every period 6, whatever the schedule. One whose
-// operations may go elsewhere (126, of the family the random test runs) is
+// operations may go elsewhere (210, of the family the random test runs) is
 // refused with its length as placed. Where the constraints keep a loop
 // from its period, what fills a resource as placed is not the cause: of a
 // loop (111) whose transfers fill the shared memory as placed, the refusal
@@ -210,9 +210,9 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
                {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes at least 7 "
                 "with its operations on the one operator that the constraints allow each and the transfers between "
                 "them as routed, longer than the period 6 of the Delay: no schedule found keeps it."});
-  refused_loop(126, "as_placed",
-               {"The loop //loop126/f -> //loop126/m -> //loop126/f through the Delay //loop126/m takes 6.25 with its "
-                "operations and transfers as placed, longer than the period 6 of the Delay, and no placement tried "
+  refused_loop(210, "as_placed",
+               {"The loop //loop210/f -> //loop210/m -> //loop210/f through the Delay //loop210/m takes 10.5 with its "
+                "operations and transfers as placed, longer than the period 8 of the Delay, and no placement tried "
                 "keeps it within: no schedule found keeps it."},
                Random_app::variety::loops);
   refused_loop(111, "constrained_not_full",
@@ -948,21 +948,22 @@ TEST_F(Periods, AConstrainedOperationThatFindsNoGapLeavesTheOthersWhereThereIsRo
                 "longer than the period "});
 }
 
-// A control loop of the random family (297) whose Delay's value goes to
-// P1, where the Delay's first value is written too: P1's communication
+// A control loop of the random family (274) whose Delay's value goes to
+// P0, where the Delay's first value is written too: P0's communication
 // thread may receive the Delay's value as soon as it starts, and the main
 // thread wrote the first value after starting it, over the value received
 // when the thread came first (a run with pauses read the first value where
 // the received one was due). The first value is written before the thread
 // starts.
 TEST_F(Periods, AFirstValueThatACommunicationThreadMayReceiveAtOnceIsWrittenBeforeItStarts) {
-  const Random_app::application app = Random_app::generate(297, Random_app::variety::delays);
+  const Random_app::application app = Random_app::generate(274, Random_app::variety::delays);
   const Tui_fixture::outcome g = generate("first_value", app.cvn);
   ASSERT_EQ(g.status, 0) << g;
-  const std::string p1 = Tui_fixture::read_file(here + "/P1.m4");
-  const std::size_t first = p1.find("  mem(_loop297_f_2_y,_loop297_m_o)\n"), spawn = p1.find("  spawn_thread_(");
-  ASSERT_NE(first, std::string::npos) << p1;
-  EXPECT_LT(first, spawn) << p1;
+  const std::string p0 = Tui_fixture::read_file(here + "/P0.m4");
+  ASSERT_NE(p0.find("read_(_s_loop274_m_o,_loop274_m_o)"), std::string::npos) << p0;
+  const std::size_t first = p0.find("  mem(_loop274_f_1_y,_loop274_m_o)\n"), spawn = p0.find("  spawn_thread_(");
+  ASSERT_NE(first, std::string::npos) << p0;
+  EXPECT_LT(first, spawn) << p0;
   runs_right();
 }
 
@@ -1644,12 +1645,14 @@ TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
 // two alternatives (4 or 3 long), with a filter and an actuator at twice
 // the rate: 9 of every hyper-period 8, the longer alternative counted once.
 // The refusal named the loop's length as placed, 15, where the operator
-// has no room for the work; the alternatives were not counted at all.
+// has no room for the work; the alternatives were not counted at all. No
+// other operator can take any of it, so no schedule holds it: the refusal
+// says so before anything found as placed.
 TEST_F(Periods, AnOperatorTooFullForTheLongestAlternativeIsNamed) {
   const Tui_fixture::outcome g = generate("overfull_modes", Tui_fixture::data("overfull_modes.cvn"));
   EXPECT_EQ(g.status, 2) << g;
-  EXPECT_NE(g.err.find("but the operations placed on P0 take 9 of every hyper-period 8 there, and no placement tried "
-                       "spreads them: no schedule found keeps it."),
+  EXPECT_NE(g.err.find("Corvane cannot find any schedule for this system. The operations that the constraints put on "
+                       "P0 take 9 of every hyper-period 8 there."),
             std::string::npos)
       << g.err;
   EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
@@ -1885,12 +1888,28 @@ TEST_F(Periods, AnAlternativeGatheringFasterValuesReadsThemUnderItsCondition) {
   }
 }
 
+// A control loop of the random family (795) whose user's groups put on P0
+// a step of 5.5 and the choice of a mode, whose alternatives take 1, every
+// 7; with its sensor (0.5) there too, P0 is busy all the time, each
+// repetition ending where the next one starts. The output of the choice,
+// of no length, met the repetition starting at its instant and found no gap
+// on P0; it goes there now, before that repetition.
+TEST_F(Periods, AConditionsOutputOfNoLengthGoesWhereOneRepetitionEndsAndTheNextStarts) {
+  const Random_app::application app = Random_app::generate(795, Random_app::variety::loops);
+  const Tui_fixture::outcome g = generate("no_length_packed", app.cvn);
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+}
+
 // On one processor, a step every 12 with its Delay, and every 36 a mode
 // choosing a slow alternative over the step's values and a scale of an
 // average: the condition's input of the third window, of no length, is
 // placed at 28.5 after the scale that starts there. Newer, it hid the scale
 // from the Delay's last copy looking for room from 28.5, which was placed
-// over the scale.
+// over the scale. Since an operation of no length may start with a
+// repetition there, the condition's input goes first at 28.5, before the
+// alternative: a control loop of the random family (186) still places one
+// after the operation it starts with.
 const std::string no_length_beside = R"(corvane_version : "7.0.8"
 
 def sensor sense :
@@ -2004,8 +2023,17 @@ TEST_F(Periods, NothingIsPlacedOverAnOperationThatOneOfNoLengthStartsWith) {
   ASSERT_EQ(g.status, 0) << g;
   const Tui_fixture::outcome overlaps = Oracle::schedule_overlaps(here, "app");
   EXPECT_EQ(overlaps.status, 0) << overlaps.out << overlaps.err;
-  EXPECT_EQ(start_of("//app/z"), 28.5);
-  EXPECT_GE(start_of("//app/m_1"), 30.5);
+  EXPECT_EQ(start_of("//app/p0/CondI0_3"), start_of("//app/p0/ga"));
+  runs_right();
+  // A control loop of the random family: a condition's input placed at the
+  // start of the average u, after it.
+  const Random_app::application app = Random_app::generate(186, Random_app::variety::loops);
+  const Tui_fixture::outcome loop = generate("no_length_loop", app.cvn);
+  ASSERT_EQ(loop.status, 0) << loop;
+  const Tui_fixture::outcome beside = Oracle::schedule_overlaps(here, "app");
+  EXPECT_EQ(beside.status, 0) << beside.out << beside.err;
+  EXPECT_EQ(start_of("//loop186/p0/CondI0_1"), start_of("//loop186/u"));
+  EXPECT_GT(std::stol(field_of("//loop186/p0/CondI0_1", 5)), std::stol(field_of("//loop186/u", 5)));
   runs_right();
 }
 
