@@ -972,9 +972,9 @@ std::optional<adeq_id> repair::past_twice(const adequation_graph& done) const {
 
 void repair::refuse_if_full_as_constrained() const {
   if (const std::optional<full_resource> full = full_as_constrained(g_, h_))
-    throw Failure(Printf::sprintf("%s The operations that the constraints put on %s take %s of every hyper-period %d there.",
-                                  Assignment::msg_no_schedule(), full->name, figure(full->work),
-                                  Application::get_hyper_period()));
+    throw Failure(Printf::sprintf(
+        "%s The operations that the constraints put on %s take %s of every hyper-period %d there.",
+        Assignment::msg_no_schedule(), full->name, figure(full->work), Application::get_hyper_period()));
 }
 
 void repair::refuse_past_twice(const adequation_graph& done) const {
