@@ -310,6 +310,15 @@ std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation
     if (late.empty()) return result;
     const adequation_graph& done = result.first;
     const auto operator_of = [&](adeq_id x) { return *operation_at(done, x, location).t_opn_operator; };
+    // The first operator other than `there` that x may go to and can run it.
+    const auto elsewhere = [&](adeq_id x, const Types::operator_class& there) -> std::optional<Types::operator_class> {
+      const auto [library, name] = AT::deflibname(g, x);
+      for (const Types::operator_class& opr : operators(g, x))
+        if (!Architecture::operator_equal(opr, there) &&
+            Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr)))
+          return opr;
+      return std::nullopt;
+    };
     // Every Delay read late moves in this run, not one at a time: each run
     // finds all of them, and their moves are independent but where a Delay
     // both moves and stays, which the next run settles.
@@ -326,38 +335,25 @@ std::pair<adequation_graph, adequation_state> with_delays_apart(const adequation
       if (fixed_now.count(mover_path) > 0 || fixed_now.count(stayer_path) > 0 || moved.count(mover_path) > 0)
         continue;
       const Types::operator_class there = operator_of(stayer);
-      const auto [library, name] = AT::deflibname(g, mover);
-      for (const Types::operator_class& opr : operators(g, mover)) {
-        if (Architecture::operator_equal(opr, there) ||
-            !Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr)))
-          continue;
-        const std::int64_t to = AC::get_opr_identifier(result.second, opr);
-        const std::int64_t stays = AC::get_opr_identifier(result.second, there);
-        for (const adeq_id c : copies_of_operation(g, mover)) apart[c] = to;
-        for (const adeq_id c : AT::is_delay(operation_at(g, stayer, location)) ? copies_of_operation(g, stayer)
-                                                                                : std::vector<adeq_id>{stayer})
-          apart[c] = stays;
-        moved.insert(mover_path);
-        fixed_now.insert(mover_path);
-        fixed_now.insert(stayer_path);
-        again = true;
-        break;
-      }
+      const std::optional<Types::operator_class> opr = elsewhere(mover, there);
+      if (!opr) continue;
+      const std::int64_t to = AC::get_opr_identifier(result.second, *opr);
+      const std::int64_t stays = AC::get_opr_identifier(result.second, there);
+      for (const adeq_id c : copies_of_operation(g, mover)) apart[c] = to;
+      for (const adeq_id c : AT::is_delay(operation_at(g, stayer, location)) ? copies_of_operation(g, stayer)
+                                                                              : std::vector<adeq_id>{stayer})
+        apart[c] = stays;
+      moved.insert(mover_path);
+      fixed_now.insert(mover_path);
+      fixed_now.insert(stayer_path);
+      again = true;
     }
     if (again) continue;
     const overwritten_delay& l = late.front();
     const std::string where = AT::get_opr_name(operator_of(l.delay));
     // Neither of the two may run anywhere else, by the constraints and the
     // durations: that is the cause, rather than the placements tried.
-    const auto elsewhere = [&](adeq_id x) {
-      const auto [library, name] = AT::deflibname(g, x);
-      for (const Types::operator_class& opr : operators(g, x))
-        if (!Architecture::operator_equal(opr, operator_of(l.delay)) &&
-            Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr)))
-          return true;
-      return false;
-    };
-    const std::string apart = elsewhere(l.reader) || elsewhere(l.delay)
+    const std::string apart = elsewhere(l.reader, operator_of(l.delay)) || elsewhere(l.delay, operator_of(l.delay))
                                   ? std::string("no placement tried puts them on two operators")
                                   : where + " is the only operator where they may run";
     if (l.through == l.delay)
