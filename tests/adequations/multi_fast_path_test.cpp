@@ -102,7 +102,9 @@ TEST(MultiRounding, AnOperationOfNoLengthGoesAtTheStartOfARepetition) {
                                        {1.2, 0.1, true}}) {
     SCOPED_TRACE(testing::Message() << w.at << " for " << w.duration);
     EXPECT_EQ(LM::conflicts(e, w.at, w.duration), w.meets);
-    if (w.at > e.start) EXPECT_EQ(LM::exists_gap(e, w.at, w.duration, r), !w.meets);
+    if (w.at > e.start) {
+      EXPECT_EQ(LM::exists_gap(e, w.at, w.duration, r), !w.meets);
+    }
   }
   const periodic_entry first{{"", "m", "b"}, 0.0, 1.0, 0.5}, second{{"", "m", "c"}, 0.5, 1.0, 0.5};
   LM::periodic_index index;
