@@ -412,9 +412,10 @@ TEST_F(Result_reader, Failures) {
        "Architecture  doesn't exist."},
       {sensor_block + "operation_scheduled /m:\ncommunication send Q (P2) /main/s.o (ihm /m);\n", 8,
        "Operator Q doesn't exist."},
-      {sensor_block + sensor_block.substr(11), 12,
-       "Internal Error [Adequation_spec.operation_add] An operation with path \"/main/s\" and copy_index 0 already "
-       "exists."},
+      // The same block twice, refused at its second "scheduled:" line.
+      {sensor_block + sensor_block.substr(11), 9,
+       "The saved adequation result holds the operation /main/s twice: its block at line " +
+           std::to_string(first_line + 3) + " is written again here. Launch the adequation again."},
       {sensor_block + "operation_scheduled /m:\ncommunication sync P1 (P2,P3) P3 /main/s.o (ihm /m);\n", 8,
        "A synchronisation names one operator between parentheses"},
       {sensor_block + "schedule_conditions:\n", 7, "Parse error"},
