@@ -114,14 +114,11 @@ std::optional<std::pair<std::string, std::int64_t>> copy_suffix(const std::strin
 // header was read, ("", "") before. The reader empties it before each load.
 Types::name_pair& result_architecture();
 
-// The graph of a saved result as the reader returns it: the operations
-// numbered so that the writer lists them in the order the file does (ids
-// from the number of operations minus one down to 0), with their
-// dependences and conditions. Writing the graph read from a saved result
-// therefore gives that result's text again. With `operation_lines`, the
-// line of each operation's "scheduled:" clause, by id; with
-// `dependence_lines`, the line of each dependence line, by the ends of the
-// dependence it gives (its operations by id, its ports as linked).
+// The lines of the items of a saved result, by the graph the reader makes
+// of it: of each operation's "scheduled:" clause and of its line under
+// "schedule_conditions" (0 for none), by id; of each dependence line, by the
+// ends of the dependence it gives (its operations by id, its ports as
+// linked).
 struct dependence_line {
   Adequation_spec::adeq_id source = 0;
   const Types::int_port* source_port = nullptr;
@@ -129,8 +126,18 @@ struct dependence_line {
   const Types::int_port* destination_port = nullptr;
   std::int64_t line = 0;
 };
-Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r,
-                                                  std::vector<std::int64_t>* operation_lines = nullptr,
-                                                  std::vector<dependence_line>* dependence_lines = nullptr);
+struct result_lines {
+  std::vector<std::int64_t> operations;
+  std::vector<std::int64_t> conditions;
+  std::vector<dependence_line> dependences;
+};
+
+// The graph of a saved result as the reader returns it: the operations
+// numbered so that the writer lists them in the order the file does (ids
+// from the number of operations minus one down to 0), with their
+// dependences and conditions. Writing the graph read from a saved result
+// therefore gives that result's text again. With `lines`, where each item
+// was read.
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r, result_lines* lines = nullptr);
 
 }  // namespace Cvn_parser

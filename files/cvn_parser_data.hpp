@@ -61,8 +61,11 @@ struct saved_result {
   std::vector<std::int64_t> dependence_lines;  // the line of each
   std::vector<std::size_t> blocks;
   // The line of each record's "scheduled:" clause, which holds its start,
-  // by position; the line of the first "schedules:" header (0 for none).
+  // and of its line under "schedule_conditions" (0 for none; the last when
+  // several), by position; the line of the first "schedules:" header (0 for
+  // none).
   std::vector<std::int64_t> lines;
+  std::vector<std::int64_t> condition_lines;
   std::int64_t header_line = 0;
   // Whether a "schedule_dependences" header was read: the writer writes one
   // after the operations, with or without dependences.

@@ -519,7 +519,10 @@ void rules::schedule_dependences() {
 void rules::schedule_conditions() {
   while (peek() == K::DIV) {
     const adeq_id id = known_operation(opn_id());
-    saved().operations[static_cast<std::size_t>(id)].t_opn_conditions = conditions_spec();
+    auto& r = saved();
+    if (r.condition_lines.size() < r.operations.size()) r.condition_lines.resize(r.operations.size(), 0);
+    r.condition_lines[static_cast<std::size_t>(id)] = line();
+    r.operations[static_cast<std::size_t>(id)].t_opn_conditions = conditions_spec();
   }
 }
 
@@ -601,9 +604,7 @@ groups group_by(std::size_t keys, const std::vector<std::size_t>& positions, con
 
 }  // namespace
 
-Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r,
-                                                  std::vector<std::int64_t>* operation_lines,
-                                                  std::vector<dependence_line>* dependence_lines) {
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r, result_lines* read_at) {
   detail::restore_unrolling(r);
   detail::restore_code_phases(r);
   detail::restore_condition_dependences(r);
@@ -612,10 +613,14 @@ Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&
   std::vector<adeq_id> renumbered(n, -1);
   for (std::size_t p = 0; p < n; ++p) renumbered[static_cast<std::size_t>(order[p])] = static_cast<adeq_id>(n - 1 - p);
   const auto id_of = [&](adeq_id id) { return renumbered[static_cast<std::size_t>(id)]; };
-  if (operation_lines != nullptr) {
-    operation_lines->assign(n, 0);
-    for (std::size_t p = 0; p < n; ++p)
-      (*operation_lines)[n - 1 - p] = r.lines[static_cast<std::size_t>(order[p])];
+  if (read_at != nullptr) {
+    read_at->operations.assign(n, 0);
+    read_at->conditions.assign(n, 0);
+    r.condition_lines.resize(n, 0);
+    for (std::size_t p = 0; p < n; ++p) {
+      read_at->operations[n - 1 - p] = r.lines[static_cast<std::size_t>(order[p])];
+      read_at->conditions[n - 1 - p] = r.condition_lines[static_cast<std::size_t>(order[p])];
+    }
   }
   const auto conditions_of = [&](const AT::adeq_conditions& l) -> AT::adeq_conditions {
     if (l.empty()) return l;
@@ -632,12 +637,12 @@ Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&
     d.destination = id_of(d.destination);
     d.conditions = conditions_of(d.conditions);
   }
-  if (dependence_lines != nullptr) {
-    dependence_lines->clear();
-    dependence_lines->reserve(deps.size());
+  if (read_at != nullptr) {
+    read_at->dependences.clear();
+    read_at->dependences.reserve(deps.size());
     for (std::size_t l = 0; l < deps.size(); ++l)
-      dependence_lines->push_back({deps[l].source, deps[l].source_port.get(), deps[l].destination,
-                                   deps[l].destination_port.get(), r.dependence_lines[l]});
+      read_at->dependences.push_back({deps[l].source, deps[l].source_port.get(), deps[l].destination,
+                                    deps[l].destination_port.get(), r.dependence_lines[l]});
   }
   // Leaving dependences: a later block's lines come first (each block was
   // linked in front of the lists the earlier ones made), in the order of

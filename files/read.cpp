@@ -221,29 +221,17 @@ void finish_result(const std::string& file, std::int64_t line) {
 
 // A result that is not one the adequation of the application makes, which
 // no executive can be generated from, is refused: at the line of the
-// operation or the dependence where it shows, or of the "schedules:" header
-// for the result as a whole. The application itself must have been read
-// whole to be compared.
+// operation, its conditions or the dependence where it shows first, or of
+// the "schedules:" header for the result as a whole. The application itself
+// must have been read whole to be compared.
 void check_result(const std::string& file, const Adequation_spec::adequation_graph& g,
-                  const std::vector<std::int64_t>& lines, const std::vector<Cvn_parser::dependence_line>& dependences,
-                  std::int64_t header, bool whole_application) {
-  // The line of a dependence, found by its ends.
-  const auto line_of = [&](const Adequationtypes::adeq_dependence& d) {
-    for (const Cvn_parser::dependence_line& l : dependences)
-      if (l.source == d.source && l.destination == d.destination && l.source_port == d.source_port.get() &&
-          l.destination_port == d.destination_port.get())
-        return l.line;
-    return header;
-  };
+                  const Cvn_parser::result_lines& lines, std::int64_t header, bool whole_application) {
   // One full stop between the cause and the advice, whether or not the
   // cause (a failure of the flattening, say) ends with its own.
   const auto refuse = [&](const Result_check::fault& f) {
     std::string text = f.text;
     while (!text.empty() && text.back() == '.') text.pop_back();
-    const std::int64_t line = f.dependence ? line_of(*f.dependence)
-                              : f.at       ? lines[static_cast<std::size_t>(*f.at)]
-                                           : header;
-    throw Error(file, line, text + ". " + remake_advice());
+    throw Error(file, f.line > 0 ? f.line : header, text + ". " + remake_advice());
   };
   try {
     std::int64_t h = 0;
@@ -252,17 +240,18 @@ void check_result(const std::string& file, const Adequation_spec::adequation_gra
     } catch (const Failure&) {
       // no main algorithm: no hyper-period
     }
-    std::optional<Result_check::fault> f = Result_check::misplaced(g);
-    if (!f) f = Result_check::start_out_of_bounds(g, h);
-    if (!f) f = Result_check::consumer_before_producer(g);
-    if (!f && whole_application) f = Result_check::against_application(g);
+    const Result_check::places at(g, lines);
+    std::optional<Result_check::fault> f = Result_check::misplaced(g, at);
+    if (!f) f = Result_check::start_out_of_bounds(g, h, at);
+    if (!f) f = Result_check::consumer_before_producer(g, at);
+    if (!f && whole_application) f = Result_check::against_application(g, at);
     if (f) refuse(*f);
   } catch (const Error&) {
     throw;
   } catch (const Exception& e) {
     // An application that cannot be flattened (or durations that are not
     // there) made no result.
-    refuse({std::nullopt, "The saved adequation result cannot be checked against the application: " + e.message()});
+    refuse({0, "The saved adequation result cannot be checked against the application: " + e.message()});
   }
 }
 
@@ -343,10 +332,9 @@ std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::st
                   "section. " +
                       remake_advice());
     finish_result(file, end_line);
-    std::vector<std::int64_t> lines;
-    std::vector<Cvn_parser::dependence_line> dependence_lines;
-    result = Cvn_parser::finished_result(std::move(read), &lines, &dependence_lines);
-    check_result(file, *result, lines, dependence_lines, header, errors.empty());
+    Cvn_parser::result_lines lines;
+    result = Cvn_parser::finished_result(std::move(read), &lines);
+    check_result(file, *result, lines, header, errors.empty());
     restore_run_effects(file, end_line, *result);
   }
   if (!errors.empty())

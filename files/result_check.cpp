@@ -247,19 +247,26 @@ std::string term_shown(const adequation_graph& g, const AT::adeq_condition& c) {
 // "under //a/m.mode = 1", "under no condition".
 std::string under(const std::string& shown) { return shown.empty() ? "under no condition" : "under " + shown; }
 
+// The fault at the first line among those found.
+class first_fault {
+ public:
+  void consider(fault f) {
+    if (!first_ || f.line < first_->line) first_ = std::move(f);
+  }
+  std::optional<fault> get() const { return first_; }
+
+ private:
+  std::optional<fault> first_;
+};
+
 // ---------------------------------------------------------------------------
 // The result against the application
 
 class comparison {
  public:
-  comparison(const adequation_graph& g, const adequation_graph& flat, std::int64_t h) : g_(g), flat_(flat), h_(h) {
-    for (const auto [id, op] : g.operations) {
-      (void)op;
-      order_.push_back(id);
-      size_ = std::max(size_, static_cast<std::size_t>(id) + 1);
-    }
-    // The file lists the operation of the highest id first.
-    std::reverse(order_.begin(), order_.end());
+  comparison(const adequation_graph& g, const adequation_graph& flat, std::int64_t h, const places& at)
+      : g_(g), flat_(flat), h_(h), at_(at), order_(at.order()) {
+    for (const adeq_id id : order_) size_ = std::max(size_, static_cast<std::size_t>(id) + 1);
     flat_of_.assign(size_, -1);
     source_.assign(size_, std::nullopt);
   }
@@ -289,7 +296,7 @@ class comparison {
       if (const auto* c = std::get_if<AT::Calcul>(&o.t_opn_class)) {
         const Types::operator_reference_ptr* r = operator_of(o);
         if (r == nullptr || AT::is_constant(o) || Architecture::able_to_execute(c->library, c->name, *r)) continue;
-        return fault{id, Printf::sprintf("In the saved adequation result %s is on the operator %s, which has no "
+        return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is on the operator %s, which has no "
                                          "duration for %s and cannot run it",
                                          shown(id), (*r)->name, c->library.empty() ? c->name : c->library + "/" + c->name)};
       }
@@ -297,7 +304,7 @@ class comparison {
       const Types::medium_reference_ptr* m = medium_of(o);
       const AT::adeq_data* d = c != nullptr ? carried(*c) : nullptr;
       if (d == nullptr || m == nullptr || (*m)->definition->durations.find(d->port->type_name) != nullptr) continue;
-      return fault{id, Printf::sprintf("In the saved adequation result %s is on the medium %s, which has no duration "
+      return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is on the medium %s, which has no duration "
                                        "for the type %s and cannot carry it",
                                        shown(id), (*m)->name, d->port->type_name)};
     }
@@ -332,14 +339,14 @@ class comparison {
       if (AT::is_constant(o)) {
         const std::string constant = Adequation_spec::string_of_path(o.t_opn_origin.path);
         if (found == flat_by_key.end() || !AT::is_constant(Adequation_spec::operation_get(flat_, found->second)))
-          return fault{id, Printf::sprintf("In the saved adequation result %s is a copy of %s, which is no Constant "
+          return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is a copy of %s, which is no Constant "
                                            "of the application",
                                            shown(id), constant)};
         const Types::operator_reference_ptr* r = operator_of(o);
         if (r != nullptr) {
           const auto [other, added] = constant_copies.emplace(key + '\0' + (*r)->name, id);
           if (!added)
-            return fault{id, Printf::sprintf("In the saved adequation result %s and %s are both copies of the "
+            return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s and %s are both copies of the "
                                              "Constant %s on the operator %s, which has one",
                                              shown(other->second), shown(id), constant, (*r)->name)};
         }
@@ -351,11 +358,11 @@ class comparison {
         result_of_.emplace(found->second, id);
         continue;
       }
-      return fault{id, not_of_the_application(id, key, flat_by_key, copies, held)};
+      return fault{at_.operation(id), not_of_the_application(id, key, flat_by_key, copies, held)};
     }
     for (const auto [id, o] : flat_.operations) {
       if (!AT::is_calcul(o) || AT::is_constant(o) || result_of_.count(id) != 0) continue;
-      return fault{std::nullopt, Printf::sprintf("The saved adequation result has no operation %s, which the "
+      return fault{0, Printf::sprintf("The saved adequation result has no operation %s, which the "
                                                  "application has",
                                                  shown_flat(id))};
     }
@@ -400,13 +407,14 @@ class comparison {
   // gives it, and a transfer carries the value that reaches it.
 
   std::optional<fault> ways() {
+    first_fault first;
     for (const adeq_id id : order_)
       for (const adeq_dependence& d : op(id).t_opn_succ_dependences) {
         const adeq_operation& to = op(d.destination);
         const place from = given_at(op(id)), at = taken_at(to, *d.destination_port);
-        if (!from || !at || *from == *at) continue;
-        return fault{std::nullopt, apart(d, *from, *at), d};
+        if (from && at && *from != *at) first.consider({at_.dependence(d), apart(d, *from, *at)});
       }
+    if (first.get()) return first.get();
     for (const adeq_id id : order_) {
       if (!AT::is_communication(op(id))) continue;
       if (std::optional<fault> f = trace(id)) return f;
@@ -414,7 +422,7 @@ class comparison {
       const AT::adeq_data* d = carried(*c);
       const AT::adeq_data& s = *source_[static_cast<std::size_t>(id)];
       if (d == nullptr || (d->opn == s.opn && d->port->name == s.port->name)) continue;
-      return fault{id, Printf::sprintf("In the saved adequation result %s carries %s.%s, but the value that reaches "
+      return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s carries %s.%s, but the value that reaches "
                                        "it is %s.%s",
                                        shown(id), shown(d->opn), d->port->name, shown(s.opn), s.port->name)};
     }
@@ -452,7 +460,7 @@ class comparison {
         break;
       }
       if (!on_way.insert(at).second)
-        return fault{at, Printf::sprintf("In the saved adequation result %s carries a value that comes round to it "
+        return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s carries a value that comes round to it "
                                          "through transfers alone",
                                          shown(at))};
       way.push_back(at);
@@ -464,7 +472,7 @@ class comparison {
       for (const adeq_dependence& d : op(at).t_opn_pred_dependences) {
         if ((!precedence && !is_data(d)) || d.destination_port->cls == Types::port_class::Condition_Synchro) continue;
         if (in != nullptr)
-          return fault{at, Printf::sprintf("In the saved adequation result %s is given two values to carry, %s.%s "
+          return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s is given two values to carry, %s.%s "
                                            "and %s.%s",
                                            shown(at), shown(in->source), in->source_port->name, shown(d.source),
                                            d.source_port->name)};
@@ -472,7 +480,7 @@ class comparison {
       }
       if (in == nullptr) {
         const AT::adeq_data* d = carried(*communication_of(op(at)));
-        return fault{at, Printf::sprintf("In the saved adequation result %s carries nothing: no dependence gives it "
+        return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s carries nothing: no dependence gives it "
                                          "the value%s",
                                          shown(at), d != nullptr ? " of " + shown(d->opn) + "." + d->port->name : "")};
       }
@@ -562,18 +570,19 @@ class comparison {
       }
       return std::nullopt;
     };
+    first_fault first;
     for (const adeq_id id : order_) {
       if (const auto why = check(op(id).t_opn_conditions))
-        return fault{id, Printf::sprintf("In the saved adequation result %s runs under %s", shown(id), *why)};
+        first.consider(
+            {at_.conditions(id), Printf::sprintf("In the saved adequation result %s runs under %s", shown(id), *why)});
       for (const adeq_dependence& d : op(id).t_opn_succ_dependences)
         if (const auto why = check(d.conditions))
-          return fault{std::nullopt,
-                       Printf::sprintf("In the saved adequation result the dependence %s.%s -> %s.%s is under %s",
-                                       shown(d.source), d.source_port->name, shown(d.destination),
-                                       d.destination_port->name, *why),
-                       d};
+          first.consider({at_.dependence(d),
+                          Printf::sprintf("In the saved adequation result the dependence %s.%s -> %s.%s is under %s",
+                                          shown(d.source), d.source_port->name, shown(d.destination),
+                                          d.destination_port->name, *why)});
     }
-    return std::nullopt;
+    return first.get();
   }
 
   // -------------------------------------------------------------------------
@@ -601,6 +610,7 @@ class comparison {
         shown_given.emplace(ends + '\2' + c.key, c.shown);
       }
     }
+    first_fault extra;
     for (const adeq_id id : order_) {
       const adeq_operation& o = op(id);
       if (!AT::is_calcul(o)) continue;
@@ -610,39 +620,41 @@ class comparison {
         const std::string ends = ends_key(value_key(g_, v), name_key(o), d.destination_port->name);
         const auto found = given.find(ends);
         const std::string value = shown(v.opn) + "." + v.port->name;
-        if (found == given.end())
-          return fault{std::nullopt,
-                       Printf::sprintf("In the saved adequation result %s receives %s on its port %s, which the "
-                                       "application does not give it there",
-                                       shown(id), value, d.destination_port->name),
-                       d};
+        if (found == given.end()) {
+          extra.consider({at_.dependence(d),
+                          Printf::sprintf("In the saved adequation result %s receives %s on its port %s, which the "
+                                          "application does not give it there",
+                                          shown(id), value, d.destination_port->name)});
+          continue;
+        }
         const auto counted = found->second.find(class_key(d) + '\2' + c.key);
         if (counted != found->second.end() && counted->second > 0) {
           --counted->second;
           continue;
         }
-        if (counted != found->second.end())
-          return fault{std::nullopt,
-                       Printf::sprintf("In the saved adequation result %s receives %s on its port %s more often than "
-                                       "the application gives it there",
-                                       shown(id), value, d.destination_port->name),
-                       d};
+        if (counted != found->second.end()) {
+          extra.consider({at_.dependence(d),
+                          Printf::sprintf("In the saved adequation result %s receives %s on its port %s more often "
+                                          "than the application gives it there",
+                                          shown(id), value, d.destination_port->name)});
+          continue;
+        }
         std::string wanted;
         for (const auto& [k, n] : found->second) {
-          const auto s = shown_given.find(ends + '\2' + k.substr(k.find('\2') + 1));
-          wanted = s != shown_given.end() ? s->second : "";
+          const auto w = shown_given.find(ends + '\2' + k.substr(k.find('\2') + 1));
+          wanted = w != shown_given.end() ? w->second : "";
           break;
         }
-        return fault{std::nullopt,
-                     Printf::sprintf("In the saved adequation result %s receives %s on its port %s %s, where the "
-                                     "application gives it %s",
-                                     shown(id), value, d.destination_port->name, under(c.shown), under(wanted)),
-                     d};
+        extra.consider({at_.dependence(d),
+                        Printf::sprintf("In the saved adequation result %s receives %s on its port %s %s, where the "
+                                        "application gives it %s",
+                                        shown(id), value, d.destination_port->name, under(c.shown), under(wanted))});
       }
     }
+    if (extra.get()) return extra.get();
     // What the application gives that the result does not: the reader
     // first in the file.
-    std::optional<std::pair<adeq_id, std::string>> first;
+    first_fault missing;
     for (const auto [id, o] : flat_.operations) {
       if (!AT::is_calcul(o)) continue;
       const auto reader = result_of_.find(id);
@@ -653,24 +665,24 @@ class comparison {
         std::int64_t& left = given[ends][class_key(d) + '\2' + c.key];
         if (left <= 0) continue;
         --left;
-        if (first && first->first > reader->second) continue;
+        const std::int64_t line = at_.operation(reader->second);
+        if (missing.get() && missing.get()->line <= line) continue;
         const adeq_operation& r = op(reader->second);
         const bool fed = std::any_of(r.t_opn_pred_dependences.begin(), r.t_opn_pred_dependences.end(),
                                      [&](const adeq_dependence& x) {
                                        return x.destination_port->name == d.destination_port->name;
                                      });
         const std::string value = shown_flat(d.source) + "." + d.source_port->name;
-        first.emplace(reader->second,
+        missing.consider({line,
                       fed ? Printf::sprintf("In the saved adequation result %s does not receive %s on its port %s %s, "
                                             "as the application gives it",
                                             shown(reader->second), value, d.destination_port->name, under(c.shown))
                           : Printf::sprintf("In the saved adequation result %s receives nothing on its port %s, where "
                                             "the application gives it %s",
-                                            shown(reader->second), d.destination_port->name, value));
+                                            shown(reader->second), d.destination_port->name, value)});
       }
     }
-    if (first) return fault{first->first, first->second};
-    return std::nullopt;
+    return missing.get();
   }
 
   // -------------------------------------------------------------------------
@@ -694,6 +706,7 @@ class comparison {
   }
 
   std::optional<fault> conditions_of_transfers() const {
+    first_fault first;
     for (const adeq_id id : order_) {
       const adeq_operation& reader = op(id);
       if (!AT::is_calcul(reader)) continue;
@@ -708,27 +721,28 @@ class comparison {
             under(conditions_text(g_, d.conditions, true, &reader.t_opn_conditions).shown);
         for (adeq_id x = d.source; AT::is_communication(op(x));) {
           if (!within(op(x).t_opn_conditions))
-            return fault{x, Printf::sprintf("In the saved adequation result %s runs %s, but %s, which reads the value "
+            first.consider({at_.conditions(x),
+                            Printf::sprintf("In the saved adequation result %s runs %s, but %s, which reads the value "
                                             "it carries, receives it %s",
                                             shown(x), under(conditions_text(g_, op(x).t_opn_conditions, true).shown),
-                                            shown(id), received_under)};
+                                            shown(id), received_under)});
           const adeq_dependence& in = carrier(x);
           if (!within(in.conditions))
-            return fault{std::nullopt,
-                         Printf::sprintf("In the saved adequation result the dependence %s.%s -> %s.%s is %s, but %s, "
-                                         "which reads the value it carries, receives it %s",
-                                         shown(in.source), in.source_port->name, shown(x), in.destination_port->name,
-                                         under(conditions_text(g_, in.conditions, true).shown), shown(id),
-                                         received_under),
-                         in};
+            first.consider(
+                {at_.dependence(in),
+                 Printf::sprintf("In the saved adequation result the dependence %s.%s -> %s.%s is %s, but %s, which "
+                                 "reads the value it carries, receives it %s",
+                                 shown(in.source), in.source_port->name, shown(x), in.destination_port->name,
+                                 under(conditions_text(g_, in.conditions, true).shown), shown(id), received_under)});
           x = in.source;
         }
       }
     }
-    return std::nullopt;
+    return first.get();
   }
 
   std::optional<fault> conditions_of_operations() const {
+    first_fault first;
     for (const adeq_id id : order_) {
       const adeq_operation& o = op(id);
       if (!AT::is_calcul(o) || AT::is_constant(o)) continue;
@@ -737,16 +751,18 @@ class comparison {
       const condition_texts theirs =
           conditions_text(flat_, Adequation_spec::operation_get(flat_, f).t_opn_conditions, false);
       if (mine.key == theirs.key) continue;
-      return fault{id, Printf::sprintf("In the saved adequation result %s runs %s, where the application runs it %s",
-                                       shown(id), under(mine.shown), under(theirs.shown))};
+      first.consider({at_.conditions(id),
+                      Printf::sprintf("In the saved adequation result %s runs %s, where the application runs it %s",
+                                      shown(id), under(mine.shown), under(theirs.shown))});
     }
-    return std::nullopt;
+    return first.get();
   }
 
   const adequation_graph& g_;
   const adequation_graph& flat_;
   std::int64_t h_;
-  std::vector<adeq_id> order_;
+  const places& at_;
+  const std::vector<adeq_id>& order_;
   std::size_t size_ = 0;
   std::vector<adeq_id> flat_of_;                   // by result id: the flat operation it is, -1 for none
   std::unordered_map<adeq_id, adeq_id> result_of_;  // flat id -> result id
@@ -755,7 +771,46 @@ class comparison {
 
 }  // namespace
 
-std::optional<fault> misplaced(const adequation_graph& g) {
+places::places(const adequation_graph& g, const Cvn_parser::result_lines& lines) : lines_(lines) {
+  order_.reserve(static_cast<std::size_t>(Adequation_spec::graph_length(g)));
+  for (const auto [id, op] : g.operations) order_.push_back(id);
+  // The file lists the operation of the highest id first, and the reader
+  // numbers them so; the lines tell where a file written otherwise puts
+  // them.
+  std::reverse(order_.begin(), order_.end());
+  std::stable_sort(order_.begin(), order_.end(), [&](adeq_id a, adeq_id b) { return operation(a) < operation(b); });
+  dependences_.reserve(lines.dependences.size());
+  for (const Cvn_parser::dependence_line& l : lines.dependences) dependences_.emplace(l, l.line);
+}
+
+std::int64_t places::operation(adeq_id id) const {
+  const auto i = static_cast<std::size_t>(id);
+  return i < lines_.operations.size() ? lines_.operations[i] : 0;
+}
+
+std::int64_t places::conditions(adeq_id id) const {
+  const auto i = static_cast<std::size_t>(id);
+  return i < lines_.conditions.size() && lines_.conditions[i] > 0 ? lines_.conditions[i] : operation(id);
+}
+
+std::int64_t places::dependence(const AT::adeq_dependence& d) const {
+  const auto found = dependences_.find({d.source, d.source_port.get(), d.destination, d.destination_port.get(), 0});
+  return found != dependences_.end() ? found->second : operation(d.source);
+}
+
+std::size_t places::ends_hash::operator()(const Cvn_parser::dependence_line& l) const {
+  std::size_t h = std::hash<adeq_id>{}(l.source);
+  h = h * 1000003u ^ std::hash<const void*>{}(l.source_port);
+  h = h * 1000003u ^ std::hash<adeq_id>{}(l.destination);
+  return h * 1000003u ^ std::hash<const void*>{}(l.destination_port);
+}
+
+bool places::ends_equal::operator()(const Cvn_parser::dependence_line& a, const Cvn_parser::dependence_line& b) const {
+  return a.source == b.source && a.source_port == b.source_port && a.destination == b.destination &&
+         a.destination_port == b.destination_port;
+}
+
+std::optional<fault> misplaced(const adequation_graph& g, const places& at) {
   // The media each operator is connected to, by name.
   std::unordered_set<std::string> joined;
   bool known = false;
@@ -767,21 +822,18 @@ std::optional<fault> misplaced(const adequation_graph& g) {
   } catch (const Failure&) {
     // no main architecture: the reader resolved no name in one
   }
-  std::vector<adeq_id> order;
-  for (const auto [id, op] : g.operations) order.push_back(id);
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    const adeq_id id = *it;
+  for (const adeq_id id : at.order()) {
     const adeq_operation& op = Adequation_spec::operation_get(g, id);
     if (!op.t_opn_operator) continue;
     const std::string name = Write::written_name(g, id);
     if (AT::is_calcul(op) && medium_of(op) != nullptr)
-      return fault{id, Printf::sprintf("In the saved adequation result %s is a computation placed on the medium %s: "
+      return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s is a computation placed on the medium %s: "
                                        "a computation runs on an operator",
                                        name, (*medium_of(op))->name)};
     const AT::communication_class* c = communication_of(op);
     if (c == nullptr) continue;
     if (operator_of(op) != nullptr)
-      return fault{id, Printf::sprintf("In the saved adequation result %s is a transfer placed on the operator %s: a "
+      return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s is a transfer placed on the operator %s: a "
                                        "transfer runs on a medium",
                                        name, (*operator_of(op))->name)};
     if (!known) continue;
@@ -792,7 +844,7 @@ std::optional<fault> misplaced(const adequation_graph& g) {
       if (joined.count(r->name + '\0' + medium) == 0) apart.push_back(r->name);
     }
     if (apart.empty()) continue;
-    return fault{id, Printf::sprintf("In the saved adequation result %s is on the medium %s, which does not join %s: "
+    return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s is on the medium %s, which does not join %s: "
                                      "%s %s not connected to %s",
                                      name, medium, names_text(all), names_text(apart), apart.size() == 1 ? "is" : "are",
                                      medium)};
@@ -800,13 +852,13 @@ std::optional<fault> misplaced(const adequation_graph& g) {
   return std::nullopt;
 }
 
-std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t h) {
+std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t h, const places& at) {
   for (const auto [id, op] : g.operations) {
     if (op.t_opn_esfs < 0.0)
-      return fault{id, Printf::sprintf("In the saved adequation result %s starts at %s, before the schedule starts",
+      return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s starts at %s, before the schedule starts",
                                        AT::get_opn_full_display_name(g, id), time_text(op.t_opn_esfs))};
     if (h > 0 && op.t_opn_esfs >= 2.0 * static_cast<double>(h))
-      return fault{id, Printf::sprintf("In the saved adequation result %s starts at %s, not before twice the "
+      return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s starts at %s, not before twice the "
                                        "hyper-period %d: no executive can run it, its transient sequence before "
                                        "the loop being one hyper-period long",
                                        AT::get_opn_full_display_name(g, id), time_text(op.t_opn_esfs), h)};
@@ -814,7 +866,7 @@ std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t
   return std::nullopt;
 }
 
-std::optional<fault> consumer_before_producer(const adequation_graph& g) {
+std::optional<fault> consumer_before_producer(const adequation_graph& g, const places& at) {
   for (const auto [id, op] : g.operations) {
     if (!op.t_opn_operator || op.t_opn_succ_dependences.empty() || value_of_before(g, op)) continue;
     const double end = op.t_opn_esfs + duration_of(op);
@@ -823,7 +875,7 @@ std::optional<fault> consumer_before_producer(const adequation_graph& g) {
       if (consumer == nullptr) continue;
       const double start = consumer->t_opn_esfs;
       if (start + Delay_memory::tolerance({start, end}) >= end) continue;
-      return fault{d.destination,
+      return fault{at.operation(d.destination),
                    Printf::sprintf("In the saved adequation result %s starts at %s, before the end of %s (%s), on "
                                    "which it depends",
                                    AT::get_opn_full_display_name(g, d.destination), time_text(start),
@@ -833,7 +885,7 @@ std::optional<fault> consumer_before_producer(const adequation_graph& g) {
   return std::nullopt;
 }
 
-std::optional<fault> against_application(const adequation_graph& g) {
+std::optional<fault> against_application(const adequation_graph& g, const places& at) {
   Application::application& app = Application::current();
   if (!Application::algo_main_is_set(&app)) return std::nullopt;
   const flag_kept flag;
@@ -846,7 +898,7 @@ std::optional<fault> against_application(const adequation_graph& g) {
     return Toadeq::convert_graph(Transform::transform(Napp_v::get_entry_point_or_fail(*napp)));
   }();
   if (h > 0) Unroll::unroll_graph(flat, h);
-  return comparison(g, flat, h).run();
+  return comparison(g, flat, h, at).run();
 }
 
 }  // namespace Result_check

@@ -39,7 +39,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "files/cvn_parser.hpp"
 #include "graphs/adequation_graph.hpp"
 
 namespace Result_check {
@@ -47,38 +50,63 @@ namespace Result_check {
 using Adequation_spec::adeq_id;
 using Adequation_spec::adequation_graph;
 
-// A rule the result breaks: where it is seen (an operation, a dependence
-// line, or neither for the result as a whole) and what is wrong, a sentence
-// without its full stop that names the result.
+// A rule the result breaks: the line it is seen at (0 for the result as a
+// whole) and what is wrong, a sentence without its full stop that names
+// the result.
 struct fault {
-  std::optional<adeq_id> at;
+  std::int64_t line = 0;
   std::string text;
-  // The dependence line it is seen at, by the ends of its dependence.
-  std::optional<Adequationtypes::adeq_dependence> dependence = std::nullopt;
+};
+
+// Where the items of a result were read (`Cvn_parser::finished_result`):
+// the line of an operation (its "scheduled:" clause), of its conditions
+// (its line under "schedule_conditions", the operation's without one) and
+// of a dependence (the operation's it leaves, for a dependence that no line
+// gave); the operations in the order of the file. Without lines, an
+// operation is at line 0 and the order is by id downward.
+class places {
+ public:
+  places(const adequation_graph& g, const Cvn_parser::result_lines& lines);
+  std::int64_t operation(adeq_id id) const;
+  std::int64_t conditions(adeq_id id) const;
+  std::int64_t dependence(const Adequationtypes::adeq_dependence& d) const;
+  const std::vector<adeq_id>& order() const { return order_; }
+
+ private:
+  struct ends_hash {
+    std::size_t operator()(const Cvn_parser::dependence_line& l) const;
+  };
+  struct ends_equal {
+    bool operator()(const Cvn_parser::dependence_line& a, const Cvn_parser::dependence_line& b) const;
+  };
+  const Cvn_parser::result_lines& lines_;
+  std::vector<adeq_id> order_;
+  std::unordered_map<Cvn_parser::dependence_line, std::int64_t, ends_hash, ends_equal> dependences_;
 };
 
 // The first computation placed on a medium, transfer placed on an
 // operator, or transfer on a medium that does not join every operator it
 // names (its operators named by the main architecture's connections).
-std::optional<fault> misplaced(const adequation_graph& g);
+std::optional<fault> misplaced(const adequation_graph& g, const places& at);
 
 // The first start before 0 or, with a hyper-period h other than 0, at or
 // past 2h.
-std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t h);
+std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t h, const places& at);
 
 // The first operation that starts before the end of an operation it
 // depends on (the end: its start and its duration on its operator or
 // medium, none when the application gives it none there).
-std::optional<fault> consumer_before_producer(const adequation_graph& g);
+std::optional<fault> consumer_before_producer(const adequation_graph& g, const places& at);
 
 // The first rule of those against the current application that the result
-// breaks; none without a main algorithm. Operations are known by their
-// names below the main algorithm's place, whatever name the result gives
-// that place (the program writes "//<main algorithm>/", results written by
-// hand "/main/"), the copies of the unrolling by their copy suffixes. A
-// failure of the flattening or the unrolling goes through. The
-// application is left as it was (its definitions, and the multi-period
-// flag of the adequation, which the flattening reads).
-std::optional<fault> against_application(const adequation_graph& g);
+// breaks, at the first line of the file where it shows; none without a
+// main algorithm. Operations are known by their names below the main
+// algorithm's place, whatever name the result gives that place (the
+// program writes "//<main algorithm>/", results written by hand "/main/"),
+// the copies of the unrolling by their copy suffixes. A failure of the
+// flattening or the unrolling goes through. The application is left as it
+// was (its definitions, and the multi-period flag of the adequation, which
+// the flattening reads).
+std::optional<fault> against_application(const adequation_graph& g, const places& at);
 
 }  // namespace Result_check

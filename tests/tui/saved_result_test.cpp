@@ -1,11 +1,13 @@
 // Saved results that no adequation of their application makes, through the
-// batch program: copies of the multiperiod example's saved result edited by
-// hand, as a user edits the text file (or as a file is damaged), are refused
-// when they are read, at the line of the edit, and nothing is written; the
-// refusal says what to do in this program, which launches no adequation on
-// a file that holds a result. And an application whose copies of the
-// unrolling would take the name of another operation in the result it
-// saves: refused before anything is written, naming both.
+// batch program: copies of the saved results of the examples and of two
+// small applications edited by hand, as a user edits the text file (or as a
+// file is damaged), are refused when they are read, at the line of the edit,
+// and nothing is written; the refusal says what to do in this program, which
+// launches no adequation on a file that holds a result. The test tool
+// oracle_model, which reads results with the same reader, refuses them too.
+// And an application whose copies of the unrolling would take the name of
+// another operation in the result it saves: refused before anything is
+// written, naming both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "oracle.hpp"
 #include "tui_fixture.hpp"
 
 namespace {
@@ -75,6 +78,50 @@ std::string repeated(std::string text, const std::string& factor) {
   EXPECT_NE(at, std::string::npos);
   if (at != std::string::npos) text.replace(at, reference.size(), " signal/scale [" + factor + "] k  4;\n");
   return text;
+}
+
+// Every occurrence of `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The values 0 and 1 of the condition swapped in the lines of the text from
+// `first` (included) to `last` (excluded) that hold `only` (every line with
+// "").
+std::string swapped(const std::string& text, const std::string& condition, const std::string& first,
+                    const std::string& last, const std::string& only = "") {
+  const std::size_t from = text.find(first), to = last.empty() ? text.size() : text.find(last, from);
+  EXPECT_NE(from, std::string::npos) << first;
+  std::string part = text.substr(from, to - from), out;
+  for (std::size_t at = 0; at < part.size();) {
+    const std::size_t end = std::min(part.find('\n', at), part.size());
+    std::string line = part.substr(at, end - at);
+    if (line.find(only) != std::string::npos)
+      line = replaced(replaced(replaced(line, condition + " = 0", "\1"), condition + " = 1", condition + " = 0"), "\1",
+                      condition + " = 1");
+    out += line + (end < part.size() ? "\n" : "");
+    at = end + 1;
+  }
+  return text.substr(0, from) + out + text.substr(to);
+}
+
+// The operation's block written again right after it.
+std::string twice(const std::string& text, const std::string& operation) {
+  const std::size_t block = text.find("operation_scheduled " + operation + ":\n");
+  EXPECT_NE(block, std::string::npos) << operation;
+  const std::size_t next = text.find("\noperation_scheduled ", block) + 1;
+  return text.substr(0, next) + text.substr(block, next - block) + text.substr(next);
+}
+
+// The operation's block copied under another name (its own name replaced
+// by it in the block), right before the original.
+std::string copied_as(const std::string& text, const std::string& operation, const std::string& name) {
+  const std::size_t block = text.find("operation_scheduled " + operation + ":\n");
+  EXPECT_NE(block, std::string::npos) << operation;
+  const std::size_t next = text.find("\noperation_scheduled ", block) + 1;
+  return text.substr(0, block) + replaced(text.substr(block, next - block), operation, name) + text.substr(block);
 }
 
 class Saved_result_test : public Tui_fixture::Test {
