@@ -124,32 +124,44 @@ const AT::adeq_data* carried(const AT::communication_class& c) {
   return d;
 }
 
+// Whether the transfer carries a precedence (between copies of an operation
+// on two operators): the precedence that reaches it is what it carries.
+bool carries_precedence(const adeq_operation& op) {
+  const AT::communication_class* c = communication_of(op);
+  const AT::adeq_data* d = c != nullptr ? carried(*c) : nullptr;
+  return d != nullptr && d->port->cls == Types::port_class::Precedence_Port;
+}
+
 // The operators a transfer names, each once, in the order it names them.
-std::vector<Types::operator_reference_ptr> named_operators(const AT::communication_class& c) {
-  std::vector<Types::operator_reference_ptr> all;
+std::vector<const Types::operator_reference*> named_operators(const AT::communication_class& c) {
+  std::vector<const Types::operator_reference*> all;
+  const auto add = [&](const Types::operator_reference_ptr& r) {
+    if (r && std::none_of(all.begin(), all.end(), [&](const auto* o) { return o->name == r->name; }))
+      all.push_back(r.get());
+  };
   std::visit(
       [&](const auto& k) {
         using T = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<T, AT::Write> || std::is_same_v<T, AT::Read>) {
-          all.push_back(k.opr);
+          add(k.opr);
         } else if constexpr (std::is_same_v<T, AT::Send> || std::is_same_v<T, AT::Transfer>) {
-          all.push_back(k.sender);
-          all.insert(all.end(), k.receivers.begin(), k.receivers.end());
+          add(k.sender);
+          for (const auto& r : k.receivers) add(r);
         } else if constexpr (std::is_same_v<T, AT::Receive>) {
-          all.push_back(k.sender);
-          all.insert(all.end(), k.receivers.begin(), k.receivers.end());
-          all.push_back(k.receiver);
+          add(k.sender);
+          for (const auto& r : k.receivers) add(r);
+          add(k.receiver);
         } else if constexpr (std::is_same_v<T, AT::Sync>) {
-          all.insert(all.end(), {k.a, k.b, k.executing});
+          add(k.a);
+          add(k.b);
+          add(k.executing);
         } else {
-          all.insert(all.end(), {k.sender, k.receiver});
+          add(k.sender);
+          add(k.receiver);
         }
       },
       c);
-  std::vector<Types::operator_reference_ptr> out;
-  for (const Types::operator_reference_ptr& r : all)
-    if (r && std::none_of(out.begin(), out.end(), [&](const auto& o) { return o->name == r->name; })) out.push_back(r);
-  return out;
+  return all;
 }
 
 // "P1", "P1 and P2", "P1, P2 and P3".
@@ -161,44 +173,50 @@ std::string names_text(const std::vector<std::string>& names) {
 }
 
 // Where a value stands between two operations: on an operator or on a
-// medium, by name ("P1", "the medium L"). A computation takes its values
-// and gives its results on its operator; a write takes the value on its
-// operator and gives it on its medium, a read takes it there and gives it on
-// its operator; a send and a receive do the same, the receive giving it on
-// the operator that receives. A transfer takes the values of its conditions
-// on the operator that runs it. None where the result holds a form the
-// adequation does not make.
-using place = std::optional<std::string>;
+// medium. A computation takes its values and gives its results on its
+// operator; a write takes the value on its operator and gives it on its
+// medium, a read takes it there and gives it on its operator; a send and a
+// receive do the same, the receive giving it on the operator that
+// receives. A transfer takes the values of its conditions on the operator
+// that runs it. None (no name) where the result holds a form the adequation
+// does not make.
+struct place {
+  const std::string* name = nullptr;
+  bool medium = false;
+  explicit operator bool() const { return name != nullptr; }
+  bool operator==(const place& o) const { return medium == o.medium && *name == *o.name; }
+  std::string text() const { return medium ? "the medium " + *name : *name; }
+};
 
-place operator_place(const Types::operator_reference_ptr& r) { return r ? place(r->name) : std::nullopt; }
+place operator_place(const Types::operator_reference_ptr& r) { return r ? place{&r->name, false} : place{}; }
 place medium_place(const adeq_operation& op) {
   const Types::medium_reference_ptr* m = medium_of(op);
-  return m != nullptr ? place("the medium " + (*m)->name) : std::nullopt;
+  return m != nullptr ? place{&(*m)->name, true} : place{};
 }
 
 place given_at(const adeq_operation& op) {
   if (AT::is_calcul(op)) {
     const Types::operator_reference_ptr* o = operator_of(op);
-    return o != nullptr ? operator_place(*o) : std::nullopt;
+    return o != nullptr ? operator_place(*o) : place{};
   }
   const AT::communication_class* c = communication_of(op);
-  if (c == nullptr) return std::nullopt;
+  if (c == nullptr) return {};
   if (std::holds_alternative<AT::Write>(*c) || std::holds_alternative<AT::Send>(*c)) return medium_place(op);
   if (const auto* r = std::get_if<AT::Read>(c)) return operator_place(r->opr);
   if (const auto* r = std::get_if<AT::Receive>(c)) return operator_place(r->receiver);
-  return std::nullopt;
+  return {};
 }
 
 place taken_at(const adeq_operation& op, const Types::int_port& port) {
   if (AT::is_calcul(op)) return given_at(op);
   const AT::communication_class* c = communication_of(op);
-  if (c == nullptr) return std::nullopt;
+  if (c == nullptr) return {};
   const bool condition = port.cls == Types::port_class::Condition_Synchro;
   if (const auto* w = std::get_if<AT::Write>(c)) return operator_place(w->opr);
   if (const auto* s = std::get_if<AT::Send>(c)) return operator_place(s->sender);
   if (const auto* r = std::get_if<AT::Read>(c)) return condition ? operator_place(r->opr) : medium_place(op);
   if (const auto* r = std::get_if<AT::Receive>(c)) return condition ? operator_place(r->receiver) : medium_place(op);
-  return std::nullopt;
+  return {};
 }
 
 bool is_data(const adeq_dependence& d) { return d.cls.kind != Types::dependence_class::Precedence; }
@@ -232,18 +250,6 @@ std::string name_key(const adeq_operation& op) {
   return key;
 }
 
-// The values of the terms of a condition list, in one order: each
-// variable (`value_key`) and its value, joined by " & ", with the text of
-// the terms as the graph names them beside.
-struct condition_texts {
-  std::string key;
-  std::string shown;
-};
-
-std::string term_shown(const adequation_graph& g, const AT::adeq_condition& c) {
-  return Write::written_name(g, c.variable->opn) + "." + c.variable->port->name + " = " + std::to_string(*c.value);
-}
-
 // "under //a/m.mode = 1", "under no condition".
 std::string under(const std::string& shown) { return shown.empty() ? "under no condition" : "under " + shown; }
 
@@ -253,7 +259,9 @@ class first_fault {
   void consider(fault f) {
     if (!first_ || f.line < first_->line) first_ = std::move(f);
   }
-  std::optional<fault> get() const { return first_; }
+  // Whether a fault at that line would come first.
+  bool before(std::int64_t line) const { return !first_ || line < first_->line; }
+  const std::optional<fault>& get() const { return first_; }
 
  private:
   std::optional<fault> first_;
@@ -262,13 +270,49 @@ class first_fault {
 // ---------------------------------------------------------------------------
 // The result against the application
 
+// A term of a condition, alike in both graphs: the computation of the
+// application whose value it tests (by its id in the application's graph),
+// the port and the value.
+struct term {
+  adeq_id producer = 0;
+  const std::string* port = nullptr;
+  std::int64_t value = 0;
+  friend bool operator<(const term& a, const term& b) {
+    if (a.producer != b.producer) return a.producer < b.producer;
+    if (*a.port != *b.port) return *a.port < *b.port;
+    return a.value < b.value;
+  }
+  friend bool operator==(const term& a, const term& b) {
+    return a.producer == b.producer && *a.port == *b.port && a.value == b.value;
+  }
+};
+using terms = std::vector<term>;
+
+// A value that the application gives a computation on one of its ports: its
+// producer (by id in the application's graph) and port, the class of the
+// dependence and the terms under which it is given (those of the
+// dependence and of the computation); whether the result has given it.
+struct arrival {
+  adeq_id producer = 0;
+  const std::string* producer_port = nullptr;
+  const std::string* port = nullptr;
+  AT::adeq_dependence_class cls;
+  terms under;
+  const adeq_dependence* dependence = nullptr;
+  bool given = false;
+};
+
 class comparison {
  public:
   comparison(const adequation_graph& g, const adequation_graph& flat, std::int64_t h, const places& at)
       : g_(g), flat_(flat), h_(h), at_(at), order_(at.order()) {
     for (const adeq_id id : order_) size_ = std::max(size_, static_cast<std::size_t>(id) + 1);
+    for (const auto [id, op] : flat.operations) flat_size_ = std::max(flat_size_, static_cast<std::size_t>(id) + 1);
     flat_of_.assign(size_, -1);
+    result_of_.assign(flat_size_, -1);
     source_.assign(size_, std::nullopt);
+    carrier_.assign(size_, nullptr);
+    stamp_.assign(size_, 0);
   }
 
   std::optional<fault> run() {
@@ -286,6 +330,7 @@ class comparison {
   std::string shown(adeq_id id) const { return Write::written_name(g_, id); }
   std::string shown_flat(adeq_id id) const { return Write::written_name(flat_, id); }
   const adeq_operation& op(adeq_id id) const { return Adequation_spec::operation_get(g_, id); }
+  const adeq_operation& flat_op(adeq_id id) const { return Adequation_spec::operation_get(flat_, id); }
 
   // -------------------------------------------------------------------------
   // Durations: the operator or medium can run the operation.
@@ -296,75 +341,80 @@ class comparison {
       if (const auto* c = std::get_if<AT::Calcul>(&o.t_opn_class)) {
         const Types::operator_reference_ptr* r = operator_of(o);
         if (r == nullptr || AT::is_constant(o) || Architecture::able_to_execute(c->library, c->name, *r)) continue;
-        return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is on the operator %s, which has no "
-                                         "duration for %s and cannot run it",
-                                         shown(id), (*r)->name, c->library.empty() ? c->name : c->library + "/" + c->name)};
+        return fault{at_.operation(id),
+                     Printf::sprintf("In the saved adequation result %s is on the operator %s, which has no duration "
+                                     "for %s and cannot run it",
+                                     shown(id), (*r)->name, c->library.empty() ? c->name : c->library + "/" + c->name)};
       }
       const AT::communication_class* c = communication_of(o);
       const Types::medium_reference_ptr* m = medium_of(o);
       const AT::adeq_data* d = c != nullptr ? carried(*c) : nullptr;
       if (d == nullptr || m == nullptr || (*m)->definition->durations.find(d->port->type_name) != nullptr) continue;
-      return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is on the medium %s, which has no duration "
-                                       "for the type %s and cannot carry it",
-                                       shown(id), (*m)->name, d->port->type_name)};
+      return fault{at_.operation(id),
+                   Printf::sprintf("In the saved adequation result %s is on the medium %s, which has no duration for "
+                                   "the type %s and cannot carry it",
+                                   shown(id), (*m)->name, d->port->type_name)};
     }
     return std::nullopt;
   }
 
   // -------------------------------------------------------------------------
-  // Names: the computations of the application, each once, and no other.
+  // Names: the computations of the application, each once, and no other;
+  // a copy of a Constant once on an operator.
 
   std::optional<fault> names() {
     std::unordered_map<std::string, adeq_id> flat_by_key;
     std::unordered_map<std::string, std::int64_t> copies;  // name without suffix -> copies written with suffixes
+    flat_by_key.reserve(flat_size_);
     for (const auto [id, o] : flat_.operations) {
       if (!AT::is_calcul(o)) continue;
-      const std::string key = name_key(o);
-      flat_by_key.emplace(key, id);
+      flat_by_key.emplace(name_key(o), id);
       if (!AT::is_constant(o) && Unroll::written_with_copy_suffix(o)) {
         std::int64_t& n = copies[below_place(o.t_opn_path.get())];
         n = std::max(n, o.t_opn_copy_index + 1);
       }
     }
     std::unordered_map<std::string, adeq_id> held;
-    for (const adeq_id id : order_)
-      if (AT::is_calcul(op(id)) && !AT::is_constant(op(id))) held.emplace(name_key(op(id)), id);
+    held.reserve(size_);
     // The copies of each Constant by operator.
     std::unordered_map<std::string, adeq_id> constant_copies;
     for (const adeq_id id : order_) {
       const adeq_operation& o = op(id);
       if (!AT::is_calcul(o)) continue;
-      const std::string key = name_key(o);
+      std::string key = name_key(o);
       const auto found = flat_by_key.find(key);
       if (AT::is_constant(o)) {
         const std::string constant = Adequation_spec::string_of_path(o.t_opn_origin.path);
-        if (found == flat_by_key.end() || !AT::is_constant(Adequation_spec::operation_get(flat_, found->second)))
-          return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is a copy of %s, which is no Constant "
-                                           "of the application",
-                                           shown(id), constant)};
-        const Types::operator_reference_ptr* r = operator_of(o);
-        if (r != nullptr) {
+        if (found == flat_by_key.end() || !AT::is_constant(flat_op(found->second)))
+          return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is a copy of %s, which is "
+                                                          "no Constant of the application",
+                                                          shown(id), constant)};
+        if (const Types::operator_reference_ptr* r = operator_of(o)) {
           const auto [other, added] = constant_copies.emplace(key + '\0' + (*r)->name, id);
           if (!added)
-            return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s and %s are both copies of the "
-                                             "Constant %s on the operator %s, which has one",
-                                             shown(other->second), shown(id), constant, (*r)->name)};
+            return fault{at_.operation(id),
+                         Printf::sprintf("In the saved adequation result %s and %s are both copies of the Constant %s "
+                                         "on the operator %s, which has one",
+                                         shown(other->second), shown(id), constant, (*r)->name)};
         }
         flat_of_[static_cast<std::size_t>(id)] = found->second;
         continue;
       }
-      if (found != flat_by_key.end()) {
-        flat_of_[static_cast<std::size_t>(id)] = found->second;
-        result_of_.emplace(found->second, id);
+      held.emplace(key, id);
+      if (found == flat_by_key.end()) {
+        unknown_.emplace_back(id, std::move(key));
         continue;
       }
-      return fault{at_.operation(id), not_of_the_application(id, key, flat_by_key, copies, held)};
+      flat_of_[static_cast<std::size_t>(id)] = found->second;
+      result_of_[static_cast<std::size_t>(found->second)] = id;
     }
+    // Known once every name is read: whether a copy is past a hole.
+    for (const auto& [id, key] : unknown_)
+      return fault{at_.operation(id), not_of_the_application(id, key, flat_by_key, copies, held)};
     for (const auto [id, o] : flat_.operations) {
-      if (!AT::is_calcul(o) || AT::is_constant(o) || result_of_.count(id) != 0) continue;
-      return fault{0, Printf::sprintf("The saved adequation result has no operation %s, which the "
-                                                 "application has",
-                                                 shown_flat(id))};
+      if (!AT::is_calcul(o) || AT::is_constant(o) || result_of_[static_cast<std::size_t>(id)] >= 0) continue;
+      return fault{0, Printf::sprintf("The saved adequation result has no operation %s, which the application has",
+                                      shown_flat(id))};
     }
     return std::nullopt;
   }
@@ -380,7 +430,7 @@ class comparison {
     const std::string name = shown(id);
     const std::string hyper = h_ > 0 ? Printf::sprintf(" in the hyper-period %d", h_) : std::string();
     if (const auto split = Cvn_parser::copy_suffix(key)) {
-      const auto& [base, number] = *split;
+      const std::string& base = split->first;
       const std::string base_name = name.substr(0, name.rfind('_'));
       if (const auto c = copies.find(base); c != copies.end()) {
         for (std::int64_t k = 1; k <= c->second; ++k) {
@@ -394,8 +444,7 @@ class comparison {
                                name, base_name, base_name, c->second, hyper);
       }
       if (flat_by_key.count(base) != 0)
-        return Printf::sprintf("In the saved adequation result %s is a copy of %s, which the application runs "
-                               "once%s",
+        return Printf::sprintf("In the saved adequation result %s is a copy of %s, which the application runs once%s",
                                name, base_name, h_ > 0 ? hyper : std::string(" in an iteration"));
     }
     return Printf::sprintf("In the saved adequation result %s is an operation that the application does not have",
@@ -410,48 +459,51 @@ class comparison {
     first_fault first;
     for (const adeq_id id : order_)
       for (const adeq_dependence& d : op(id).t_opn_succ_dependences) {
-        const adeq_operation& to = op(d.destination);
-        const place from = given_at(op(id)), at = taken_at(to, *d.destination_port);
-        if (from && at && *from != *at) first.consider({at_.dependence(d), apart(d, *from, *at)});
+        const place from = given_at(op(id)), to = taken_at(op(d.destination), *d.destination_port);
+        if (from && to && !(from == to)) {
+          const std::int64_t line = at_.dependence(d);
+          if (first.before(line)) first.consider({line, apart(d, from.text(), to.text())});
+        }
       }
     if (first.get()) return first.get();
     for (const adeq_id id : order_) {
       if (!AT::is_communication(op(id))) continue;
       if (std::optional<fault> f = trace(id)) return f;
-      const AT::communication_class* c = communication_of(op(id));
-      const AT::adeq_data* d = carried(*c);
+      const AT::adeq_data* d = carried(*communication_of(op(id)));
       const AT::adeq_data& s = *source_[static_cast<std::size_t>(id)];
       if (d == nullptr || (d->opn == s.opn && d->port->name == s.port->name)) continue;
-      return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s carries %s.%s, but the value that reaches "
-                                       "it is %s.%s",
-                                       shown(id), shown(d->opn), d->port->name, shown(s.opn), s.port->name)};
+      return fault{at_.operation(id),
+                   Printf::sprintf("In the saved adequation result %s carries %s.%s, but the value that reaches it is "
+                                   "%s.%s",
+                                   shown(id), shown(d->opn), d->port->name, shown(s.opn), s.port->name)};
     }
     return std::nullopt;
   }
 
-  std::string apart(const adeq_dependence& d, const std::string& from, const std::string& at) const {
+  std::string apart(const adeq_dependence& d, const std::string& from, const std::string& to) const {
     const adeq_operation& source = op(d.source);
     const std::string reader = shown(d.destination);
     if (AT::is_constant(source) && AT::is_calcul(op(d.destination)))
       return Printf::sprintf("In the saved adequation result %s on %s reads the Constant %s from its copy %s on %s: "
                              "a reader of a Constant reads its copy on its own operator",
-                             reader, at, Adequation_spec::string_of_path(source.t_opn_origin.path), shown(d.source),
+                             reader, to, Adequation_spec::string_of_path(source.t_opn_origin.path), shown(d.source),
                              from);
     if (AT::is_calcul(source) && AT::is_calcul(op(d.destination)))
       return Printf::sprintf("In the saved adequation result %s on %s reads %s.%s straight from %s, with no transfer "
                              "between the two operators",
-                             reader, at, shown(d.source), d.source_port->name, from);
+                             reader, to, shown(d.source), d.source_port->name, from);
     return Printf::sprintf("In the saved adequation result %s gives its value on %s, and %s takes it on %s, with no "
                            "transfer between",
-                           shown(d.source), from, reader, at);
+                           shown(d.source), from, reader, to);
   }
 
   // The value of the computation that reaches the transfer, through the
-  // transfers before it: the one dependence with data that reaches each
-  // (on a port other than those of its conditions).
+  // transfers before it: the one dependence that reaches each on a port
+  // other than those of its conditions (with data, but for a transfer of a
+  // precedence).
   std::optional<fault> trace(adeq_id id) {
+    ++walk_;
     std::vector<adeq_id> way;
-    std::unordered_set<adeq_id> on_way;
     adeq_id at = id;
     AT::adeq_data value;
     for (;;) {
@@ -459,32 +511,34 @@ class comparison {
         value = *known;
         break;
       }
-      if (!on_way.insert(at).second)
-        return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s carries a value that comes round to it "
-                                         "through transfers alone",
-                                         shown(at))};
+      int& seen = stamp_[static_cast<std::size_t>(at)];
+      if (seen == walk_)
+        return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s carries a value that comes "
+                                                        "round to it through transfers alone",
+                                                        shown(at))};
+      seen = walk_;
       way.push_back(at);
-      // A transfer of a precedence (between copies of an operation on two
-      // operators) carries the precedence that reaches it.
-      const AT::adeq_data* what = carried(*communication_of(op(at)));
-      const bool precedence = what != nullptr && what->port->cls == Types::port_class::Precedence_Port;
+      const bool precedence = carries_precedence(op(at));
       const adeq_dependence* in = nullptr;
       for (const adeq_dependence& d : op(at).t_opn_pred_dependences) {
         if ((!precedence && !is_data(d)) || d.destination_port->cls == Types::port_class::Condition_Synchro) continue;
         if (in != nullptr)
-          return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s is given two values to carry, %s.%s "
-                                           "and %s.%s",
-                                           shown(at), shown(in->source), in->source_port->name, shown(d.source),
-                                           d.source_port->name)};
+          return fault{at_.operation(at),
+                       Printf::sprintf("In the saved adequation result %s is given two values to carry, %s.%s and "
+                                       "%s.%s",
+                                       shown(at), shown(in->source), in->source_port->name, shown(d.source),
+                                       d.source_port->name)};
         in = &d;
       }
       if (in == nullptr) {
         const AT::adeq_data* d = carried(*communication_of(op(at)));
-        return fault{at_.operation(at), Printf::sprintf("In the saved adequation result %s carries nothing: no dependence gives it "
-                                         "the value%s",
-                                         shown(at), d != nullptr ? " of " + shown(d->opn) + "." + d->port->name : "")};
+        return fault{at_.operation(at),
+                     Printf::sprintf("In the saved adequation result %s carries nothing: no dependence gives it the "
+                                     "value%s",
+                                     shown(at), d != nullptr ? " of " + shown(d->opn) + "." + d->port->name : "")};
       }
-      if (!AT::is_communication(op(in->source)) && !source_[static_cast<std::size_t>(in->source)]) {
+      carrier_[static_cast<std::size_t>(at)] = in;
+      if (!AT::is_communication(op(in->source))) {
         value = AT::adeq_data{in->source, in->source_port};
         break;
       }
@@ -494,15 +548,6 @@ class comparison {
     return std::nullopt;
   }
 
-  // The dependence that gives the transfer its value (`trace`).
-  const adeq_dependence& carrier(adeq_id id) const {
-    const AT::adeq_data* what = carried(*communication_of(op(id)));
-    const bool precedence = what != nullptr && what->port->cls == Types::port_class::Precedence_Port;
-    for (const adeq_dependence& d : op(id).t_opn_pred_dependences)
-      if ((precedence || is_data(d)) && d.destination_port->cls != Types::port_class::Condition_Synchro) return d;
-    throw Failure("Internal error [Result_check.carrier]");
-  }
-
   // The computation and port whose value a data of the result is.
   AT::adeq_data value_of(const AT::adeq_data& d) const {
     if (AT::is_communication(op(d.opn))) return *source_[static_cast<std::size_t>(d.opn)];
@@ -510,44 +555,68 @@ class comparison {
   }
 
   // -------------------------------------------------------------------------
-  // Keys of values and conditions, alike in both graphs.
+  // Terms of conditions, alike in both graphs.
 
-  static std::string value_key(const adequation_graph& g, const AT::adeq_data& d) {
-    return name_key(Adequation_spec::operation_get(g, d.opn)) + '\0' + d.port->name;
-  }
-
-  // The terms of the list, and of `also` besides (each term once).
-  condition_texts conditions_text(const adequation_graph& g, const AT::adeq_conditions& l, bool result,
-                                  const AT::adeq_conditions* also = nullptr) const {
-    std::vector<std::pair<std::string, std::string>> terms;
+  // The terms of the lists, sorted, each once: of the result's, or the
+  // application's graph.
+  terms terms_of(bool result, const AT::adeq_conditions& l, const AT::adeq_conditions* also = nullptr) const {
+    terms out;
     for (const AT::adeq_conditions* list : {&l, also}) {
       if (list == nullptr) continue;
       for (const AT::adeq_condition& c : *list) {
         if (!c.variable || !c.value) continue;
-        const AT::adeq_data v = result ? value_of(*c.variable) : *c.variable;
-        terms.emplace_back(value_key(g, v) + '\0' + std::to_string(*c.value), term_shown(g, c));
+        if (!result) {
+          out.push_back({c.variable->opn, &c.variable->port->name, *c.value});
+          continue;
+        }
+        const AT::adeq_data v = value_of(*c.variable);
+        out.push_back({flat_of_[static_cast<std::size_t>(v.opn)], &v.port->name, *c.value});
       }
     }
-    std::sort(terms.begin(), terms.end());
-    terms.erase(std::unique(terms.begin(), terms.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                terms.end());
-    condition_texts out;
-    for (const auto& [key, text] : terms) {
-      out.key += key + '\1';
-      out.shown += (out.shown.empty() ? "" : " & ") + text;
+    if (out.size() > 1) {
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
     }
+    return out;
+  }
+
+  // The terms as a graph names them ("//a/m.mode = 1 & ..."), each once,
+  // in the order of `terms_of`.
+  std::string shown_terms(const adequation_graph& g, bool result, const AT::adeq_conditions& l,
+                          const AT::adeq_conditions* also = nullptr) const {
+    std::vector<std::pair<term, std::string>> all;
+    for (const AT::adeq_conditions* list : {&l, also}) {
+      if (list == nullptr) continue;
+      for (const AT::adeq_condition& c : *list) {
+        if (!c.variable || !c.value) continue;
+        const std::string text =
+            Write::written_name(g, c.variable->opn) + "." + c.variable->port->name + " = " + std::to_string(*c.value);
+        const AT::adeq_data v = result ? value_of(*c.variable) : *c.variable;
+        all.emplace_back(term{result ? flat_of_[static_cast<std::size_t>(v.opn)] : v.opn, &v.port->name, *c.value},
+                         text);
+      }
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (std::size_t k = 0; k < all.size(); ++k)
+      if (k == 0 || !(all[k].first == all[k - 1].first)) out += (out.empty() ? "" : " & ") + all[k].second;
     return out;
   }
 
   // -------------------------------------------------------------------------
   // Condition values: those the application tests.
 
-  std::optional<fault> condition_values() {
-    std::unordered_map<std::string, std::set<std::int64_t>> tested;
+  std::optional<fault> condition_values() const {
+    std::unordered_map<adeq_id, std::vector<std::pair<const std::string*, std::set<std::int64_t>>>> tested;
     const auto note = [&](const AT::adeq_conditions& l) {
-      for (const AT::adeq_condition& c : l)
-        if (c.variable && c.value) tested[value_key(flat_, *c.variable)].insert(*c.value);
+      for (const AT::adeq_condition& c : l) {
+        if (!c.variable || !c.value) continue;
+        auto& ports = tested[c.variable->opn];
+        auto it = std::find_if(ports.begin(), ports.end(),
+                               [&](const auto& p) { return *p.first == c.variable->port->name; });
+        if (it == ports.end()) it = ports.insert(ports.end(), {&c.variable->port->name, {}});
+        it->second.insert(*c.value);
+      }
     };
     for (const auto [id, o] : flat_.operations) {
       note(o.t_opn_conditions);
@@ -558,15 +627,18 @@ class comparison {
         if (!c.variable || !c.value) continue;
         const AT::adeq_data v = value_of(*c.variable);
         const std::string variable = shown(c.variable->opn) + "." + c.variable->port->name;
-        const auto found = tested.find(value_key(g_, v));
-        if (found == tested.end())
+        const std::set<std::int64_t>* values = nullptr;
+        if (const auto found = tested.find(flat_of_[static_cast<std::size_t>(v.opn)]); found != tested.end())
+          for (const auto& [port, vs] : found->second)
+            if (*port == v.port->name) values = &vs;
+        if (values == nullptr)
           return Printf::sprintf("%s = %d, but the application tests no condition on %s", variable, *c.value,
                                  variable);
-        if (found->second.count(*c.value) != 0) continue;
-        std::vector<std::string> values;
-        for (const std::int64_t x : found->second) values.push_back(std::to_string(x));
+        if (values->count(*c.value) != 0) continue;
+        std::vector<std::string> texts;
+        for (const std::int64_t x : *values) texts.push_back(std::to_string(x));
         return Printf::sprintf("%s = %d, a value the application never tests %s for: it tests it for %s", variable,
-                               *c.value, variable, names_text(values));
+                               *c.value, variable, names_text(texts));
       }
       return std::nullopt;
     };
@@ -586,124 +658,119 @@ class comparison {
   }
 
   // -------------------------------------------------------------------------
-  // The values the computations receive: those the application gives them,
-  // under its conditions.
+  // The conditions of the computations: the application's.
 
-  static std::string class_key(const adeq_dependence& d) {
-    return std::to_string(d.cls.condition_edge.value_or(-1)) + ',' + std::to_string(static_cast<int>(d.cls.kind));
+  std::optional<fault> conditions_of_operations() const {
+    first_fault first;
+    for (const adeq_id id : order_) {
+      const adeq_operation& o = op(id);
+      if (!AT::is_calcul(o) || AT::is_constant(o)) continue;
+      const adeq_operation& f = flat_op(flat_of_[static_cast<std::size_t>(id)]);
+      if (o.t_opn_conditions.empty() && f.t_opn_conditions.empty()) continue;
+      if (terms_of(true, o.t_opn_conditions) == terms_of(false, f.t_opn_conditions)) continue;
+      first.consider({at_.conditions(id),
+                      Printf::sprintf("In the saved adequation result %s runs %s, where the application runs it %s",
+                                      shown(id), under(shown_terms(g_, true, o.t_opn_conditions)),
+                                      under(shown_terms(flat_, false, f.t_opn_conditions)))});
+    }
+    return first.get();
   }
 
+  // -------------------------------------------------------------------------
+  // The values the computations receive: those the application gives them,
+  // under its conditions (those of the dependence and of the computation
+  // together: a value given under fewer terms than its reader runs under
+  // is given all the same).
+
   std::optional<fault> received() {
-    // (value, reader and port) -> the (class and conditions) of the
-    // dependences that give it there, counted.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::int64_t>> given;
-    std::unordered_map<std::string, std::string> shown_given;
-    const auto ends_key = [](const std::string& value, const std::string& reader, const std::string& port) {
-      return value + '\1' + reader + '\0' + port;
-    };
+    std::vector<std::vector<arrival>> given(flat_size_);
     for (const auto [id, o] : flat_.operations) {
       if (!AT::is_calcul(o)) continue;
-      for (const adeq_dependence& d : o.t_opn_pred_dependences) {
-        const condition_texts c = conditions_text(flat_, d.conditions, false, &o.t_opn_conditions);
-        const std::string ends = ends_key(value_key(flat_, {d.source, d.source_port}), name_key(o), d.destination_port->name);
-        ++given[ends][class_key(d) + '\2' + c.key];
-        shown_given.emplace(ends + '\2' + c.key, c.shown);
-      }
+      auto& list = given[static_cast<std::size_t>(id)];
+      for (const adeq_dependence& d : o.t_opn_pred_dependences)
+        list.push_back({d.source, &d.source_port->name, &d.destination_port->name, d.cls,
+                        terms_of(false, d.conditions, &o.t_opn_conditions), &d, false});
     }
     first_fault extra;
     for (const adeq_id id : order_) {
       const adeq_operation& o = op(id);
-      if (!AT::is_calcul(o)) continue;
+      if (!AT::is_calcul(o) || AT::is_constant(o)) continue;
+      std::vector<arrival>& list = given[static_cast<std::size_t>(flat_of_[static_cast<std::size_t>(id)])];
       for (const adeq_dependence& d : o.t_opn_pred_dependences) {
         const AT::adeq_data v = value_of({d.source, d.source_port});
-        const condition_texts c = conditions_text(g_, d.conditions, true, &o.t_opn_conditions);
-        const std::string ends = ends_key(value_key(g_, v), name_key(o), d.destination_port->name);
-        const auto found = given.find(ends);
+        const adeq_id producer = flat_of_[static_cast<std::size_t>(v.opn)];
+        const terms t = terms_of(true, d.conditions, &o.t_opn_conditions);
+        const arrival* same_ends = nullptr;
+        arrival* match = nullptr;
+        for (arrival& a : list) {
+          if (a.producer != producer || *a.producer_port != v.port->name || *a.port != d.destination_port->name)
+            continue;
+          same_ends = &a;
+          if (a.cls == d.cls && a.under == t && !a.given) {
+            match = &a;
+            break;
+          }
+        }
+        if (match != nullptr) {
+          match->given = true;
+          continue;
+        }
+        const std::int64_t line = at_.dependence(d);
+        if (!extra.before(line)) continue;
         const std::string value = shown(v.opn) + "." + v.port->name;
-        if (found == given.end()) {
-          extra.consider({at_.dependence(d),
-                          Printf::sprintf("In the saved adequation result %s receives %s on its port %s, which the "
-                                          "application does not give it there",
-                                          shown(id), value, d.destination_port->name)});
-          continue;
-        }
-        const auto counted = found->second.find(class_key(d) + '\2' + c.key);
-        if (counted != found->second.end() && counted->second > 0) {
-          --counted->second;
-          continue;
-        }
-        if (counted != found->second.end()) {
-          extra.consider({at_.dependence(d),
-                          Printf::sprintf("In the saved adequation result %s receives %s on its port %s more often "
-                                          "than the application gives it there",
-                                          shown(id), value, d.destination_port->name)});
-          continue;
-        }
-        std::string wanted;
-        for (const auto& [k, n] : found->second) {
-          const auto w = shown_given.find(ends + '\2' + k.substr(k.find('\2') + 1));
-          wanted = w != shown_given.end() ? w->second : "";
-          break;
-        }
-        extra.consider({at_.dependence(d),
-                        Printf::sprintf("In the saved adequation result %s receives %s on its port %s %s, where the "
-                                        "application gives it %s",
-                                        shown(id), value, d.destination_port->name, under(c.shown), under(wanted))});
+        if (same_ends == nullptr)
+          extra.consider({line, Printf::sprintf("In the saved adequation result %s receives %s on its port %s, which "
+                                                "the application does not give it there",
+                                                shown(id), value, d.destination_port->name)});
+        else if (same_ends->cls == d.cls && same_ends->under == t)
+          extra.consider({line, Printf::sprintf("In the saved adequation result %s receives %s on its port %s more "
+                                                "often than the application gives it there",
+                                                shown(id), value, d.destination_port->name)});
+        else
+          extra.consider({line, Printf::sprintf("In the saved adequation result %s receives %s on its port %s %s, "
+                                                "where the application gives it %s",
+                                                shown(id), value, d.destination_port->name,
+                                                under(shown_terms(g_, true, d.conditions, &o.t_opn_conditions)),
+                                                under(shown_terms(flat_, false, same_ends->dependence->conditions,
+                                                                  &flat_op(same_ends->dependence->destination)
+                                                                       .t_opn_conditions)))});
       }
     }
     if (extra.get()) return extra.get();
-    // What the application gives that the result does not: the reader
+    // What the application gives that the result does not: at the reader
     // first in the file.
     first_fault missing;
-    for (const auto [id, o] : flat_.operations) {
-      if (!AT::is_calcul(o)) continue;
-      const auto reader = result_of_.find(id);
-      if (reader == result_of_.end()) continue;
-      for (const adeq_dependence& d : o.t_opn_pred_dependences) {
-        const condition_texts c = conditions_text(flat_, d.conditions, false, &o.t_opn_conditions);
-        const std::string ends = ends_key(value_key(flat_, {d.source, d.source_port}), name_key(o), d.destination_port->name);
-        std::int64_t& left = given[ends][class_key(d) + '\2' + c.key];
-        if (left <= 0) continue;
-        --left;
-        const std::int64_t line = at_.operation(reader->second);
-        if (missing.get() && missing.get()->line <= line) continue;
-        const adeq_operation& r = op(reader->second);
+    for (std::size_t f = 0; f < given.size(); ++f) {
+      const adeq_id reader = result_of_[f];
+      if (reader < 0) continue;
+      for (const arrival& a : given[f]) {
+        if (a.given) continue;
+        const std::int64_t line = at_.operation(reader);
+        if (!missing.before(line)) continue;
+        const adeq_operation& r = op(reader);
         const bool fed = std::any_of(r.t_opn_pred_dependences.begin(), r.t_opn_pred_dependences.end(),
-                                     [&](const adeq_dependence& x) {
-                                       return x.destination_port->name == d.destination_port->name;
-                                     });
-        const std::string value = shown_flat(d.source) + "." + d.source_port->name;
-        missing.consider({line,
-                      fed ? Printf::sprintf("In the saved adequation result %s does not receive %s on its port %s %s, "
-                                            "as the application gives it",
-                                            shown(reader->second), value, d.destination_port->name, under(c.shown))
-                          : Printf::sprintf("In the saved adequation result %s receives nothing on its port %s, where "
-                                            "the application gives it %s",
-                                            shown(reader->second), d.destination_port->name, value)});
+                                     [&](const adeq_dependence& x) { return x.destination_port->name == *a.port; });
+        const std::string value = shown_flat(a.producer) + "." + *a.producer_port;
+        missing.consider(
+            {line,
+             fed ? Printf::sprintf("In the saved adequation result %s does not receive %s on its port %s %s, as the "
+                                   "application gives it",
+                                   shown(reader), value, *a.port,
+                                   under(shown_terms(flat_, false, a.dependence->conditions,
+                                                     &flat_op(a.dependence->destination).t_opn_conditions)))
+                 : Printf::sprintf("In the saved adequation result %s receives nothing on its port %s, where the "
+                                   "application gives it %s",
+                                   shown(reader), *a.port, value)});
       }
     }
     return missing.get();
   }
 
   // -------------------------------------------------------------------------
-  // The conditions of the operations: a computation's are the
-  // application's; a transfer runs under no condition that the reader of
-  // its value does not run under (it would leave the reader's buffer
-  // unwritten when the reader runs), and carries the value from one
-  // transfer to the next under none either.
-
-  // The term keys of the lists, sorted.
-  std::vector<std::string> term_keys(const AT::adeq_conditions& l, const AT::adeq_conditions* also = nullptr) const {
-    std::vector<std::string> keys;
-    for (const AT::adeq_conditions* list : {&l, also}) {
-      if (list == nullptr) continue;
-      for (const AT::adeq_condition& c : *list)
-        if (c.variable && c.value) keys.push_back(value_key(g_, value_of(*c.variable)) + '\0' + std::to_string(*c.value));
-    }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
-  }
+  // The conditions of the transfers: a transfer runs under no condition
+  // that the reader of its value does not receive it under (it would leave
+  // the reader's buffer unwritten when the reader runs), and carries the
+  // value from one transfer to the next under none either.
 
   std::optional<fault> conditions_of_transfers() const {
     first_fault first;
@@ -712,48 +779,36 @@ class comparison {
       if (!AT::is_calcul(reader)) continue;
       for (const adeq_dependence& d : reader.t_opn_pred_dependences) {
         if (!AT::is_communication(op(d.source))) continue;
-        const std::vector<std::string> read_under = term_keys(d.conditions, &reader.t_opn_conditions);
+        // Most values go under no condition: nothing to compare.
+        bool conditioned = false;
+        for (adeq_id x = d.source; AT::is_communication(op(x)) && !conditioned;
+             x = carrier_[static_cast<std::size_t>(x)]->source)
+          conditioned = !op(x).t_opn_conditions.empty() || !carrier_[static_cast<std::size_t>(x)]->conditions.empty();
+        if (!conditioned) continue;
+        const terms read_under = terms_of(true, d.conditions, &reader.t_opn_conditions);
         const auto within = [&](const AT::adeq_conditions& l) {
-          const std::vector<std::string> mine = term_keys(l);
+          const terms mine = terms_of(true, l);
           return std::includes(read_under.begin(), read_under.end(), mine.begin(), mine.end());
         };
-        const std::string received_under =
-            under(conditions_text(g_, d.conditions, true, &reader.t_opn_conditions).shown);
+        const auto received_under = [&] { return under(shown_terms(g_, true, d.conditions, &reader.t_opn_conditions)); };
         for (adeq_id x = d.source; AT::is_communication(op(x));) {
-          if (!within(op(x).t_opn_conditions))
+          if (!within(op(x).t_opn_conditions) && first.before(at_.conditions(x)))
             first.consider({at_.conditions(x),
                             Printf::sprintf("In the saved adequation result %s runs %s, but %s, which reads the value "
                                             "it carries, receives it %s",
-                                            shown(x), under(conditions_text(g_, op(x).t_opn_conditions, true).shown),
-                                            shown(id), received_under)});
-          const adeq_dependence& in = carrier(x);
-          if (!within(in.conditions))
+                                            shown(x), under(shown_terms(g_, true, op(x).t_opn_conditions)), shown(id),
+                                            received_under())});
+          const adeq_dependence& in = *carrier_[static_cast<std::size_t>(x)];
+          if (!within(in.conditions) && first.before(at_.dependence(in)))
             first.consider(
                 {at_.dependence(in),
                  Printf::sprintf("In the saved adequation result the dependence %s.%s -> %s.%s is %s, but %s, which "
                                  "reads the value it carries, receives it %s",
                                  shown(in.source), in.source_port->name, shown(x), in.destination_port->name,
-                                 under(conditions_text(g_, in.conditions, true).shown), shown(id), received_under)});
+                                 under(shown_terms(g_, true, in.conditions)), shown(id), received_under())});
           x = in.source;
         }
       }
-    }
-    return first.get();
-  }
-
-  std::optional<fault> conditions_of_operations() const {
-    first_fault first;
-    for (const adeq_id id : order_) {
-      const adeq_operation& o = op(id);
-      if (!AT::is_calcul(o) || AT::is_constant(o)) continue;
-      const adeq_id f = flat_of_[static_cast<std::size_t>(id)];
-      const condition_texts mine = conditions_text(g_, o.t_opn_conditions, true);
-      const condition_texts theirs =
-          conditions_text(flat_, Adequation_spec::operation_get(flat_, f).t_opn_conditions, false);
-      if (mine.key == theirs.key) continue;
-      first.consider({at_.conditions(id),
-                      Printf::sprintf("In the saved adequation result %s runs %s, where the application runs it %s",
-                                      shown(id), under(mine.shown), under(theirs.shown))});
     }
     return first.get();
   }
@@ -764,9 +819,14 @@ class comparison {
   const places& at_;
   const std::vector<adeq_id>& order_;
   std::size_t size_ = 0;
-  std::vector<adeq_id> flat_of_;                   // by result id: the flat operation it is, -1 for none
-  std::unordered_map<adeq_id, adeq_id> result_of_;  // flat id -> result id
-  std::vector<std::optional<AT::adeq_data>> source_;
+  std::size_t flat_size_ = 0;
+  std::vector<adeq_id> flat_of_;    // by result id: the operation of the application it is, -1 for none
+  std::vector<adeq_id> result_of_;  // by id of the application's operation: the result's, -1 for none
+  std::vector<std::pair<adeq_id, std::string>> unknown_;  // computations the application does not have
+  std::vector<std::optional<AT::adeq_data>> source_;      // by transfer: the value it carries
+  std::vector<const adeq_dependence*> carrier_;           // by transfer: the dependence that gives it
+  std::vector<int> stamp_;                                // by transfer: the walk that last met it
+  int walk_ = 0;
 };
 
 }  // namespace
@@ -811,43 +871,48 @@ bool places::ends_equal::operator()(const Cvn_parser::dependence_line& a, const 
 }
 
 std::optional<fault> misplaced(const adequation_graph& g, const places& at) {
-  // The media each operator is connected to, by name.
-  std::unordered_set<std::string> joined;
+  // The operators each medium joins, by name.
+  std::unordered_map<std::string, std::unordered_set<std::string>> joined;
   bool known = false;
   try {
     const auto [library, name] = Application::get_main_archi();
     for (const Types::connection& c : Application::get_architecture(library, name)->connections)
-      joined.insert(c.opr->name + '\0' + c.medium->name);
+      joined[c.medium->name].insert(c.opr->name);
     known = true;
   } catch (const Failure&) {
     // no main architecture: the reader resolved no name in one
   }
+  const std::string i = "In the saved adequation result ";
   for (const adeq_id id : at.order()) {
     const adeq_operation& op = Adequation_spec::operation_get(g, id);
     if (!op.t_opn_operator) continue;
-    const std::string name = Write::written_name(g, id);
     if (AT::is_calcul(op) && medium_of(op) != nullptr)
-      return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s is a computation placed on the medium %s: "
-                                       "a computation runs on an operator",
-                                       name, (*medium_of(op))->name)};
+      return fault{at.operation(id), Printf::sprintf("%s%s is a computation placed on the medium %s: a computation runs "
+                                                     "on an operator",
+                                                     i, Write::written_name(g, id), (*medium_of(op))->name)};
     const AT::communication_class* c = communication_of(op);
     if (c == nullptr) continue;
     if (operator_of(op) != nullptr)
-      return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s is a transfer placed on the operator %s: a "
-                                       "transfer runs on a medium",
-                                       name, (*operator_of(op))->name)};
+      return fault{at.operation(id), Printf::sprintf("%s%s is a transfer placed on the operator %s: a transfer runs on "
+                                                     "a medium",
+                                                     i, Write::written_name(g, id), (*operator_of(op))->name)};
     if (!known) continue;
     const std::string& medium = (*medium_of(op))->name;
-    std::vector<std::string> all, apart;
-    for (const Types::operator_reference_ptr& r : named_operators(*c)) {
+    const auto on = joined.find(medium);
+    const std::vector<const Types::operator_reference*> named = named_operators(*c);
+    const auto apart = [&](const Types::operator_reference* r) {
+      return on == joined.end() || on->second.count(r->name) == 0;
+    };
+    if (std::none_of(named.begin(), named.end(), apart)) continue;
+    std::vector<std::string> all, away;
+    for (const Types::operator_reference* r : named) {
       all.push_back(r->name);
-      if (joined.count(r->name + '\0' + medium) == 0) apart.push_back(r->name);
+      if (apart(r)) away.push_back(r->name);
     }
-    if (apart.empty()) continue;
-    return fault{at.operation(id), Printf::sprintf("In the saved adequation result %s is on the medium %s, which does not join %s: "
-                                     "%s %s not connected to %s",
-                                     name, medium, names_text(all), names_text(apart), apart.size() == 1 ? "is" : "are",
-                                     medium)};
+    return fault{at.operation(id), Printf::sprintf("%s%s is on the medium %s, which does not join %s: %s %s not "
+                                                   "connected to %s",
+                                                   i, Write::written_name(g, id), medium, names_text(all),
+                                                   names_text(away), away.size() == 1 ? "is" : "are", medium)};
   }
   return std::nullopt;
 }
