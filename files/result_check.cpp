@@ -405,8 +405,13 @@ class comparison {
         unknown_.emplace_back(id, std::move(key));
         continue;
       }
+      adeq_id& known = result_of_[static_cast<std::size_t>(found->second)];
+      if (known >= 0)
+        return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s and %s are both the "
+                                                        "operation %s of the application",
+                                                        shown(known), shown(id), shown_flat(found->second))};
       flat_of_[static_cast<std::size_t>(id)] = found->second;
-      result_of_[static_cast<std::size_t>(found->second)] = id;
+      known = id;
     }
     // Known once every name is read: whether a copy is past a hole.
     for (const auto& [id, key] : unknown_)
