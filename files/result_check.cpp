@@ -221,6 +221,18 @@ place taken_at(const adeq_operation& op, const Types::int_port& port) {
 
 bool is_data(const adeq_dependence& d) { return d.cls.kind != Types::dependence_class::Precedence; }
 
+// The ports a dependence joins, as the values a computation receives are
+// compared: a precedence carries no value, and which of the precedence
+// ports of its ends it joins tells nothing more.
+const std::string& source_port_name(const adeq_dependence& d) {
+  static const std::string none;
+  return is_data(d) ? d.source_port->name : none;
+}
+const std::string& destination_port_name(const adeq_dependence& d) {
+  static const std::string none;
+  return is_data(d) ? d.destination_port->name : none;
+}
+
 // ---------------------------------------------------------------------------
 // Names
 
@@ -493,6 +505,10 @@ class comparison {
                              "a reader of a Constant reads its copy on its own operator",
                              reader, to, Adequation_spec::string_of_path(source.t_opn_origin.path), shown(d.source),
                              from);
+    if (AT::is_calcul(source) && AT::is_calcul(op(d.destination)) && !is_data(d))
+      return Printf::sprintf("In the saved adequation result %s on %s follows %s on %s straight, with no transfer of "
+                             "the precedence between the two operators",
+                             reader, to, shown(d.source), from);
     if (AT::is_calcul(source) && AT::is_calcul(op(d.destination)))
       return Printf::sprintf("In the saved adequation result %s on %s reads %s.%s straight from %s, with no transfer "
                              "between the two operators",
@@ -693,7 +709,7 @@ class comparison {
       if (!AT::is_calcul(o)) continue;
       auto& list = given[static_cast<std::size_t>(id)];
       for (const adeq_dependence& d : o.t_opn_pred_dependences)
-        list.push_back({d.source, &d.source_port->name, &d.destination_port->name, d.cls,
+        list.push_back({d.source, &source_port_name(d), &destination_port_name(d), d.cls,
                         terms_of(false, d.conditions, &o.t_opn_conditions), &d, false});
     }
     first_fault extra;
@@ -705,11 +721,11 @@ class comparison {
         const AT::adeq_data v = value_of({d.source, d.source_port});
         const adeq_id producer = flat_of_[static_cast<std::size_t>(v.opn)];
         const terms t = terms_of(true, d.conditions, &o.t_opn_conditions);
+        const std::string& from_port = is_data(d) ? v.port->name : source_port_name(d);
         const arrival* same_ends = nullptr;
         arrival* match = nullptr;
         for (arrival& a : list) {
-          if (a.producer != producer || *a.producer_port != v.port->name || *a.port != d.destination_port->name)
-            continue;
+          if (a.producer != producer || *a.producer_port != from_port || *a.port != destination_port_name(d)) continue;
           same_ends = &a;
           if (a.cls == d.cls && a.under == t && !a.given) {
             match = &a;
@@ -723,7 +739,11 @@ class comparison {
         const std::int64_t line = at_.dependence(d);
         if (!extra.before(line)) continue;
         const std::string value = shown(v.opn) + "." + v.port->name;
-        if (same_ends == nullptr)
+        if (!is_data(d) && same_ends == nullptr)
+          extra.consider({line, Printf::sprintf("In the saved adequation result %s follows %s, which the application "
+                                                "does not run before it",
+                                                shown(id), shown(v.opn))});
+        else if (same_ends == nullptr)
           extra.consider({line, Printf::sprintf("In the saved adequation result %s receives %s on its port %s, which "
                                                 "the application does not give it there",
                                                 shown(id), value, d.destination_port->name)});
@@ -753,19 +773,26 @@ class comparison {
         const std::int64_t line = at_.operation(reader);
         if (!missing.before(line)) continue;
         const adeq_operation& r = op(reader);
+        const std::string& port = a.dependence->destination_port->name;
+        if (!is_data(*a.dependence)) {
+          missing.consider({line, Printf::sprintf("In the saved adequation result %s does not follow %s, which the "
+                                                  "application runs before it",
+                                                  shown(reader), shown_flat(a.producer))});
+          continue;
+        }
         const bool fed = std::any_of(r.t_opn_pred_dependences.begin(), r.t_opn_pred_dependences.end(),
-                                     [&](const adeq_dependence& x) { return x.destination_port->name == *a.port; });
+                                     [&](const adeq_dependence& x) { return x.destination_port->name == port; });
         const std::string value = shown_flat(a.producer) + "." + *a.producer_port;
         missing.consider(
             {line,
              fed ? Printf::sprintf("In the saved adequation result %s does not receive %s on its port %s %s, as the "
                                    "application gives it",
-                                   shown(reader), value, *a.port,
+                                   shown(reader), value, port,
                                    under(shown_terms(flat_, false, a.dependence->conditions,
                                                      &flat_op(a.dependence->destination).t_opn_conditions)))
                  : Printf::sprintf("In the saved adequation result %s receives nothing on its port %s, where the "
                                    "application gives it %s",
-                                   shown(reader), *a.port, value)});
+                                   shown(reader), port, value)});
       }
     }
     return missing.get();

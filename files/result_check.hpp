@@ -31,9 +31,12 @@
 //    under its conditions; a condition tests a value that the application
 //    tests, for a value it tests it for; a transfer runs under no condition
 //    its reader does not run under.
+// The reader itself refuses, as it reads them, an operation or a port line
+// written twice and a result cut short before its dependences.
 // Each check is linear in the size of the result (the flattening and the
 // unrolling of the application, for those against the application, in the
-// size of the application), but for hash tables.
+// size of the application), but for the hash tables and the sorting of the
+// operations by line.
 #pragma once
 
 #include <cstdint>

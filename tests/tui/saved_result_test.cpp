@@ -346,6 +346,15 @@ TEST_F(Saved_result_test, AResultWhoseValuesGoWhereTheApplicationDoesNotSendThem
                         ""),
       at_operation("//pipeline/acc"),
       i + "//pipeline/acc receives nothing on its port previous, where the application gives it //pipeline/h.o.");
+  const std::string precedence = " precedence //control/k_1 -> //control/k_2 conditions: true;\n";
+  add("the precedence between two copies removed", "multiperiod", Tui_fixture::edit(mp, precedence, ""),
+      at_operation("//control/k_2"),
+      i + "//control/k_2 does not follow //control/k_1, which the application runs before it.");
+  add("a precedence from one operator straight to another", "multiperiod",
+      Tui_fixture::edit(mp, precedence, precedence + " precedence //control/k_1 -> //control/avg conditions: true;\n"),
+      at_text(" precedence //control/k_1 -> //control/avg"),
+      i + "//control/avg on back follows //control/k_1 on front straight, with no transfer of the precedence between "
+          "the two operators.");
   // Each reader of a Constant reads its copy on its own operator.
   add("a Constant's copy removed with its dependences", "two_operators", without(two, "//two/g_P2"),
       at_operation("//two/f"), i + "//two/f receives nothing on its port k, where the application gives it //two/g.k.");
