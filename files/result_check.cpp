@@ -871,8 +871,6 @@ places::places(const adequation_graph& g, const Cvn_parser::result_lines& lines)
   // them.
   std::reverse(order_.begin(), order_.end());
   std::stable_sort(order_.begin(), order_.end(), [&](adeq_id a, adeq_id b) { return operation(a) < operation(b); });
-  dependences_.reserve(lines.dependences.size());
-  for (const Cvn_parser::dependence_line& l : lines.dependences) dependences_.emplace(l, l.line);
 }
 
 std::int64_t places::operation(adeq_id id) const {
@@ -886,6 +884,11 @@ std::int64_t places::conditions(adeq_id id) const {
 }
 
 std::int64_t places::dependence(const AT::adeq_dependence& d) const {
+  // Asked for where a fault is seen only: indexed then.
+  if (dependences_.empty() && !lines_.dependences.empty()) {
+    dependences_.reserve(lines_.dependences.size());
+    for (const Cvn_parser::dependence_line& l : lines_.dependences) dependences_.emplace(l, l.line);
+  }
   const auto found = dependences_.find({d.source, d.source_port.get(), d.destination, d.destination_port.get(), 0});
   return found != dependences_.end() ? found->second : operation(d.source);
 }

@@ -84,7 +84,7 @@ class places {
   };
   const Cvn_parser::result_lines& lines_;
   std::vector<adeq_id> order_;
-  std::unordered_map<Cvn_parser::dependence_line, std::int64_t, ends_hash, ends_equal> dependences_;
+  mutable std::unordered_map<Cvn_parser::dependence_line, std::int64_t, ends_hash, ends_equal> dependences_;
 };
 
 // The first computation placed on a medium, transfer placed on an
