@@ -1,6 +1,7 @@
 #include "files/result_check.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "adequations/unroll.hpp"
 #include "application/application.hpp"
 #include "application/architecture.hpp"
+#include "application/basic.hpp"
 #include "common/failure.hpp"
 #include "common/napp_v.hpp"
 #include "common/printf.hpp"
@@ -23,6 +25,7 @@
 #include "files/fromalgo.hpp"
 #include "files/write.hpp"
 #include "graphs/adequationtypes.hpp"
+#include "graphs/env.hpp"
 #include "graphs/toadeq.hpp"
 #include "graphs/transform.hpp"
 
@@ -330,11 +333,13 @@ class comparison {
   std::optional<fault> run() {
     std::optional<fault> f = durations();
     if (!f) f = names();
+    if (!f) f = ports_and_origins();
     if (!f) f = ways();
     if (!f) f = condition_values();
     if (!f) f = conditions_of_operations();
     if (!f) f = received();
     if (!f) f = conditions_of_transfers();
+    if (!f) f = values_tested_by_transfers();
     return f;
   }
 
@@ -466,6 +471,117 @@ class comparison {
     }
     return Printf::sprintf("In the saved adequation result %s is an operation that the application does not have",
                            name);
+  }
+
+  // -------------------------------------------------------------------------
+  // Ports and origins: a computation has the ports of the application's
+  // operation (the executive calls it with a buffer for each, in their
+  // order, of their sizes) and its origin (which the reader takes the
+  // periods and the copies of the unrolling from); a transfer's data ports
+  // are of the type and size of the value it carries.
+
+  // A port as a result writes it ("? int [2] w data 0"), an in-out port as
+  // an output.
+  static std::string port_text(const Types::int_port& p) {
+    static const char* const words[] = {"data", "precedence", "delay_buffer", "memory", "condition_synchro"};
+    std::string t = (p.dir == Types::direction::In ? "? " : "! ") + p.type_name + " [" + std::to_string(p.dim) + "] " +
+                    p.name + " " + words[static_cast<int>(p.cls)] + " " + std::to_string(p.order);
+    return p.period != 0 ? t + " " + std::to_string(p.period) : t;
+  }
+  // The ports but the precedence ports, each as a key and its text, by key:
+  // what the executive reads of each, its place among the inputs or among
+  // the other ports by their order (the order of the calls' arguments) in
+  // place of the order itself.
+  static std::vector<std::pair<std::string, std::string>> port_keys(const adeq_operation& o) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const bool input : {true, false}) {
+      std::vector<const Types::int_port*> group;
+      for (const Types::int_port_ptr& p : o.t_opn_ports)
+        if (p->cls != Types::port_class::Precedence_Port && (p->dir == Types::direction::In) == input)
+          group.push_back(p.get());
+      std::stable_sort(group.begin(), group.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        const Types::int_port& p = *group[k];
+        out.emplace_back(Printf::sprintf("%s%s\1%s\1%d\1%d\1%d\1%d", input ? "?" : "!", p.name, p.type_name, p.dim,
+                                         static_cast<int>(p.cls), static_cast<std::int64_t>(k), p.period),
+                         port_text(p));
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // The values of the arguments of a call, as a result writes them
+  // ("<2;4>", "no arguments" for none).
+  static std::string arguments_text(const adeq_operation& o) {
+    if (o.t_opn_arguments_values.empty()) return "no arguments";
+    std::vector<Symbolic::expression> args;
+    for (const Symbolic::expression& v : o.t_opn_arguments_values) args.push_back(Env::source_of_value(v));
+    return Basic::string_of_argsvalues(args);
+  }
+
+  std::optional<fault> ports_and_origins() const {
+    for (const adeq_id id : order_) {
+      const adeq_operation& o = op(id);
+      if (const AT::communication_class* c = communication_of(o)) {
+        const AT::adeq_data* d = carried(*c);
+        if (d == nullptr) continue;
+        // Its value (a Delay's as the Delay's memory) comes in by "in" and
+        // leaves by "out", and its conditions' values come in by ports of
+        // their own.
+        bool in = false, out = false;
+        for (const Types::int_port_ptr& p : o.t_opn_ports) {
+          using D = Types::direction;
+          if (p->cls == Types::port_class::Precedence_Port ||
+              (p->cls == Types::port_class::Condition_Synchro && p->dir == D::In))
+            continue;
+          const bool input = p->dir == D::In;
+          const bool value = p->cls == Types::port_class::Data_Port || p->cls == Types::port_class::Delay_Port;
+          if (!value || p->name != (input ? "in" : "out") || (input ? in : out))
+            return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s has the port line \"%s;\", "
+                                                            "which no transfer has",
+                                                            shown(id), port_text(*p))};
+          (input ? in : out) = true;
+          if (p->type_name == d->port->type_name && p->dim == d->port->dim) continue;
+          return fault{at_.operation(id),
+                       Printf::sprintf("In the saved adequation result %s has the port %s of %d %s, but carries %s.%s, "
+                                       "of %d %s",
+                                       shown(id), p->name, p->dim, p->type_name, shown(d->opn), d->port->name,
+                                       d->port->dim, d->port->type_name)};
+        }
+        continue;
+      }
+      if (!AT::is_calcul(o)) continue;
+      const adeq_operation& f = flat_op(flat_of_[static_cast<std::size_t>(id)]);
+      if (arguments_text(o) != arguments_text(f))
+        return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s is called with %s, where the "
+                                                        "application calls it with %s",
+                                                        shown(id), arguments_text(o), arguments_text(f))};
+      if (!AT::is_constant(o) &&
+          (o.t_opn_origin.kind != f.t_opn_origin.kind ||
+           below_place(o.t_opn_origin.path.get()) != below_place(f.t_opn_origin.path.get())))
+        return fault{at_.operation(id),
+                     Printf::sprintf("In the saved adequation result %s comes from %s, where the application's "
+                                     "comes from %s",
+                                     shown(id), Adequation_spec::string_of_path(o.t_opn_origin.path),
+                                     Adequation_spec::string_of_path(f.t_opn_origin.path))};
+      const auto mine = port_keys(o), theirs = port_keys(f);
+      if (mine.size() == theirs.size() &&
+          std::equal(mine.begin(), mine.end(), theirs.begin(), [](const auto& a, const auto& b) { return a.first == b.first; }))
+        continue;
+      const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+      std::vector<std::pair<std::string, std::string>> extra, lacking;
+      std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(extra), by_key);
+      std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(lacking), by_key);
+      std::string why;
+      if (!extra.empty())
+        why = "the port line \"" + extra.front().second + ";\", which the application's operation does not have";
+      if (!lacking.empty())
+        why += (why.empty() ? "" : ", and ") + std::string("no port line \"") + lacking.front().second +
+               ";\", which the application's operation has";
+      return fault{at_.operation(id), Printf::sprintf("In the saved adequation result %s has %s", shown(id), why)};
+    }
+    return std::nullopt;
   }
 
   // -------------------------------------------------------------------------
@@ -845,6 +961,74 @@ class comparison {
     return first.get();
   }
 
+  // -------------------------------------------------------------------------
+  // The values a transfer tests: one dependence on each of its condition
+  // ports, giving it the value of a variable of its conditions, and a port
+  // for each such variable (the executive tests the value it finds there).
+
+  std::optional<fault> values_tested_by_transfers() const {
+    first_fault first;
+    for (const adeq_id id : order_) {
+      const adeq_operation& x = op(id);
+      if (!AT::is_communication(x)) continue;
+      bool ports = false;
+      for (const Types::int_port_ptr& p : x.t_opn_ports)
+        ports = ports || (p->cls == Types::port_class::Condition_Synchro && p->dir == Types::direction::In);
+      if (!ports && x.t_opn_conditions.empty()) continue;
+      // The variables of its conditions, and whether a port gives each.
+      std::vector<std::pair<AT::adeq_data, bool>> tested;
+      for (const AT::adeq_condition& c : x.t_opn_conditions) {
+        if (!c.variable || !c.value) continue;
+        // The value of a Constant is on every operator that reads it.
+        const AT::adeq_data v = value_of(*c.variable);
+        if (std::none_of(tested.begin(), tested.end(), [&](const auto& t) { return same_value(t.first, v); }))
+          tested.emplace_back(v, AT::is_constant(op(v.opn)));
+      }
+      for (const Types::int_port_ptr& p : x.t_opn_ports) {
+        if (p->cls != Types::port_class::Condition_Synchro || p->dir != Types::direction::In) continue;
+        const adeq_dependence* in = nullptr;
+        for (const adeq_dependence& d : x.t_opn_pred_dependences) {
+          if (d.destination_port != p) continue;
+          if (in != nullptr) {
+            first.consider({at_.dependence(d), Printf::sprintf("In the saved adequation result %s receives two values "
+                                                               "on its port %s, which takes one",
+                                                               shown(id), p->name)});
+            break;
+          }
+          in = &d;
+        }
+        if (in == nullptr) {
+          first.consider({at_.operation(id), Printf::sprintf("In the saved adequation result %s receives nothing on "
+                                                             "its port %s, where it takes the value its conditions "
+                                                             "test",
+                                                             shown(id), p->name)});
+          continue;
+        }
+        const AT::adeq_data v = value_of({in->source, in->source_port});
+        const auto t = std::find_if(tested.begin(), tested.end(), [&](const auto& t) { return same_value(t.first, v); });
+        if (t != tested.end()) {
+          t->second = true;
+          continue;
+        }
+        first.consider({at_.dependence(*in),
+                        Printf::sprintf("In the saved adequation result %s receives %s.%s on its port %s, a value "
+                                        "its conditions do not test",
+                                        shown(id), shown(v.opn), v.port->name, p->name)});
+      }
+      for (const auto& [v, given] : tested)
+        if (!given)
+          first.consider({at_.conditions(id),
+                          Printf::sprintf("In the saved adequation result %s runs under a condition on %s.%s, but "
+                                          "no dependence gives it that value to test",
+                                          shown(id), shown(v.opn), v.port->name)});
+    }
+    return first.get();
+  }
+
+  static bool same_value(const AT::adeq_data& a, const AT::adeq_data& b) {
+    return a.opn == b.opn && a.port->name == b.port->name;
+  }
+
   const adequation_graph& g_;
   const adequation_graph& flat_;
   std::int64_t h_;
@@ -964,6 +1148,39 @@ std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t
                                        AT::get_opn_full_display_name(g, id), time_text(op.t_opn_esfs), h)};
   }
   return std::nullopt;
+}
+
+std::optional<fault> ranks_against_starts(const adequation_graph& g, const places& at) {
+  // The operations of each operator and medium, by name.
+  // (The transfers of a medium are ranked by the generation again.)
+  std::unordered_map<std::string, std::vector<std::pair<std::int64_t, adeq_id>>> on;
+  for (const auto [id, op] : g.operations)
+    if (const Types::operator_reference_ptr* r = operator_of(op)) on[(*r)->name].emplace_back(op.t_opn_rank, id);
+  first_fault first;
+  for (auto& [resource, ranked] : on) {
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t k = 1; k < ranked.size(); ++k) {
+      const auto& [rank_before, before] = ranked[k - 1];
+      const auto& [rank, id] = ranked[k];
+      const double start_before = Adequation_spec::operation_get(g, before).t_opn_esfs;
+      const double start = Adequation_spec::operation_get(g, id).t_opn_esfs;
+      const std::int64_t line = std::max(at.operation(before), at.operation(id));
+      if (!first.before(line)) continue;
+      if (rank == rank_before)
+        first.consider({line, Printf::sprintf("In the saved adequation result %s and %s both have the rank %d on %s, "
+                                              "which runs one operation at each rank",
+                                              Write::written_name(g, before), Write::written_name(g, id), rank,
+                                              resource)});
+      else if (start + Delay_memory::tolerance({start, start_before}) < start_before)
+        first.consider({line, Printf::sprintf("In the saved adequation result %s comes at rank %d on %s, after %s at "
+                                              "rank %d, but starts at %s, before it (%s): %s runs its operations in "
+                                              "the order of their ranks",
+                                              Write::written_name(g, id), rank, resource,
+                                              Write::written_name(g, before), rank_before, time_text(start),
+                                              time_text(start_before), resource)});
+    }
+  }
+  return first.get();
 }
 
 std::optional<fault> consumer_before_producer(const adequation_graph& g, const places& at) {

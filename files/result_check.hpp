@@ -96,6 +96,13 @@ std::optional<fault> misplaced(const adequation_graph& g, const places& at);
 // past 2h.
 std::optional<fault> start_out_of_bounds(const adequation_graph& g, std::int64_t h, const places& at);
 
+// The first operation ranked after another on its operator that starts
+// before it, or at the rank of another there: the executive runs the
+// operations of an operator in the order of their ranks (the ranks of a
+// result of a single period; a multi-period run's are restored from the
+// starts).
+std::optional<fault> ranks_against_starts(const adequation_graph& g, const places& at);
+
 // The first operation that starts before the end of an operation it
 // depends on (the end: its start and its duration on its operator or
 // medium, none when the application gives it none there).
