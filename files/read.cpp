@@ -243,9 +243,11 @@ void check_result(const std::string& file, const Adequation_spec::adequation_gra
     const Result_check::places at(g, lines);
     std::optional<Result_check::fault> f = Result_check::misplaced(g, at);
     if (!f) f = Result_check::start_out_of_bounds(g, h, at);
-    if (!f && h == 0) f = Result_check::ranks_against_starts(g, at);
     if (!f) f = Result_check::consumer_before_producer(g, at);
     if (!f && whole_application) f = Result_check::against_application(g, at);
+    // An operation moved to another operator takes a rank there too: the
+    // cause, found before, is named first.
+    if (!f && h == 0) f = Result_check::ranks_against_starts(g, at);
     if (f) refuse(*f);
   } catch (const Error&) {
     throw;

@@ -377,6 +377,40 @@ TEST_F(Saved_result_test, AResultWhoseValuesGoWhereTheApplicationDoesNotSendThem
       at_text("//three/g_P3.k -> //three/k_2.k"),
       i + "//three/k_2 on P2 reads the Constant //three/g from its copy //three/g_P3 on P3: a reader of a Constant "
           "reads its copy on its own operator.");
+  // Each computation called as the application calls it: its ports in
+  // their order, its arguments, its origin; each transfer's ports of the
+  // size of what it carries.
+  add("a port line given another size", "two_operators",
+      Tui_fixture::edit(two, " ? int [1] x data 0;", " ? int [2] x data 0;"), at_operation("//two/f"),
+      i + "//two/f has the port line \"? int [2] x data 0;\", which the application's operation does not have, and no "
+          "port line \"? int [1] x data 0;\", which the application's operation has.");
+  add("the orders of two ports swapped", "two_operators",
+      Tui_fixture::edit(two, " ? int [1] x data 0;\n ? int [1] k data 1;", " ? int [1] x data 1;\n ? int [1] k data 0;"),
+      at_operation("//two/f"),
+      i + "//two/f has the port line \"? int [1] k data 0;\", which the application's operation does not have, and no "
+          "port line \"? int [1] k data 1;\", which the application's operation has.");
+  add("an argument changed", "pipeline",
+      Tui_fixture::edit(pipeline, "calcul internal Implode <1>(", "calcul internal Implode <2>("),
+      at_operation("//pipeline/Implode0"),
+      i + "//pipeline/Implode0 is called with <2>, where the application calls it with <1>.");
+  add("a copy given the origin of another operation", "multiperiod",
+      Tui_fixture::edit(mp, "operation_scheduled //control/s_2:\ncalcul sensor fast_sensor (ihm  //control/s);",
+                        "operation_scheduled //control/s_2:\ncalcul sensor fast_sensor (ihm  //control/k);"),
+      at_operation("//control/s_2"),
+      i + "//control/s_2 comes from //control/k, where the application's comes from //control/s.");
+  add("a transfer's port given another size", "two_operators",
+      Tui_fixture::edit(two, "(ihm  /Receive_P1_P2(//two/a.v));\nscheduled: media L 1 1.5 4\nports:\n ? int [1] in",
+                        "(ihm  /Receive_P1_P2(//two/a.v));\nscheduled: media L 1 1.5 4\nports:\n ? int [4] in"),
+      at_operation("/Receive_P1_P2(//two/a.v)"),
+      i + "/Receive_P1_P2(//two/a.v) has the port in of 4 int, but carries //two/a.v, of 1 int.");
+  // The ranks of an operator, in the order of the starts (a single period).
+  add("the ranks of two operations of an operator swapped", "two_operators",
+      replaced(replaced(replaced(two, "scheduled: operator P1 1 0 0", "scheduled: operator P1 X 0 0"),
+                        "scheduled: operator P1 2 4 10", "scheduled: operator P1 1 4 10"),
+               "scheduled: operator P1 X 0 0", "scheduled: operator P1 2 0 0"),
+      at_operation("//two/a"),
+      i + "//two/a comes at rank 2 on P1, after //two/d at rank 1, but starts at 0, before it (4): P1 runs its "
+          "operations in the order of their ranks.");
   // Conditions on the values the application tests.
   const std::string mode = "//vision/m.mode";
   add("a condition's values swapped in the dependences", "conditioned",
@@ -403,6 +437,14 @@ TEST_F(Saved_result_test, AResultWhoseValuesGoWhereTheApplicationDoesNotSendThem
       at_text("/Read_host(//vision/f/s.out_img).out -> //vision/f/CondO0.i"),
       i + "the dependence /Read_host(//vision/f/s.out_img).out -> //vision/f/CondO0.i is under //vision/m.mode = 2, a "
           "value the application never tests //vision/m.mode for: it tests it for 0 and 1.");
+  add("the value a transfer tests not given it", "conditioned",
+      Tui_fixture::edit(conditioned,
+                        " strong_precedence_data cond_level = 0 //vision/m.mode -> "
+                        "/Read_host(//vision/f/b.out_img).m_mode conditions: true;\n",
+                        ""),
+      at_operation("/Read_host(//vision/f/b.out_img)"),
+      i + "/Read_host(//vision/f/b.out_img) receives nothing on its port m_mode, where it takes the value its "
+          "conditions test.");
   // One line per port.
   const std::string in_img = " ? int [16] in_img data 1;\n";
   add("a port line written twice", "conditioned", Tui_fixture::edit(conditioned, in_img, in_img + in_img),
