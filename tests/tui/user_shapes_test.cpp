@@ -72,11 +72,24 @@ std::string on_two(std::string t) {
 
 std::string reversed(const std::string& t) { return edit(t, " precedence b -> g;", " precedence g -> b;"); }
 
+// Three actuators of period 4, b, c and d, before g: three implodes gather
+// their precedences, named //top/Implode_g, //top/Implode_g_1 and
+// //top/Implode_g_2 as the copies of one operation are written, which the
+// reader took for the copies of one implode.
+std::string three_before_one() {
+  std::string t = edit(across(), " out b 4;\n", " out b 4;\n out c 4;\n out d 4;\n");
+  t = edit(t, " strong_precedence_data s.v -> b.v;\n",
+           " strong_precedence_data s.v -> b.v;\n strong_precedence_data s.v -> c.v;\n"
+           " strong_precedence_data s.v -> d.v;\n");
+  return edit(t, " precedence b -> g;", " precedence b -> g;\n precedence c -> g;\n precedence d -> g;");
+}
+
 TEST_F(User_shapes, EveryResultWithPrecedencesAcrossPeriodsReadsBackAndRunsRight) {
   struct shape {
     const char* name;
     std::string text;
-    // The ports of the implode as saved; empty where there is none.
+    // The ports of the implode //top/Implode_g as saved; empty where there
+    // is no such operation.
     std::string implode_ports;
   };
   const std::string two_inputs = "ports:\n ? prec_synchro [1] precedence_in_1 precedence 1;\n"
@@ -89,6 +102,15 @@ TEST_F(User_shapes, EveryResultWithPrecedencesAcrossPeriodsReadsBackAndRunsRight
        " ? prec_synchro [1] precedence_in_1 precedence 1;\n"
        " ! prec_synchro [3] precedence_out precedence 0;\n\n"},
       {"slower to faster, one processor", reversed(across()), ""},
+      {"three faster operations before one slower", three_before_one(), two_inputs},
+      // With a sensor and an actuator of period 16 besides, the implodes
+      // have copies: //top/Implode_g_1 and //top/Implode_g_2 are the copies
+      // of the first, //top/Implode_g_1_1 and //top/Implode_g_1_2 those of
+      // the second.
+      {"three faster operations before one slower, in a longer hyper-period",
+       edit(edit(three_before_one(), " filt g 8;\n", " filt g 8;\n sense u 16;\n out v 16;\n"),
+            " precedence b -> g;", " strong_precedence_data u.v -> v.v;\n precedence b -> g;"),
+       ""},
       {"faster to slower, two processors", on_two(across()), two_inputs},
       {"slower to faster, two processors", on_two(reversed(across())), ""},
   };
@@ -98,6 +120,7 @@ TEST_F(User_shapes, EveryResultWithPrecedencesAcrossPeriodsReadsBackAndRunsRight
     const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
     const std::size_t implode = saved.find("operation_scheduled //top/Implode_g:\n");
     if (s.implode_ports.empty()) {
+      // None, or none without copies.
       EXPECT_EQ(implode, std::string::npos) << saved;
     } else {
       ASSERT_NE(implode, std::string::npos) << saved;

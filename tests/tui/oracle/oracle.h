@@ -1037,7 +1037,8 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       pthread_cond_broadcast(&oracle_moved);
       pthread_mutex_unlock(&oracle_lock);
       oracle_hb_report_write(unordered, name, at);
-      if (t->sender != s || (synchro >= 0 && t->synchro != synchro) ||
+      /* The copy: once the lock is let go, a sender may move the log. */
+      if (copy.sender != s || (synchro >= 0 && copy.synchro != synchro) ||
           (synchro == 0 && strcmp(copy.name, name) != 0))
         oracle_error("waits for %s and meets %s", what, text);
       else if (receivers && (named == 0 || (named & ~copy.receivers) != 0))
