@@ -15,6 +15,7 @@
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 #include "files/write.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "graphs/adequationtypes_printers.hpp"
 #include "graphs/env.hpp"
 
@@ -185,13 +186,27 @@ std::string string_of_resource(const adequation_graph& g, adeq_id id, const AT::
   return "operator " + std::get<Types::Operator>(*op.t_opn_operator).ref->name;
 }
 
+// A precedence port that every operation read gets: one of the standard
+// pair as the reader adds it.
+bool standard_precedence_port(const Types::int_port_ptr& p) {
+  static const std::vector<Types::int_port_ptr> standard = AT::precedence_ports();
+  for (const Types::int_port_ptr& s : standard)
+    if (p->name == s->name && p->dir == s->dir && p->type_name == s->type_name && p->dim == s->dim &&
+        p->order == s->order && p->period == s->period)
+      return true;
+  return false;
+}
+
 // Inputs first, then the other ports, each group in port order; the
-// precedence ports, which every operation read gets, are left out.
-// Input-output ports keep their own symbol, so that they read back as such.
+// standard precedence ports, which every operation read gets, are left
+// out, but not the others an operation has: the numbered inputs and the
+// widened output of an implode gathering the precedences of a faster
+// operation, which its dependences name. Input-output ports keep their own
+// symbol, so that they read back as such.
 std::string string_of_ports(const AT::ports& ports) {
   std::string out = "ports:\n";
   auto write = [&out](const Types::int_port_ptr& p) {
-    if (p->cls == Types::port_class::Precedence_Port) return;
+    if (p->cls == Types::port_class::Precedence_Port && standard_precedence_port(p)) return;
     out += line_indent;
     out += Port::symbol_of_direction(p->dir);
     out += ' ';

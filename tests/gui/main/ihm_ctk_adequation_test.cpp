@@ -608,6 +608,53 @@ TEST_F(Adequation_command_test, AModeFasterThanTheAlternativeItChoosesIsSchedule
   EXPECT_NE(info().find("Code Generation Done"), std::string::npos) << info();
 }
 
+// A user precedence from an actuator of period 4 to a filter of period 8
+// (tests/tui): the implode gathering the two precedences of the faster
+// operation has a numbered input that the result saved with the application
+// (Options > Save Adequation with Application, F3, File > Save) left out,
+// while its dependences named it, and the user's file no longer opened. It
+// opens without a box, with its result, from which F7 writes the code of
+// the run.
+TEST_F(Adequation_command_test, AResultWithPrecedencesGatheredFromAFasterOperationOpensAgain) {
+  const std::string data = std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/";
+  open_text("across.cvn", M4_check::read_file(data + "user_precedence_across_periods.cvn"));
+  set_option(w->session.m4x_files_var, false);
+  Tcltk::set_var(w->vars.save_adequation, "1");
+  // The filter's output feeds nothing: the one box of the run.
+  EXPECT_EQ(error_boxes_during([&] {
+              f3();
+              f7();
+            }),
+            std::vector<std::string>{"WARNING:\n//top/g.y output port is not in dependence with any input port!"});
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  const std::string generated = M4_check::masked(M4_check::read_file(path("P0.m4")));
+  ASSERT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+  ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+  const std::string saved = M4_check::read_file(path("across.cvn"));
+  EXPECT_NE(saved.find(" ? prec_synchro [1] precedence_in_1 precedence 1;\n"), std::string::npos) << saved;
+  fs::remove(path("P0.m4"));
+
+  // Any box the opening shows, answered.
+  std::vector<std::string> boxes;
+  std::string timer;
+  std::function<void()> poll = [&] {
+    const std::string box = Tcltk::call("grab", "current");
+    if (!box.empty()) {
+      const auto t = Gui_test::find_widget(box, "Text");
+      boxes.push_back(Tcltk::call("wm", "title", box) + ": " + (t ? Tcltk::call(*t, "get", "1.0", "end-1c") : box));
+      Tcltk::call(*Gui_test::find_widget(box, "Button"), "invoke");
+    }
+    timer = Tcltk::after(10, poll);
+  };
+  timer = Tcltk::after(10, poll);
+  Ihm_ctk::open_file_name(w->mw, top, w->session, path("across.cvn"));
+  Tcltk::after_cancel(timer);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  EXPECT_EQ(error_boxes_during([&] { f7(); }), std::vector<std::string>{});
+  EXPECT_EQ(M4_check::masked(M4_check::read_file(path("P0.m4"))), generated);
+}
+
 // A multi-period application whose shared memory times int transfers only:
 // it makes no precedence transfer, and the adequation asks for no duration
 // of one. A placement that split the copies of an operation over two
