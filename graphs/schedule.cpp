@@ -105,10 +105,22 @@ void sync_cache(const context_table& contexts, cond_schedule& c) {
     return;
   }
   const auto& all = contexts.contexts();
-  for (std::size_t i = static_cast<std::size_t>(cache.synced - contexts.changes_base); i < contexts.changes_log.size();
-       ++i) {
+  const std::size_t from = static_cast<std::size_t>(cache.synced - contexts.changes_base);
+  // An entry put on and taken off again since changes nothing: mostly the
+  // transfers of trials, placed and undone.
+  thread_local std::vector<std::uint64_t> added, removed;
+  added.clear();
+  removed.clear();
+  for (std::size_t i = from; i < contexts.changes_log.size(); ++i)
+    (contexts.changes_log[i].added ? added : removed).push_back(contexts.changes_log[i].seq);
+  std::sort(added.begin(), added.end());
+  std::sort(removed.begin(), removed.end());
+  for (std::size_t i = from; i < contexts.changes_log.size(); ++i) {
     const context_table::entry_change& change = contexts.changes_log[i];
-    if (contexts.exclusive(change.context, c.index)) continue;
+    if (std::binary_search(change.added ? removed.begin() : added.begin(), change.added ? removed.end() : added.end(),
+                           change.seq) ||
+        contexts.exclusive(change.context, c.index))
+      continue;
     if (is_odd(change.start, change.end)) {
       c.initial_cache.reset();
       return;
