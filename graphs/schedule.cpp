@@ -108,17 +108,9 @@ void sync_cache(const context_table& contexts, cond_schedule& c) {
   const std::size_t from = static_cast<std::size_t>(cache.synced - contexts.changes_base);
   // An entry put on and taken off again since changes nothing: mostly the
   // transfers of trials, placed and undone.
-  thread_local std::vector<std::uint64_t> added, removed;
-  added.clear();
-  removed.clear();
-  for (std::size_t i = from; i < contexts.changes_log.size(); ++i)
-    (contexts.changes_log[i].added ? added : removed).push_back(contexts.changes_log[i].seq);
-  std::sort(added.begin(), added.end());
-  std::sort(removed.begin(), removed.end());
   for (std::size_t i = from; i < contexts.changes_log.size(); ++i) {
     const context_table::entry_change& change = contexts.changes_log[i];
-    if (std::binary_search(change.added ? removed.begin() : added.begin(), change.added ? removed.end() : added.end(),
-                           change.seq) ||
+    if ((change.added ? change.partner != 0 : change.partner > cache.synced) ||
         contexts.exclusive(change.context, c.index))
       continue;
     if (is_odd(change.start, change.end)) {
@@ -666,7 +658,7 @@ std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditio
   }
 
   if (s.held != nullptr) s.held->emplace_back(id, r);
-  const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
+  const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++, res.contexts.changes + 1};
   c->entries.push_back(st);
   c->entries_by_start.insert(st);
   // The newest entry is the last operation; it is the one of greatest start
@@ -720,7 +712,10 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
     // The interval comes back free for the cached gaps of the contexts that
     // saw it, when they are read (the stored gaps keep it busy until they
     // are restored).
-    log_change(res.contexts, {c->index, st.seq, st.e.start, st.e.end, false});
+    log_change(res.contexts, {c->index, st.seq, st.e.start, st.e.end, false, st.added_change});
+    if (st.added_change > res.contexts.changes_base)
+      res.contexts.changes_log[static_cast<std::size_t>(st.added_change - res.contexts.changes_base - 1)].partner =
+          res.contexts.changes;
   }
   compute_and_set_last_scheduled_operation(*c, s);
 }

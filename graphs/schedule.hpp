@@ -122,6 +122,8 @@ struct cond_schedule {
   struct stamped {
     entry e;
     std::uint64_t seq = 0;
+    // The number of the change that put it on (`context_table::changes`).
+    std::uint64_t added_change = 0;
   };
   // Orders (start, seq): the greatest is the last operation as a deschedule
   // recomputes it (greatest start, newest among equal starts). NaN starts
@@ -266,6 +268,10 @@ class context_table {
     double start = 0.0;
     double end = 0.0;
     bool added = false;
+    // The number of the change that took the entry off again (of one put
+    // on; 0 while it is on), or of the one that put it on (of one taken
+    // off): a cache that has not seen the first skips both.
+    std::uint64_t partner = 0;
   };
   std::vector<entry_change> changes_log;
   std::uint64_t changes_base = 0;
