@@ -48,18 +48,6 @@ std::int64_t hyper_period_or_zero() {
   }
 }
 
-// "k_12" gives ("k", 12); a name without such a suffix (none, a leading
-// zero, more than nine digits, nothing before it) gives none.
-std::optional<std::pair<std::string, std::int64_t>> copy_suffix(const std::string& name) {
-  const std::size_t bar = name.rfind('_');
-  if (bar == std::string::npos || bar == 0 || bar + 1 >= name.size()) return std::nullopt;
-  const std::string digits = name.substr(bar + 1);
-  if (digits[0] == '0' || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::make_pair(name.substr(0, bar), std::stoll(digits));
-}
-
 // The periods of the references of the algorithm, found by the path of
 // origin of an operation ("", main algorithm, reference, ..., reference):
 // the period of the last reference. The references of each definition are
@@ -168,6 +156,24 @@ bool is_added_origin(AT::origin_kind k) {
 }
 
 }  // namespace
+
+}  // namespace Cvn_parser::detail
+
+namespace Cvn_parser {
+
+std::optional<std::pair<std::string, std::int64_t>> copy_suffix(const std::string& name) {
+  const std::size_t bar = name.rfind('_');
+  if (bar == std::string::npos || bar == 0 || bar + 1 >= name.size()) return std::nullopt;
+  const std::string digits = name.substr(bar + 1);
+  if (digits[0] == '0' || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::make_pair(name.substr(0, bar), std::stoll(digits));
+}
+
+}  // namespace Cvn_parser
+
+namespace Cvn_parser::detail {
 
 void restore_unrolling(Cvn_parser_data::saved_result& r) {
   const std::int64_t h = hyper_period_or_zero();

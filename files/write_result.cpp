@@ -21,6 +21,14 @@
 
 namespace Write {
 
+// The reader knows the copies of a Delay written with their suffixes by
+// their origin, the Delay's path.
+std::string written_name(const Adequation_spec::adequation_graph& g, Adequation_spec::adeq_id id) {
+  const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(g, id);
+  if (!Unroll::written_with_copy_suffix(op)) return Adequationtypes::get_opn_full_display_name(g, id);
+  return Adequationtypes::get_opn_fullname(g, id) + "_" + std::to_string(op.t_opn_copy_index + 1);
+}
+
 namespace {
 
 namespace AT = Adequationtypes;
@@ -66,17 +74,6 @@ std::string string_of_time(double t, const std::string& owner) {
 
 // ---------------------------------------------------------------------------
 // Names
-
-// The name an operation is written under: its full display name; but the
-// copies of a Delay of a multi-period application, which all display as
-// the Delay's name (they are one memory), are written with their copy
-// suffixes ("/main/m_1", "/main/m_2"), so that each reads back as itself:
-// the reader knows them by their origin, the Delay's path.
-std::string written_name(const adequation_graph& g, adeq_id id) {
-  const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
-  if (!Unroll::written_with_copy_suffix(op)) return AT::get_opn_full_display_name(g, id);
-  return AT::get_opn_fullname(g, id) + "_" + std::to_string(op.t_opn_copy_index + 1);
-}
 
 std::string string_of_data(const adequation_graph& g, const AT::adeq_data& d) {
   return written_name(g, d.opn) + "." + d.port->name;
