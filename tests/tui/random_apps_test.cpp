@@ -254,7 +254,9 @@ const open_cases& known_open() {
   // transfers of a bus without broadcast, the turns of such a bus in a
   // control loop's transient sequence and the copies of a Delay taking
   // turns past the hyper-period that once stood here are among the fixed
-  // seeds of the oracle's tests.
+  // seeds of the oracle's tests; the reader of a Delay inside an
+  // alternative whose copies were split between operators (seed 246) is a
+  // fixture of the users' shapes.
   static const open_cases seeds = [] {
     open_cases s;
     const auto add = [&s](bool loop, std::initializer_list<std::uint64_t> l, const char* verdict, const char* why) {
@@ -271,15 +273,6 @@ const open_cases& known_open() {
     add(true, {87, 231, 249, 273, 300}, "Unable_To_Transfer(\"prec_synchro\"",
         "a precedence across periods between two operators on a medium that times int only: a raw exception where "
         "the adequation should place both on one operator or name the medium and the type");
-    // The unrolling gives the copies of a Delay inside a conditioned
-    // alternative no turns in its one memory: each copy's transfer to a
-    // reader on another operator is placed after that copy's own store, and
-    // brings the reader of the next hyper-period the value of its own period,
-    // not that of the last period the alternative ran in, which the readers
-    // beside the memory read.
-    add(false, {246}, "reads _appN_rN_dN_o",
-        "the copy of a Delay inside an alternative read on another operator than its memory's: the value of its own "
-        "period in the hyper-period before, not the last one stored");
     return s;
   }();
   return seeds;
