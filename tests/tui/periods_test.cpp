@@ -2026,9 +2026,14 @@ TEST_F(Periods, NothingIsPlacedOverAnOperationThatOneOfNoLengthStartsWith) {
   EXPECT_EQ(start_of("//app/p0/CondI0_3"), start_of("//app/p0/ga"));
   runs_right();
   // A control loop of the random family: a condition's input placed at the
-  // start of the average u, after it.
+  // start of the average u, after it. As the family made it before its
+  // Constants could be faster than their readers and its actuators have
+  // precedences across periods: the Constant at its reader's period, and
+  // no precedence.
   const Random_app::application app = Random_app::generate(186, Random_app::variety::loops);
-  const Tui_fixture::outcome loop = generate("no_length_loop", app.cvn);
+  const Tui_fixture::outcome loop = generate(
+      "no_length_loop", Tui_fixture::edit(Tui_fixture::edit(app.cvn, " gain kc 6;\n", " gain kc 24;\n"),
+                                          " precedence b -> o0;\n", ""));
   ASSERT_EQ(loop.status, 0) << loop;
   const Tui_fixture::outcome beside = Oracle::schedule_overlaps(here, "app");
   EXPECT_EQ(beside.status, 0) << beside.out << beside.err;
