@@ -160,10 +160,7 @@ class run {
     // Every operator reference of every architecture starts with no entry.
     for (const auto& a : Application::current().architectures)
       for (const auto& r : a->operators) table_[r.get()];
-    // The copies of each Delay repeated over the hyper-period, by path.
-    for (const auto [id, op] : g_.operations)
-      if (AT::is_delay(op)) delay_copies_[path_key(op)].push_back(id);
-    std::erase_if(delay_copies_, [](const auto& entry) { return entry.second.size() < 2; });
+    together();
   }
 
   // Evaluates a schedulable operation into `out` (a slot of the step's
@@ -412,10 +409,19 @@ class run {
     const auto i = static_cast<std::size_t>(t.identifier);
     return i >= ends_.size() || at >= ends_[i];
   }
-  // The copies of a Delay share its memory, which is on one operator: the
-  // first copy placed fixes the operator of the others.
-  std::unordered_map<std::string, std::vector<adeq_id>> delay_copies_;
-  std::unordered_map<std::string, std::int64_t> delay_home_;
+  // Copies that run on one operator, the first placed fixing the operator
+  // of the others: those of a Delay, which share its memory; and those of a
+  // reader of a Delay inside a conditioned alternative whose copies store in
+  // turn into that memory. Such a Delay stores only where its alternative
+  // runs, and a reader finds the value it stored last: on another operator,
+  // in a buffer that every copy's transfer writes after its store, so that
+  // the transfers of all the copies must reach each operator where a copy
+  // is read (a reader's copies split between operators would each miss the
+  // stores of the copies read elsewhere).
+  void together();
+  std::unordered_map<adeq_id, std::size_t> together_;  // the group of each copy
+  std::vector<std::vector<adeq_id>> groups_;
+  std::vector<std::optional<std::int64_t>> homes_;      // per group
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
   // The first trial of the operation being tried that needed a transfer no
   // medium times.
@@ -447,14 +453,41 @@ std::vector<Types::operator_class> run::allowed_operators(adeq_id x) {
     if (detail::in_temporary_group(read(x, "Latency_adequation_multi.allowed_operators")))
       return {s_.identifiers.at(pin->second)};
   }
-  const adeq_operation& op = read(x, "Latency_adequation_multi.allowed_operators");
-  if (delay_home_.empty() || !AT::is_delay(op)) return allowed;
-  const auto home = delay_home_.find(path_key(op));
-  if (home == delay_home_.end()) return allowed;
+  const auto group = together_.find(x);
+  if (group == together_.end() || !homes_[group->second]) return allowed;
   std::vector<Types::operator_class> there;
   for (const Types::operator_class& opr : allowed)
-    if (identifier(opr) == home->second) there.push_back(opr);
+    if (identifier(opr) == *homes_[group->second]) there.push_back(opr);
   return there.empty() ? allowed : there;
+}
+
+void run::together() {
+  std::unordered_map<std::string, std::vector<adeq_id>> delays;  // by path
+  for (const auto [id, op] : g_.operations)
+    if (AT::is_delay(op)) delays[path_key(op)].push_back(id);
+  const auto add = [&](const std::vector<adeq_id>& copies) {
+    if (copies.size() < 2 || together_.count(copies.front())) return;
+    for (const adeq_id c : copies) together_.emplace(c, groups_.size());
+    groups_.push_back(copies);
+    homes_.emplace_back();
+  };
+  for (auto& [path, copies] : delays) {
+    std::sort(copies.begin(), copies.end());
+    add(copies);
+  }
+  for (const auto& [path, copies] : delays) {
+    if (copies.size() < 2) continue;
+    // The copies pass values on, each its readers' of its own period,
+    // unless the Delay is conditioned.
+    const bool conditioned = std::any_of(copies.begin(), copies.end(), [&](adeq_id c) {
+      const adeq_operation& op = read(c, "Latency_adequation_multi.together");
+      return op.t_opn_copy_index != 0 && !AT::passes_delay_value(op);
+    });
+    if (!conditioned) continue;
+    for (const adeq_id c : copies)
+      for (const adeq_id reader : read(c, "Latency_adequation_multi.together").t_opn_successors)
+        if (!together_.count(reader)) add(Delay_memory::copies_of_operation(g_, reader));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -839,13 +872,10 @@ void run::compute_remembering(adeq_id x, candidate& out) {
 
 void run::placed(const placement& p) {
   ++versions_[static_cast<std::size_t>(p.opr)];
-  if (const adeq_operation& op = read(p.operation, "Latency_adequation_multi.placed");
-      !delay_copies_.empty() && AT::is_delay(op)) {
-    const std::string path = path_key(op);
-    if (const auto copies = delay_copies_.find(path);
-        copies != delay_copies_.end() && delay_home_.emplace(path, p.opr).second)
-      for (const adeq_id c : copies->second)
-        if (static_cast<std::size_t>(c) < waiting_.size()) waiting_[static_cast<std::size_t>(c)].reset();
+  if (const auto group = together_.find(p.operation); group != together_.end() && !homes_[group->second]) {
+    homes_[group->second] = p.opr;
+    for (const adeq_id c : groups_[group->second])
+      if (static_cast<std::size_t>(c) < waiting_.size()) waiting_[static_cast<std::size_t>(c)].reset();
   }
   if (!fast_) return;
   transfers_.note_busy_intervals();

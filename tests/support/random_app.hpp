@@ -28,10 +28,14 @@
 // placed on different operators (see `variety`). The users' variety adds to
 // the spread one, each from numbers of its own, what users' files hold:
 // media that time only the data types the application's dependences carry
-// (and precedences only when it has some), half of the time; and operator
+// (and precedences only when it has some), half of the time; operator
 // definitions that cannot run some definitions (no duration for them), every
 // definition still runnable on some operator and no placement group putting
-// a reference on an operator that cannot run it.
+// a reference on an operator that cannot run it; Delays inside conditioned
+// alternatives, a branch's own, read back by the branch or passed on as the
+// alternative's output; and, in a multi-period application, precedences
+// between references of different periods and Constants at a period of
+// their own, whatever their readers'.
 #pragma once
 
 #include <algorithm>
@@ -353,6 +357,13 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   // of their own, so that a seed gives the same application otherwise.
   rng more_values(seed * 0xD1B54A32D192ED03ULL + 13);
   std::set<std::string> more_defs;  // the branches past the second
+  // The users' variety: a branch may keep a Delay of its own, from numbers
+  // of their own (see below).
+  const bool users = v == variety::users;
+  rng inner(seed * 0x7FB5D329728EA185ULL + 47);
+  std::set<std::string> inner_memories;  // their definitions
+  std::map<std::string, std::vector<std::string>> inner_defs;  // of each selector definition
+  int inner_delays = 0;
   const int n_conds = data && r.chance(40) ? r.between(1, 2) : 0;
   std::map<std::string, int> branches;  // of each selector definition
   std::map<std::string, std::vector<std::string>> branch_defs;  // of each selector definition
@@ -373,6 +384,17 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
       if (b >= 2) more_defs.insert(branch.name);
       branch_defs[nm("sel", k)].push_back(branch.name);
       branch.ports = {port{'?', "x", x.type, x.size}, port{'!', "y", x.type, x.size}};
+      // A Delay inside the alternative (users' variety, three times in ten):
+      // read back by the branch's reference through an input of its own
+      // (1), or passed on as the alternative's output (2).
+      const int held = users && inner.chance(30) ? inner.between(1, 2) : 0;
+      if (held == 1) branch.ports.insert(branch.ports.begin() + 1, port{'?', "prev", x.type, x.size});
+      const std::string memory = nm("hold", k);
+      if (held != 0 && inner_memories.insert(memory).second) {
+        add_def({"memory", memory, {}, {}, {port{'?', "i", x.type, x.size}, port{'!', "o", x.type, x.size}}, ""});
+        inner_defs[nm("sel", k)].push_back(memory);
+      }
+      inner_delays += held != 0;
       if (q.chance(40)) {
         branch.params.push_back("q");
         branch.param_kinds.push_back(q.chance(50) ? 's' : 'n');
@@ -385,8 +407,18 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
       // The period of the branch, that of the selector's references in a
       // multi-period application, is put in at the end.
       body += "conditions: c = " + std::to_string(b) + ";\nreferences:\n " + branch.name + args + " " + ref + " " +
-              period_mark + ";\ndependences:\n strong_precedence_data x -> " + ref + ".x;\n strong_precedence_data " +
-              ref + ".y -> y;\n";
+              period_mark + ";\n";
+      const std::string held_ref = nm("d", b);
+      if (held != 0) body += " " + memory + " " + held_ref + " " + period_mark + ";\n";
+      body += "dependences:\n strong_precedence_data x -> " + ref + ".x;\n";
+      if (held == 1)
+        body += " strong_precedence_data " + held_ref + ".o -> " + ref + ".prev;\n strong_precedence_data " + ref +
+                ".y -> " + held_ref + ".i;\n";
+      if (held == 2)
+        body += " strong_precedence_data " + ref + ".y -> " + held_ref + ".i;\n strong_precedence_data " + held_ref +
+                ".o -> y;\n";
+      else
+        body += " strong_precedence_data " + ref + ".y -> y;\n";
       add_def(std::move(branch));
     }
     add_def({"algorithm", nm("sel", k), {}, {}, {port{'?', "c", "int", 1}, x, y}, body});
@@ -407,7 +439,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
 
   std::vector<std::size_t> candidates;  // definitions a reference may be of
   for (std::size_t i = 0; i < defs.size(); ++i)
-    if (defs[i].name.rfind("br", 0) != 0) candidates.push_back(i);
+    if (defs[i].name.rfind("br", 0) != 0 && !inner_memories.count(defs[i].name)) candidates.push_back(i);
 
   // An output feeds any number of inputs, or one input-output port alone
   // (which changes the value in place): the application model refuses a
@@ -516,7 +548,6 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   const std::vector<std::string> type_names{"cpu", "dsp", "mcu"};
   // The users' variety: operator definitions without a duration for some
   // definitions (see unable_to_run), from numbers of their own.
-  const bool users = v == variety::users;
   rng unable(seed * 0x8CB92BA72F3D8DD7ULL + 19);
   std::vector<std::string> plain_defs;  // the definitions an operator runs
   std::set<std::string> inputs_outputs;  // the sensors and actuators among them
@@ -534,6 +565,8 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     if (d.body.empty()) return no.count(d.name) == 0;
     for (const std::string& b : branch_defs[d.name])
       if (no.count(b)) return false;
+    for (const std::string& m : inner_defs[d.name])
+      if (no.count(m)) return false;
     return true;
   };
   const std::string medium_def = app.medium == medium_kind::ram     ? "shm"
@@ -545,12 +578,16 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     if (app.medium == medium_kind::sampp) arch += "gate " + medium_def + " g1;\n";
     for (const definition& d : defs)
       if (d.body.empty()) {
-        rng& q = more_defs.count(d.name) ? more_values : r;
+        rng& q = more_defs.count(d.name) ? more_values : inner_memories.count(d.name) ? inner : r;
         const std::string line =
             " " + d.name + " = " + std::to_string(q.between(1, 5)) + (q.chance(30) ? ".5" : "") + ";\n";
         if (!lacks[static_cast<std::size_t>(t)].count(d.name)) arch += line;
       }
-    arch += " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n\n";
+    arch += " CondI = 0.5;\n CondO = 0.5;\n Explode = 0;\n Implode = 0;\n";
+    // The implodes that gather values or precedences of faster operations
+    // (users' variety: Constants and precedences across periods).
+    if (users) arch += " Implode_int = 0;\n Implode_float = 0;\n Implode_prec_synchro = 0;\n";
+    arch += "\n";
   }
   arch += "def media " + medium_def + " :\n";
   arch += app.medium == medium_kind::ram ? "ram;\n" : app.medium == medium_kind::sampp ? "sampp;\n" : "sammp;\n";
@@ -586,8 +623,12 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
   // Periods: one for each group of references that data joins (a data
   // dependence joins two references of one period, so that the port sizes
   // stay those of one period); precedences between references of different
-  // periods are left out.
+  // periods are left out. The users' variety keeps those precedences, and
+  // gives a Constant, half of the time, a period of its own among those of
+  // the application, whatever its readers' (from numbers of their own).
   std::map<std::string, int> period;
+  rng own_period(seed * 0xE7037ED1A0B428DBULL + 53);
+  int constants_apart = 0, precedences_across = 0;
   if (multi_period) {
     // The shortest period leaves room for every operation on one operator.
     const int base_period = period_step * static_cast<int>(refs.size()) + 10;
@@ -620,11 +661,19 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
       if (!of_root.count(g)) of_root[g] = base_period << extra.between(0, n_periods - 1);
       period[x.name] = of_root[g];
     }
+    if (users)
+      for (const reference& x : refs)
+        if (defs[x.def].kind == "constant" && own_period.chance(50)) {
+          period[x.name] = base_period << own_period.between(0, n_periods - 1);
+          constants_apart += period[x.name] != of_root[root(x.name)];
+        }
     std::vector<std::string> kept;
     for (const std::string& d : deps) {
       if (d.rfind("precedence ", 0) == 0) {
         const std::size_t arrow = d.find(" -> ");
-        if (period[d.substr(11, arrow - 11)] != period[d.substr(arrow + 4)]) continue;
+        const bool across = period[d.substr(11, arrow - 11)] != period[d.substr(arrow + 4)];
+        if (across && !users) continue;
+        precedences_across += across;
       }
       kept.push_back(d);
     }
@@ -707,7 +756,7 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
     for (std::size_t i = 0; i < d.params.size(); ++i) names.push_back(d.params[i] + "=@PARAM(" + d.params[i] + ")");
     for (const port& p : d.ports)
       names.push_back(p.name + "=@" + (p.dir == '?' ? "IN" : p.dir == '!' ? "OUT" : "INOUT") + "(" + p.name + ")");
-    rng& q = more_defs.count(d.name) ? more_values : r;
+    rng& q = more_defs.count(d.name) ? more_values : inner_memories.count(d.name) ? inner : r;
     for (std::size_t i = names.size(); i > 1; --i) std::swap(names[i - 1], names[static_cast<std::size_t>(q.between(0, static_cast<int>(i) - 1))]);
     std::string code;
     for (const std::string& n : names) code += (code.empty() ? "" : " ") + n;
@@ -724,6 +773,11 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
                 (multi_period ? std::string(", multi-period") + (pre_assigned ? ", pre-assigned" : "") : "") +
                 (underscores ? ", underscores" : "") + (spread ? ", branches spread" : "") +
                 (only_carried ? ", media time the types carried only" : "") +
+                (inner_delays != 0 ? ", " + std::to_string(inner_delays) + " Delay(s) inside alternatives" : "") +
+                (precedences_across != 0 ? ", " + std::to_string(precedences_across) + " precedence(s) across periods"
+                                         : "") +
+                (constants_apart != 0 ? ", " + std::to_string(constants_apart) + " Constant(s) at another period"
+                                      : "") +
                 (unable_count(lacks) != 0
                      ? ", " + std::to_string(unable_count(lacks)) + " definition(s) some operator cannot run"
                      : "");
@@ -749,8 +803,9 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
 // - one processor alone on its medium (of any kind), a sixth of the time,
 //   at twice the period drawn, running the loop's sensor, Delay, filter
 //   and actuator in 0.5 and its step in a sixth to a quarter of the period;
-// - the medium's durations of the types carried only (int, and no
-//   precedence, which these loops do not have), half of the time;
+// - the medium's durations of the types carried only, half of the time:
+//   int alone, with no duration of precedences even where the loop has
+//   one, as users' files have;
 // - operator definitions that cannot run some definitions, as in the
 //   users' variety, where there are two of them and two operators or more;
 //   the groups put no reference on an operator that cannot run it;
@@ -764,11 +819,18 @@ inline application generate(std::uint64_t seed, variety v = variety::wide) {
 //   (c) at the fast period, over the step's output (then reading the
 //       Delay's value too, half of the time) or over the Delay's value;
 //   the mode at the period of its alternative, or at the other one (slower
-//   or faster than the alternative it chooses);
+//   or faster than the alternative it chooses); a first alternative that
+//   reads no Delay of the loop keeping one of its own, read back by its
+//   step, four times in ten;
 // - a Constant read by a slow step, 30% of the time, the step reading the
-//   slow part's gathering or an average of the sensor's values;
+//   slow part's gathering or an average of the sensor's values; the
+//   Constant at the fast period, faster than its reader, a third of those
+//   times;
 // - the Delay read by a slower reader (an average of delayed samples), 30%
-//   of the time.
+//   of the time;
+// - a user precedence between the loop's actuator and an actuator of the
+//   slow period or a mode sensor of the slow period, 30% of the time where
+//   there is one.
 // The new operations are placed by groups as the others are (their Delays
 // apart from their readers), or by the pre-assignment.
 inline application generate_delays(std::uint64_t seed, variety v) {
@@ -801,6 +863,7 @@ inline application generate_delays(std::uint64_t seed, variety v) {
     bool averaged;        // gathered by a slow average first
     int width;            // of its input
     bool prev;            // its first branch reads a Delay too
+    bool inner = false;   // its first branch keeps a Delay of its own
   };
   std::vector<mode_shape> modes;
   const int n_modes = widened && shapes.chance(45) ? (shapes.chance(30) ? 2 : 1) : 0;
@@ -819,6 +882,11 @@ inline application generate_delays(std::uint64_t seed, variety v) {
     }
     modes.push_back(m);
   }
+  // A mode's first branch that reads no Delay of the loop keeps one of its
+  // own inside its alternative, four times in ten (from numbers of their
+  // own).
+  rng inside(seed * 0x4CF5AD432745937FULL + 59);
+  for (mode_shape& m : modes) m.inner = !m.prev && inside.chance(40);
   const bool constant = widened && shapes.chance(30);
   const bool constant_reads_gathering = constant && slow_part && shapes.chance(50);
   const bool slow_reader = widened && shapes.chance(30);
@@ -889,7 +957,7 @@ inline application generate_delays(std::uint64_t seed, variety v) {
     const port x{'?', "x", "int", m.width};
     // The first branch reads the Delay, or its input twice where it can.
     definition lo{"algorithm", "lo" + n, {}, {}, {x}, ""}, hi{"algorithm", "hi" + n, {}, {}, {x, out_y}, ""};
-    if (m.prev || m.width == 1) lo.ports.push_back(port{'?', "prev", "int", 1});
+    if (m.prev || m.width == 1 || m.inner) lo.ports.push_back(port{'?', "prev", "int", 1});
     lo.ports.push_back(out_y);
     const double top = m.period == p ? std::max(0.5, p / 3.0) : std::max(1.0, slow / 3.0);
     add_new(lo, m.period == p ? 0.5 : 1, top);
@@ -897,10 +965,11 @@ inline application generate_delays(std::uint64_t seed, variety v) {
     definition choose{"algorithm", "choose" + n, {}, {}, {port{'?', "mode", "int", 1}, x}, ""};
     if (m.prev) choose.ports.push_back(port{'?', "prev", "int", 1});
     choose.ports.push_back(out_y);
-    choose.body = "conditions: mode = 0;\nreferences:\n lo" + n + " ga " + per +
-                  ";\ndependences:\n strong_precedence_data x -> ga.x;\n strong_precedence_data " +
-                  (m.prev ? "prev" : "x") + " -> ga.prev;\n strong_precedence_data ga.y -> y;\n";
-    if (!m.prev && m.width != 1) {
+    choose.body = "conditions: mode = 0;\nreferences:\n lo" + n + " ga " + per + ";\n" +
+                  (m.inner ? " mem gd " + per + ";\n" : "") + "dependences:\n strong_precedence_data x -> ga.x;\n" +
+                  " strong_precedence_data " + (m.prev ? "prev" : m.inner ? "gd.o" : "x") + " -> ga.prev;\n" +
+                  (m.inner ? " strong_precedence_data ga.y -> gd.i;\n" : "") + " strong_precedence_data ga.y -> y;\n";
+    if (!m.prev && m.width != 1 && !m.inner) {
       const std::string twice = " strong_precedence_data x -> ga.prev;\n";
       choose.body.erase(choose.body.find(twice), twice.size());
     }
@@ -980,8 +1049,12 @@ inline application generate_delays(std::uint64_t seed, variety v) {
       if (m.prev) dep("m.o", pick + ".prev");
     }
   }
+  // The Constant at the fast period, faster than its reader, a third of the
+  // time (from numbers of their own).
+  rng apart(seed * 0x2127599BF4325C37ULL + 61);
+  const bool constant_fast = constant && apart.chance(33);
   if (constant) {
-    ref("gain", "kc", slow);
+    ref("gain", "kc", constant_fast ? p : slow);
     ref("scale", "z", slow);
     ref("show", "oz", slow);
     if (constant_reads_gathering) {
@@ -999,6 +1072,29 @@ inline application generate_delays(std::uint64_t seed, variety v) {
     ref("show", "ow", slow);
     dep("m.o", "w.w");
     dep("w.y", "ow.v");
+  }
+  // A user precedence between the loop's actuator b and an operation of the
+  // slow period, three times in ten where there is one (from numbers of
+  // their own): from b to an actuator of the slow period, which waits for
+  // every copy of b in its period (an implode gathers their precedences), or
+  // from a mode sensor of the slow period to b, whose copies all wait for
+  // it. Neither end reaches the other through the loop. (An operation
+  // gathering values of the loop could not precede b's first copy: it waits
+  // for values of the last period.)
+  std::string across;
+  {
+    rng q(seed * 0x9FB21C651E98DF25ULL + 67);
+    std::vector<std::string> slow_sensors, slow_ends;
+    for (const auto& [def, name] : refs) {
+      if (period[name] == p) continue;
+      if (def == "modesw") slow_sensors.push_back(name);
+      if (def == "show" || def == "out") slow_ends.push_back(name);
+    }
+    const bool after = !slow_ends.empty() && (slow_sensors.empty() || q.chance(50));
+    if (q.chance(30) && (after || !slow_sensors.empty())) {
+      across = after ? "b -> " + q.pick(slow_ends) : q.pick(slow_sensors) + " -> b";
+      deps.push_back("precedence " + across);
+    }
   }
 
   // Architecture: one or two operator definitions, their durations.
@@ -1025,7 +1121,8 @@ inline application generate_delays(std::uint64_t seed, variety v) {
     const std::set<std::string>& no = lacks[o % static_cast<std::size_t>(n_types)];
     if (d->body.empty()) return no.count(def) == 0;
     const std::string n = def.substr(std::string("choose").size());
-    return no.count("lo" + n) == 0 && no.count("hi" + n) == 0;
+    return no.count("lo" + n) == 0 && no.count("hi" + n) == 0 &&
+           (!modes[static_cast<std::size_t>(std::stoi(n))].inner || no.count("mem") == 0);
   };
   const std::string conds = modes.empty()              ? ""
                             : shapes.chance(50) ? " CondI = 0;\n CondO = 0;\n"
@@ -1049,7 +1146,8 @@ inline application generate_delays(std::uint64_t seed, variety v) {
       table += duration_from(shapes, a.def, lo, std::max(lo, a.hi * share));
     }
     arch += durations_without(table, lacks[static_cast<std::size_t>(t)]);
-    arch += " Explode = 0;\n Implode = 0;\n Implode_int = 0;\n" + conds + "\n";
+    arch += " Explode = 0;\n Implode = 0;\n Implode_int = 0;\n" +
+            std::string(across.empty() ? "" : " Implode_prec_synchro = 0;\n") + conds + "\n";
   }
   arch += "def media " + medium_def + " :\n";
   arch += app.medium == medium_kind::ram ? "ram;\n" : app.medium == medium_kind::sampp ? "sampp;\n" : "sammp;\n";
@@ -1152,7 +1250,11 @@ inline application generate_delays(std::uint64_t seed, variety v) {
                                   : "a fast alternative over " + m.source) +
                  (m.averaged ? " averaged" : "") + (m.kind == 'c' && m.prev ? " and m.o" : "");
   }
-  if (constant) additions += ", a Constant read by a slow step";
+  if (constant)
+    additions += constant_fast ? ", a Constant of the fast period read by a slow step" : ", a Constant read by a slow step";
+  for (const mode_shape& m : modes)
+    if (m.inner) additions += ", a Delay inside the first alternative of mode " + std::to_string(&m - modes.data());
+  if (!across.empty()) additions += ", a precedence " + across + " across periods";
   if (slow_reader) additions += ", the Delay read by a slow average";
   if (only_carried) additions += ", the medium times int only";
   if (unable_count(lacks) != 0)

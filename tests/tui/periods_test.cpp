@@ -38,10 +38,13 @@ class Periods : public Tui_fixture::Test {
   }
   // A control loop of the random family through `generate`: refused with a
   // message holding every part given, nothing written.
+  // `edits`: texts replaced in the application first.
   void refused_loop(std::uint64_t seed, const std::string& name, const std::vector<std::string>& parts,
-                    Random_app::variety v = Random_app::variety::delays) {
-    const Random_app::application app = Random_app::generate(seed, v);
-    const Tui_fixture::outcome g = generate(name, app.cvn);
+                    Random_app::variety v = Random_app::variety::delays,
+                    const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string text = Random_app::generate(seed, v).cvn;
+    for (const auto& [from, to] : edits) text = Tui_fixture::edit(text, from, to);
+    const Tui_fixture::outcome g = generate(name, text);
     EXPECT_EQ(g.status, 2) << g;
     for (const std::string& part : parts) EXPECT_NE(g.err.find(part), std::string::npos) << part << "\n" << g.err;
     EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
@@ -210,11 +213,13 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
                {"The loop //loop339/f -> //loop339/m -> //loop339/f through the Delay //loop339/m takes at least 7 "
                 "with its operations on the one operator that the constraints allow each and the transfers between "
                 "them as routed, longer than the period 6 of the Delay: no schedule found keeps it."});
+  // Without the precedence across periods that the family gives loop210
+  // now (refused otherwise for the operations placed on P1).
   refused_loop(210, "as_placed",
                {"The loop //loop210/f -> //loop210/m -> //loop210/f through the Delay //loop210/m takes 10.5 with its "
                 "operations and transfers as placed, longer than the period 8 of the Delay, and no placement tried "
                 "keeps it within: no schedule found keeps it."},
-               Random_app::variety::loops);
+               Random_app::variety::loops, {{" precedence k0 -> b;\n", ""}});
   refused_loop(111, "constrained_not_full",
                {"The loop //loop111/f -> //loop111/m -> //loop111/f through the Delay //loop111/m takes at least 5 "
                 "with its operations on the one operator that the constraints allow each and the transfers between "
@@ -1697,7 +1702,10 @@ TEST_F(Periods, OperationsGatheredAlongTheValuesTheyPassLeaveTheMemoryRoom) {
 // three rounds that moved the original by as much and was refused.
 TEST_F(Periods, ADelaysTurnHeldBackPastTheSlackBeforeItsStoreIsKept) {
   const Random_app::application app = Random_app::generate(2431, Random_app::variety::users);
-  const Tui_fixture::outcome g = generate("turn_slack", app.cvn);
+  // As the users' variety made it before its Constants could be faster than
+  // their readers: the Constant r_25 at its reader's period.
+  const Tui_fixture::outcome g =
+      generate("turn_slack", Tui_fixture::edit(app.cvn, " cst_0 r_25 304;\n", " cst_0 r_25 608;\n"));
   ASSERT_EQ(g.status, 0) << g;
   runs_right();
 }
@@ -2026,9 +2034,14 @@ TEST_F(Periods, NothingIsPlacedOverAnOperationThatOneOfNoLengthStartsWith) {
   EXPECT_EQ(start_of("//app/p0/CondI0_3"), start_of("//app/p0/ga"));
   runs_right();
   // A control loop of the random family: a condition's input placed at the
-  // start of the average u, after it.
+  // start of the average u, after it. As the family made it before its
+  // Constants could be faster than their readers and its actuators have
+  // precedences across periods: the Constant at its reader's period, and
+  // no precedence.
   const Random_app::application app = Random_app::generate(186, Random_app::variety::loops);
-  const Tui_fixture::outcome loop = generate("no_length_loop", app.cvn);
+  const Tui_fixture::outcome loop = generate(
+      "no_length_loop", Tui_fixture::edit(Tui_fixture::edit(app.cvn, " gain kc 6;\n", " gain kc 24;\n"),
+                                          " precedence b -> o0;\n", ""));
   ASSERT_EQ(loop.status, 0) << loop;
   const Tui_fixture::outcome beside = Oracle::schedule_overlaps(here, "app");
   EXPECT_EQ(beside.status, 0) << beside.out << beside.err;

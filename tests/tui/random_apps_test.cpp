@@ -4,8 +4,10 @@
 // conditioned alternatives put on different operators where a bus without
 // broadcast joins three or four, so that transfers under exclusive
 // conditions from several senders meet there, media that time only the
-// types carried, half of the time, and operators that cannot run some
-// definitions. For each: the program ends with status 0;
+// types carried, half of the time, operators that cannot run some
+// definitions, Delays inside conditioned alternatives, and, with periods,
+// precedences between references of different periods and Constants at
+// periods of their own. For each: the program ends with status 0;
 // the saved result reads back and saves to the same text; the code generated
 // from it, as the interactive program generates it, is the code of the run
 // (reload.hpp); no two operations of an operator run at once in the
@@ -18,8 +20,10 @@
 //
 // Every third seed gives besides an application of the family of control
 // loops, in its loops variety (Random_app::generate_delays: periods, Delays
-// read on other processors and fed back, modes, Constants, slow readers of
-// Delays, one processor or several, schedules longer than their period):
+// read on other processors and fed back, modes, Delays inside their
+// alternatives, Constants, some faster than their readers, slow readers of
+// Delays, precedences across periods, one processor or several, schedules
+// longer than their period):
 // the same checks, but one may be refused with a message of `refusals`,
 // that says why it has no schedule (they are counted apart); any other
 // refusal is a failure. An application of the users' variety may be
@@ -48,6 +52,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -249,9 +254,27 @@ const open_cases& known_open() {
   // transfers of a bus without broadcast, the turns of such a bus in a
   // control loop's transient sequence and the copies of a Delay taking
   // turns past the hyper-period that once stood here are among the fixed
-  // seeds of the oracle's tests.
-  static const open_cases seeds{
-  };
+  // seeds of the oracle's tests; the reader of a Delay inside an
+  // alternative whose copies were split between operators (seed 246) is a
+  // fixture of the users' shapes.
+  static const open_cases seeds = [] {
+    open_cases s;
+    const auto add = [&s](bool loop, std::initializer_list<std::uint64_t> l, const char* verdict, const char* why) {
+      for (const std::uint64_t x : l) s[{x, loop}] = {{verdict}, why};
+    };
+    // The multi-period adequation, which another change mends.
+    const char* const constant_faster =
+        "a Constant of a shorter period than its reader: the implode made to gather its values has inputs for copies "
+        "that a Constant does not have, and the adequation fails saying a condition was unsatisfiable";
+    add(true, {6, 36, 54, 102, 186, 222, 225, 255, 285, 297}, "input port is not in dependence with any output port",
+        constant_faster);
+    add(false, {99, 101, 113, 129, 168, 180, 205, 214, 217, 236, 268, 277},
+        "input port is not in dependence with any output port", constant_faster);
+    add(true, {87, 231, 249, 273, 300}, "Unable_To_Transfer(\"prec_synchro\"",
+        "a precedence across periods between two operators on a medium that times int only: a raw exception where "
+        "the adequation should place both on one operator or name the medium and the type");
+    return s;
+  }();
   return seeds;
 }
 

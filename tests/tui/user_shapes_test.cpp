@@ -185,4 +185,32 @@ TEST_F(User_shapes, TheReadersOfADelayInsideAnAlternativeFindTheValueOfTheLastPe
   }
 }
 
+// Two selectors of period 85 in a hyper-period of 170, each with a branch
+// that reads back its own Delay, on two processors free to run everything
+// (data/delays_inside_alternatives_read_apart.cvn, an application the
+// random test made). The copies of a reader of such a Delay run on one
+// operator: the Delay's copies store in turn into its one memory, and a
+// reader on another operator reads a buffer that the transfer of each copy
+// writes after its store. A reader whose copies were split, the first
+// beside the memory and the second on the other processor, got there the
+// value its own copy stored a hyper-period before, never the first copy's.
+TEST_F(User_shapes, TheCopiesOfAReaderOfADelayInsideAnAlternativeRunOnOneOperator) {
+  const std::string here =
+      round_trip("apart", Tui_fixture::data("delays_inside_alternatives_read_apart.cvn"), 8);
+  const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+  // The operator of each copy of a branch that reads its Delay.
+  const auto operator_of = [&](const std::string& operation) {
+    const std::size_t at = saved.find("operation_scheduled " + operation + ":\n");
+    if (at == std::string::npos) return std::string("(not in the result)");
+    const std::size_t line = saved.find("scheduled: operator ", at + 1);
+    const std::size_t from = line + std::string("scheduled: operator ").size();
+    return saved.substr(from, saved.find(' ', from) - from);
+  };
+  for (const char* selector : {"r1", "r3"}) {
+    const std::string first = operator_of(std::string("//app246/") + selector + "/b1_1");
+    EXPECT_EQ(operator_of(std::string("//app246/") + selector + "/b1_2"), first) << selector;
+    EXPECT_NE(first, "(not in the result)") << selector;
+  }
+}
+
 }  // namespace
