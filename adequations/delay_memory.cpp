@@ -177,6 +177,20 @@ struct turn {
 
 }  // namespace
 
+namespace {
+
+// True when d's destination takes what its source put into a buffer: a
+// value it reads (`AT::reads_value`), or a precedence carried between two
+// operators, whose signal holds its buffer as a value does until the
+// transfer that sends it, or the operation that waits for it, has taken it.
+bool takes_from_buffer(const adequation_graph& g, const AT::adeq_dependence& d) {
+  if (AT::reads_value(d)) return true;
+  return d.cls.kind == Types::dependence_class::Precedence &&
+         (AT::is_communication_id(g, d.source) || AT::is_communication_id(g, d.destination));
+}
+
+}  // namespace
+
 std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, double h) {
   const char* const location = "Delay_memory.reads_past_next_store";
   std::vector<read_past_store> out;
@@ -218,7 +232,7 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
       const auto [from, through, chained] = stack.back();
       stack.pop_back();
       for (const AT::adeq_dependence& dep : operation_at(g, from, location).t_opn_succ_dependences) {
-        if (!AT::reads_value(dep) || (through && dep.source_port->name != *through)) continue;
+        if (!takes_from_buffer(g, dep) || (through && dep.source_port->name != *through)) continue;
         const adeq_operation& y = operation_at(g, dep.destination, location);
         if (!y.t_opn_operator) continue;
         bool old = false;
@@ -266,7 +280,7 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
     // takes in place).
     std::vector<std::string> ports;
     for (const AT::adeq_dependence& dep : op.t_opn_succ_dependences)
-      if (AT::reads_value(dep) && !AT::is_io_port(g, id, dep.source_port) &&
+      if (takes_from_buffer(g, dep) && !AT::is_io_port(g, id, dep.source_port) &&
           std::find(ports.begin(), ports.end(), dep.source_port->name) == ports.end())
         ports.push_back(dep.source_port->name);
     for (const std::string& port : ports) store(id, op, operator_of(op), id, port);

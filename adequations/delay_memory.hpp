@@ -59,6 +59,11 @@ std::vector<overwritten_delay> overwritten_delay_values(const adequation_graph& 
 // before, which the first copy then overwrites; a transfer of it carries
 // the new one.
 //
+// A precedence carried between two operators holds its buffers as a value
+// does: its signal is stored by its producer, or the transfer that brings
+// it, and read by the transfer that sends it on, or the operation that
+// waits for it.
+//
 // A read that ends after the next store: in the executive it would read
 // the next value. Within a hyper-period a store waits for the reads of the
 // other threads of its operator (a transfer for a computation, or the other

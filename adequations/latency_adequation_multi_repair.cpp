@@ -137,7 +137,7 @@ std::vector<late_value> overwritten_values(adequation_graph& g, double h) {
     while (AT::is_communication_id(g, reader)) {
       std::optional<adeq_id> next;
       for (const AT::adeq_dependence& d : operation_at(g, reader, location).t_opn_succ_dependences)
-        if (AT::is_dependence_with_data(d)) {
+        if (AT::is_dependence_with_data(d) || d.cls.kind == Types::dependence_class::Precedence) {
           next = d.destination;
           break;
         }

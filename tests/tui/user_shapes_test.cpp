@@ -213,4 +213,16 @@ TEST_F(User_shapes, TheCopiesOfAReaderOfADelayInsideAnAlternativeRunOnOneOperato
   }
 }
 
+
+// A precedence carried between two processors holds its buffer until the
+// operation that waits for it has taken it, as a value does: here r_26
+// (period 808) precedes both copies of r_31 (period 404), placed in the
+// next hyper-period, and P_1's communication thread, receiving the next
+// signal of r_26 before the signal of r_0 that P_1 waits for first, waited
+// for r_31 to take the last one: a deadlock. The schedule now keeps each
+// signal's next transfer after its reads.
+TEST_F(User_shapes, APrecedenceWaitedForAHyperPeriodLaterIsNotSentAgainBeforeItIsTaken) {
+  round_trip("signal", Tui_fixture::data("precedence_waited_for_a_hyper_period_later.cvn"), 8);
+}
+
 }  // namespace
