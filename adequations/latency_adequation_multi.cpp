@@ -202,6 +202,10 @@ class run {
     double esfs = 0.0;
     // With transfers: what they read and left behind.
     Latency_adequation::detail::transfer_memo::record transfers;
+    // The trial stopped at a transfer that no medium of its route times:
+    // `transfers` holds what it read and left behind up to there, and the
+    // trial stops there again while that holds.
+    std::shared_ptr<const Architecture::Unable_To_Transfer> untimed;
     // The free start found on opr from `at`, for `changes` and `removals`
     // of opr's time lines.
     struct free_memo {
@@ -303,7 +307,16 @@ class run {
   // first such failure kept in `untimed_`, when the trial needs a transfer
   // that a medium does not time.
   double remembered_start(adeq_id x, waiting_operation& w, operator_trial& t);
+  // The trial as made now, remembered in `t`; NaN, with the failure in
+  // `t.untimed`, when it needs a transfer that a medium does not time.
   double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
+  // Placed there, the operation would need a transfer that a medium does
+  // not time: another operator may need none. Only when no operator can
+  // take it is the duration asked for. NaN.
+  double untimed(const Architecture::Unable_To_Transfer& e) {
+    if (!untimed_) untimed_ = e;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   // A copy k > 0 starts k periods after its copy 0, or when its inputs are
   // there if they come later (started before them, it would be ranked before
   // the operations its own inputs wait for), in a free gap of its operator.
@@ -661,16 +674,21 @@ double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
     s_.schedules.held = &held;
     try {
       Latency_adequation::Make::build_pred_communications(copy, x, false, s_);
-    } catch (const Architecture::Unable_To_Transfer&) {
+    } catch (const Architecture::Unable_To_Transfer& e) {
       // A transfer that no medium of the route times: the trial is left,
       // and the transfers it placed already are taken off the time lines.
+      // What it read up to there is kept: while none of it changes, the
+      // trial stops at the same transfer.
       s_.reads = nullptr;
       s_.schedules.held = nullptr;
       for (auto it = held.rbegin(); it != held.rend(); ++it)
         Schedule::deschedule(copy, it->first, it->second, s_.schedules);
       Data_mgr::clear_tmp(s_.manager);
       Schedule::restore_gaps(s_.schedules);
-      throw;
+      transfers_.keep(t.transfers, std::numeric_limits<double>::quiet_NaN(), s_.schedules.order - order,
+                      std::move(reads));
+      t.untimed = std::make_shared<const Architecture::Unable_To_Transfer>(e);
+      return std::numeric_limits<double>::quiet_NaN();
     }
     s_.reads = nullptr;
     transfers_.keep(t.transfers, AC::ready_time(copy, x), s_.schedules.order - order, std::move(reads));
@@ -721,6 +739,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       // behind; only the operator's time lines may have changed.
       AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       AD::debug_status(false, AD::threshold);
+      if (t.untimed) return untimed(*t.untimed);
       if (!t.fixed || t.version != version) {
         t.esfs = start_from(t.transfers.ready);
         t.fixed = fixed();
@@ -731,16 +750,13 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
   } catch (const Not_found& e) {
     Utils::internal_error(std::to_string(x), "Latency_adequation_multi.compute_optimal_data", e);
   }
-  try {
-    t.esfs = recorded_trial(x, w, t);
-  } catch (const Architecture::Unable_To_Transfer& e) {
-    // Placed there, the operation would need a transfer that a medium
-    // does not time: another operator may need none. Only when no
-    // operator can take it is the duration asked for.
-    if (!untimed_) untimed_ = e;
-    return std::numeric_limits<double>::quiet_NaN();
-  }
+  t.untimed.reset();
+  t.esfs = recorded_trial(x, w, t);
   t.known = true;
+  if (t.untimed) {
+    t.fixed = false;
+    return untimed(*t.untimed);
+  }
   t.fixed = fixed();
   t.version = version;
   return t.esfs;

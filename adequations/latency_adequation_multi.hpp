@@ -237,10 +237,11 @@ bool has_transient_phase(const adequation_graph& g);
 // restores them).
 void restore_result(adequation_graph& g);
 
-// The reason why no executive keeps the values of the Delays of a scheduled
-// multi-period graph, none when it keeps them: a reader that starts before
-// the value it reads, stored in the hyper-period before, is there, or that
-// reads it once it is overwritten. The adequation makes no such schedule (it
+// The reason why no executive keeps the values of a scheduled multi-period
+// graph, none when it keeps them: a reader of a Delay that starts before the
+// value it reads, stored in the hyper-period before, is there, or a reader
+// (of a Delay or of any producer, a mode's test say) that reads its value
+// once it is overwritten. The adequation makes no such schedule (it
 // holds the readers back or refuses); a result saved by an earlier version
 // may hold one. The graph is not changed.
 std::optional<std::string> delay_values_not_kept(const adequation_graph& g);

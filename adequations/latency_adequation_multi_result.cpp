@@ -79,9 +79,9 @@ void restore_result(adequation_graph& g) {
 }
 
 std::optional<std::string> delay_values_not_kept(const adequation_graph& g) {
-  bool delays = false;
-  for (const auto [id, op] : g.operations) delays = delays || AT::is_delaying(op);
-  if (!delays) return std::nullopt;
+  // Without a Delay a value can still be read once its producer has run
+  // again (a mode tested late): the check of overwritten values runs all
+  // the same.
   std::int64_t hyper_period = 0;
   try {
     hyper_period = Application::get_hyper_period();

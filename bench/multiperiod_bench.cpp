@@ -32,10 +32,18 @@
 // measures the operations on the first one, shares them out, and no run
 // finds a schedule (no gap for a first copy where they are put, nor with
 // them spread freely, nor by room), so that the adequation is refused after
-// four runs. 300 and 1,000 loops give 3,900 and 13,000 operations. The
+// several runs. 300 and 1,000 loops give 3,900 and 13,000 operations. The
 // refusal is reported beside one run as the first one is made and one run
-// with the operations spread freely: the refusal costs its four runs, and a
-// run spread freely what a first run costs.
+// with the operations spread freely: the refusal costs its runs, and a run
+// spread freely what a first run costs. The bus times the values and the
+// precedences, or the values only (as users' files mostly do): spread
+// freely, many trials then need a precedence that no medium carries.
+//
+// And n control loops with a mode (a sensor, a step reading its own Delay
+// and an actuator every 4; a mode every 8 or 4 choosing how a part every 8
+// combines two steps' values), on four processors of a broadcasting bus that
+// times the values only, or the precedences too; beside them the same loops
+// without the mode. The runs of the heuristic are counted.
 //
 // Besides, c groups side by side of two Delays passing their values round
 // through an in-out port (a sensor, the Delays a and b, the step t that
@@ -258,15 +266,13 @@ void BM_multirate_adequation(benchmark::State& state) {
   state.SetComplexityN(operations);
 }
 
-// The control loops: the whole adequation (refused), or one run alone, as
-// the first one (each operation on the operator of the pre-assignment),
-// spread freely, or with no pre-assignment at all (every operation tried on
-// every operator that runs it, as the run spread freely tries those of the
-// pre-assignment's groups). The runs of the heuristic are counted.
+// The control loops: the whole adequation, or one run alone, as the first
+// one (each operation on the operator of the pre-assignment), spread freely,
+// or with no pre-assignment at all (every operation tried on every operator
+// that runs it, as the run spread freely tries those of the pre-assignment's
+// groups). The runs of the heuristic and their steps are counted.
 enum class loops_run { whole, first, spread, unassigned };
-void control_loops_run(benchmark::State& state, loops_run which) {
-  const int loops = static_cast<int>(state.range(0));
-  const double load = static_cast<double>(state.range(1)) / 100.0;
+void counted_run(benchmark::State& state, loops_run which, const std::string& name, const std::string& text) {
   std::int64_t operations = 0, runs = 0, refused = 0, steps = 0;
   Latency_adequation::progress_box box = Latency_adequation::silent_progress_box();
   box.create = [&runs](std::int64_t) {
@@ -277,7 +283,7 @@ void control_loops_run(benchmark::State& state, loops_run which) {
   Latency_adequation_multi::Make_multi driver(box);
   for (auto _ : state) {
     state.PauseTiming();
-    adequation_graph g = load_text(Printf::sprintf("loops%d_%d", loops, state.range(1)), control_loops(loops, load));
+    adequation_graph g = load_text(name, text);
     Unroll::unroll_graph(g);
     if (which != loops_run::unassigned) Latency_adequation_multi::init_multi_periodic(g);
     operations = Adequation_spec::graph_length(g);
@@ -296,6 +302,25 @@ void control_loops_run(benchmark::State& state, loops_run which) {
   state.counters["runs"] = static_cast<double>(runs);
   state.counters["refused"] = static_cast<double>(refused);
   state.counters["steps"] = static_cast<double>(steps);
+}
+
+void control_loops_run(benchmark::State& state, loops_run which) {
+  const int loops = static_cast<int>(state.range(0));
+  const double load = static_cast<double>(state.range(1)) / 100.0;
+  const bus_timing timing = state.range(2) != 0 ? bus_timing::values_only : bus_timing::values_and_precedences;
+  counted_run(state, which, Printf::sprintf("loops%d_%d_%d", loops, state.range(1), state.range(2)),
+              control_loops(loops, load, timing));
+}
+
+// The mode loops: the whole adequation.
+void BM_mode_loops(benchmark::State& state) {
+  const int loops = static_cast<int>(state.range(0));
+  const loop_mode mode = state.range(1) == 0 ? loop_mode::none
+                         : state.range(1) == 4 ? loop_mode::every_4
+                                               : loop_mode::every_8;
+  const bus_timing timing = state.range(2) != 0 ? bus_timing::values_and_precedences : bus_timing::values_only;
+  counted_run(state, loops_run::whole, Printf::sprintf("modes%d_%d_%d", loops, state.range(1), state.range(2)),
+              mode_loops(loops, 0.75, mode, timing));
 }
 
 void BM_control_loops_refused(benchmark::State& state) { control_loops_run(state, loops_run::whole); }
@@ -364,18 +389,27 @@ BENCHMARK(BM_multi_adequation)
     ->Args({256, 1})->Args({512, 1})->Args({1024, 1})->Args({2048, 1})->Args({4096, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_multirate_adequation)->Arg(640)->Arg(2560)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
-// Arguments: loops, and the load in hundredths.
+// Arguments: loops, the load in hundredths, and 1 for a bus that times the
+// values only.
 BENCHMARK(BM_control_loops_refused)
-    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Args({300, 75, 0})->Args({1000, 75, 0})->Args({300, 90, 0})->Args({1000, 90, 0})
+    ->Args({300, 75, 1})->Args({1000, 75, 1})->Args({300, 90, 1})->Args({1000, 90, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_control_loops_first_run)
-    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Args({300, 75, 0})->Args({1000, 75, 0})->Args({300, 90, 0})->Args({1000, 90, 0})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_control_loops_spread_run)
-    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Args({300, 75, 0})->Args({1000, 75, 0})->Args({300, 90, 0})->Args({1000, 90, 0})
+    ->Args({300, 90, 1})->Args({1000, 90, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_control_loops_unassigned_run)
-    ->Args({300, 75})->Args({1000, 75})->Args({300, 90})->Args({1000, 90})
+    ->Args({300, 75, 0})->Args({1000, 75, 0})->Args({300, 90, 0})->Args({1000, 90, 0})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: loops, the mode's period (0: no mode), and 1 for a bus that
+// times the precedences too.
+BENCHMARK(BM_mode_loops)
+    ->Args({300, 0, 0})->Args({1000, 0, 0})->Args({300, 8, 0})->Args({1000, 8, 0})
+    ->Args({300, 8, 1})->Args({1000, 8, 1})->Args({300, 4, 0})->Args({1000, 4, 0})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delays_passed_round)
     ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)

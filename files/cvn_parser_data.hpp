@@ -58,11 +58,18 @@ struct saved_result {
   // The positions of the records of those copies and originals.
   std::vector<Adequation_spec::adeq_id> delay_copies;
   std::vector<Adequationtypes::adeq_dependence> dependences;
+  std::vector<std::int64_t> dependence_lines;  // the line of each
   std::vector<std::size_t> blocks;
   // The line of each record's "scheduled:" clause, which holds its start,
-  // by position; the line of the first "schedules:" header (0 for none).
+  // and of its line under "schedule_conditions" (0 for none; the last when
+  // several), by position; the line of the first "schedules:" header (0 for
+  // none).
   std::vector<std::int64_t> lines;
+  std::vector<std::int64_t> condition_lines;
   std::int64_t header_line = 0;
+  // Whether a "schedule_dependences" header was read: the writer writes one
+  // after the operations, with or without dependences.
+  bool dependences_header = false;
   bool empty() const { return operations.empty(); }
 };
 // The result the items of a saved result go to; null when none is

@@ -48,18 +48,6 @@ std::int64_t hyper_period_or_zero() {
   }
 }
 
-// "k_12" gives ("k", 12); a name without such a suffix (none, a leading
-// zero, more than nine digits, nothing before it) gives none.
-std::optional<std::pair<std::string, std::int64_t>> copy_suffix(const std::string& name) {
-  const std::size_t bar = name.rfind('_');
-  if (bar == std::string::npos || bar == 0 || bar + 1 >= name.size()) return std::nullopt;
-  const std::string digits = name.substr(bar + 1);
-  if (digits[0] == '0' || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::make_pair(name.substr(0, bar), std::stoll(digits));
-}
-
 // The periods of the references of the algorithm, found by the path of
 // origin of an operation ("", main algorithm, reference, ..., reference):
 // the period of the last reference. The references of each definition are
@@ -96,36 +84,67 @@ class reference_periods {
 // The copies written under copy suffixes: per operation unrolled, its copy
 // 0 and its copies, by copy suffix. They share their class, their origin
 // and the path before the suffix; the suffixes run from 1 to their number.
+// An operation unrolled is written under its suffixes only: where one of
+// that class and origin is written under the path before the suffix, and is
+// not itself a copy of a shorter name, the names are those of operations of
+// their own (the implodes gathering several inputs of one operation:
+// "/main/Implode_g", "/main/Implode_g_1", "/main/Implode_g_2"; with copies,
+// "/main/Implode_g_1", "/main/Implode_g_2" and "/main/Implode_g_1_1",
+// "/main/Implode_g_1_2").
 std::vector<std::vector<adeq_id>> unrolled_operations(const Cvn_parser_data::saved_result& r,
                                                       const std::vector<bool>& delay_copy) {
-  // key: the origin, the path without the suffix and the definition.
-  std::map<std::vector<std::string>, std::vector<std::pair<std::int64_t, adeq_id>>> groups;
+  // key: the path without the suffix, the origin and the definition.
+  const auto key_of = [](std::vector<std::string> key, const AT::adeq_operation& op, const AT::Calcul& c) {
+    key.push_back(std::to_string(static_cast<int>(op.t_opn_origin.kind)));
+    key.insert(key.end(), op.t_opn_origin.path.begin(), op.t_opn_origin.path.end());
+    key.push_back("\n" + c.library);
+    key.push_back(c.name);
+    return key;
+  };
+  struct group {
+    std::size_t name_size = 0;  // of the name before the suffix
+    std::vector<std::pair<std::int64_t, adeq_id>> members;
+  };
+  std::map<std::vector<std::string>, group> groups;
+  std::map<std::vector<std::string>, adeq_id> written;  // by the key of its own path
   for (std::size_t id = 0; id < r.operations.size(); ++id) {
     const AT::adeq_operation& op = r.operations[id];
     const auto* c = std::get_if<AT::Calcul>(&op.t_opn_class);
     // The unrolling copies no constant; a constant placed on an operator
     // named by digits has a suffix of its own.
     if (c == nullptr || delay_copy[id] || AT::is_constant(op) || op.t_opn_path.empty()) continue;
+    written.emplace(key_of(op.t_opn_path.get(), op, *c), static_cast<adeq_id>(id));
     const auto suffix = copy_suffix(op.t_opn_path.get().back());
     if (!suffix) continue;
-    std::vector<std::string> key(op.t_opn_path.begin(), op.t_opn_path.end() - 1);
-    key.push_back(suffix->first);
-    key.push_back(std::to_string(static_cast<int>(op.t_opn_origin.kind)));
-    key.insert(key.end(), op.t_opn_origin.path.begin(), op.t_opn_origin.path.end());
-    key.push_back("\n" + c->library);
-    key.push_back(c->name);
-    groups[std::move(key)].emplace_back(suffix->second, static_cast<adeq_id>(id));
+    std::vector<std::string> path(op.t_opn_path.begin(), op.t_opn_path.end() - 1);
+    path.push_back(suffix->first);
+    group& g = groups[key_of(std::move(path), op, *c)];
+    g.name_size = suffix->first.size();
+    g.members.emplace_back(suffix->second, static_cast<adeq_id>(id));
   }
+  // The shorter names first: a copy of one may be written under the name
+  // before the suffix of another.
+  std::vector<std::pair<const std::vector<std::string>*, group*>> by_name;
+  for (auto& [key, g] : groups) by_name.emplace_back(&key, &g);
+  std::stable_sort(by_name.begin(), by_name.end(),
+                   [](const auto& a, const auto& b) { return a.second->name_size < b.second->name_size; });
+  std::vector<bool> copy(r.operations.size(), false);
   std::vector<std::vector<adeq_id>> out;
-  for (auto& [key, members] : groups) {
+  for (auto& [key, g] : by_name) {
+    std::vector<std::pair<std::int64_t, adeq_id>>& members = g->members;
     if (members.size() < 2) continue;
+    if (const auto own = written.find(*key); own != written.end() && !copy[static_cast<std::size_t>(own->second)])
+      continue;
     std::sort(members.begin(), members.end());
     bool whole = true;
     for (std::size_t i = 0; i < members.size() && whole; ++i)
       whole = members[i].first == static_cast<std::int64_t>(i) + 1;
     if (!whole) continue;
     std::vector<adeq_id> ids;
-    for (const auto& [suffix, id] : members) ids.push_back(id);
+    for (const auto& [suffix, id] : members) {
+      ids.push_back(id);
+      copy[static_cast<std::size_t>(id)] = true;
+    }
     out.push_back(std::move(ids));
   }
   return out;
@@ -137,6 +156,24 @@ bool is_added_origin(AT::origin_kind k) {
 }
 
 }  // namespace
+
+}  // namespace Cvn_parser::detail
+
+namespace Cvn_parser {
+
+std::optional<std::pair<std::string, std::int64_t>> copy_suffix(const std::string& name) {
+  const std::size_t bar = name.rfind('_');
+  if (bar == std::string::npos || bar == 0 || bar + 1 >= name.size()) return std::nullopt;
+  const std::string digits = name.substr(bar + 1);
+  if (digits[0] == '0' || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::make_pair(name.substr(0, bar), std::stoll(digits));
+}
+
+}  // namespace Cvn_parser
+
+namespace Cvn_parser::detail {
 
 void restore_unrolling(Cvn_parser_data::saved_result& r) {
   const std::int64_t h = hyper_period_or_zero();

@@ -252,7 +252,7 @@ void rules::operation_scheduled() {
   const std::int64_t rank = signed_integer();
   const double start = number();
   const std::int64_t order = signed_integer();
-  std::vector<Types::int_port_ptr> ports = result_port_lines();
+  std::vector<Types::int_port_ptr> ports = result_port_lines(path);
   for (auto& p : AT::precedence_ports()) ports.push_back(std::move(p));
   AT::adeq_operation op = AT::create_operation({}, std::move(cls), std::move(args), std::move(ports), std::nullopt,
                                                std::nullopt, {}, {}, {}, resource, rank, start, true, std::move(org),
@@ -262,17 +262,25 @@ void rules::operation_scheduled() {
   auto& r = saved();
   const std::optional<std::int64_t> copy = delay_copy_index(op);
   const adeq_id id = static_cast<adeq_id>(r.operations.size());
+  // A second block under a name already read: the result holds that
+  // operation twice.
+  const auto twice = [&](adeq_id first) {
+    throw Result_fault(scheduled_line,
+                       Printf::sprintf("The saved adequation result holds the operation %s twice: its block at line %d "
+                                       "is written again here",
+                                       Adequation_spec::string_of_path(path), r.lines[static_cast<std::size_t>(first)]));
+  };
   if (copy) {
     // One of the copies of a Delay: its record takes its original's path
     // and its copy index, and the name it is written under stays the key.
     r.copy_names.push_back(path);
-    if (!r.by_path.try_emplace(&r.copy_names.back(), id).second) Adequation_spec::fail_operation_exists(op);
+    if (const auto [at, added] = r.by_path.try_emplace(&r.copy_names.back(), id); !added) twice(*at);
     op.t_opn_path = op.t_opn_origin.path;
     op.t_opn_copy_index = *copy;
     r.delay_copies.push_back(id);
-  } else if (!r.by_path.try_emplace(&op.t_opn_path.get(), id).second) {
+  } else if (const auto [at, added] = r.by_path.try_emplace(&op.t_opn_path.get(), id); !added) {
     // The key points into the record's own path, which stays where it is.
-    Adequation_spec::fail_operation_exists(op);
+    twice(*at);
   }
   r.operations.push_back(std::move(op));
   r.lines.push_back(scheduled_line);
@@ -382,11 +390,18 @@ Types::operator_class rules::resource_spec() {
 }
 
 // "ports" ":" and the port lines: direction type "[" size "]" name class
-// order [period] ";".
-std::vector<Types::int_port_ptr> rules::result_port_lines() {
+// order [period] ";". A second line for one port of the operation (a name
+// with the direction of a port already read, or an input and an in-out port
+// of one name) is a fault of the result: each would be given a buffer of its
+// own.
+std::vector<Types::int_port_ptr> rules::result_port_lines(const adeq_path& owner) {
   expect(K::PORTS);
   expect(K::COL);
   std::vector<Types::int_port_ptr> ports;
+  const auto clash = [](Types::direction a, Types::direction b) {
+    using D = Types::direction;
+    return a == b || (a == D::In && b == D::InOut) || (a == D::InOut && b == D::In);
+  };
   for (;;) {
     Types::direction dir;
     if (accept(K::IN)) {
@@ -398,6 +413,7 @@ std::vector<Types::int_port_ptr> rules::result_port_lines() {
     } else {
       return ports;
     }
+    const std::int64_t port_line = line();
     std::string type_name = path_name();
     expect(K::LDIM);
     const std::int64_t size = integer();
@@ -421,6 +437,12 @@ std::vector<Types::int_port_ptr> rules::result_port_lines() {
     const std::int64_t order = signed_integer();
     const std::int64_t period = peek() == K::SCOL ? 0 : signed_integer();
     expect(K::SCOL);
+    // Operations have few ports: the search is short.
+    for (const Types::int_port_ptr& p : ports)
+      if (p->name == port_name && clash(p->dir, dir))
+        throw Result_fault(port_line, Printf::sprintf("In the saved adequation result the port %s of %s is written "
+                                                      "twice: an operation has one line per port",
+                                                      port_name, Adequation_spec::string_of_path(owner)));
     ports.push_back(Port::create<std::int64_t>(std::move(port_name), dir, std::move(type_name), size, cls, order,
                                                Types::coord2d{Types::No_coord{}}, period));
   }
@@ -449,9 +471,12 @@ std::vector<AT::adeq_condition> rules::conditions_spec() {
 // finished result to link.
 void rules::schedule_dependences() {
   expect(K::COL);
+  if (Cvn_parser_data::saved_result* r = Cvn_parser_data::result(); r != nullptr) r->dependences_header = true;
   std::vector<AT::adeq_dependence> read;
+  std::vector<std::int64_t> lines;
   while (is_dependence_word(in_.peek())) {
     const Cvn_lexer::token t = in_.next();
+    lines.push_back(line());
     Types::dependence_class kind = Types::dependence_class::Strong_Precedence_Data;
     switch (t.kind) {
       case K::WEAKPRECEDENCEDATA: kind = Types::dependence_class::Weak_Precedence_Data; break;
@@ -486,6 +511,7 @@ void rules::schedule_dependences() {
   auto& r = saved();
   r.blocks.push_back(r.dependences.size());
   for (auto& d : read) r.dependences.push_back(std::move(d));
+  r.dependence_lines.insert(r.dependence_lines.end(), lines.begin(), lines.end());
 }
 
 // "schedule_conditions" (no colon) and, per operation, its path and the
@@ -493,7 +519,10 @@ void rules::schedule_dependences() {
 void rules::schedule_conditions() {
   while (peek() == K::DIV) {
     const adeq_id id = known_operation(opn_id());
-    saved().operations[static_cast<std::size_t>(id)].t_opn_conditions = conditions_spec();
+    auto& r = saved();
+    if (r.condition_lines.size() < r.operations.size()) r.condition_lines.resize(r.operations.size(), 0);
+    r.condition_lines[static_cast<std::size_t>(id)] = line();
+    r.operations[static_cast<std::size_t>(id)].t_opn_conditions = conditions_spec();
   }
 }
 
@@ -575,8 +604,7 @@ groups group_by(std::size_t keys, const std::vector<std::size_t>& positions, con
 
 }  // namespace
 
-Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r,
-                                                  std::vector<std::int64_t>* operation_lines) {
+Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&& r, result_lines* read_at) {
   detail::restore_unrolling(r);
   detail::restore_code_phases(r);
   detail::restore_condition_dependences(r);
@@ -585,10 +613,14 @@ Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&
   std::vector<adeq_id> renumbered(n, -1);
   for (std::size_t p = 0; p < n; ++p) renumbered[static_cast<std::size_t>(order[p])] = static_cast<adeq_id>(n - 1 - p);
   const auto id_of = [&](adeq_id id) { return renumbered[static_cast<std::size_t>(id)]; };
-  if (operation_lines != nullptr) {
-    operation_lines->assign(n, 0);
-    for (std::size_t p = 0; p < n; ++p)
-      (*operation_lines)[n - 1 - p] = r.lines[static_cast<std::size_t>(order[p])];
+  if (read_at != nullptr) {
+    read_at->operations.assign(n, 0);
+    read_at->conditions.assign(n, 0);
+    r.condition_lines.resize(n, 0);
+    for (std::size_t p = 0; p < n; ++p) {
+      read_at->operations[n - 1 - p] = r.lines[static_cast<std::size_t>(order[p])];
+      read_at->conditions[n - 1 - p] = r.condition_lines[static_cast<std::size_t>(order[p])];
+    }
   }
   const auto conditions_of = [&](const AT::adeq_conditions& l) -> AT::adeq_conditions {
     if (l.empty()) return l;
@@ -604,6 +636,13 @@ Adequation_spec::adequation_graph finished_result(Cvn_parser_data::saved_result&
     d.source = id_of(d.source);
     d.destination = id_of(d.destination);
     d.conditions = conditions_of(d.conditions);
+  }
+  if (read_at != nullptr) {
+    read_at->dependences.clear();
+    read_at->dependences.reserve(deps.size());
+    for (std::size_t l = 0; l < deps.size(); ++l)
+      read_at->dependences.push_back({deps[l].source, deps[l].source_port.get(), deps[l].destination,
+                                    deps[l].destination_port.get(), r.dependence_lines[l]});
   }
   // Leaving dependences: a later block's lines come first (each block was
   // linked in front of the lists the earlier ones made), in the order of

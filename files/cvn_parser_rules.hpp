@@ -131,7 +131,7 @@ class rules {
   Adequationtypes::communication_class communication_spec();
   Adequationtypes::origin origin_spec(const Adequation_spec::adeq_path& own);
   Types::operator_class resource_spec();
-  std::vector<Types::int_port_ptr> result_port_lines();
+  std::vector<Types::int_port_ptr> result_port_lines(const Adequation_spec::adeq_path& owner);
   std::vector<Adequationtypes::adeq_condition> conditions_spec();
 
   Cvn_lexer::stream in_;

@@ -105,6 +105,8 @@ Cvn_parser::file_step loader::step(open_file& f) {
   const result_scope scope(f.result);
   try {
     return Cvn_parser::file(*f.buffer, f.state);
+  } catch (const Cvn_parser::Result_fault& e) {
+    throw Error(f.file, e.line(), e.text() + ". " + remake_advice());
   } catch (const Parsing::Parse_error& e) {
     // "Parse error", and the reason when the grammar knows one.
     throw Error(f.file, f.buffer->line(), e.message());
@@ -219,16 +221,17 @@ void finish_result(const std::string& file, std::int64_t line) {
 
 // A result that is not one the adequation of the application makes, which
 // no executive can be generated from, is refused: at the line of the
-// operation where it shows, or of the "schedules:" header for the result as
-// a whole. The application itself must have been read whole to be
-// compared.
+// operation, its conditions or the dependence where it shows first, or of
+// the "schedules:" header for the result as a whole. The application itself
+// must have been read whole to be compared.
 void check_result(const std::string& file, const Adequation_spec::adequation_graph& g,
-                  const std::vector<std::int64_t>& lines, std::int64_t header, bool whole_application) {
+                  const Cvn_parser::result_lines& lines, std::int64_t header, bool whole_application) {
   // One full stop between the cause and the advice, whether or not the
   // cause (a failure of the flattening, say) ends with its own.
-  const auto refuse = [&](std::string text, std::optional<Adequation_spec::adeq_id> at) {
+  const auto refuse = [&](const Result_check::fault& f) {
+    std::string text = f.text;
     while (!text.empty() && text.back() == '.') text.pop_back();
-    throw Error(file, at ? lines[static_cast<std::size_t>(*at)] : header, text + ". " + remake_advice());
+    throw Error(file, f.line > 0 ? f.line : header, text + ". " + remake_advice());
   };
   try {
     std::int64_t h = 0;
@@ -237,16 +240,21 @@ void check_result(const std::string& file, const Adequation_spec::adequation_gra
     } catch (const Failure&) {
       // no main algorithm: no hyper-period
     }
-    std::optional<Result_check::fault> f = Result_check::start_out_of_bounds(g, h);
-    if (!f) f = Result_check::consumer_before_producer(g);
-    if (!f && whole_application) f = Result_check::missing_operation(g);
-    if (f) refuse(f->text, f->at);
+    const Result_check::places at(g, lines);
+    std::optional<Result_check::fault> f = Result_check::misplaced(g, at);
+    if (!f) f = Result_check::start_out_of_bounds(g, h, at);
+    if (!f) f = Result_check::consumer_before_producer(g, at);
+    if (!f && whole_application) f = Result_check::against_application(g, at);
+    // An operation moved to another operator takes a rank there too: the
+    // cause, found before, is named first.
+    if (!f && h == 0) f = Result_check::ranks_against_starts(g, at);
+    if (f) refuse(*f);
   } catch (const Error&) {
     throw;
   } catch (const Exception& e) {
     // An application that cannot be flattened (or durations that are not
     // there) made no result.
-    refuse("The saved adequation result cannot be checked against the application: " + e.message(), std::nullopt);
+    refuse({0, "The saved adequation result cannot be checked against the application: " + e.message()});
   }
 }
 
@@ -318,8 +326,16 @@ std::optional<Adequation_spec::adequation_graph> open_corvane_file(const std::st
   std::optional<Adequation_spec::adequation_graph> result;
   if (!read.empty()) {
     const std::int64_t header = read.header_line > 0 ? read.header_line : end_line;
+    // A result cut short before its dependences: its operations would be
+    // linked by none, and each read would take what no one has written (an
+    // operation alone has nothing to depend on).
+    if (!read.dependences_header && read.operations.size() > 1)
+      throw Error(file, end_line,
+                  "The saved adequation result ends before its dependences: it has no \"schedule_dependences:\" "
+                  "section. " +
+                      remake_advice());
     finish_result(file, end_line);
-    std::vector<std::int64_t> lines;
+    Cvn_parser::result_lines lines;
     result = Cvn_parser::finished_result(std::move(read), &lines);
     check_result(file, *result, lines, header, errors.empty());
     restore_run_effects(file, end_line, *result);

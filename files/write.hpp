@@ -137,6 +137,11 @@ std::string string_of_main_algo(const std::string& library, const std::string& n
 // [Write.adeq_string_of_comclass]" and "Internal error
 // [Write.adeq_string_of_dependence]" when a data text cannot be made.
 std::string string_of_adequation(const Adequation_spec::adequation_graph& g);
+// The name an operation of a result is written under: its full display
+// name; but the copies of a Delay of a multi-period application, which all
+// display as the Delay's name (they are one memory), with their copy
+// suffixes ("/main/m_1", "/main/m_2"), so that each reads back as itself.
+std::string written_name(const Adequation_spec::adequation_graph& g, Adequation_spec::adeq_id id);
 // "\n#Schedules:\n", the schedule text of the run, "\n# Adequation
 // result\n\n" and `string_of_adequation`: what follows the application text
 // in a file saved with its result.

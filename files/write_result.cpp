@@ -15,10 +15,19 @@
 #include "common/printf.hpp"
 #include "common/utils.hpp"
 #include "files/write.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 #include "graphs/adequationtypes_printers.hpp"
 #include "graphs/env.hpp"
 
 namespace Write {
+
+// The reader knows the copies of a Delay written with their suffixes by
+// their origin, the Delay's path.
+std::string written_name(const Adequation_spec::adequation_graph& g, Adequation_spec::adeq_id id) {
+  const Adequationtypes::adeq_operation& op = Adequation_spec::operation_get(g, id);
+  if (!Unroll::written_with_copy_suffix(op)) return Adequationtypes::get_opn_full_display_name(g, id);
+  return Adequationtypes::get_opn_fullname(g, id) + "_" + std::to_string(op.t_opn_copy_index + 1);
+}
 
 namespace {
 
@@ -65,17 +74,6 @@ std::string string_of_time(double t, const std::string& owner) {
 
 // ---------------------------------------------------------------------------
 // Names
-
-// The name an operation is written under: its full display name; but the
-// copies of a Delay of a multi-period application, which all display as
-// the Delay's name (they are one memory), are written with their copy
-// suffixes ("/main/m_1", "/main/m_2"), so that each reads back as itself:
-// the reader knows them by their origin, the Delay's path.
-std::string written_name(const adequation_graph& g, adeq_id id) {
-  const AT::adeq_operation& op = Adequation_spec::operation_get(g, id);
-  if (!Unroll::written_with_copy_suffix(op)) return AT::get_opn_full_display_name(g, id);
-  return AT::get_opn_fullname(g, id) + "_" + std::to_string(op.t_opn_copy_index + 1);
-}
 
 std::string string_of_data(const adequation_graph& g, const AT::adeq_data& d) {
   return written_name(g, d.opn) + "." + d.port->name;
@@ -188,13 +186,27 @@ std::string string_of_resource(const adequation_graph& g, adeq_id id, const AT::
   return "operator " + std::get<Types::Operator>(*op.t_opn_operator).ref->name;
 }
 
+// A precedence port that every operation read gets: one of the standard
+// pair as the reader adds it.
+bool standard_precedence_port(const Types::int_port_ptr& p) {
+  static const std::vector<Types::int_port_ptr> standard = AT::precedence_ports();
+  for (const Types::int_port_ptr& s : standard)
+    if (p->name == s->name && p->dir == s->dir && p->type_name == s->type_name && p->dim == s->dim &&
+        p->order == s->order && p->period == s->period)
+      return true;
+  return false;
+}
+
 // Inputs first, then the other ports, each group in port order; the
-// precedence ports, which every operation read gets, are left out.
-// Input-output ports keep their own symbol, so that they read back as such.
+// standard precedence ports, which every operation read gets, are left
+// out, but not the others an operation has: the numbered inputs and the
+// widened output of an implode gathering the precedences of a faster
+// operation, which its dependences name. Input-output ports keep their own
+// symbol, so that they read back as such.
 std::string string_of_ports(const AT::ports& ports) {
   std::string out = "ports:\n";
   auto write = [&out](const Types::int_port_ptr& p) {
-    if (p->cls == Types::port_class::Precedence_Port) return;
+    if (p->cls == Types::port_class::Precedence_Port && standard_precedence_port(p)) return;
     out += line_indent;
     out += Port::symbol_of_direction(p->dir);
     out += ' ';

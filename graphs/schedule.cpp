@@ -90,10 +90,70 @@ void apply_since(cond_schedule::gap_cache& cache) {
   }
 }
 
+void cache_add(cond_schedule& c, const context_table& contexts, const cond_schedule& owner, std::uint64_t seq,
+               double start, double end);
+void cache_remove(cond_schedule& c, const cond_schedule& owner, std::uint64_t seq);
+
+// The cache of the context after the changes of the entries it has not
+// seen, of the contexts not exclusive with it; none where they may have
+// made the order of the busy intervals count, or are forgotten.
+void sync_cache(const context_table& contexts, cond_schedule& c) {
+  cond_schedule::gap_cache& cache = *c.initial_cache;
+  if (cache.synced == contexts.changes) return;
+  if (cache.synced < contexts.changes_base || contexts.odd_entries > 0) {
+    c.initial_cache.reset();
+    return;
+  }
+  const auto& all = contexts.contexts();
+  const std::size_t from = static_cast<std::size_t>(cache.synced - contexts.changes_base);
+  // An entry put on and taken off again since changes nothing: mostly the
+  // transfers of trials, placed and undone.
+  thread_local std::vector<std::uint64_t> added, removed;
+  added.clear();
+  removed.clear();
+  for (std::size_t i = from; i < contexts.changes_log.size(); ++i)
+    (contexts.changes_log[i].added ? added : removed).push_back(contexts.changes_log[i].seq);
+  std::sort(added.begin(), added.end());
+  std::sort(removed.begin(), removed.end());
+  for (std::size_t i = from; i < contexts.changes_log.size(); ++i) {
+    const context_table::entry_change& change = contexts.changes_log[i];
+    if (std::binary_search(change.added ? removed.begin() : added.begin(), change.added ? removed.end() : added.end(),
+                           change.seq) ||
+        contexts.exclusive(change.context, c.index))
+      continue;
+    if (is_odd(change.start, change.end)) {
+      c.initial_cache.reset();
+      return;
+    }
+    const cond_schedule& owner = *all[change.context].second;
+    if (change.added)
+      cache_add(c, contexts, owner, change.seq, change.start, change.end);
+    else if (change.start != change.end)
+      cache_remove(c, owner, change.seq);
+    if (!c.initial_cache) return;
+  }
+  c.initial_cache->synced = contexts.changes;
+}
+
+// The changes of the entries are logged for the caches (`changes` counts
+// them, this one included); a log grown long is dropped, and the caches
+// that have not seen all of it are computed again when read.
+constexpr std::size_t max_changes_log = std::size_t{1} << 15;
+
+void log_change(context_table& contexts, const context_table::entry_change& change) {
+  if (contexts.changes_log.size() >= max_changes_log) {
+    contexts.changes_log.clear();
+    contexts.changes_base = contexts.changes - 1;
+  }
+  contexts.changes_log.push_back(change);
+}
+
 // The free gaps of the context, from its cache or computed and cached.
 const gap_set& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
+  if (c.initial_cache) sync_cache(contexts, c);
   if (c.initial_cache) return c.initial_cache->gaps;
   cond_schedule::gap_cache cache;
+  cache.synced = contexts.changes;
   if (contexts.odd_entries > 0) {
     cache.base = detail::initial_gaps_by_removal(contexts, key);
   } else {
@@ -163,7 +223,51 @@ void cache_remove(cond_schedule& c, const cond_schedule& owner, std::uint64_t se
   apply_since(cache);
 }
 
+// Takes the busy intervals entered from `c.applied` up to `to` out of the
+// stored gaps of the context.
+void take_out(const context_table& contexts, cond_schedule& c, std::size_t to) {
+  for (std::size_t i = c.applied; i < to && !c.gaps.empty(); ++i) {
+    const context_table::entered_interval& e = contexts.entered[i];
+    if (!contexts.exclusive(e.context, c.index)) c.gaps = c.gaps.remove(e.start, e.end);
+  }
+  c.applied = to;
+}
+
+// Before the stored gaps of the context change past the last backup: what
+// a restore gives back, once per backup. Taking out the intervals entered
+// before the backup changes nothing a restore gives back.
+void keep_for_restore(context_table& contexts, cond_schedule& c) {
+  if (c.applied < contexts.entered_at_backup) take_out(contexts, c, contexts.entered_at_backup);
+  if (c.saved_backup == contexts.backup) return;
+  c.saved_gaps = c.gaps;
+  c.saved_applied = c.applied;
+  c.saved_backup = contexts.backup;
+  contexts.touched.push_back(&c);
+}
+
 }  // namespace
+
+const std::optional<cond_schedule::gap_cache>& detail::synced_cache(const context_table& contexts, cond_schedule& c) {
+  if (c.initial_cache) sync_cache(contexts, c);
+  return c.initial_cache;
+}
+
+const gap_set& stored_gaps(context_table& contexts, cond_schedule& c) {
+  if (c.applied < contexts.entered.size()) {
+    keep_for_restore(contexts, c);
+    take_out(contexts, c, contexts.entered.size());
+  }
+  return c.gaps;
+}
+
+bool context_table::exclusive(std::size_t i, std::size_t j) const {
+  if (i < j) std::swap(i, j);
+  if (exclusive_.size() <= i) exclusive_.resize(contexts_.size());
+  std::vector<std::int8_t>& row = exclusive_[i];
+  if (row.size() <= j) row.resize(i + 1, -1);
+  if (row[j] < 0) row[j] = Schedule::exclusive(contexts_[i].first, contexts_[j].first) ? 1 : 0;
+  return row[j] == 1;
+}
 
 // ===========================================================================
 // Tables
@@ -214,6 +318,7 @@ cond_schedule& context_table::add(const adeq_conditions& key) {
   if (cond_schedule* c = find(key)) return *c;
   index_.emplace(key, contexts_.size());
   contexts_.emplace_back(key, std::make_unique<cond_schedule>());
+  contexts_.back().second->index = contexts_.size() - 1;
   return *contexts_.back().second;
 }
 
@@ -343,14 +448,22 @@ std::vector<entry> get_scheduled_operations(const context_table& contexts) {
 void create_gaps_backups(scheduler& s) {
   for (const auto& res : s.resources()) {
     if (!is_medium(res->opr)) continue;
-    for (const auto& [key, c] : res->contexts.contexts()) c->saved_gaps = c->gaps;
+    context_table& contexts = res->contexts;
+    ++contexts.backup;
+    contexts.entered_at_backup = contexts.entered.size();
+    contexts.touched.clear();
   }
 }
 
 void restore_gaps(scheduler& s) {
   for (const auto& res : s.resources()) {
     if (!is_medium(res->opr)) continue;
-    for (const auto& [key, c] : res->contexts.contexts()) c->gaps = c->saved_gaps;
+    context_table& contexts = res->contexts;
+    for (cond_schedule* c : contexts.touched) {
+      c->gaps = c->saved_gaps;
+      c->applied = c->saved_applied;
+    }
+    contexts.entered.resize(contexts.entered_at_backup);
   }
 }
 
@@ -501,14 +614,16 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
 double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
                double duration, double ready, scheduler& s) {
   resource& res = find_resource(s, r);
-  const double bound = last_end_bound_of(g, res, conditions);
   cond_schedule* own = res.contexts.find(conditions);
+  if (!is_medium(r)) {
+    const double bound = last_end_bound_of(g, res, conditions);
+    if (own == nullptr) throw Not_found();
+    // After the last operation, and past any placed at a later time of its
+    // own (a copy repeating its original).
+    return free_start_of(res, conditions, start_on_operator(bound, ready), duration);
+  }
   if (own == nullptr) throw Not_found();
-  // After the last operation, and past any placed at a later time of its
-  // own (a copy repeating its original).
-  if (!is_medium(r)) return free_start_of(res, conditions, start_on_operator(bound, ready), duration);
-  const gap_set& gaps = own->gaps.empty() ? cached_initial_gaps(res.contexts, *own, conditions) : own->gaps;
-  return gaps.start_of(infinity, ready, duration);
+  return search_gaps(res, *own, conditions).start_of(infinity, ready, duration);
 }
 
 gap_set search_gaps(const Types::operator_class& r, const adeq_conditions& conditions, scheduler& s) {
@@ -519,7 +634,8 @@ gap_set search_gaps(const Types::operator_class& r, const adeq_conditions& condi
 }
 
 gap_set search_gaps(resource& r, cond_schedule& own, const adeq_conditions& conditions) {
-  return own.gaps.empty() ? cached_initial_gaps(r.contexts, own, conditions) : own.gaps;
+  const gap_set& stored = stored_gaps(r.contexts, own);
+  return stored.empty() ? cached_initial_gaps(r.contexts, own, conditions) : stored;
 }
 
 // ===========================================================================
@@ -543,7 +659,11 @@ std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditio
   const std::optional<adeq_id> before = c->last;
   c->last = id;
   const bool medium = is_medium(r);
-  if (medium && c->gaps.empty()) c->gaps = cached_initial_gaps(res.contexts, *c, conditions);
+  if (medium && stored_gaps(res.contexts, *c).empty()) {
+    keep_for_restore(res.contexts, *c);
+    c->gaps = cached_initial_gaps(res.contexts, *c, conditions);
+    c->applied = res.contexts.entered.size();
+  }
 
   if (s.held != nullptr) s.held->emplace_back(id, r);
   const cond_schedule::stamped st{entry{id, start, end}, res.contexts.next_seq++};
@@ -564,11 +684,10 @@ std::optional<adeq_id> enter(const Types::operator_class& r, const adeq_conditio
   const bool odd = is_odd(start, end);
   if (odd) ++res.contexts.odd_entries;
 
-  for (const auto& [key, other] : res.contexts.contexts()) {
-    if (exclusive(key, conditions)) continue;
-    if (medium && !other->gaps.empty()) other->gaps = other->gaps.remove(start, end);
-    cache_add(*other, res.contexts, *c, st.seq, start, end);
-  }
+  // The stored gaps and the caches of the contexts not exclusive with it
+  // lose the interval when they are read.
+  if (medium) res.contexts.entered.push_back({c->index, start, end});
+  log_change(res.contexts, {c->index, st.seq, start, end, true});
   return before;
 }
 
@@ -599,10 +718,9 @@ void deschedule(adequation_graph& g, adeq_id id, const Types::operator_class& r,
     c->spans_by_start.erase(st);
     if (is_odd(st.e.start, st.e.end)) --res.contexts.odd_entries;
     // The interval comes back free for the cached gaps of the contexts that
-    // saw it (the stored gaps keep it busy until they are restored).
-    if (st.e.start != st.e.end)
-      for (const auto& [key, other] : res.contexts.contexts())
-        if (!exclusive(key, conditions)) cache_remove(*other, *c, st.seq);
+    // saw it, when they are read (the stored gaps keep it busy until they
+    // are restored).
+    log_change(res.contexts, {c->index, st.seq, st.e.start, st.e.end, false});
   }
   compute_and_set_last_scheduled_operation(*c, s);
 }

@@ -138,6 +138,8 @@ struct cond_schedule {
   // among them. An entry of no length may share its start with one of them
   // and, newer, come after it in `entries_by_start`.
   std::set<stamped, by_start> spans_by_start;
+  // Its position among the contexts of its resource.
+  std::size_t index = 0;
   // The last operation of the context: the one scheduled last, or after a
   // deschedule the one with the greatest start; none when empty.
   std::optional<adeq_id> last;
@@ -146,9 +148,19 @@ struct cond_schedule {
   // or went since: setting it again changes nothing. Always on for an
   // operator, whose time lines trials do not replay.
   bool last_settled = true;
-  // Empty while not computed (always on operators).
+  // The stored free gaps of a medium's context (`stored_gaps`): empty while
+  // not computed (always on operators). Once computed they lose the busy
+  // interval of every entry scheduled since in a context not exclusive with
+  // this one (a deschedule gives nothing back), until a backup made before
+  // is restored. A busy interval is taken out when the gaps are read: `gaps`
+  // lacks the intervals `context_table::entered` lists from `applied` on.
+  // What a restore gives back is kept when the gaps first change after the
+  // backup (`saved_backup` its number).
   gap_set gaps;
+  std::size_t applied = 0;
   gap_set saved_gaps;
+  std::size_t saved_applied = 0;
+  std::uint64_t saved_backup = ~std::uint64_t{0};
   // The free gaps that `initial_gaps` gives for this context, kept up to
   // date while the entries they are computed from change: `base` without
   // the newest intervals (`since`, oldest first, each named by its context
@@ -167,11 +179,14 @@ struct cond_schedule {
   // cells), so that taking out the newest interval again, as a tentative
   // placement is undone, goes back one step instead of applying the others
   // again.
+  // Kept up to date when read: `synced` is the number of entries put on or
+  // taken off the resource (`context_table::changes_made`) it has seen.
   struct gap_cache {
     gap_set base;
     std::vector<placed_interval> since;
     std::vector<gap_set> after;
     gap_set gaps;
+    std::uint64_t synced = 0;
   };
   std::optional<gap_cache> initial_cache;
 
@@ -221,9 +236,44 @@ class context_table {
   // Free gaps are computed as balanced trees rather than lists.
   bool balanced_gaps = false;
 
+  // Whether the contexts at positions i and j exclude each other, asked
+  // once per pair.
+  bool exclusive(std::size_t i, std::size_t j) const;
+
+  // On a medium, the busy intervals of the entries scheduled, oldest first,
+  // by the position of their context: the stored gaps of the contexts take
+  // them out when they are read, those of a context that is not read cost
+  // nothing. Back to its length at the last backup when that is restored.
+  struct entered_interval {
+    std::size_t context = 0;
+    double start = 0.0;
+    double end = 0.0;
+  };
+  std::vector<entered_interval> entered;
+  // The number of the last backup of the stored gaps (0: none), the length
+  // of `entered` then, and the contexts whose stored gaps changed since.
+  std::uint64_t backup = 0;
+  std::size_t entered_at_backup = 0;
+  std::vector<cond_schedule*> touched;
+
+  // The entries put on (`added`) and taken off the time lines, oldest
+  // first, for the caches of initial gaps to follow when they are read:
+  // the first one is the change numbered `changes_base` (`changes` counts
+  // them all).
+  struct entry_change {
+    std::size_t context = 0;
+    std::uint64_t seq = 0;
+    double start = 0.0;
+    double end = 0.0;
+    bool added = false;
+  };
+  std::vector<entry_change> changes_log;
+  std::uint64_t changes_base = 0;
+
  private:
   std::vector<std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>> contexts_;
   std::unordered_map<adeq_conditions, std::size_t, conditions_hash, conditions_equal> index_;
+  mutable std::vector<std::vector<std::int8_t>> exclusive_;  // -1: not asked yet
 };
 
 // One registered resource and its contexts.
@@ -319,6 +369,8 @@ double esfs_cond(adequation_graph& g, adeq_id id, const Types::operator_class& r
 // resource, which need not be in the graph (a dry run of a placement).
 double esfs_of(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
                double duration, double ready, scheduler& s);
+// The stored gaps of the context (empty while not computed), up to date.
+const gap_set& stored_gaps(context_table& contexts, cond_schedule& c);
 // The free gaps `esfs_of` searches on a medium for these conditions (the
 // context's own gaps once something was scheduled in it, else those its
 // entries give). A placement [start, end] in that context leaves them as
@@ -383,8 +435,9 @@ double get_esfs(const adequation_graph& g, adeq_id id);
 // operation that has neither an end time nor a resource.
 double get_eefs(adequation_graph& g, adeq_id id);
 
-// For every medium and every context: saved gaps := gaps (resp. gaps :=
-// saved gaps). Operators are skipped.
+// For every medium and every context: saved gaps := stored gaps (resp.
+// stored gaps := saved gaps). Operators are skipped. Each costs what the
+// stored gaps that changed since the backup cost, not the contexts.
 void create_gaps_backups(scheduler& s);
 void restore_gaps(scheduler& s);
 
@@ -554,6 +607,9 @@ std::string string_of_float(double x);
 // (contexts in order, each newest first); the reference the faster
 // computation must agree with.
 gap_list initial_gaps_by_removal(const context_table& contexts, const adeq_conditions& conditions);
+// The cache of the initial gaps of the context, after the changes of the
+// entries since it was last read (none where they drop it).
+const std::optional<cond_schedule::gap_cache>& synced_cache(const context_table& contexts, cond_schedule& c);
 }  // namespace detail
 
 }  // namespace Schedule

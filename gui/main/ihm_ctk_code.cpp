@@ -86,6 +86,11 @@ void generate_code(main_window& mw, const std::string& top, main_session& sessio
   } catch (const Message_exception& e) {
     if (e.msg() == operation_cancelled) return;
     print_error(mw, "Error: " + e.msg());
+  } catch (const std::exception& e) {
+    // Any other failure of the generation is shown too, as what it is:
+    // left to the event loop it would reach the standard error alone, and
+    // the user would see the generation start and never end.
+    print_error(mw, "Error: " + exception_text(e));
   }
 }
 

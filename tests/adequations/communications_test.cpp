@@ -143,7 +143,7 @@ class Comms : public Run_fixture::Test {
     for (const auto& res : s->schedules.resources())
       for (const auto& [key, c] : res->contexts.contexts()) {
         timeline t{Architecture::operator_class_name(res->opr), c->scheduled(), {}, c->last};
-        for (const auto& gap : c->gaps.to_vector()) t.gaps.push_back(gap);
+        for (const auto& gap : Schedule::stored_gaps(res->contexts, *c).to_vector()) t.gaps.push_back(gap);
         out.push_back(std::move(t));
       }
     return out;

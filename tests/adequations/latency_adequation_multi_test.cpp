@@ -374,7 +374,9 @@ TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
   LM::Make_multi driver(Latency_adequation::silent_progress_box());
   const auto [done, state] = driver.adequation(Adequation_spec::copy_graph(unrolled));
   for (const auto& [x, op] : Adequation_spec::operations(done)) {
-    if (AT::is_calcul(*op)) EXPECT_TRUE(op->t_opn_operator.has_value()) << AT::get_opn_fullname(done, x);
+    if (AT::is_calcul(*op)) {
+      EXPECT_TRUE(op->t_opn_operator.has_value()) << AT::get_opn_fullname(done, x);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "adequations/latency_adequation_multi.hpp"
 #include "adequations/unroll.hpp"
 #include "common/napp_v.hpp"
+#include "common/printf.hpp"
 #include "files/coord_mgr.hpp"
 #include "files/cvn_fixture.hpp"
 #include "files/fromalgo.hpp"
@@ -102,7 +103,9 @@ TEST(MultiRounding, AnOperationOfNoLengthGoesAtTheStartOfARepetition) {
                                        {1.2, 0.1, true}}) {
     SCOPED_TRACE(testing::Message() << w.at << " for " << w.duration);
     EXPECT_EQ(LM::conflicts(e, w.at, w.duration), w.meets);
-    if (w.at > e.start) EXPECT_EQ(LM::exists_gap(e, w.at, w.duration, r), !w.meets);
+    if (w.at > e.start) {
+      EXPECT_EQ(LM::exists_gap(e, w.at, w.duration, r), !w.meets);
+    }
   }
   const periodic_entry first{{"", "m", "b"}, 0.0, 1.0, 0.5}, second{{"", "m", "c"}, 0.5, 1.0, 0.5};
   LM::periodic_index index;
@@ -592,22 +595,26 @@ TEST_F(Multi_fast, SpreadRunsSameBothWays) {
 // waiting for an operator mostly start after its last operation, and those
 // of one duration walk past the same repetitions there (on the fast path,
 // one walk for all of them, gone on with as first copies are added): the
-// same runs both ways, at two loads. (A run alone may read a Delay's value
-// early; the whole adequation refuses such runs.)
+// same runs both ways, at two loads. With a bus that times the values only,
+// the trials that would need a precedence across it are left (on the fast
+// path, remembered as left until what they read changes). (A run alone may
+// read a Delay's value early; the whole adequation refuses such runs.)
 TEST_F(Multi_fast, ControlLoopsSpreadSameBothWays) {
   int scheduled = 0, refused = 0;
-  for (const int loops : {5, 24})
-    for (const double busy : {0.75, 0.9}) {
-      SetUp();
-      const adequation_graph unrolled = load(control_loops(loops, busy));
-      const outcome fast = run(unrolled, {}, true);
-      const outcome literal = run(unrolled, literal_way, true);
-      EXPECT_EQ(fast.failure, literal.failure) << loops << " " << busy;
-      EXPECT_EQ(fast.records, literal.records) << loops << " " << busy;
-      EXPECT_TRUE(fast == literal) << loops << " " << busy;
-      (fast.failure.empty() ? scheduled : refused) += 1;
-      TearDown();
-    }
+  for (const bus_timing timing : {bus_timing::values_and_precedences, bus_timing::values_only})
+    for (const int loops : {5, 24})
+      for (const double busy : {0.75, 0.9}) {
+        SetUp();
+        const std::string where = Printf::sprintf("%d %g %d", loops, busy, static_cast<int>(timing));
+        const adequation_graph unrolled = load(control_loops(loops, busy, timing));
+        const outcome fast = run(unrolled, {}, true);
+        const outcome literal = run(unrolled, literal_way, true);
+        EXPECT_EQ(fast.failure, literal.failure) << where;
+        EXPECT_EQ(fast.records, literal.records) << where;
+        EXPECT_TRUE(fast == literal) << where;
+        (fast.failure.empty() ? scheduled : refused) += 1;
+        TearDown();
+      }
   // Both outcomes are met.
   EXPECT_GE(scheduled, 1);
   EXPECT_GE(refused, 1);

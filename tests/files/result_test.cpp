@@ -412,9 +412,10 @@ TEST_F(Result_reader, Failures) {
        "Architecture  doesn't exist."},
       {sensor_block + "operation_scheduled /m:\ncommunication send Q (P2) /main/s.o (ihm /m);\n", 8,
        "Operator Q doesn't exist."},
-      {sensor_block + sensor_block.substr(11), 12,
-       "Internal Error [Adequation_spec.operation_add] An operation with path \"/main/s\" and copy_index 0 already "
-       "exists."},
+      // The same block twice, refused at its second "scheduled:" line.
+      {sensor_block + sensor_block.substr(11), 9,
+       "The saved adequation result holds the operation /main/s twice: its block at line " +
+           std::to_string(first_line + 3) + " is written again here. Launch the adequation again."},
       {sensor_block + "operation_scheduled /m:\ncommunication sync P1 (P2,P3) P3 /main/s.o (ihm /m);\n", 8,
        "A synchronisation names one operator between parentheses"},
       {sensor_block + "schedule_conditions:\n", 7, "Parse error"},
@@ -477,6 +478,60 @@ TEST_F(Result_reader, AScheduleThatContradictsItsDependencesIsRefusedAtItsLine) 
        "schedules:\n" + block("s", "sensor s", "3") + block("g", "algorithm f", "3") + "schedule_dependences:\n" +
            reading("s", "g"),
        0, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(error_of(r.text), std::make_pair(r.line, r.line == 0 ? std::string("(no error)") : r.message + advice));
+  }
+}
+
+// A result whose operations the architecture cannot hold where they are:
+// a computation on a medium, a transfer on an operator or on a medium that
+// does not join its operators; a port written twice; two operations and no
+// dependences, as a result cut short before them. Each is refused at its
+// line, whether or not the application has a main algorithm to compare the
+// result with.
+TEST_F(Result_reader, AResultTheArchitectureCannotHoldIsRefusedAtItsLine) {
+  const auto block = [](const std::string& name, const std::string& resource, const std::string& ports) {
+    return "operation_scheduled /main/" + name + ":\ncalcul algorithm f (ihm  /main/" + name + ");\nscheduled: " +
+           resource + " 0 0 0\nports:\n" + ports;
+  };
+  const std::string ports = " ? int [1] i data 0;\n ! int [1] o data 1;\n";
+  const auto send = [](const std::string& resource) {
+    return "operation_scheduled /Send_P1_P2(/main/f.o):\ncommunication send P1 (P2) /main/f.o (ihm  "
+           "/Send_P1_P2(/main/f.o));\nscheduled: " +
+           resource + " 0 10 1\nports:\n ? int [1] in data 1;\n";
+  };
+  const std::string deps = "schedule_dependences:\n strong_precedence_data /main/f.o -> /Send_P1_P2(/main/f.o).in "
+                           "conditions: true;\n";
+  const std::string advice = " Launch the adequation again.";
+  struct row {
+    std::string name, text;
+    std::int64_t line;
+    std::string message;
+  };
+  const std::vector<row> rows{
+      {"a computation on a medium", "schedules:\n" + block("f", "media B", ports) + "schedule_dependences:\n", 4,
+       "In the saved adequation result /main/f is a computation placed on the medium B: a computation runs on an "
+       "operator."},
+      {"a transfer on an operator", "schedules:\n" + block("f", "operator P1", ports) + send("operator P2") + deps, 10,
+       "In the saved adequation result /Send_P1_P2(/main/f.o) is a transfer placed on the operator P2: a transfer "
+       "runs on a medium."},
+      {"a transfer on a medium that does not join its operators",
+       "schedules:\n" + block("f", "operator P1", ports) + send("media M") + deps, 10,
+       "In the saved adequation result /Send_P1_P2(/main/f.o) is on the medium M, which does not join P1 and P2: P1 "
+       "is not connected to M."},
+      {"a transfer on a medium that joins its operators",
+       "schedules:\n" + block("f", "operator P1", ports) + send("media B") + deps, 0, ""},
+      {"a port written twice", "schedules:\n" + block("f", "operator P1", ports + " ? int [1] i data 2;\n"), 8,
+       "In the saved adequation result the port i of /main/f is written twice: an operation has one line per port."},
+      {"an input and an in-out port of one name",
+       "schedules:\n" + block("f", "operator P1", ports + " & int [1] i data 2;\n"), 8,
+       "In the saved adequation result the port i of /main/f is written twice: an operation has one line per port."},
+      {"an input and an output of one name", "schedules:\n" + block("f", "operator P1", ports + " ! int [1] i data 2;\n"),
+       0, ""},
+      {"two operations and no dependences", "schedules:\n" + block("f", "operator P1", ports) + block("g", "operator P2", ports),
+       14, "The saved adequation result ends before its dependences: it has no \"schedule_dependences:\" section."},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

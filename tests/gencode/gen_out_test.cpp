@@ -198,7 +198,7 @@ TEST_F(Output, Semaphores) {
     EXPECT_EQ(Gen_out::get_sem_org(b.m, b.o.bufs, b.o.sems, id), Gen_in::get_gcin_adeq_in_opn(b.m, s));
   }
   EXPECT_TRUE(Gen_out::find_sems(b.o.sems, Gen_in::get_gcin_adeq_in_opn(b.m, ksend), buffer_of(b, k)).empty());
-  EXPECT_EQ(Gen_out::create_sem_name(Gen_out::sem{1, "x_o", 1, 1, {}}, 3).name, "x_o_3");
+  EXPECT_EQ(Gen_out::create_sem_name(Gen_out::sem{1, "x_o", 1, 1, {}, {}}, 3).name, "x_o_3");
   EXPECT_EQ(failure_of([&] { Gen_out::get_sem_id(b.o.sems, Gen_out::sem{}); }),
             "Gen_out.get_sem_id :\nSemaphore not found");
   // Semaphores of a memory, fold order.

@@ -85,6 +85,10 @@ class Test : public App_fixture::Test {
   Schedule::cond_schedule& context(const Types::operator_class& r, const Adequationtypes::adeq_conditions& c) {
     return *s.find(r)->contexts.find(c);
   }
+  // The stored gaps of that context, up to date.
+  const Schedule::gap_set& stored(const Types::operator_class& r, const Adequationtypes::adeq_conditions& c) {
+    return Schedule::stored_gaps(s.find(r)->contexts, context(r, c));
+  }
 
   Adeq_fixture::builder b;
   Schedule::scheduler s;

@@ -204,7 +204,7 @@ TEST_F(ScheduleTest, MediumTakesTheEarliestGapThatFits) {
   const adeq_id t1 = transfer("t1", 2), t2 = transfer("t2", 4);
   place(t1, bus, 0.0, 2.0);
   place(t2, bus, 5.0, 9.0);
-  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{9.0, inf}, {2.0, 5.0}}));
+  EXPECT_EQ(gaps_of(stored(bus, {adeq_condition{}})), (std::vector<gap>{{9.0, inf}, {2.0, 5.0}}));
   struct Case {
     std::int64_t size;
     double ready;
@@ -227,7 +227,7 @@ TEST_F(ScheduleTest, MediumTakesTheEarliestGapThatFits) {
   // A later transfer goes before the earlier ones.
   const adeq_id late = transfer("late", 3);
   place(late, bus, 2.0, 5.0);
-  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{9.0, inf}}));
+  EXPECT_EQ(gaps_of(stored(bus, {adeq_condition{}})), (std::vector<gap>{{9.0, inf}}));
 }
 
 // The last operation of a medium's time line is the one scheduled last;
@@ -273,7 +273,7 @@ TEST_F(ScheduleTest, ZeroLengthTransferConsumesNothing) {
   const adeq_id t1 = transfer("t1", 2), t0 = transfer("t0", 0);
   place(t1, bus, 0.0, 2.0);
   place(t0, bus, 3.0, 3.0);
-  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{2.0, inf}}));
+  EXPECT_EQ(gaps_of(stored(bus, {adeq_condition{}})), (std::vector<gap>{{2.0, inf}}));
   const adeq_id t = transfer("t", 2);
   prepare(bus, t);
   EXPECT_EQ(Schedule::esfs_cond(g(), t, bus, 0.0, s), 2.0);
@@ -288,19 +288,19 @@ TEST_F(ScheduleTest, MediumContextsSeeTheIntervalsOfContextsNotExclusiveWithThem
   prepare(bus, always);
   // The gaps of `two` and `always` are not computed yet: they come from the
   // entries of the contexts that are not exclusive with them.
-  EXPECT_TRUE(context(bus, {when(2)}).gaps.empty());
+  EXPECT_TRUE(stored(bus, {when(2)}).empty());
   EXPECT_EQ(Schedule::esfs_cond(g(), two, bus, 0.0, s), 0.0);
   EXPECT_EQ(Schedule::esfs_cond(g(), always, bus, 0.0, s), 4.0);
   place(two, bus, 0.0, 3.0);
-  EXPECT_EQ(gaps_of(context(bus, {when(2)}).gaps), (std::vector<gap>{{3.0, inf}}));
-  EXPECT_EQ(gaps_of(context(bus, {when(1)}).gaps), (std::vector<gap>{{4.0, inf}}));
+  EXPECT_EQ(gaps_of(stored(bus, {when(2)})), (std::vector<gap>{{3.0, inf}}));
+  EXPECT_EQ(gaps_of(stored(bus, {when(1)})), (std::vector<gap>{{4.0, inf}}));
   // `always` has no gaps of its own yet: both busy intervals count.
-  EXPECT_TRUE(context(bus, {adeq_condition{}}).gaps.empty());
+  EXPECT_TRUE(stored(bus, {adeq_condition{}}).empty());
   EXPECT_EQ(Schedule::esfs_cond(g(), always, bus, 0.0, s), 4.0);
   place(always, bus, 6.0, 7.0);
   // Its placement is removed from the gaps of both exclusive contexts.
-  EXPECT_EQ(gaps_of(context(bus, {when(2)}).gaps), (std::vector<gap>{{7.0, inf}, {3.0, 6.0}}));
-  EXPECT_EQ(gaps_of(context(bus, {when(1)}).gaps), (std::vector<gap>{{7.0, inf}, {4.0, 6.0}}));
+  EXPECT_EQ(gaps_of(stored(bus, {when(2)})), (std::vector<gap>{{7.0, inf}, {3.0, 6.0}}));
+  EXPECT_EQ(gaps_of(stored(bus, {when(1)})), (std::vector<gap>{{7.0, inf}, {4.0, 6.0}}));
 }
 
 TEST_F(ScheduleTest, RemoveGap) {
@@ -474,10 +474,10 @@ TEST_F(ScheduleTest, GapBackupsAndRestore) {
   place(t2, bus, 4.0, 7.0);
   Schedule::deschedule(g(), t2, bus, s);
   // The deschedule leaves the interval busy in the stored gaps...
-  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{7.0, inf}, {2.0, 4.0}}));
+  EXPECT_EQ(gaps_of(stored(bus, {adeq_condition{}})), (std::vector<gap>{{7.0, inf}, {2.0, 4.0}}));
   Schedule::restore_gaps(s);
   // ... until they are restored.
-  EXPECT_EQ(gaps_of(context(bus, {adeq_condition{}}).gaps), (std::vector<gap>{{2.0, inf}}));
+  EXPECT_EQ(gaps_of(stored(bus, {adeq_condition{}})), (std::vector<gap>{{2.0, inf}}));
   // Order counter and entries are not part of the backup.
   EXPECT_EQ(s.order, 2);
   EXPECT_EQ(context(bus, {adeq_condition{}}).scheduled(), (std::vector<Schedule::entry>{{t1, 0.0, 2.0}}));
@@ -491,7 +491,7 @@ TEST_F(ScheduleTest, GapsOfAContextBackedUpBeforeItsFirstUseAreRecomputed) {
   Schedule::schedule(g(), one, bus, 3.0, 5.0, s);
   Schedule::deschedule(g(), one, bus, s);
   Schedule::restore_gaps(s);
-  EXPECT_TRUE(context(bus, {when(1)}).gaps.empty());
+  EXPECT_TRUE(stored(bus, {when(1)}).empty());
   // Computed again from the entries: the descheduled interval is free.
   EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 3.0);
 }
@@ -508,7 +508,9 @@ TEST_F(ScheduleTest, UndoingATentativePlacementKeepsTheComputedGaps) {
   for (int i = 0; i < 8; ++i) place(transfer("f" + std::to_string(i), 1), bus, 10.0 + 2 * i, 11.0 + 2 * i);
   prepare(bus, one);
   EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 3.0);
-  const auto cache = [&]() -> const auto& { return context(bus, {when(1)}).initial_cache; };
+  const auto cache = [&]() -> const auto& {
+    return Schedule::detail::synced_cache(s.find(bus)->contexts, context(bus, {when(1)}));
+  };
   ASSERT_TRUE(cache().has_value());
   const auto computed = gaps_of(cache()->gaps);
 
@@ -529,6 +531,41 @@ TEST_F(ScheduleTest, UndoingATentativePlacementKeepsTheComputedGaps) {
   Schedule::deschedule(g(), always, bus, s);
   EXPECT_FALSE(cache().has_value());
   EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 0.0);
+}
+
+// The stored gaps and the caches of a context follow what the others place
+// when they are read: read after many tentative placements of another
+// context, made and undone, and a few kept, they give what the entries
+// give, as do the stored gaps of the contexts the placements went to.
+TEST_F(ScheduleTest, GapsReadLongAfterPlacementsElsewhereFollowThem) {
+  const adeq_id one = transfer("one", 1, {when(1)}), two = transfer("two", 1, {when(2)});
+  const adeq_id always = transfer("always", 1);
+  place(always, bus, 0.0, 1.0);
+  prepare(bus, one);
+  prepare(bus, two);
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 1.0);
+  EXPECT_EQ(Schedule::esfs_cond(g(), two, bus, 0.0, s), 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    const adeq_id t = transfer("t" + std::to_string(i), 1);
+    prepare(bus, t);
+    Adequationtypes::set_opn_operator(g(), t, bus);
+    const double start = static_cast<double>(2 * (i % 500) + 2);
+    Schedule::create_gaps_backups(s);
+    Schedule::schedule(g(), t, bus, start, start + 1.0, s);
+    // Now and then one placement of the context `two` in the middle.
+    if (i % 4000 == 0) EXPECT_EQ(Schedule::esfs_cond(g(), two, bus, start, s), start + 1.0);
+    Schedule::deschedule(g(), t, bus, s);
+    Schedule::restore_gaps(s);
+    if (i % 5000 == 4999) place(t, bus, 9.0 + i / 5000, 10.0 + i / 5000);
+  }
+  const auto& contexts = s.find(bus)->contexts;
+  for (const auto& key : {std::vector<adeq_condition>{adeq_condition{}}, {when(1)}, {when(2)}}) {
+    const auto plain = Schedule::detail::initial_gaps_by_removal(contexts, key);
+    const Schedule::gap_set& own = stored(bus, key);
+    EXPECT_EQ(gaps_of(own.empty() ? Schedule::initial_gaps(contexts, key) : own), gaps_of(plain));
+  }
+  // The ones kept fill [9, 13].
+  EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 8.5, s), 13.0);
 }
 
 TEST_F(ScheduleTest, ScheduleRecordsOrderLastOperationAndStart) {
@@ -800,9 +837,9 @@ TEST_P(ScheduleGaps, InitialGapsAgreeWithRemovingEveryInterval) {
       if (contexts.find(key) == nullptr) continue;
       const auto plain = Schedule::detail::initial_gaps_by_removal(contexts, key);
       ASSERT_EQ(gaps_of(Schedule::initial_gaps(contexts, key)), gaps_of(plain)) << "step " << step;
-      const auto& own = *contexts.find(key);
-      const auto gaps = own.gaps.empty() ? plain : own.gaps.to_list();
-      trees += own.gaps.is_balanced() ? 1 : 0;
+      const Schedule::gap_set& own = stored(bus, key);
+      const auto gaps = own.empty() ? plain : own.to_list();
+      trees += own.is_balanced() ? 1 : 0;
       const adeq_id q = transfer("q" + std::to_string(made++), static_cast<std::int64_t>(rng() % 4), key);
       const double ready = static_cast<double>(rng() % 30);
       const double duration = Adequationtypes::delta(Adequationtypes::get_opn_class(g(), q), bus);

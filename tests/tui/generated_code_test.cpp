@@ -8,8 +8,8 @@
 // another directly refused at the check.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -278,10 +278,17 @@ TEST_F(Generated_code, TheReadersOfARamDeclareWhatTheyUse) {
     const std::string text = file(f);
     const std::string shared = text.substr(text.find("shared_(shm,s0)"));
     EXPECT_NE(shared.find("  allocR_(int,_s_vision_m_mode,1)\n"), std::string::npos) << f << "\n" << text;
-    std::smatch named;
-    EXPECT_TRUE(std::regex_search(shared, named, std::regex("\n    (_s_vision_m_mode_[0-9]+)_full")))
-        << f << "\n" << text;
-    semaphores.push_back(named.empty() ? "" : named[1].str());
+    // The semaphore's line: "\n    _s_vision_m_mode_<digits>_full".
+    const std::string prefix = "\n    _s_vision_m_mode_";
+    std::string name;
+    for (std::size_t at = shared.find(prefix); at != std::string::npos && name.empty();
+         at = shared.find(prefix, at + 1)) {
+      std::size_t end = at + prefix.size();
+      while (end < shared.size() && std::isdigit(static_cast<unsigned char>(shared[end]))) ++end;
+      if (end > at + prefix.size() && shared.compare(end, 5, "_full") == 0) name = shared.substr(at + 5, end - at - 5);
+    }
+    EXPECT_FALSE(name.empty()) << f << "\n" << text;
+    semaphores.push_back(name);
   }
   EXPECT_EQ(semaphores[0], semaphores[1]);
 }

@@ -90,14 +90,20 @@ inline Tui_fixture::outcome failed_step(const std::string& what, const Tui_fixtu
   return {"", what + ": " + r.out, r.status};
 }
 
+// A test tool as the tests run it: the build's own, unless the environment
+// variable of the same name names another build of it (a long run by hand
+// points the sanitizer build's tests at the release tools, which are faster).
+inline std::string tool(const char* variable, const char* built) {
+  const char* other = std::getenv(variable);
+  return other != nullptr && *other != '\0' ? other : built;
+}
+
 // The model of the application for the oracle: the tool oracle_model on the
 // saved result `<app>_adeq.cvn` of the directory writes there the
 // signatures of its definitions and the tables of its calls. Status 0 when
 // written.
 inline Tui_fixture::outcome model(const std::string& dir, const std::string& app, const std::string& libs = "") {
-  // A long run by hand may name another build of the tool.
-  const char* other = std::getenv("CORVANE_ORACLE_MODEL");
-  std::vector<std::string> args{other != nullptr && *other != '\0' ? other : CORVANE_ORACLE_MODEL};
+  std::vector<std::string> args{tool("CORVANE_ORACLE_MODEL", CORVANE_ORACLE_MODEL)};
   if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
   args.insert(args.end(), {app + "_adeq.cvn", "."});
   const Tui_fixture::outcome r = spawn(dir, args);
@@ -165,7 +171,7 @@ inline Tui_fixture::outcome sequence_check(const std::string& dir, const std::st
     if (std::filesystem::exists(dir + "/" + app + ext))
       std::filesystem::copy_file(dir + "/" + app + ext, check + "/" + app + ext,
                                  std::filesystem::copy_options::overwrite_existing);
-  std::vector<std::string> args{CORVANE_SEQUENCE_CHECK};
+  std::vector<std::string> args{tool("CORVANE_SEQUENCE_CHECK", CORVANE_SEQUENCE_CHECK)};
   if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
   args.push_back(app + ".cvn");
   return spawn(check, args);
@@ -177,7 +183,7 @@ inline Tui_fixture::outcome sequence_check(const std::string& dir, const std::st
 // when the result cannot be read.
 inline Tui_fixture::outcome schedule_overlaps(const std::string& dir, const std::string& app,
                                               const std::string& libs = "") {
-  std::vector<std::string> args{CORVANE_SCHEDULE_OVERLAPS};
+  std::vector<std::string> args{tool("CORVANE_SCHEDULE_OVERLAPS", CORVANE_SCHEDULE_OVERLAPS)};
   if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
   args.push_back(app + "_adeq.cvn");
   return spawn(dir, args);

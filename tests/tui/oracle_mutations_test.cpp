@@ -518,6 +518,39 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
        "  mem(_top_f_1_y,_top_m_o)\n  mem(_top_f_2_y,_top_m_o)\n  mem(_top_f_3_y,_top_m_o)\n  spawn_thread_(g0)\n",
        "  mem(_top_f_1_y,_top_m_o)\n  spawn_thread_(g0)\n  mem(_top_f_2_y,_top_m_o)\n  mem(_top_f_3_y,_top_m_o)\n", 1,
        "writes _top_m_o[0] without waiting for its last write, by P0/", 3, 0},
+      // A Delay inside a conditioned alternative stores only where its
+      // alternative runs; its reader finds the value of the last iteration
+      // it ran (data/delay_inside_an_alternative*.cvn, the mode 0 at the
+      // odd iterations). Stored at every iteration, it hands its reader the
+      // value of the iteration before, where the alternative did not run.
+      {"a Delay inside an alternative that stores where its alternative does not run", "delay_alternative", "P0.m4",
+       "    if_(_top_k_mode,0)\n      mem(_top_p_sa_y,_top_p_da_o,_top_p_da_buf)\n    endif_\n",
+       "    mem(_top_p_sa_y,_top_p_da_o,_top_p_da_buf)\n", 1,
+       "//top/p/sa: reads _top_p_da_o[0] at iteration 1 holds //top/p/da.o (copy 0) of iteration 1, not "
+       "//top/p/da.o (copy 0) of iteration 0"},
+      {"a Delay inside an alternative that stores before its reader", "delay_alternative", "P0.m4",
+       "    if_(_top_k_mode,0)\n      step(_top_p_CondI0_o,_top_p_da_o,_top_p_sa_y)\n    endif_\n",
+       "    if_(_top_k_mode,0)\n      mem(_top_p_sa_y,_top_p_da_o,_top_p_da_buf)\n    endif_\n"
+       "    if_(_top_k_mode,0)\n      step(_top_p_CondI0_o,_top_p_da_o,_top_p_sa_y)\n    endif_\n",
+       1,
+       "//top/p/sa: reads _top_p_da_o[0] at iteration 1 holds //top/p/da.o (copy 0) of iteration 2, not "
+       "//top/p/da.o (copy 0) of iteration 0",
+       3, 2, 600,
+       {{"P0.m4",
+         "    disp(_top_p_CondO0_o)\n    if_(_top_k_mode,0)\n      mem(_top_p_sa_y,_top_p_da_o,_top_p_da_buf)\n"
+         "    endif_\n",
+         "    disp(_top_p_CondO0_o)\n"}}},
+      // Its two copies over the hyper-period: the second period's step read
+      // the memory before the first period's copy stored there.
+      {"the copy of a Delay inside an alternative that stores after the reader of the next period",
+       "delay_alternative_periods", "P0.m4",
+       "    if_(_top_k_1_mode,0)\n      mem(_top_p_sa_1_y,_top_p_da_o,_top_p_da_buf)\n    endif_\n", "", 1,
+       "//top/p/sa_2: reads _top_p_da_o[0] at iteration 1 holds //top/p/da.o (copy 1) of iteration 0, not "
+       "//top/p/da.o (copy 0) of iteration 1",
+       3, 2, 600,
+       {{"P0.m4", "      step(_top_p_CondI0_2_o,_top_p_da_o,_top_p_sa_2_y)\n    endif_\n",
+         "      step(_top_p_CondI0_2_o,_top_p_da_o,_top_p_sa_2_y)\n    endif_\n    if_(_top_k_1_mode,0)\n"
+         "      mem(_top_p_sa_1_y,_top_p_da_o,_top_p_da_buf)\n    endif_\n"}}},
       {"a wait of the transient sequence under the test of a value written after it", "multiperiod", "front.m4",
        "    wait_(1)\n    fast_sensor(_control_s_2_value)\n",
        "    if_(_control_s_2_value,0)\n      wait_(1)\n    endif_\n    fast_sensor(_control_s_2_value)\n", 1,
@@ -543,6 +576,10 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
         generate(fixture, exclusive_app("ram"));
       else if (fixture == "packing_fails")
         generate(fixture, Tui_fixture::data("packing_fails.cvn"));
+      else if (fixture == "delay_alternative")
+        generate(fixture, Tui_fixture::data("delay_inside_an_alternative.cvn"));
+      else if (fixture == "delay_alternative_periods")
+        generate(fixture, Tui_fixture::data("delay_inside_an_alternative_periods.cvn"));
       else
         generate(fixture);
       // The executive as generated passes.

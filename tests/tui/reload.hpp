@@ -32,7 +32,7 @@ inline Tui_fixture::outcome regenerate(const std::string& dir, const std::string
   fs::create_directories(to);
   fs::copy_file(dir + "/" + app + "_adeq.cvn", to + "/" + app + ".cvn");
   if (fs::exists(dir + "/" + app + ".cvc")) fs::copy_file(dir + "/" + app + ".cvc", to + "/" + app + ".cvc");
-  std::vector<std::string> args{CORVANE_REGENERATE};
+  std::vector<std::string> args{Oracle::tool("CORVANE_REGENERATE", CORVANE_REGENERATE)};
   if (!libs.empty()) args.insert(args.end(), {"-libs", libs});
   for (const std::string& o : options)
     if (o == "-operations" || o == "-chrono") args.push_back(o);

@@ -186,4 +186,29 @@ TEST_F(Reload_test, AnEarlierScheduleWhoseDelayValuesNoExecutiveKeepsIsRefused) 
     EXPECT_NE(e.path().extension(), ".m4") << e.path();
 }
 
+// The same fault in an application without a Delay, saved by the version
+// before (data/earlier/mode_link_adeq.cvn): a mode of period 8 chooses the
+// alternative that a condition output gathers, and the output tests the
+// mode at 8.5, once the mode's sensor, on the same operator, has run again
+// at 8. The code of that version took the branch of the next mode. The
+// generation refuses it, in both programs, before it writes a processor
+// file.
+TEST_F(Reload_test, AnEarlierScheduleThatTestsAModeAfterItsNextRunIsRefused) {
+  const std::string here = dir + "/mode_link";
+  fs::create_directories(here);
+  fs::copy_file(source + "/tests/tui/data/earlier/mode_link_adeq.cvn", here + "/mode_link_adeq.cvn");
+  const std::string why = "Cannot generate the macro-executives: in this schedule //top/p/CondO0 reads the value of "
+                          "//top/k after //top/k has run again, a hyper-period later, and no executive can keep it (a "
+                          "schedule made by an earlier version). ";
+  const Tui_fixture::outcome r = Reload::regenerate(here, "mode_link", {});
+  EXPECT_EQ(r.status, 2) << r;
+  EXPECT_NE(r.err.find(why + "Launch the adequation again."), std::string::npos) << r;
+  for (const auto& e : fs::directory_iterator(Reload::directory(here)))
+    EXPECT_NE(e.path().extension(), ".m4") << e.path();
+  const Tui_fixture::outcome batch = Tui_fixture::run(here, {"-genexec", "mode_link_adeq.cvn"});
+  EXPECT_EQ(batch.status, 2) << batch;
+  EXPECT_NE(batch.err.find(why + "corvane-tui launches no adequation"), std::string::npos) << batch;
+  for (const auto& e : fs::directory_iterator(here)) EXPECT_NE(e.path().extension(), ".m4") << e.path();
+}
+
 }  // namespace

@@ -108,6 +108,21 @@ class Adequation_command_test : public Gui_test::Application_fixture {
       Tcltk::call(*Gui_test::find_widget(d, "Button"), "invoke");
     });
   }
+  // The text opened as edited.cvn, its result refused in the reader's box
+  // at the line with the message and the advice; the application opens
+  // without the result, and F7 asks for the adequation first.
+  void refused_when_opened(const std::string& text, const std::string& line, const std::string& message) {
+    std::vector<std::string> boxes;
+    answer_box(&boxes, Basic::banner());
+    open_text("edited.cvn", text);
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"edited.cvn: " + line + ":\n" + message + " Launch the adequation again.\n"}));
+    EXPECT_FALSE(w->session.adequation_result.first);
+    answer_box(&boxes);
+    f7();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Do the Adequation first!");
+  }
   // The texts of the Error boxes opened while `run` runs, each answered OK
   // as it opens (none may open).
   std::vector<std::string> error_boxes_during(const std::function<void()>& run) {
@@ -293,21 +308,109 @@ TEST_F(Adequation_command_test, AResultEditedByHandIsRefusedWhenOpenedAtItsLine)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    std::vector<std::string> boxes;
-    answer_box(&boxes, Basic::banner());
-    open_text("edited.cvn", r.text);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"edited.cvn: " + r.line + ":\n" + r.message +
-                                               " Launch the adequation again.\n"}));
-    EXPECT_FALSE(w->session.adequation_result.first);
-    answer_box(&boxes);
-    f7();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], "Do the Adequation first!");
+    refused_when_opened(r.text, r.line, r.message);
     EXPECT_FALSE(fs::exists(path("front.m4")));
     f3();
     EXPECT_TRUE(w->session.adequation_result.first) << info();
     ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
   }
+}
+
+// Results saved by the interactive program and edited so that their values
+// go where the application does not send them: a condition set to a value
+// its mode never takes, a result cut before its dependences, a transfer
+// bypassed by a dependence from one operator straight to another, a transfer
+// moved to a medium that does not join its operators. Each is refused when
+// the file is opened, at its line, and the application opens without the
+// result: F7 writes nothing.
+TEST_F(Adequation_command_test, AResultWhoseValuesGoWhereTheApplicationDoesNotSendThemIsRefusedWhenOpened) {
+  const std::string data = std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/";
+  // The application saved with its result by the program.
+  const auto saved_with_result = [&](const std::string& name, const std::string& text) {
+    open_text(name, text);
+    f3();
+    EXPECT_TRUE(w->session.adequation_result.first) << info();
+    Tcltk::set_var(w->vars.save_adequation, "1");
+    EXPECT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+    EXPECT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+    return Cvn_fixture::read_file(path(name));
+  };
+  const std::string conditioned = saved_with_result("conditioned.cvn", example("conditioned.cvn"));
+  const std::string mp = saved_with_result("multiperiod.cvn", example("multiperiod.cvn"));
+  const std::string two = saved_with_result("two.cvn", Cvn_fixture::read_file(data + "two_operators.cvn"));
+  const std::string three = saved_with_result("three.cvn", Cvn_fixture::read_file(data + "three_operators.cvn"));
+  ASSERT_FALSE(HasFailure());
+  const auto line_of = [](const std::string& text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+  };
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string send = "operation_scheduled /Send_P1_P2(//three/s_1.v):\ncommunication send P1 (P2) "
+                           "//three/s_1.v (ihm  /Send_P1_P2(//three/s_1.v));\nscheduled: media L1 ";
+  ASSERT_NE(three.find(send), std::string::npos) << three;
+  const std::string cut = mp.substr(0, mp.find("schedule_dependences:"));
+  struct row {
+    std::string name, text, line, message;
+  };
+  const std::vector<row> rows{
+      {"a condition set to a value the mode never takes",
+       replaced(conditioned, "//vision/m.mode = 1", "//vision/m.mode = 2"),
+       line_of(conditioned, "/Read_host(//vision/f/s.out_img).out -> //vision/f/CondO0.i"),
+       "In the saved adequation result the dependence /Read_host(//vision/f/s.out_img).out -> //vision/f/CondO0.i is "
+       "under //vision/m.mode = 2, a value the application never tests //vision/m.mode for: it tests it for 0 and "
+       "1."},
+      {"a result cut before its dependences", cut, std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1),
+       "The saved adequation result ends before its dependences: it has no \"schedule_dependences:\" section."},
+      {"a transfer bypassed", replaced(two, "/Receive_P1_P2(//two/a.v).out -> //two/f.x", "//two/a.v -> //two/f.x"),
+       line_of(two, "/Receive_P1_P2(//two/a.v).out -> //two/f.x"),
+       "In the saved adequation result //two/f on P2 reads //two/a.v straight from P1, with no transfer between the "
+       "two operators."},
+      {"a transfer on a medium that does not join its operators",
+       replaced(three, send, replaced(send, "media L1", "media L2")),
+       std::to_string(std::stoll(line_of(three, send)) + 2),
+       "In the saved adequation result /Send_P1_P2(//three/s_1.v) is on the medium L2, which does not join P1 and "
+       "P2: P1 is not connected to L2."},
+  };
+  // The files saved, and the edited one.
+  std::vector<std::string> files = sorted_files(dir);
+  files.push_back("edited.cvn");
+  std::sort(files.begin(), files.end());
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    refused_when_opened(r.text, r.line, r.message);
+    EXPECT_EQ(sorted_files(dir), files);
+    ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+  }
+}
+
+// A failure of the generation that carries no text of its own (here, of a
+// result whose transfers were given no dependences in memory, which the
+// reader no longer lets a file give) is shown in the Error box all the same,
+// with the start of the generation: before, it reached the standard error
+// alone and F7 seemed to stop after "Executive Generation Start".
+TEST_F(Adequation_command_test, EveryFailureOfTheGenerationIsShownInABox) {
+  open_example("multiperiod.cvn");
+  f3();
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  Adequation_spec::adequation_graph& g = *w->session.adequation_result.first;
+  std::vector<Adequationtypes::adeq_dependence> all;
+  for (const auto [id, op] : g.operations)
+    for (const Adequationtypes::adeq_dependence& d : op.t_opn_succ_dependences) all.push_back(d);
+  for (const Adequationtypes::adeq_dependence& d : all) Adequation_spec::dependence_remove(g, d);
+  std::vector<std::string> boxes;
+  answer_box(&boxes);
+  f7();
+  ASSERT_EQ(boxes.size(), 1u) << info();
+  EXPECT_EQ(boxes[0].rfind("Error: ", 0), 0u) << boxes[0];
+  EXPECT_GT(boxes[0].size(), std::string("Error: !").size()) << boxes[0];
+  EXPECT_EQ(boxes[0].back(), '!') << boxes[0];
+  EXPECT_NE(info().find("Executive Generation Start"), std::string::npos) << info();
+  EXPECT_NE(info().find(boxes[0]), std::string::npos) << info();
 }
 
 // A reference k_1 besides the reference k of period 4, which the unrolling
@@ -503,6 +606,53 @@ TEST_F(Adequation_command_test, AModeFasterThanTheAlternativeItChoosesIsSchedule
   EXPECT_FALSE(has_temporary_group());
   EXPECT_EQ(sorted_files(dir), (std::vector<std::string>{"P0.m4", "P1.m4", "fast_mode.cvn", "fast_mode.m4"})) << info();
   EXPECT_NE(info().find("Code Generation Done"), std::string::npos) << info();
+}
+
+// A user precedence from an actuator of period 4 to a filter of period 8
+// (tests/tui): the implode gathering the two precedences of the faster
+// operation has a numbered input that the result saved with the application
+// (Options > Save Adequation with Application, F3, File > Save) left out,
+// while its dependences named it, and the user's file no longer opened. It
+// opens without a box, with its result, from which F7 writes the code of
+// the run.
+TEST_F(Adequation_command_test, AResultWithPrecedencesGatheredFromAFasterOperationOpensAgain) {
+  const std::string data = std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/";
+  open_text("across.cvn", M4_check::read_file(data + "user_precedence_across_periods.cvn"));
+  set_option(w->session.m4x_files_var, false);
+  Tcltk::set_var(w->vars.save_adequation, "1");
+  // The filter's output feeds nothing: the one box of the run.
+  EXPECT_EQ(error_boxes_during([&] {
+              f3();
+              f7();
+            }),
+            std::vector<std::string>{"WARNING:\n//top/g.y output port is not in dependence with any input port!"});
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  const std::string generated = M4_check::masked(M4_check::read_file(path("P0.m4")));
+  ASSERT_TRUE(Ihm_ctk::save_file(w->mw, top, w->session));
+  ASSERT_TRUE(Ihm_ctk::close_file(w->mw, top, w->session));
+  const std::string saved = M4_check::read_file(path("across.cvn"));
+  EXPECT_NE(saved.find(" ? prec_synchro [1] precedence_in_1 precedence 1;\n"), std::string::npos) << saved;
+  fs::remove(path("P0.m4"));
+
+  // Any box the opening shows, answered.
+  std::vector<std::string> boxes;
+  std::string timer;
+  std::function<void()> poll = [&] {
+    const std::string box = Tcltk::call("grab", "current");
+    if (!box.empty()) {
+      const auto t = Gui_test::find_widget(box, "Text");
+      boxes.push_back(Tcltk::call("wm", "title", box) + ": " + (t ? Tcltk::call(*t, "get", "1.0", "end-1c") : box));
+      Tcltk::call(*Gui_test::find_widget(box, "Button"), "invoke");
+    }
+    timer = Tcltk::after(10, poll);
+  };
+  timer = Tcltk::after(10, poll);
+  Ihm_ctk::open_file_name(w->mw, top, w->session, path("across.cvn"));
+  Tcltk::after_cancel(timer);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  ASSERT_TRUE(w->session.adequation_result.first) << info();
+  EXPECT_EQ(error_boxes_during([&] { f7(); }), std::vector<std::string>{});
+  EXPECT_EQ(M4_check::masked(M4_check::read_file(path("P0.m4"))), generated);
 }
 
 // A multi-period application whose shared memory times int transfers only:

@@ -16,10 +16,11 @@
  * over the hyper-period share one, and the tag says which copy's value it
  * is), the iteration, and a value for the conditions. Every operation checks
  * the tags it reads against the producer of its dependence, its copy and its
- * iteration (a Constant's value serves every iteration), the input side of
- * an input-output port included; it checks that it runs under the
- * conditions of the schedule, tested on the value of their producer for its
- * iteration.
+ * iteration (a Constant's value serves every iteration; a Delay inside a
+ * conditioned alternative gives the value of the last period in which it
+ * ran), the input side of an input-output port included; it checks that it
+ * runs under the conditions of the schedule, tested on the value of their
+ * producer for its iteration.
  *
  * A medium carries its transfers one after the other, in one order that
  * every processor on it meets in turn: a send takes its place after every
@@ -388,17 +389,99 @@ static void oracle_write(tag *b, int size, const char *name, int producer, long 
   }
 }
 
+/* A Delay inside a conditioned alternative stores its value only in the
+ * iterations where its conditions hold, and its memory keeps the value it
+ * stored last meanwhile: a read finds there the value of the last period
+ * before its own in which the Delay stored, or, before any, the value
+ * written before the loop. Over the hyper-period the copies of such a Delay
+ * store in turn in its one memory, copy c the value of its own period c,
+ * for the periods after it. (An unconditioned Delay stores in every period:
+ * its copies pass their inputs on so that copy c stores the value that the
+ * readers of period c read, and a read finds the value of its own copy.)
+ * The copies of each Delay, by copy index, are found once. */
+#define ORACLE_MAX_DEPTH 64
+static int oracle_holds(const oracle_entry *e, long iter);
+static __thread int oracle_store_depth;
+static const oracle_entry **oracle_delay_table; /* by producer, then copy: the entry storing it */
+static int *oracle_delay_ncopies;                /* by producer */
+static int oracle_delay_stride;
+static pthread_once_t oracle_delay_once = PTHREAD_ONCE_INIT;
+static void oracle_delay_index(void) {
+  oracle_delay_stride = 1;
+  for (int k = 0; k < oracle_nentries; ++k)
+    if (oracle_entries[k].kind == 'm' && oracle_entries[k].copy + 1 > oracle_delay_stride)
+      oracle_delay_stride = oracle_entries[k].copy + 1;
+  const size_t cells = (size_t)(oracle_nproducers + 1) * (size_t)oracle_delay_stride;
+  oracle_delay_table = calloc(cells, sizeof *oracle_delay_table);
+  oracle_delay_ncopies = calloc((size_t)oracle_nproducers + 1, sizeof *oracle_delay_ncopies);
+  if (oracle_delay_table == NULL || oracle_delay_ncopies == NULL) {
+    perror("calloc");
+    exit(2);
+  }
+  for (int k = 0; k < oracle_nentries; ++k) {
+    const oracle_entry *e = &oracle_entries[k];
+    if (e->kind != 'm' || e->copy < 0) continue;
+    for (int a = 0; a < e->nargs; ++a) {
+      const int p = e->args[a].writes;
+      if (e->args[a].role != ORACLE_OUT || p < 0 || p >= oracle_nproducers) continue;
+      oracle_delay_table[(size_t)p * (size_t)oracle_delay_stride + (size_t)e->copy] = e;
+      if (e->copy + 1 > oracle_delay_ncopies[p]) oracle_delay_ncopies[p] = e->copy + 1;
+    }
+  }
+}
+static const oracle_entry *oracle_delay_copy(int producer, int copy) {
+  return oracle_delay_table[(size_t)producer * (size_t)oracle_delay_stride + (size_t)copy];
+}
+static void oracle_delay_store(int producer, int copy, long iter, int *want_copy, long *want_iter) {
+  *want_copy = copy;
+  *want_iter = iter;
+  pthread_once(&oracle_delay_once, oracle_delay_index);
+  if (producer < 0 || producer >= oracle_nproducers || copy >= oracle_delay_ncopies[producer]) return;
+  const int n = oracle_delay_ncopies[producer];
+  const oracle_entry *last = NULL;
+  for (int c = 0; c < n; ++c) {
+    const oracle_entry *e = oracle_delay_copy(producer, c);
+    if (e == NULL || e->nconds == 0) return;
+    if (e->last) last = e;
+  }
+  if (oracle_store_depth >= ORACLE_MAX_DEPTH) return;
+  ++oracle_store_depth;
+  long s = iter * n + copy - 1;
+  while (s >= 0 && !oracle_holds(oracle_delay_copy(producer, (int)(s % n)), s / n)) --s;
+  --oracle_store_depth;
+  if (s < 0) {
+    *want_copy = last != NULL ? last->copy : copy;
+    *want_iter = 0;
+    return;
+  }
+  const oracle_entry *e = oracle_delay_copy(producer, (int)(s % n));
+  *want_copy = e->copy;
+  *want_iter = s / n + e->last;
+}
+
+/* What a read of the producer's value (of a Delay's copy, or a Constant's)
+ * at an iteration must find: the copy and iteration of the value. */
+static void oracle_wanted(int producer, int copy, int constant, long iter, int *want_copy, long *want_iter) {
+  *want_copy = copy;
+  *want_iter = iter;
+  if (!constant && copy >= 0) oracle_delay_store(producer, copy, iter, want_copy, want_iter);
+}
+
 /* An input: every element holds the value of the producer, copy and
  * iteration wanted (a Constant's of any iteration). */
 static int oracle_check(const char *what, const tag *b, int size, const char *name, int producer, int copy,
                         int constant, long iter, int any_iteration) {
   char held[256], want[256];
+  int want_copy = copy;
+  long want_iter = iter;
+  if (!any_iteration) oracle_wanted(producer, copy, constant, iter, &want_copy, &want_iter);
   for (int i = 0; i < size; ++i) {
     const tag *t = &b[i];
-    if (t->origin != producer || (copy >= 0 && t->copy != copy) ||
-        (!any_iteration && !constant && t->iter != iter)) {
+    if (t->origin != producer || (want_copy >= 0 && t->copy != want_copy) ||
+        (!any_iteration && !constant && t->iter != want_iter)) {
       oracle_error("%s %s[%d] at iteration %ld holds %s, not %s", what, name, i, iter,
-                   oracle_tag_text(t, held, sizeof held), oracle_want_text(producer, copy, constant, iter, want, sizeof want));
+                   oracle_tag_text(t, held, sizeof held),
+                   oracle_want_text(producer, want_copy, constant, want_iter, want, sizeof want));
       return 0;
     }
   }
@@ -407,7 +490,6 @@ static int oracle_check(const char *what, const tag *b, int size, const char *na
 }
 
 /* Conditions: the values tested by the enclosing if_, innermost last. */
-#define ORACLE_MAX_DEPTH 64
 static __thread struct {
   tag t;
   long v;
@@ -437,9 +519,12 @@ static void oracle_conditions(const oracle_entry *e, long iter) {
     int found = 0;
     for (int f = (oracle_depth < ORACLE_MAX_DEPTH ? oracle_depth : ORACLE_MAX_DEPTH) - 1; f >= 0 && !found; --f) {
       const tag *t = &oracle_frames[f].t;
-      if (t->origin != k->producer || (k->copy >= 0 && t->copy != k->copy)) continue;
+      int want_copy;
+      long want_iter;
+      oracle_wanted(k->producer, k->copy, k->constant, iter, &want_copy, &want_iter);
+      if (t->origin != k->producer || (want_copy >= 0 && t->copy != want_copy)) continue;
       found = 1;
-      if (!k->constant && t->iter != iter)
+      if (!k->constant && t->iter != want_iter)
         oracle_error("at iteration %ld runs under the condition %s = %ld tested on %s", iter,
                      oracle_frames[f].name, oracle_frames[f].v, oracle_tag_text(t, held, sizeof held));
       else if (oracle_frames[f].v != k->value)
@@ -574,7 +659,10 @@ static void oracle_ran(const oracle_entry *e, long iter) {
 static int oracle_holds(const oracle_entry *e, long iter) {
   for (int c = 0; c < e->nconds; ++c) {
     const oracle_cnd *k = &e->conds[c];
-    const long v = k->constant ? oracle_value(k->producer, -1, -1) : oracle_value(k->producer, iter, k->copy);
+    int want_copy;
+    long want_iter;
+    oracle_wanted(k->producer, k->copy, k->constant, iter, &want_copy, &want_iter);
+    const long v = k->constant ? oracle_value(k->producer, -1, -1) : oracle_value(k->producer, want_iter, want_copy);
     if (v != k->value) return 0;
   }
   return 1;
@@ -949,7 +1037,8 @@ static oracle_transfer oracle_take(int synchro, const char *sender, const char *
       pthread_cond_broadcast(&oracle_moved);
       pthread_mutex_unlock(&oracle_lock);
       oracle_hb_report_write(unordered, name, at);
-      if (t->sender != s || (synchro >= 0 && t->synchro != synchro) ||
+      /* The copy: once the lock is let go, a sender may move the log. */
+      if (copy.sender != s || (synchro >= 0 && copy.synchro != synchro) ||
           (synchro == 0 && strcmp(copy.name, name) != 0))
         oracle_error("waits for %s and meets %s", what, text);
       else if (receivers && (named == 0 || (named & ~copy.receivers) != 0))

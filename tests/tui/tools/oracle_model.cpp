@@ -7,7 +7,8 @@
 // It writes into outdir:
 // - oracle_sigs.m4: one line per leaf definition that the processor files
 //   call, m4_o_sig(`macro', parameters, kind), the kind a number (1 sensor,
-//   2 actuator, 3 function, 4 constant, 5 Delay);
+//   2 actuator, 3 function, 4 constant, 5 Delay), and the macro of each
+//   explode and implode of the schedule, by the type it carries;
 // - oracle_model.h: the tables of the oracle's run-time (oracle.h): the
 //   producers (a port of an operation; the copies of a Delay share one),
 //   every operation of the permanent sequences, with its processor, its
@@ -500,9 +501,19 @@ void write_model(const adequation_graph& g, const std::string& outdir) {
   std::ofstream(outdir + "/oracle_model.h") << h.str();
 }
 
-// The leaf definitions the processor files call.
-void write_signatures(const std::string& outdir) {
+// The leaf definitions the processor files call, and the explodes and
+// implodes that the adequation adds, one macro per type they carry
+// ("Implode_prec_synchro" for precedences gathered).
+void write_signatures(const adequation_graph& g, const std::string& outdir) {
   std::ostringstream o;
+  std::set<std::string> added;
+  for (const auto& [id, op] : Adequation_spec::operations(g)) {
+    const auto* c = std::get_if<AT::Calcul>(&op->t_opn_class);
+    if (c == nullptr || !std::holds_alternative<Types::Internal>(c->algo_class)) continue;
+    const std::string macro = macro_of(g, id);
+    if ((macro.rfind("Implode", 0) == 0 || macro.rfind("Explode", 0) == 0) && added.insert(macro).second)
+      o << "m4_define(`" << macro << "', `m4_o_sysop(`" << macro << "', $@)')\n";
+  }
   for (const Types::algorithm_definition_ptr& d : Application::get_algo_definitions()) {
     if (!Types::is_atomic(*d) || std::holds_alternative<Types::Internal>(d->algo_class)) continue;
     const int kind = std::holds_alternative<Types::Sensor>(d->algo_class)     ? 1
@@ -523,7 +534,7 @@ int run(const std::string& file, const std::string& outdir) {
   if (!read) throw failure(file + " holds no adequation result");
   adequation_graph g = Adequation_spec::copy_graph(*read);
   Adequation_spec::clean_operations_and_dependences(g);
-  write_signatures(outdir);
+  write_signatures(g, outdir);
   // The dependences of the schedule between computations against those of
   // the algorithm flattened (a multi-period application's copies named as
   // their original).
