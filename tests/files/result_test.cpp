@@ -433,10 +433,11 @@ TEST_F(Result_reader, Failures) {
 // runs, and an operation whose duration the application does not give ends
 // where it starts.
 TEST_F(Result_reader, AScheduleThatContradictsItsDependencesIsRefusedAtItsLine) {
-  // An operation on P1 at that start, reading i and writing o.
-  const auto block = [](const std::string& name, const std::string& cls, const std::string& start) {
+  // An operation on P1 at that start and rank, reading i and writing o.
+  const auto block = [](const std::string& name, const std::string& cls, const std::string& start, int rank = 0) {
     return "operation_scheduled /main/" + name + ":\ncalcul " + cls + " (ihm  /main/" + name +
-           ");\nscheduled: operator P1 0 " + start + " 0\nports:\n ? int [1] i data 0;\n ! int [1] o data 1;\n";
+           ");\nscheduled: operator P1 " + std::to_string(rank) + " " + start +
+           " 0\nports:\n ? int [1] i data 0;\n ! int [1] o data 1;\n";
   };
   const auto reading = [](const std::string& from, const std::string& to) {
     return " strong_precedence_data /main/" + from + ".o -> /main/" + to + ".i conditions: true;\n";
@@ -452,11 +453,11 @@ TEST_F(Result_reader, AScheduleThatContradictsItsDependencesIsRefusedAtItsLine) 
   };
   const std::vector<row> rows{
       {"a reader before the end of its producer",
-       "schedules:\n" + block("f", "algorithm f", "0") + block("g", "algorithm f", "5") +
+       "schedules:\n" + block("f", "algorithm f", "0") + block("g", "algorithm f", "5", 1) +
            "schedule_dependences:\n" + reading("f", "g"),
        10, "In the saved adequation result /main/g starts at 5, before the end of /main/f (10), on which it depends."},
       {"a reader at the end of its producer",
-       "schedules:\n" + block("f", "algorithm f", "0") + block("g", "algorithm f", "10") +
+       "schedules:\n" + block("f", "algorithm f", "0") + block("g", "algorithm f", "10", 1) +
            "schedule_dependences:\n" + reading("f", "g"),
        0, ""},
       {"a transfer before the end of its data's producer",
@@ -467,15 +468,15 @@ TEST_F(Result_reader, AScheduleThatContradictsItsDependencesIsRefusedAtItsLine) 
       {"a negative start", "schedules:\n" + block("f", "algorithm f", "-0.5"), 4,
        "In the saved adequation result /main/f starts at -0.5, before the schedule starts."},
       {"a Delay read before it stores",
-       "schedules:\n" + block("m", "memory m", "12") + block("g", "algorithm f", "0") + "schedule_dependences:\n" +
+       "schedules:\n" + block("m", "memory m", "12", 1) + block("g", "algorithm f", "0") + "schedule_dependences:\n" +
            reading("m", "g"),
        0, ""},
       {"a Constant read before its place",
-       "schedules:\n" + block("k", "constant k", "12") + block("g", "algorithm f", "0") + "schedule_dependences:\n" +
+       "schedules:\n" + block("k", "constant k", "12", 1) + block("g", "algorithm f", "0") + "schedule_dependences:\n" +
            reading("k", "g"),
        0, ""},
       {"a producer without a duration on its operator",
-       "schedules:\n" + block("s", "sensor s", "3") + block("g", "algorithm f", "3") + "schedule_dependences:\n" +
+       "schedules:\n" + block("s", "sensor s", "3") + block("g", "algorithm f", "3", 1) + "schedule_dependences:\n" +
            reading("s", "g"),
        0, ""},
   };
@@ -602,10 +603,11 @@ TEST_F(Result_reader, FormsTheWriterDoesNotMake) {
 // the order of its leaving ones. The neighbour lists follow the same orders.
 TEST_F(Result_reader, DependenceBlocksKeepTheirOrder) {
   std::string text = sensor_block;
+  int rank = 0;
   for (const char* name : {"t", "u"})
     text += Printf::sprintf("operation_scheduled /main/%s:\ncalcul sensor s (ihm  /main/%s);\n"
-                            "scheduled: operator P1 0 0 0\nports:\n ? int [1] i data 0;\n ! int [1] o data 1;\n",
-                            name, name);
+                            "scheduled: operator P1 %d 0 0\nports:\n ? int [1] i data 0;\n ! int [1] o data 1;\n",
+                            name, name, ++rank);
   const auto g = read(text +
                       "schedule_dependences:\n"
                       " data /main/s.o -> /main/u.i conditions: true;\n"        // L0

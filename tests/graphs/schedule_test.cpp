@@ -553,7 +553,9 @@ TEST_F(ScheduleTest, GapsReadLongAfterPlacementsElsewhereFollowThem) {
     Schedule::create_gaps_backups(s);
     Schedule::schedule(g(), t, bus, start, start + 1.0, s);
     // Now and then one placement of the context `two` in the middle.
-    if (i % 4000 == 0) EXPECT_EQ(Schedule::esfs_cond(g(), two, bus, start, s), start + 1.0);
+    if (i % 4000 == 0) {
+      EXPECT_EQ(Schedule::esfs_cond(g(), two, bus, start, s), start + 1.0);
+    }
     Schedule::deschedule(g(), t, bus, s);
     Schedule::restore_gaps(s);
     if (i % 5000 == 4999) place(t, bus, 9.0 + i / 5000, 10.0 + i / 5000);

@@ -809,7 +809,8 @@ TEST_F(Oracle_mutations, ExecutivesOfSchedulesLongerThanTheirPeriodRunRight) {
 
 // The producers the oracle checks come from the saved result, whose
 // dependences between computations must be those of the algorithm
-// flattened: one that the algorithm does not have is found.
+// flattened: one that the algorithm does not have is found, by the reader
+// of the result already, at its line.
 TEST_F(Oracle_mutations, AScheduleDependenceThatTheAlgorithmDoesNotHaveIsFound) {
   const std::string here = generate("pipeline");
   const std::string saved = Tui_fixture::read_file(here + "/pipeline_adeq.cvn");
@@ -819,8 +820,8 @@ TEST_F(Oracle_mutations, AScheduleDependenceThatTheAlgorithmDoesNotHaveIsFound) 
                           with(saved, from, " strong_precedence_data //pipeline/Explode0.o2 -> //pipeline/f__0.x conditions: true;\n"));
   const Tui_fixture::outcome m = Oracle::model(here, "pipeline", example_dir() + "/libs");
   EXPECT_EQ(m.status, 1);
-  EXPECT_NE(m.err.find("dependences of the schedule that the algorithm does not have:\n  //pipeline/Explode0.o2 -> "
-                       "//pipeline/f__0.x"),
+  EXPECT_NE(m.err.find("In the saved adequation result //pipeline/f__0 receives //pipeline/Explode0.o2 on its port x, "
+                       "which the application does not give it there."),
             std::string::npos)
       << m.err;
 }
