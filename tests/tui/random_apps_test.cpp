@@ -130,7 +130,8 @@ struct failure {
 const std::vector<std::string> refusals{
     "Corvane cannot find any schedule for this system.", "The system is not schedulable.", "The loop ",
     "The schedule runs past twice the hyper-period", "would read the value", "would take the value",
-    "would store its value there before"};
+    "would store its value there before", " starts, each operation on the ways between them on its fastest "
+    "operator and no transfer counted, longer than the period "};
 // The refusals that hold for every schedule, which an application of the
 // users' variety may meet too.
 const std::vector<std::string> proven{" is the only operator where they may run: "};
