@@ -2274,3 +2274,46 @@ TEST_F(Periods, AModeIsTestedByTheDelaysOfItsAlternativesBeforeItRunsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step and a filter every 4 passing their values round through two
+// Delays, on two or three processors over a bus: the loop has the 8 of the
+// two periods. Refused as taking 6.5, 7.5 or 8 with its operations and
+// transfers as placed, "longer than the periods of its Delays together, 8":
+// the figure was never compared with the periods. Each is scheduled and
+// runs right, or refused for another cause, or named as a loop only with a
+// figure past the periods.
+TEST_F(Periods, ALoopThroughTwoDelaysIsNamedOnlyWhenItsFigurePassesTheirPeriods) {
+  const std::string base = Tui_fixture::data("two_delays_loop.cvn");
+  const std::string three = with(with(base, " any P1;\n", " any P1;\n any P2;\n"), " P1.b0 L;\n", " P1.b0 L;\n P2.b0 L;\n");
+  struct row {
+    std::string name, step, filt;
+    bool three;
+  };
+  const std::string together = "with its operations and transfers as placed, longer than the periods of its Delays "
+                               "together, 8";
+  for (const row& r : std::vector<row>{{"two_delays_6.5", "2.5", "2", false},
+                                       {"two_delays_6.5_b", "1", "3", false},
+                                       {"two_delays_7.5", "1", "3.5", true},
+                                       {"two_delays_8", "1.5", "3.5", true}}) {
+    SCOPED_TRACE(r.name);
+    const std::string text = with(with(r.three ? three : base, " step = 2.5;", " step = " + r.step + ";"),
+                                  " filt = 2;", " filt = " + r.filt + ";");
+    const Tui_fixture::outcome g = generate(r.name, text);
+    if (g.status == 0) {
+      runs_right();
+      continue;
+    }
+    EXPECT_EQ(g.status, 2) << g;
+    EXPECT_EQ(g.err.find("Internal"), std::string::npos) << g;
+    if (const std::size_t at = g.err.find(together); at != std::string::npos) {
+      const std::size_t takes = g.err.rfind(" takes ", at);
+      ASSERT_NE(takes, std::string::npos) << g;
+      EXPECT_GT(std::stod(g.err.substr(takes + 7)), 8.0) << g;
+    }
+    EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+  }
+}
+
+}  // namespace
