@@ -218,17 +218,8 @@ double start_floor(adequation_graph& g, adeq_id id);
 // it. 0.0 otherwise, and for copy 1 (that value is of the hyper-period
 // before).
 double turn_free_at(adequation_graph& g, adeq_id id);
-// For a Delay that stores the value of the next iteration
-// (`Adequationtypes::is_delaying`), the end of the last computation placed
-// on the operator that reads its value of this iteration there: its readers
-// and those along the in-out chains that start at the value. Its store on
-// that operator comes after them, or they would read the next value;
-// -infinity when none is placed there.
-double delay_reads_end_on(adequation_graph& g, adeq_id id, const Types::operator_class& opr);
-// The earliest start of the operation on the resource it is placed on, not
-// before `not_before`.
-double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s,
-                    double not_before = -std::numeric_limits<double>::infinity());
+// The earliest start of the operation on the resource it is placed on.
+double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
 // The length of the longest path after the operation, in average
 // durations, its own left out: 0.0 for a Delay or an operation without
 // leaving dependence, else the greatest `lefe` M of its successors plus the

@@ -472,16 +472,6 @@ double ready_on(const std::vector<read_end>& until, const Types::operator_class&
 
 }  // namespace
 
-double delay_reads_end_on(adequation_graph& g, adeq_id id, const Types::operator_class& opr) {
-  double end = -std::numeric_limits<double>::infinity();
-  visit_delay_readers(g, id, [&](adeq_id reader) {
-    const adeq_operation& op = operation_at(g, reader, "Adequation_core.delay_reads_end_on");
-    if (op.t_opn_operator && !AT::is_communication(op) && Architecture::operator_equal(*op.t_opn_operator, opr))
-      end = std::max(end, Schedule::get_eefs(g, reader));
-  });
-  return end;
-}
-
 namespace {
 
 // build_succ_communications; `again` for a Delay whose value waited: only

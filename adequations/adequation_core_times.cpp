@@ -68,9 +68,9 @@ double ready_time(adequation_graph& g, adeq_id id) {
   return ready;
 }
 
-double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s, double not_before) {
+double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) {
   const Types::operator_class opr = get_sched_operator(g, id);
-  const double ready = std::max(ready_time(g, id), not_before);
+  const double ready = ready_time(g, id);
   debug_max_eefs(ready);
   return Schedule::esfs_cond(g, id, opr, ready, s.schedules);
 }

@@ -189,10 +189,6 @@ class run {
     double duration = 0.0;
     bool context_made = false;  // the time line of (opr, conditions) exists
     bool without_transfer = false;
-    // A Delay that stores the value of the next iteration: the end of its
-    // readers on opr, all placed before it is tried (`delay_reads_end_on`);
-    // -infinity for any other operation.
-    double reads_end = -infinity;
     // The start on opr, for `version` of opr (and, with transfers, while
     // `transfers` holds); `known` without transfer, `fixed` with them, once
     // the start depends on nothing else: a copy k > 0 follows its copy 0's
@@ -336,7 +332,7 @@ class run {
   // operation there and its ready time, past any operation placed at a
   // later time of its own.
   double start_on(const waiting_operation& w, operator_trial& t, double bound, double ready) {
-    const double start = Schedule::start_on_operator(bound, std::max(ready, t.reads_end));
+    const double start = Schedule::start_on_operator(bound, ready);
     return clear_from(t, start) ? start : free_start_of_copy(w, t, start);
   }
   // The time lines of the trial's operator, looked up once.
@@ -633,9 +629,6 @@ run::waiting_operation& run::waiting(adeq_id x) {
     t.without_transfer = producers.without_transfer(opr);
     w->trials.push_back(std::move(t));
   }
-  // Last: reading end times may change records of the graph.
-  if (AT::is_delaying(op))
-    for (operator_trial& t : w->trials) t.reads_end = AC::delay_reads_end_on(g_, x, t.opr);
   if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
   waiting_[slot] = std::move(w);
   return *waiting_[slot];
@@ -926,7 +919,16 @@ bool run::fits_remembered(operator_trial& t, double esfs) {
       m.walked = n;
     }
     if (m.to) {
+      // Past a repetition still met, the walk goes on as `move_past` does.
       m.fits = !index.meets(*m.to, t.duration);
+      if (!m.fits) {
+        try {
+          index.move_past(t.duration, *m.to, hyper_period());
+          m.fits = true;
+        } catch (const Failure&) {
+          // Past twice the hyper-period.
+        }
+      }
       m.tested = n;
     }
   }
@@ -939,9 +941,14 @@ double run::past_repetitions(const Types::operator_class& opr, const std::vector
   const double h = hyper_period();
   if (fast_) return index_of(processor(opr)).move_past(d, r, h);
   const double s0 = entries.front().start, p0 = entries.front().period;
-  for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
-  for (const periodic_entry& e : entries)
-    if (conflicts(e, r, d)) throw Failure(Assignment::msg_no_schedule());
+  // A move past a newer entry may land in a repetition of an older one:
+  // the walk is made again from there until none is met.
+  const auto met = [&] {
+    return std::any_of(entries.begin(), entries.end(), [&](const periodic_entry& e) { return conflicts(e, r, d); });
+  };
+  do
+    for (const periodic_entry& e : entries) r = calc_esfs(d, s0, p0, r, e, h);
+  while (met());
   return r;
 }
 
@@ -1213,8 +1220,10 @@ bool periodic_index::gap(double x, double y, const Types::operator_reference& op
 }
 
 double periodic_index::move_past(double d, double r, double h) const {
-  r = walk(d, r, h);
-  if (meets(r, d)) throw Failure(Assignment::msg_no_schedule());
+  // Each pass moves r past a repetition it meets, and `calc_esfs` fails past
+  // twice the hyper-period: the passes end.
+  do r = walk(d, r, h);
+  while (meets(r, d));
   return r;
 }
 
@@ -1305,10 +1314,6 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
   const char* const location = "Latency_adequation_multi.compute_esfs";
   const adeq_operation* op = g.operations.find(id);
   if (op == nullptr) Adequation_spec::internal_error_at(location, id);
-  // A Delay stores after its readers on its operator: a copy of a reader
-  // placed at a time of its own may end after the last operation there.
-  if (AT::is_delaying(*op))
-    return AC::compute_esfs(g, id, s, AC::delay_reads_end_on(g, id, AC::get_sched_operator(g, id)));
   if (op->t_opn_copy_index == 0 || AT::is_delay(*op)) return Latency_adequation::Make::compute_esfs(g, id, s);
   const std::int64_t k = op->t_opn_copy_index;
   const std::int64_t p = op->t_opn_period;

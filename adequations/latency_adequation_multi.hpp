@@ -138,10 +138,11 @@ class periodic_index {
   const std::vector<periodic_entry>& entries() const { return entries_; }
   // `schedulability_test` over the entries.
   bool gap(double x, double y, const Types::operator_reference& opr) const;
-  // The start r moved by `calc_esfs` past each entry in turn, oldest first;
-  // fails as `calc_esfs`, and when a repetition is still met at the end.
+  // The start r moved by `calc_esfs` past each entry in turn, oldest first,
+  // and so again while a repetition is still met (a move past a newer
+  // entry may land in a repetition of an older one); fails as `calc_esfs`.
   double move_past(double d, double r, double h) const;
-  // The moves of `move_past` past the entries from the index `from` on (r
+  // One pass of `move_past` past the entries from the index `from` on (r
   // moved past those before already), without the test at the end; fails
   // as `calc_esfs`.
   double walk(double d, double r, double h, std::size_t from = 0) const;
@@ -318,9 +319,10 @@ std::optional<delay_loop> round_through(const adequation_graph& g, adeq_id reade
 // without the waits between them: the longest chain of their durations from
 // the reader to the end of the Delay, then of `put` (the transfer that
 // brings its value back to the reader's operator), over the rounds the loop
-// makes in the hyper-period (the copies of the Delay it passes).
-double round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
-                       std::optional<adeq_id> put = std::nullopt);
+// makes in the hyper-period (the copies of the Delay it passes). None when
+// no chain of them leads from the reader to the Delay as placed.
+std::optional<double> round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                                      std::optional<adeq_id> put = std::nullopt);
 // The least time of the loop in a scheduled graph `run` where the
 // constraints of the application `g` allow each of its operations one
 // operator only: its operations and the transfers between them as routed,

@@ -371,10 +371,17 @@ std::optional<double> placed_length(const adequation_graph& run, const delay_loo
       for (const adeq_id y : backward ? op->t_opn_predecessors : op->t_opn_successors)
         if (member(y) && set.insert(y).second) stack.push_back(y);
     }
+    // Each predecessor once: the lists name one as often as the
+    // dependences from it, and the successors' lists may not as often. The
+    // chain ends at `to`: what reads its value (the reader of a Delay's
+    // value of the hyper-period before) does not wait for it.
     std::unordered_map<adeq_id, std::size_t> waiting;
     for (const adeq_id x : set)
-      if (const adeq_operation* op = placed(x))
-        for (const adeq_id y : op->t_opn_predecessors) waiting[x] += set.count(y);
+      if (const adeq_operation* op = placed(x)) {
+        std::unordered_set<adeq_id> once;
+        for (const adeq_id y : op->t_opn_predecessors)
+          if (y != to && set.count(y) > 0 && once.insert(y).second) ++waiting[x];
+      }
     std::vector<adeq_id> ready;
     for (const adeq_id x : set)
       if (waiting[x] == 0) ready.push_back(x);
@@ -388,8 +395,10 @@ std::optional<double> placed_length(const adequation_graph& run, const delay_loo
       for (const adeq_id y : op->t_opn_predecessors)
         if (const auto e = end.find(y); e != end.end()) before = std::max(before, e->second);
       end[x] = before + (x == from && !backward ? 0.0 : end_of(*op) - op->t_opn_esfs);
+      if (x == to) continue;
+      std::unordered_set<adeq_id> once;
       for (const adeq_id y : op->t_opn_successors)
-        if (set.count(y) > 0 && --waiting[y] == 0) ready.push_back(y);
+        if (set.count(y) > 0 && once.insert(y).second && --waiting[y] == 0) ready.push_back(y);
     }
     const auto e = end.find(to);
     return e == end.end() ? -infinity : e->second;
@@ -406,20 +415,16 @@ std::optional<double> placed_length(const adequation_graph& run, const delay_loo
 
 }  // namespace
 
-double round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
-                       std::optional<adeq_id> put) {
+std::optional<double> round_as_placed(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
+                                      std::optional<adeq_id> put) {
   const char* const location = "Latency_adequation_multi.round_as_placed";
   const adeq_operation& delay = operation_at(run, loop.delay, location);
   const adeq_operation& reader = operation_at(run, loop.reader, location);
-  if (!delay.t_opn_operator || !reader.t_opn_operator) return 0.0;
+  if (!delay.t_opn_operator || !reader.t_opn_operator) return std::nullopt;
   const adeq_operation& there = operation_at(run, put.value_or(loop.delay), location);
-  const double rounds = static_cast<double>(rounds_of(g, loop));
-  if (const std::optional<double> length = placed_length(run, loop, put && there.t_opn_operator ? *put : loop.delay))
-    return *length / rounds;
-  // No chain as placed: from the reader's start to the end of what brings
-  // the value back.
-  const double end = there.t_opn_operator ? std::max(end_of(delay), end_of(there)) : end_of(delay);
-  return (end - reader.t_opn_esfs) / rounds;
+  const std::optional<double> length = placed_length(run, loop, put && there.t_opn_operator ? *put : loop.delay);
+  if (!length) return std::nullopt;
+  return *length / static_cast<double>(rounds_of(g, loop));
 }
 
 std::optional<double> constrained_length(const adequation_graph& g, const adequation_graph& run, const delay_loop& loop,
@@ -680,18 +685,26 @@ class work_of_resources {
     else
       work_[r] += length;
   }
-  // The first resource whose time passes h (or fills it, when asked).
-  std::optional<full_resource> full(double h, bool filled_exactly) const {
+  // The resources whose time passes h (or fills it, when asked), operators
+  // first, each kind by name.
+  std::vector<full_resource> all_full(double h, bool filled_exactly) const {
     std::map<resource, double> work = work_;
     for (const auto& [key, by_value] : alternatives_) {
       double longest = 0.0;
       for (const auto& [value, w] : by_value) longest = std::max(longest, w);
       work[std::get<0>(key)] += longest;
     }
+    std::vector<full_resource> out;
     for (const auto& [r, w] : work)
       if (w > h + tolerance({w, h}) || (filled_exactly && w >= h - tolerance({w, h})))
-        return full_resource{r.second, w, r.first};
-    return std::nullopt;
+        out.push_back(full_resource{r.second, w, r.first});
+    return out;
+  }
+  // The first of them.
+  std::optional<full_resource> full(double h, bool filled_exactly) const {
+    std::vector<full_resource> all = all_full(h, filled_exactly);
+    if (all.empty()) return std::nullopt;
+    return std::move(all.front());
   }
 
  private:
@@ -699,13 +712,14 @@ class work_of_resources {
   std::map<std::tuple<resource, adeq_id, std::string>, std::map<std::int64_t, double>> alternatives_;
 };
 
-std::optional<full_resource> full_resource_of(const adequation_graph& done, double h, bool filled_exactly = false) {
+// The resources full as placed in a scheduled graph.
+std::vector<full_resource> full_resources_of(const adequation_graph& done, double h, bool filled_exactly = false) {
   work_of_resources work;
   for (const auto [id, op] : done.operations) {
     if (!op.t_opn_operator || (!AT::is_calcul(op) && !AT::is_communication(op))) continue;
     work.add({AT::is_medium(*op.t_opn_operator), AT::get_opr_name(*op.t_opn_operator)}, op, end_of(op) - op.t_opn_esfs);
   }
-  return work.full(h, filled_exactly);
+  return work.all_full(h, filled_exactly);
 }
 
 // The operator that the operations able to run on it alone, by the
@@ -895,14 +909,37 @@ class repair {
   std::vector<fault> delay_reads() const;
   // The runs of one placement, the readers held back further each round;
   // the faults of the last run stay in `late_`.
-  std::optional<result> rounds(const placements& pins, std::vector<fault> still, bool spread_freely = false);
+  // With `delays_first`, each round also holds back what took the place of
+  // a late Delay on its operator in the run before (`displacing`).
+  std::optional<result> rounds(const placements& pins, std::vector<fault> still, bool spread_freely = false,
+                               bool delays_first = false);
   // The same from no fault, for a placement tried after the others: where
   // it keeps nothing, what the refusal says stays what it was before.
-  std::optional<result> rounds_keeping_refusal(const placements& pins, bool spread_freely);
+  std::optional<result> rounds_keeping_refusal(const placements& pins, bool spread_freely,
+                                              std::vector<fault> still = {}, bool delays_first = false);
+  // The operations that a run placed on the operator of an operation that
+  // came too late (a Delay read too early, a reader of a value its producer
+  // has overwritten) after its inputs were there and before it: each held
+  // back to the end the late one would have had from that time. And the
+  // late ones they held back so.
+  std::pair<floors, std::set<adeq_id>> displacing(const adequation_graph& done, const std::vector<fault>& late) const;
   [[noreturn]] void refuse() const;
+  // The resource full as placed in `run_of` that a refusal names: of those,
+  // the one full in the most runs made (the first of them on a tie), what
+  // the placements tried spread least.
+  std::optional<full_resource> full_resource_of(const adequation_graph& run_of, bool filled_exactly = false) const;
+  // The first run, with the pre-assignment, failed with e (being handled):
+  // runs where the heuristic places the operations itself, the first that
+  // ends kept in `first_`; none ends, the refusal.
+  void first_elsewhere(const std::exception& e);
   // An operator that the constraints fill past the hyper-period is the
   // cause of any refusal: no schedule holds what must run there.
   void refuse_if_full_as_constrained() const;
+  // A value read, in a run made, after its producer has run again, where
+  // the producer runs once in the hyper-period and the operations on the
+  // ways from it to the reader take longer than that, each on its fastest
+  // operator and no transfer counted: no schedule reads it in time.
+  void refuse_if_read_after_next_run() const;
 
   const adequation_graph& g_;
   const placements& apart_;
@@ -915,12 +952,15 @@ class repair {
   std::set<adeq_id> looped_;  // Delays of the loops
   std::unordered_set<adeq_id> forward_;  // early readers that close no loop
   std::vector<fault> late_;
+  std::vector<fault> first_faults_;  // of the first run
   std::optional<result> last_;
   std::optional<result> past_;  // the last run without faults that went past 2h
   // The first run needed the heuristic to place first copies among the
   // repetitions itself: so do the runs after it.
   bool spread_ = false;
   std::optional<placements> by_room_;
+  // Per resource (medium, name), the runs made where it was full as placed.
+  mutable std::map<std::pair<bool, std::string>, std::size_t> full_in_;
 };
 
 result repair::attempt(const placements& pins, const floors& f, bool spread_freely) const {
@@ -929,7 +969,9 @@ result repair::attempt(const placements& pins, const floors& f, bool spread_free
   marks_.restore();
   placements kept_apart = pins;
   for (const auto& [id, at] : apart_) kept_apart[id] = at;
-  return run_(std::move(work), kept_apart, spread_freely);
+  result done = run_(std::move(work), kept_apart, spread_freely);
+  for (const full_resource& full : full_resources_of(done.first, h_)) ++full_in_[{full.medium, full.name}];
+  return done;
 }
 
 std::vector<fault> repair::faults_of(adequation_graph& done) const {
@@ -970,6 +1012,16 @@ std::optional<adeq_id> repair::past_twice(const adequation_graph& done) const {
   return std::nullopt;
 }
 
+std::optional<full_resource> repair::full_resource_of(const adequation_graph& run_of, bool filled_exactly) const {
+  std::vector<full_resource> full = full_resources_of(run_of, h_, filled_exactly);
+  if (full.empty()) return std::nullopt;
+  std::size_t most = 0, at = 0;
+  for (std::size_t i = 0; i < full.size(); ++i)
+    if (const auto n = full_in_.find({full[i].medium, full[i].name}); n != full_in_.end() && n->second > most)
+      std::tie(most, at) = std::pair{n->second, i};
+  return std::move(full[at]);
+}
+
 void repair::refuse_if_full_as_constrained() const {
   if (const std::optional<full_resource> full = full_as_constrained(g_, h_))
     throw Failure(Printf::sprintf(
@@ -977,8 +1029,36 @@ void repair::refuse_if_full_as_constrained() const {
         Assignment::msg_no_schedule(), full->name, figure(full->work), Application::get_hyper_period()));
 }
 
+void repair::refuse_if_read_after_next_run() const {
+  const char* const location = "Latency_adequation_multi.adequation";
+  std::set<std::pair<adeq_id, adeq_id>> seen;
+  for (const std::vector<fault>* faults : {&first_faults_, &late_})
+    for (const fault& f : *faults) {
+      const auto* o = std::get_if<overwritten_read>(&f);
+      if (o == nullptr || !seen.emplace(o->producer, o->reader).second) continue;
+      // A producer with copies runs again when its next copy does, which
+      // may wait: only one that runs once in the hyper-period runs again
+      // exactly a hyper-period later.
+      const adeq_operation& producer = operation_at(g_, o->producer, location);
+      if (producer.t_opn_period <= 0 || static_cast<double>(producer.t_opn_period) < h_ ||
+          producer.t_opn_copy_index != 0 || (producer.t_opn_copied && *producer.t_opn_copied > 0))
+        continue;
+      const std::optional<delay_loop> ways = loop_through(g_, o->producer, o->reader);
+      if (!ways) continue;
+      const double least = loop_length(g_, *ways, nullptr);
+      if (longer_than(least, producer.t_opn_period))
+        throw Failure(Printf::sprintf(
+            "The operation %s reads the value of %s at least %s after %s starts, each operation on the ways between "
+            "them on its fastest operator and no transfer counted, longer than the period %d of %s, which runs again "
+            "then: no schedule keeps it.",
+            AT::get_opn_fullname(g_, o->reader), AT::get_opn_fullname(g_, o->producer), figure(least),
+            AT::get_opn_fullname(g_, o->producer), producer.t_opn_period, AT::get_opn_fullname(g_, o->producer)));
+    }
+}
+
 void repair::refuse_past_twice(const adequation_graph& done) const {
   refuse_if_full_as_constrained();
+  refuse_if_read_after_next_run();
   const adeq_id last = *past_twice(done);
   const auto [least, which] = latest_least_start(g_, h_);
   if (least >= 2.0 * h_ - tolerance({least, h_}))
@@ -988,7 +1068,7 @@ void repair::refuse_past_twice(const adequation_graph& done) const {
         Application::get_hyper_period(), AT::get_opn_fullname(g_, which), Printf::sprintf("%g", least)));
   // An operator or a medium fuller than a hyper-period as placed pushes
   // each hyper-period's operations later than the last's.
-  if (const std::optional<full_resource> full = full_resource_of(done, h_))
+  if (const std::optional<full_resource> full = full_resource_of(done))
     throw Failure(Printf::sprintf(
         "The schedule runs past twice the hyper-period %d (%s starts at %s) with every placement tried: %s; the "
         "transient sequence before the loop, one hyper-period long, cannot hold it, and no schedule found keeps "
@@ -1287,9 +1367,10 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
   std::set<std::string> grouped;                  // paths
   for (const std::vector<adeq_id>& group : groups) {
     // Where the loops of the group are shortest; a group of readers where
-    // its first reader is.
+    // its first reader is. Where the groups before leave it room, first.
     std::optional<Types::operator_class> where;
     double best = infinity;
+    bool best_fits = false;
     for (const Types::operator_class& opr : AC::operators_of_constraints({})) {
       double longest = 0.0;
       for (const delay_loop& l : loops_)
@@ -1304,8 +1385,16 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
       if (longest == 0.0 && first_operator(group.front()) &&
           AC::get_opr_identifier(s, opr) == *first_operator(group.front()))
         longest = -1.0;  // readers stay where they are
-      if (longest < best) {
+      double need = load[AC::get_opr_identifier(s, opr)];
+      {
+        std::set<std::string> counted;
+        for (const adeq_id x : group)
+          if (counted.insert(path_key(operation_at(g_, x, location))).second) need += share(g_, x, opr);
+      }
+      const bool fits = need <= 1.0 + tolerance({need, 1.0});
+      if (longest < infinity && ((fits && !best_fits) || (fits == best_fits && longest < best))) {
         best = longest;
+        best_fits = fits;
         where = opr;
       }
     }
@@ -1319,6 +1408,12 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
       for (const adeq_id c : Delay_memory::copies_of_operation(g_, x)) pinned[c] = out[c] = at;
       if (grouped.insert(path_key(op)).second) load[at] += share(g_, x, *where);
     }
+  }
+  // What stays on the other operators takes their room.
+  for (const auto [id, op] : g_.operations) {
+    if (op.t_opn_copy_index != 0 || grouped.count(path_key(op)) > 0 || !AT::is_calcul(op)) continue;
+    if (const auto before = pinned.find(id); before != pinned.end() && of_groups.count(before->second) == 0)
+      load[before->second] += share(g_, id, s.identifiers.at(before->second));
   }
   for (const auto [id, op] : g_.operations) {
     if (op.t_opn_copy_index != 0 || grouped.count(path_key(op)) > 0 || !AT::is_calcul(op)) continue;
@@ -1529,24 +1624,84 @@ placements repair::feeders_home(const std::vector<fault>& first, const placement
   return out;
 }
 
-std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still, bool spread_freely) {
+std::pair<floors, std::set<adeq_id>> repair::displacing(const adequation_graph& done,
+                                                        const std::vector<fault>& late) const {
+  // Per operator, the times from which each operation that comes too late
+  // could have started (its inputs there) to where it did, and the end it
+  // would have had: a Delay whose value is read too early, a reader of a
+  // value after its producer has run again.
+  struct window {
+    adeq_id late;
+    double from, to, end;
+  };
+  std::map<std::string, std::vector<window>> by_operator;
+  for (const fault& f : late) {
+    std::optional<adeq_id> x;
+    if (const auto* r = std::get_if<early_read>(&f)) x = r->delay;
+    if (const auto* o = std::get_if<overwritten_read>(&f)) x = o->reader;
+    const adeq_operation* d = x ? done.operations.find(*x) : nullptr;
+    if (d == nullptr || !d->t_opn_operator || AT::is_medium(*d->t_opn_operator)) continue;
+    double ready = d->t_opn_not_before;
+    for (const adeq_id p : d->t_opn_predecessors)
+      if (const adeq_operation* q = done.operations.find(p); q != nullptr && q->t_opn_operator)
+        ready = std::max(ready, end_of(*q));
+    if (d->t_opn_esfs > ready + tolerance({ready, d->t_opn_esfs, h_}))
+      by_operator[AT::get_opr_name(*d->t_opn_operator)].push_back(
+          {*x, ready, d->t_opn_esfs, ready + end_of(*d) - d->t_opn_esfs});
+  }
+  std::pair<floors, std::set<adeq_id>> out;
+  if (by_operator.empty()) return out;
+  // What started there in such a time and ran past its start: the list
+  // scheduling chose it first for what follows it, where nothing follows a
+  // Delay in its iteration (its value is read in the next one).
+  for (const auto [id, op] : done.operations) {
+    if (!op.t_opn_operator || AT::is_medium(*op.t_opn_operator) || AT::is_communication(op)) continue;
+    const auto w = by_operator.find(AT::get_opr_name(*op.t_opn_operator));
+    if (w == by_operator.end()) continue;
+    const double end = end_of(op);
+    for (const window& x : w->second) {
+      const double tol = tolerance({x.from, x.to, op.t_opn_esfs, h_});
+      if (id != x.late && op.t_opn_esfs + tol >= x.from && op.t_opn_esfs + tol < x.to && end > x.from + tol) {
+        out.first[id] = std::max(out.first[id], x.end);
+        out.second.insert(x.late);
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still, bool spread_freely,
+                                     bool delays_first) {
   // The readers held back where the first run left them late; elsewhere as
   // each run finds them.
   floors held_back;
+  // With `delays_first`: where something took the place of the late
+  // operation of a fault, that is held back instead of what the fault
+  // holds back.
+  std::pair<floors, std::set<adeq_id>> before_delays;
+  if (delays_first) before_delays = displacing(first_->first, still);
   std::map<adeq_id, double> step_before;
   // Per copy of a Delay held back for its turn: the end of the read it
   // waits for, in the last run and in the one before.
   std::map<adeq_id, double> awaited, awaited_before;
   for (int round = 0; round < 8; ++round) {
     std::map<adeq_id, double> step;
-    for (const fault& f : still) {
-      const auto [id, floor] = floor_of(f);
+    const auto hold = [&](adeq_id id, double floor) {
       double& now = held_back[id];
       if (floor > now) {
         step[id] = std::max(step[id], floor - now);
         now = floor;
       }
+    };
+    for (const fault& f : still) {
+      if (const auto* r = std::get_if<early_read>(&f); r != nullptr && before_delays.second.count(r->delay) > 0)
+        continue;
+      if (const auto* o = std::get_if<overwritten_read>(&f); o != nullptr && before_delays.second.count(o->reader) > 0)
+        continue;
+      const auto [id, floor] = floor_of(f);
+      hold(id, floor);
     }
+    for (const auto& [id, floor] : before_delays.first) hold(id, floor);
     // Nothing held back further: the run would be the last one again.
     if (round > 0 && step.empty()) break;
     // Every reader pushed on by as much as the round before: holding it
@@ -1575,6 +1730,7 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
       break;
     }
     still = faults_of(done.first);
+    if (delays_first) before_delays = displacing(done.first, still);
     awaited_before = std::move(awaited);
     awaited.clear();
     for (const fault& f : still)
@@ -1592,16 +1748,69 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
   return std::nullopt;
 }
 
-std::optional<result> repair::rounds_keeping_refusal(const placements& pins, bool spread_freely) {
+std::optional<result> repair::rounds_keeping_refusal(const placements& pins, bool spread_freely,
+                                                     std::vector<fault> still, bool delays_first) {
   std::vector<fault> late = late_;
   std::optional<result> last = std::move(last_), past = std::move(past_);
   last_.reset();
   past_.reset();
-  if (std::optional<result> done = rounds(pins, {}, spread_freely)) return done;
+  if (std::optional<result> done = rounds(pins, std::move(still), spread_freely, delays_first)) return done;
   late_ = std::move(late);
   last_ = std::move(last);
   past_ = std::move(past);
   return std::nullopt;
+}
+
+void repair::first_elsewhere(const std::exception& e) {
+  // A loop through a Delay that no operator keeps within its period is
+  // the cause, when there is one.
+  find_loops(delay_reads());
+  // Kept for the refusal when no run ends.
+  const std::vector<delay_loop> loops = std::move(loops_);
+  loops_.clear();
+  looped_.clear();
+  // A first copy fits between no repetitions on the operator that the
+  // pre-assignment gave it, whose rule (the durations of an operator
+  // within the greatest common divisor of their periods) is stricter than
+  // the gaps: the heuristic places those operations itself. Or the
+  // operations free to go anywhere took the gaps that a constrained one
+  // needed on its operator: they go where there is most room.
+  const placements by_room = free_by_room();
+  const placements none;
+  for (const auto& [pins, spread_freely] :
+       {std::pair<const placements*, bool>{&none, true}, {&by_room, false}, {&by_room, true}}) {
+    try {
+      first_.emplace(attempt(*pins, {}, spread_freely));
+      spread_ = spread_freely;
+      break;
+    } catch (...) {
+      // The next one; placed there, the operations may need what the
+      // application does not give (a transfer's duration on a medium,
+      // say).
+    }
+  }
+  // None ran: the refusal is the first one, with the operation that found
+  // no gap when that was the cause.
+  if (!first_) {
+    refuse_if_full_as_constrained();
+    // A loop through a Delay that the constraints put on operators where,
+    // with the least transfers between them, it outlasts its period.
+    for (const delay_loop& loop : loops) {
+      const std::optional<delay_loop> round = round_of(g_, loop);
+      const std::int64_t period = operation_at(g_, loop.delay, "Latency_adequation_multi.adequation").t_opn_period;
+      if (const std::optional<double> least = least_constrained_round(g_, round ? *round : loop);
+          least && longer_than(*least, period))
+        throw Failure(loop_too_long_as_constrained(loop_names(g_, loop), AT::get_opn_fullname(g_, loop.delay),
+                                                   *least, period));
+    }
+    if (const auto* n = dynamic_cast<const No_gap*>(&e))
+      throw Failure(Printf::sprintf(
+          "%s The first copy of %s (period %d, %s long where it is fastest) finds no gap between the repetitions of the "
+          "operations placed before it on %s, with every placement tried.",
+          Assignment::msg_no_schedule(), n->operation(), n->period(), figure(n->duration()),
+          n->where().empty() ? std::string("none of the operators it may run on") : n->where()));
+    throw;
+  }
 }
 
 result repair::solve() {
@@ -1609,57 +1818,15 @@ result repair::solve() {
     first_.emplace(attempt({}, {}));
   } catch (const Failure& e) {
     if (std::string(e.what()) != Assignment::msg_no_schedule()) throw;
-    // A loop through a Delay that no operator keeps within its period is
-    // the cause, when there is one.
-    find_loops(delay_reads());
-    // Kept for the refusal when no run ends.
-    const std::vector<delay_loop> loops = std::move(loops_);
-    loops_.clear();
-    looped_.clear();
-    // A first copy fits between no repetitions on the operator that the
-    // pre-assignment gave it, whose rule (the durations of an operator
-    // within the greatest common divisor of their periods) is stricter than
-    // the gaps: the heuristic places those operations itself. Or the
-    // operations free to go anywhere took the gaps that a constrained one
-    // needed on its operator: they go where there is most room.
-    const placements by_room = free_by_room();
-    const placements none;
-    for (const auto& [pins, spread_freely] :
-         {std::pair<const placements*, bool>{&none, true}, {&by_room, false}, {&by_room, true}}) {
-      try {
-        first_.emplace(attempt(*pins, {}, spread_freely));
-        spread_ = spread_freely;
-        break;
-      } catch (...) {
-        // The next one; placed there, the operations may need what the
-        // application does not give (a transfer's duration on a medium,
-        // say).
-      }
-    }
-    // None ran: the refusal is the first one, with the operation that found
-    // no gap when that was the cause.
-    if (!first_) {
-      refuse_if_full_as_constrained();
-      // A loop through a Delay that the constraints put on operators where,
-      // with the least transfers between them, it outlasts its period.
-      for (const delay_loop& loop : loops) {
-        const std::optional<delay_loop> round = round_of(g_, loop);
-        const std::int64_t period = operation_at(g_, loop.delay, "Latency_adequation_multi.adequation").t_opn_period;
-        if (const std::optional<double> least = least_constrained_round(g_, round ? *round : loop);
-            least && longer_than(*least, period))
-          throw Failure(loop_too_long_as_constrained(loop_names(g_, loop), AT::get_opn_fullname(g_, loop.delay),
-                                                     *least, period));
-      }
-      if (const auto* n = dynamic_cast<const No_gap*>(&e))
-        throw Failure(Printf::sprintf(
-            "%s The first copy of %s (period %d, %s long where it is fastest) finds no gap between the repetitions of the "
-            "operations placed before it on %s, with every placement tried.",
-            Assignment::msg_no_schedule(), n->operation(), n->period(), figure(n->duration()),
-            n->where().empty() ? std::string("none of the operators it may run on") : n->where()));
-      throw;
-    }
+    first_elsewhere(e);
+  } catch (const Architecture::Unable_To_Transfer& e) {
+    // The pre-assignment's operators need a transfer that no medium times
+    // (a precedence between two of them, say): the heuristic may place
+    // those operations on one operator.
+    first_elsewhere(e);
   }
   const std::vector<fault> first = faults_of(first_->first);
+  first_faults_ = first;
   if (first.empty()) {
     // Nothing to hold back: the placements would all be this one.
     if (past_twice(first_->first)) refuse_past_twice(first_->first);
@@ -1696,14 +1863,23 @@ result repair::solve() {
   }
   // The operations gathered along the values they pass. Where that keeps
   // nothing either, the refusal is the one of the placements before.
-  if (const placements gathered = fewest_transfers(); !gathered.empty())
+  const placements gathered = fewest_transfers();
+  if (!gathered.empty())
     if (std::optional<result> done = rounds_keeping_refusal(gathered, false)) return std::move(*done);
+  // The operations that came too late placed first on their operators, what
+  // took their place there waiting for them, as the first run left the
+  // operations, then gathered along their values. Where that keeps nothing
+  // either, the refusal is the one of the placements before.
+  if (std::optional<result> done = rounds_keeping_refusal(as_first(), false, first, true)) return std::move(*done);
+  if (!gathered.empty())
+    if (std::optional<result> done = rounds_keeping_refusal(gathered, false, {}, true)) return std::move(*done);
   if (past_) refuse_past_twice(past_->first);
   refuse();
 }
 
 void repair::refuse() const {
   refuse_if_full_as_constrained();
+  refuse_if_read_after_next_run();
   const char* const location = "Latency_adequation_multi.adequation";
   const adequation_graph& run_of = last_ ? last_->first : first_->first;
   // A loop rather than the readers it holds back, when there is one.
@@ -1723,16 +1899,16 @@ void repair::refuse() const {
       throw Failure(loop_too_long_as_constrained(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), *least,
                                                  period));
     // A resource full as placed holds it back, when there is one.
-    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
+    if (const std::optional<full_resource> full = full_resource_of(run_of))
       throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
                                           loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
                                           full->medium, full->work, Application::get_hyper_period()));
-    const double placed = round_as_placed(g_, run_of, *loop, r->put);
-    if (longer_than(placed, period))
-      throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), placed, period));
+    if (const std::optional<double> placed = round_as_placed(g_, run_of, *loop, r->put);
+        placed && longer_than(*placed, period))
+      throw Failure(loop_too_long_as_placed(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay), *placed, period));
     // The round fits its period as placed: the waits between its operations
     // hold it back, where an operator or a medium has no time left.
-    if (const std::optional<full_resource> full = full_resource_of(run_of, h_, true))
+    if (const std::optional<full_resource> full = full_resource_of(run_of, true))
       throw Failure(loop_on_full_resource(loop_names(g_, *loop), AT::get_opn_fullname(g_, r->delay),
                                           loop_length(g_, round ? *round : *loop, nullptr), period, full->name,
                                           full->medium, full->work, Application::get_hyper_period()));
@@ -1742,8 +1918,9 @@ void repair::refuse() const {
     if (r == nullptr || loop_of(g_, *r)) continue;
     if (const std::optional<delays_loop> l = loop_through_delays(g_, r->reader)) {
       // As placed: each stretch between two Delays' values, its operations
-      // and the transfers between them without the waits, up to its Delay.
-      double placed = 0.0;
+      // and the transfers between them without the waits, up to its Delay;
+      // unknown when one of them has no chain as placed.
+      std::optional<double> placed = 0.0;
       delay_loop stretch;
       for (std::size_t i = 0; i + 1 < l->operations.size(); ++i) {
         const adeq_operation& op = operation_at(run_of, l->operations[i], location);
@@ -1751,15 +1928,18 @@ void repair::refuse() const {
         stretch.operations.push_back(l->operations[i]);
         if (AT::is_delaying(op)) {
           stretch.delay = l->operations[i];
-          placed += placed_length(run_of, stretch, stretch.delay)
-                        .value_or(end_of(op) - operation_at(run_of, stretch.reader, location).t_opn_esfs);
+          const std::optional<double> length = placed_length(run_of, stretch, stretch.delay);
+          placed = placed && length ? std::optional<double>(*placed + *length) : std::nullopt;
           stretch.operations.clear();
         }
       }
+      // Within the periods of its Delays as placed, the loop is not the
+      // cause: what held its reader back is.
+      const std::int64_t periods = delays_loop_periods(g_, *l);
+      if (!placed || !longer_than(*placed, periods)) continue;
       std::string delays;
       for (const adeq_id d : l->delays) delays += (delays.empty() ? "" : " and ") + AT::get_opn_fullname(g_, d);
-      throw Failure(loop_of_delays_too_long(delays_loop_names(g_, *l), delays, placed, delays_loop_periods(g_, *l),
-                                            true));
+      throw Failure(loop_of_delays_too_long(delays_loop_names(g_, *l), delays, *placed, periods, true));
     }
   }
   const fault& f = late_.front();
@@ -1775,7 +1955,7 @@ void repair::refuse() const {
     const double early = r->not_before - operation_at(run_of, r->reader, location).t_opn_esfs;
     // An operator or a medium fuller than a hyper-period as placed: the
     // schedule does not repeat, whatever the reader waits for.
-    if (const std::optional<full_resource> full = full_resource_of(run_of, h_))
+    if (const std::optional<full_resource> full = full_resource_of(run_of))
       throw Failure(reader_on_full_resource(AT::get_opn_fullname(g_, r->reader), AT::get_opn_fullname(g_, r->delay),
                                             early, full->name, full->medium, full->work,
                                             Application::get_hyper_period()));

@@ -42,10 +42,12 @@ bool is_implode_origin(const adeq_operation& op) { return op.t_opn_origin.kind =
 
 // A producer of shorter period than its consumer, neither of them an
 // implode: the dependence gets an implode. A condition's value is not
-// gathered: each copy of its reader tests one value (`value_copy`).
+// gathered: each copy of its reader tests one value (`value_copy`); nor is a
+// Constant's, which is the same whatever its period: every copy of its
+// reader reads it.
 bool needs_implode(const adeq_operation& source, const adeq_operation& consumer, const adeq_dependence& d) {
   return source.t_opn_period < consumer.t_opn_period && !is_implode_origin(source) && !is_implode_origin(consumer) &&
-         !d.cls.condition_edge;
+         !d.cls.condition_edge && !AT::is_constant(source);
 }
 
 // A Delay whose copies take turns in its one memory

@@ -452,4 +452,24 @@ void operator_modify_code_phases(const std::string& library, const std::string& 
   Application::operatordef(library, name)->code_phases = std::move(phases);
 }
 
+std::string Unable_To_Transfer::message() const {
+  std::string media;
+  std::size_t n = 0;
+  if (const Types::architecture_ptr& a = Application::current().main_architecture; a && medium_)
+    for (const Types::medium_reference_ptr& m : a->media)
+      if (m->definition == medium_ || (m->definition && *m->definition == *medium_)) {
+        media += (media.empty() ? "" : ", ") + m->name;
+        ++n;
+      }
+  const std::string definition =
+      !medium_ ? std::string("?") : medium_->library.empty() ? medium_->name : medium_->library + "/" + medium_->name;
+  const std::string where = n == 0   ? "on a medium of the definition " + definition + ", which"
+                            : n == 1 ? "on the medium " + media + ", whose definition " + definition
+                                     : "on the media " + media + ", whose definition " + definition;
+  return Printf::sprintf(
+      "Data of type %s must be transferred %s has no duration for that type: give the definition a duration for "
+      "it, or constrain the operations so that no such transfer is needed.",
+      type_name_, where);
+}
+
 }  // namespace Architecture

@@ -91,6 +91,10 @@ class Unable_To_Transfer : public Exception {
       : type_name_(std::move(type_name)), medium_(std::move(medium)) {}
   std::string name() const override { return "Architecture.Unable_To_Transfer"; }
   std::vector<Arg> args() const override { return {Arg::text(type_name_), Arg::other()}; }
+  // The sentence for the user: the type and the media of the main
+  // architecture of that definition (by the definition's name when there
+  // is none).
+  std::string message() const override;
   const std::string& type_name() const { return type_name_; }
   const Types::medium_definition_ptr& medium() const { return medium_; }
 

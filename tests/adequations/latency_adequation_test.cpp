@@ -259,7 +259,9 @@ TEST_F(Driver, Failures) {
          d.only_on("a", {"P1"});
          d.only_on("b", {"P3"});
        },
-       "Architecture.Unable_To_Transfer(\"float\", _)"},
+       "Data of type float must be transferred on the medium B, whose definition bus has no duration for that "
+       "type: give the definition a duration for it, or constrain the operations so that no such transfer is "
+       "needed."},
   };
   for (const bool memo : {true, false})
     for (const row& r : rows) {

@@ -116,6 +116,22 @@ TEST(MultiRounding, AnOperationOfNoLengthGoesAtTheStartOfARepetition) {
   EXPECT_THROW(index.move_past(0.1, 0.3, 3.0), Failure);
 }
 
+// Moved past a newer first copy, a start may land in a repetition of an
+// older one that the walk passed already: it walks again from there and
+// takes the gap after both, where one walk refused it.
+TEST(MultiRounding, AStartMovedIntoAnOlderRepetitionWalksAgain) {
+  const periodic_entry older{{"", "m", "a"}, 1.0, 4.0, 0.5}, newer{{"", "m", "b"}, 0.5, 4.0, 0.5};
+  LM::periodic_index index;
+  index.add(older);
+  index.add(newer);
+  EXPECT_DOUBLE_EQ(index.walk(0.3, 4.4, 8.0), 5.0);
+  EXPECT_TRUE(index.meets(5.0, 0.3));
+  EXPECT_DOUBLE_EQ(index.move_past(0.3, 4.4, 8.0), 5.5);
+  // With no gap long enough left, it still fails.
+  index.add({{"", "m", "c"}, 1.5, 4.0, 2.8});
+  EXPECT_THROW(index.move_past(0.3, 4.4, 8.0), Failure);
+}
+
 // ---------------------------------------------------------------------------
 // The index against a walk over all entries
 
@@ -148,13 +164,16 @@ TEST(MultiIndex, AnswersAsAWalkOverAllEntries) {
       for (const periodic_entry& e : all) walk = walk && LM::exists_gap(e, x, y, r);
       EXPECT_EQ(index.gap(x, y, r), walk) << round << " " << x << " " << y;
       gaps += walk ? 1 : 0;
-      // The move past every entry, oldest first, then the final check.
+      // The move past every entry, oldest first, again while one is met.
       std::string literal_failure, indexed_failure;
       double literal = x, indexed = x;
       try {
-        for (const periodic_entry& e : all) literal = LM::calc_esfs(y, all.front().start, all.front().period, literal, e, 6.0);
-        for (const periodic_entry& e : all)
-          if (LM::conflicts(e, literal, y)) throw Failure(no_schedule);
+        for (bool met = true; met;) {
+          for (const periodic_entry& e : all)
+            literal = LM::calc_esfs(y, all.front().start, all.front().period, literal, e, 6.0);
+          met = false;
+          for (const periodic_entry& e : all) met = met || LM::conflicts(e, literal, y);
+        }
       } catch (const Exception& e) {
         literal_failure = e.message();
       }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "oracle.hpp"
+#include "reload.hpp"
 #include "tui_fixture.hpp"
 
 namespace {
@@ -407,6 +408,21 @@ class Oracle_mutations : public Tui_fixture::Test {
     EXPECT_EQ(m.status, 0) << m.err;
     return here;
   }
+  // The executives that the saved result data/transient/<app>_adeq.cvn
+  // gives, in dir/name, its model written: a schedule the run no longer
+  // makes, kept for what it shows.
+  void regenerate(const std::string& name, const std::string& app) {
+    const std::string saved = dir + "/" + name + "_saved";
+    fs::create_directories(saved);
+    fs::copy_file(std::string(CORVANE_SOURCE_DIR) + "/tests/tui/data/transient/" + app + "_adeq.cvn",
+                  saved + "/" + app + "_adeq.cvn");
+    const Tui_fixture::outcome r = Reload::regenerate(saved, app, {});
+    ASSERT_EQ(r.status, 0) << r;
+    fs::rename(Reload::directory(saved), dir + "/" + name);
+    fs::copy_file(saved + "/" + app + "_adeq.cvn", dir + "/" + name + "/" + app + "_adeq.cvn");
+    const Tui_fixture::outcome m = Oracle::model(dir + "/" + name, app);
+    EXPECT_EQ(m.status, 0) << m.err;
+  }
 };
 
 // Each edit of a generated processor file and what the oracle says of it.
@@ -513,6 +529,8 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
       // its name after the communication thread started, which receives
       // another copy's value into that memory as soon as it starts. Either
       // write may come first in time: no wait orders them, on every run.
+      // (The schedule of an earlier version over a bus, from its saved
+      // result.)
       {"a Delay's first values written after its communication thread starts receiving into their memory",
        "packing_fails", "P0.m4",
        "  mem(_top_f_1_y,_top_m_o)\n  mem(_top_f_2_y,_top_m_o)\n  mem(_top_f_3_y,_top_m_o)\n  spawn_thread_(g0)\n",
@@ -575,7 +593,7 @@ TEST_F(Oracle_mutations, EachFaultOfAnExecutiveIsFound) {
       else if (fixture == "exclusive")
         generate(fixture, exclusive_app("ram"));
       else if (fixture == "packing_fails")
-        generate(fixture, Tui_fixture::data("packing_fails.cvn"));
+        regenerate(fixture, "packing_bus");
       else if (fixture == "delay_alternative")
         generate(fixture, Tui_fixture::data("delay_inside_an_alternative.cvn"));
       else if (fixture == "delay_alternative_periods")

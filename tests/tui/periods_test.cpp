@@ -181,8 +181,11 @@ TEST_F(Periods, ALoopThroughADelayGoesOnOneProcessorWhereItKeepsItsPeriod) {
 // its Delay on P1, round the four copies of the Delay over the hyper-period:
 // the step (4), the transfer to the Delay (1), the Delay (1) and the
 // transfer back (1), 7 in every period 6, whatever the schedule. One whose
-// operations may go elsewhere (210, of the family the random test runs) is
-// refused with its length as placed. Where the constraints keep a loop
+// operations may go elsewhere (210, of the family the random test runs) was
+// refused as taking 10.5 as placed, longer than its period 8: that counted
+// the waits between its operations. Its step, its Delay and the transfers
+// between them take 5 as placed, within the period: the loop is not the
+// cause, its step read too early is. Where the constraints keep a loop
 // from its period, what fills a resource as placed is not the cause: of a
 // loop (111) whose transfers fill the shared memory as placed, the refusal
 // names the 5 its step, its Delay and the transfers between the operators
@@ -216,9 +219,9 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
   // Without the precedence across periods that the family gives loop210
   // now (refused otherwise for the operations placed on P1).
   refused_loop(210, "as_placed",
-               {"The loop //loop210/f -> //loop210/m -> //loop210/f through the Delay //loop210/m takes 10.5 with its "
-                "operations and transfers as placed, longer than the period 8 of the Delay, and no placement tried "
-                "keeps it within: no schedule found keeps it."},
+               {"The operation //loop210/f would read the value that the Delay //loop210/m stores in the hyper-period "
+                "before, starting 7.5 before it is there, and no placement tried lets it wait for it: no schedule "
+                "found keeps it."},
                Random_app::variety::loops, {{" precedence k0 -> b;\n", ""}});
   refused_loop(111, "constrained_not_full",
                {"The loop //loop111/f -> //loop111/m -> //loop111/f through the Delay //loop111/m takes at least 5 "
@@ -976,12 +979,14 @@ TEST_F(Periods, AFirstValueThatACommunicationThreadMayReceiveAtOnceIsWrittenBefo
 // hyper-period later: a control loop of the random family whose loop fills
 // its processor, the other readers' transfers more than the shared memory
 // carries in a hyper-period. The executive deadlocked, the producer waiting
-// for its last value to be sent. Held back in turn, the producer pushes the
-// schedule past twice the hyper-period, the shared memory being the cause.
+// for its last value to be sent. Refused, the shared memory being the
+// cause: of the resources full as placed in the run the refusal reads (the
+// loop's processor, where one placement put a reader and its Delay too),
+// it is the one full in the most runs made.
 TEST_F(Periods, AValueCarriedAfterItsProducerHasRunAgainIsRefused) {
   refused_loop(8817, "carried",
-               {"The schedule runs past twice the hyper-period 16", "the transfers placed on M take 26 of every "
-                                                                    "hyper-period 16 there"});
+               {"The loop //loop8817/f -> //loop8817/m -> //loop8817/f through the Delay //loop8817/m takes at least "
+                "4, within the period 4 of the Delay, but the transfers placed on M take"});
 }
 
 // A mode of the slow period chooses the average that gathers a window of
@@ -1240,6 +1245,10 @@ TEST_F(Periods, NoTransferOfAKindTheApplicationDoesNotMakeIsAskedFor) {
   const Tui_fixture::outcome f = generate("prec_needed", forced);
   EXPECT_EQ(f.status, 2) << f;
   EXPECT_NE(f.err.find("Architecture.Unable_To_Transfer(\"prec_synchro\""), std::string::npos) << f;
+  EXPECT_NE(f.err.find("Data of type prec_synchro must be transferred on the medium L, whose definition shm has "
+                       "no duration for that type"),
+            std::string::npos)
+      << f;
 }
 
 // A Constant read by a slow step in a schedule that runs past its
@@ -1604,13 +1613,10 @@ TEST_F(Periods, AModeFasterThanTheAlternativeItChoosesTestsItsLatestValue) {
 // find any schedule for this system." though the heuristic, left to place
 // the operations itself, schedules them.
 //
-// Placed so over a bus, three copies of the Delay go to the filters on P0,
-// received one after another into the one memory of its name there, the
-// first as soon as P0's communication thread starts. The first values of
-// the other two copies were written into that memory after the thread
-// started: when the thread came first, the filter of the first copy read
-// the Delay's first value. The application runs right over a bus that
-// broadcasts, a shared memory and links too.
+// The application runs right over a bus with and without broadcast, a
+// shared memory and links. (The schedule that a version before found over
+// a bus, the Delay's copies sent to the filters into one memory, is among
+// the saved results that the reload test generates from.)
 TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
   const std::string bus = Tui_fixture::data("packing_fails.cvn");
   std::string links = bus;
@@ -1630,18 +1636,6 @@ TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
     SCOPED_TRACE(medium);
     const Tui_fixture::outcome g = generate("packing_fails_" + medium, text);
     ASSERT_EQ(g.status, 0) << g;
-    if (medium == "no_broadcast" || medium == "broadcast") {
-      // The schedule the test is for: P0's communication thread receives
-      // the Delay's value into one memory for three copies.
-      const std::string p0 = Tui_fixture::read_file(here + "/P0.m4");
-      const std::size_t from = p0.find("  loop_\n");
-      ASSERT_NE(from, std::string::npos) << p0;
-      const std::string loop = p0.substr(from, p0.find("  endloop_\n", from) - from);
-      std::size_t receives = 0;
-      for (std::size_t at = loop.find("recv_(_top_m_o,"); at != std::string::npos; at = loop.find("recv_(_top_m_o,", at + 1))
-        ++receives;
-      EXPECT_EQ(receives, 3u) << p0;
-    }
     runs_right();
   }
 }
@@ -2146,6 +2140,193 @@ TEST_F(Periods, ADelayStoresAfterTheCopiesOfItsReadersPlacedAtTimesOfTheirOwn) {
   ASSERT_EQ(g.status, 0) << g;
   EXPECT_GE(start_of("//app/n"), start_of("//app/h_2") + 0.5);
   runs_right();
+}
+
+// 28 control loops packed on four operators (a Delay read forward by a
+// filter in each, the bus timing only the int it carries): moved past the
+// repetition of a newer first copy, the start of an actuator landed in a
+// repetition of an older one that the walk had passed, and the run stopped
+// there as if the operator had no gap, though one came right after. It
+// walks again from there and takes that gap.
+TEST_F(Periods, AFirstCopyMovedIntoAnOlderRepetitionTakesTheGapAfterIt) {
+  const Tui_fixture::outcome g = generate("packed", Tui_fixture::data("filtdelay_packed.cvn"));
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
+}
+
+// A Delay read only forward by a filter, on three processors sharing one
+// memory: the filter takes 9 of every 12 on its processor, the step that
+// stores into the Delay as much on another. Held back where the first run
+// left it, the filter pushed the stores of the Delay's copies on the step's
+// processor as much later in every round, and the run was refused as if the
+// memory were full. With the Delay beside its reader, the actuator that
+// shared the reader's processor goes to the one with most room, counting
+// what stays there: every read comes after its store.
+TEST_F(Periods, ADelayReadOnlyForwardGoesBesideItsReaderWhereTheOthersLeaveRoom) {
+  const Tui_fixture::outcome g = generate("feed_forward", Tui_fixture::data("feed_forward_shared_memory.cvn"));
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_NE(field_of("//top/h_1", 2), "");
+  EXPECT_EQ(field_of("//top/h_1", 2), field_of("//top/m_1", 2));
+  EXPECT_NE(field_of("//top/b_1", 2), field_of("//top/h_1", 2));
+  runs_right();
+}
+
+// A loop whose step (4) and Delay (1) fill their period 5 back to back on
+// one processor, a sensor on the other feeding it over a link, with a
+// filter reading the Delay forward and a slow average beside: refused as
+// taking 7 as placed, the step and the Delay on two processors with a
+// transfer each way. The loop goes on one processor, the others where there
+// is room.
+TEST_F(Periods, AStepAndItsDelayThatFillTheirPeriodShareOneProcessor) {
+  const Tui_fixture::outcome g = generate("filled", Tui_fixture::data("step_and_delay_fill_their_period.cvn"));
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_NE(field_of("//top/f_1", 2), "");
+  EXPECT_EQ(field_of("//top/f_1", 2), field_of("//top/m_1", 2));
+  EXPECT_EQ(field_of("//top/f_2", 2), field_of("//top/m_2", 2));
+  runs_right();
+}
+
+// A Constant has one value whatever its period: given a shorter one than
+// its reader's, its value is not gathered over the reader's period (there
+// is one value, and nothing made the others), and every copy of the reader
+// reads it, on one processor or two.
+TEST_F(Periods, AConstantFasterThanItsReaderIsReadByEveryCopy) {
+  const std::string one = Tui_fixture::data("constant_faster_than_its_reader.cvn");
+  const std::string two = with(with(one, " cpu P0;\n", " cpu P0;\n cpu P1;\n"), " P0.l0 L;\n", " P0.l0 L;\n P1.l0 L;\n");
+  scheduled_right({{"constant_faster", one},
+                   {"constant_twice_faster_on_two", with(two, " gain k 4;", " gain k 2;")},
+                   {"reader_copies", with(with(with(one, " gain k 4;", " gain k 2;"), " sense t 8;", " sense t 4;"),
+                                          " scale h 8;", " scale h 4;")}});
+}
+
+// A user precedence from a slow filter to a fast actuator, on two
+// processors whose bus times only int: the pre-assignment put them apart,
+// where the precedence needs a transfer that the bus does not time, and the
+// run stopped on it. The heuristic places them itself, on one processor.
+// Where the user's groups keep them apart, the refusal names the medium and
+// the type.
+TEST_F(Periods, AUserPrecedenceThatThePreAssignmentPutsAcrossAMediumIsKeptOnOneProcessor) {
+  const std::string text = Tui_fixture::data("user_precedence_two_operators.cvn");
+  const Tui_fixture::outcome g = generate("precedence", text);
+  ASSERT_EQ(g.status, 0) << g;
+  EXPECT_NE(field_of("//top/g", 2), "");
+  EXPECT_EQ(field_of("//top/g", 2), field_of("//top/b_1", 2));
+  runs_right();
+  const Tui_fixture::outcome f = generate(
+      "precedence_apart", text + "operation_group g0 :\n[\\\\top\\g,attach_all]\n;\noperation_group g1 :\n"
+                                 "[\\\\top\\b,attach_all]\n;\n\nabsolute constraint : g0 on board.P0 ;\n"
+                                 "absolute constraint : g1 on board.P1 ;\n");
+  EXPECT_EQ(f.status, 2) << f;
+  EXPECT_NE(f.err.find("Data of type prec_synchro must be transferred on the medium L, whose definition bus has no "
+                       "duration for that type: give the definition a duration for it, or constrain the operations "
+                       "so that no such transfer is needed."),
+            std::string::npos)
+      << f;
+  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+}
+
+// One processor, a loop of a step and its Delay every 4 beside a slow
+// average and filter every 8: the list scheduling put the average before the
+// Delay's last copy (nothing follows a Delay in its iteration, its value
+// being read in the next one), the Delay stored past the next iteration's
+// step, and holding the step back held the Delay back as much. Refused as a
+// loop of 5.5 as placed, where its round takes 1.5. What took the Delay's
+// place waits for it instead: s, g, m by 2, s, g, m by 6, then the average;
+// the filter and the actuator past the hyper-period. So with the processor
+// busy 8 of every 8, a Constant read by the step and a mode choosing the
+// filter beside the loop.
+TEST_F(Periods, ADelayThatOthersTookThePlaceOfStoresFirst) {
+  for (const std::string name : {"one_processor_past_its_period", "one_processor_full"}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate(name, Tui_fixture::data(name + ".cvn"));
+    ASSERT_EQ(g.status, 0) << g;
+    // The Delay's last copy stores before the average starts, and the
+    // step's first copy of the next hyper-period comes after it.
+    EXPECT_LE(start_of("//top/m_1") + 0.5, start_of("//top/a"));
+    EXPECT_LE(start_of("//top/m_1") + 0.5, start_of("//top/g_1") + 8.0);
+    runs_right();
+  }
+}
+
+// A mode every 12 choosing between two averages of three fast samples, each
+// followed by a step and its own Delay, on one processor and on two joined
+// by a link. The Delays, with nothing after them in the iteration, went
+// after the actuator, past the mode's next run: they tested the next
+// iteration's mode. Holding the mode back held back all that tests it. With
+// the actuator waiting for them, every test of the mode comes before its
+// next run (a Delay inside an alternative, which the executing oracle does
+// not model yet: the code is checked by the sequence checker and read back
+// from the saved result). A mode that takes 1 makes that chain 12.5 long,
+// with each operation on its fastest operator and no transfer: refused, as
+// no schedule keeps it.
+TEST_F(Periods, AModeIsTestedByTheDelaysOfItsAlternativesBeforeItRunsAgain) {
+  const std::string one = Tui_fixture::data("delay_in_alternative_at_slow_period.cvn");
+  const std::string two = with(with(one, " cpu P0;\n", " cpu P0;\n cpu P1;\n"), " P0.l0 L;\n", " P0.l0 L;\n P1.l0 L;\n");
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{{"one", one}, {"two", two}}) {
+    SCOPED_TRACE(name);
+    const Tui_fixture::outcome g = generate("alternative_delay_" + name, text);
+    ASSERT_EQ(g.status, 0) << g;
+    for (const std::string delay : {"//top/p/d", "//top/p/e"}) {
+      EXPECT_GE(start_of(delay), 0.0) << delay;
+      EXPECT_LE(start_of(delay) + 0.5, start_of("//top/k") + 12.0) << delay;
+    }
+    EXPECT_EQ(Reload::same_code(here, "app", options), "");
+    const Tui_fixture::outcome check = Oracle::sequence_check(here, "app");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const Tui_fixture::outcome overlaps = Oracle::schedule_overlaps(here, "app");
+    EXPECT_EQ(overlaps.status, 0) << overlaps.out << overlaps.err;
+  }
+  const Tui_fixture::outcome g = generate("alternative_delay_too_long", with(one, " modesw = 0.5;", " modesw = 1;"));
+  EXPECT_EQ(g.status, 2) << g;
+  EXPECT_NE(g.err.find("The operation //top/p/e reads the value of //top/k at least 12.5 after //top/k starts, each "
+                       "operation on the ways between them on its fastest operator and no transfer counted, longer "
+                       "than the period 12 of //top/k, which runs again then: no schedule keeps it."),
+            std::string::npos)
+      << g;
+  EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+}
+
+}  // namespace
+
+namespace {
+
+// A step and a filter every 4 passing their values round through two
+// Delays, on two or three processors over a bus: the loop has the 8 of the
+// two periods. Refused as taking 6.5, 7.5 or 8 with its operations and
+// transfers as placed, "longer than the periods of its Delays together, 8":
+// the figure was never compared with the periods. Each is scheduled and
+// runs right, or refused for another cause, or named as a loop only with a
+// figure past the periods.
+TEST_F(Periods, ALoopThroughTwoDelaysIsNamedOnlyWhenItsFigurePassesTheirPeriods) {
+  const std::string base = Tui_fixture::data("two_delays_loop.cvn");
+  const std::string three = with(with(base, " any P1;\n", " any P1;\n any P2;\n"), " P1.b0 L;\n", " P1.b0 L;\n P2.b0 L;\n");
+  struct row {
+    std::string name, step, filt;
+    bool three;
+  };
+  const std::string together = "with its operations and transfers as placed, longer than the periods of its Delays "
+                               "together, 8";
+  for (const row& r : std::vector<row>{{"two_delays_6.5", "2.5", "2", false},
+                                       {"two_delays_6.5_b", "1", "3", false},
+                                       {"two_delays_7.5", "1", "3.5", true},
+                                       {"two_delays_8", "1.5", "3.5", true}}) {
+    SCOPED_TRACE(r.name);
+    const std::string text = with(with(r.three ? three : base, " step = 2.5;", " step = " + r.step + ";"),
+                                  " filt = 2;", " filt = " + r.filt + ";");
+    const Tui_fixture::outcome g = generate(r.name, text);
+    if (g.status == 0) {
+      runs_right();
+      continue;
+    }
+    EXPECT_EQ(g.status, 2) << g;
+    EXPECT_EQ(g.err.find("Internal"), std::string::npos) << g;
+    if (const std::size_t at = g.err.find(together); at != std::string::npos) {
+      const std::size_t takes = g.err.rfind(" takes ", at);
+      ASSERT_NE(takes, std::string::npos) << g;
+      EXPECT_GT(std::stod(g.err.substr(takes + 7)), 8.0) << g;
+    }
+    EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+  }
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ struct failure {
 const std::vector<std::string> refusals{
     "Corvane cannot find any schedule for this system.", "The system is not schedulable.", "The loop ",
     "The schedule runs past twice the hyper-period", "would read the value", "would take the value",
-    "would store its value there before"};
+    "would store its value there before", " starts, each operation on the ways between them on its fastest "
+    "operator and no transfer counted, longer than the period "};
 // The refusals that hold for every schedule, which an application of the
 // users' variety may meet too.
 const std::vector<std::string> proven{" is the only operator where they may run: "};
@@ -256,25 +257,17 @@ const open_cases& known_open() {
   // turns past the hyper-period that once stood here are among the fixed
   // seeds of the oracle's tests; the reader of a Delay inside an
   // alternative whose copies were split between operators (seed 246) is a
-  // fixture of the users' shapes.
-  static const open_cases seeds = [] {
-    open_cases s;
-    const auto add = [&s](bool loop, std::initializer_list<std::uint64_t> l, const char* verdict, const char* why) {
-      for (const std::uint64_t x : l) s[{x, loop}] = {{verdict}, why};
-    };
-    // The multi-period adequation, which another change mends.
-    const char* const constant_faster =
-        "a Constant of a shorter period than its reader: the implode made to gather its values has inputs for copies "
-        "that a Constant does not have, and the adequation fails saying a condition was unsatisfiable";
-    add(true, {6, 36, 54, 102, 186, 222, 225, 255, 285, 297}, "input port is not in dependence with any output port",
-        constant_faster);
-    add(false, {99, 101, 113, 129, 168, 180, 205, 214, 217, 236, 268, 277},
-        "input port is not in dependence with any output port", constant_faster);
-    add(true, {87, 231, 249, 273, 300}, "Unable_To_Transfer(\"prec_synchro\"",
-        "a precedence across periods between two operators on a medium that times int only: a raw exception where "
-        "the adequation should place both on one operator or name the medium and the type");
-    return s;
-  }();
+  // fixture of the users' shapes, as are a Constant faster than its reader
+  // and a precedence across periods that no medium times.
+  // Loop 249: the actuator b (every 4) precedes a slow display ow (every
+  // 16) over a bus that times int only, the loop spread over three
+  // operators: refused for the precedence's transfer, naming the bus and
+  // the type, where b's copies and ow on one operator would need none.
+  static const open_cases seeds{
+      {{249, true},
+       {{"Unable_To_Transfer(\"prec_synchro\""},
+        "a precedence across periods that one operator could hold is refused for its transfer on a medium that does "
+        "not time it"}}};
   return seeds;
 }
 

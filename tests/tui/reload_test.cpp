@@ -119,6 +119,32 @@ TEST_F(Reload_test, ResultsPastTheHyperPeriodGenerateRight) {
   }
 }
 
+// The schedule of a loop that the packing cannot assign, placed by the run
+// (a version before this one made it), over a bus with and without
+// broadcast: three copies of the Delay go to the filters on P0, received
+// one after another into the one memory of its name there, the first as
+// soon as P0's communication thread starts. The first values of the other
+// two copies were written into that memory after the thread started: when
+// the thread came first, the filter of the first copy read the Delay's
+// first value.
+TEST_F(Reload_test, AFirstValueReceivedAtOnceByAThreadIsWrittenBeforeItStarts) {
+  for (const std::string app : {"packing_bus", "packing_broadcast"}) {
+    SCOPED_TRACE(app);
+    const std::optional<std::string> here = regenerated(app);
+    if (!here) continue;
+    const std::string p0 = Tui_fixture::read_file(*here + "/P0.m4");
+    const std::size_t from = p0.find("  loop_\n");
+    ASSERT_NE(from, std::string::npos) << p0;
+    const std::string loop = p0.substr(from, p0.find("  endloop_\n", from) - from);
+    std::size_t receives = 0;
+    for (std::size_t at = loop.find("recv_(_top_m_o,"); at != std::string::npos; at = loop.find("recv_(_top_m_o,", at + 1))
+      ++receives;
+    EXPECT_EQ(receives, 3u) << p0;
+    const Tui_fixture::outcome run = Oracle::run(*here, app, "", 3, {}, 6);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+  }
+}
+
 // The two modes on a shared memory: the waits standing in the transient
 // sequence for the averages under a mode took, as readers of the mode, the
 // signal that the loop's first average waited for, which then waited for
