@@ -4,6 +4,7 @@
 
 #include "application/application.hpp"
 #include "application/architecture_detail.hpp"
+#include "application/basic.hpp"
 #include "common/coord.hpp"
 #include "common/i18n.hpp"
 #include "common/printf.hpp"
@@ -462,7 +463,7 @@ std::string Unable_To_Transfer::message() const {
         ++n;
       }
   const std::string definition =
-      !medium_ ? std::string("?") : medium_->library.empty() ? medium_->name : medium_->library + "/" + medium_->name;
+      medium_ ? Basic::string_of_ref_type(medium_->library, medium_->name) : std::string("?");
   const std::string where = n == 0   ? "on a medium of the definition " + definition + ", which"
                             : n == 1 ? "on the medium " + media + ", whose definition " + definition
                                      : "on the media " + media + ", whose definition " + definition;

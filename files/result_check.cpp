@@ -361,7 +361,7 @@ class comparison {
         return fault{at_.operation(id),
                      Printf::sprintf("In the saved adequation result %s is on the operator %s, which has no duration "
                                      "for %s and cannot run it",
-                                     shown(id), (*r)->name, c->library.empty() ? c->name : c->library + "/" + c->name)};
+                                     shown(id), (*r)->name, Basic::string_of_ref_type(c->library, c->name))};
       }
       const AT::communication_class* c = communication_of(o);
       const Types::medium_reference_ptr* m = medium_of(o);

@@ -28,6 +28,13 @@
 // What the bus of the loops times.
 enum class bus_timing { values_and_precedences, values_only };
 
+// The definition of the loops' bus: an int in `int_duration`, a precedence
+// at no cost when it times them.
+inline std::string bus_definition(double int_duration, bus_timing timing) {
+  return Printf::sprintf("def media bus :\nsammp;\n int = %.17g;\n%s\n", int_duration,
+                         timing == bus_timing::values_and_precedences ? " prec_synchro = 0;\n" : "");
+}
+
 inline std::string control_loops(int loops, double load,
                                  bus_timing timing = bus_timing::values_and_precedences) {
   std::string text = R"(corvane_version : "7.0.8"
@@ -77,8 +84,7 @@ references:
       text += Printf::sprintf(" %s = %.17g;\n", def, d * times);
     text += " Implode_int = 0;\n\n";
   }
-  text += Printf::sprintf("def media bus :\nsammp;\n int = %.17g;\n%s\n", d / 4.0,
-                          timing == bus_timing::values_and_precedences ? " prec_synchro = 0;\n" : "");
+  text += bus_definition(d / 4.0, timing);
   text += "def architecture board :\noperators:\n cpu P0;\n dsp P1;\n dsp P2;\n dsp P3;\n main operator P0;\n";
   text += "medias:\n bus M broadcast;\nconnections:\n P0.b0 M;\n P1.b0 M;\n P2.b0 M;\n P3.b0 M;\n";
   return text + "\nmain algorithm loops;\nmain architecture board;\n";
@@ -169,8 +175,7 @@ references:
                                        std::pair{"hi", 2.0}, std::pair{"show", 0.5}})
     text += Printf::sprintf(" %s = %.17g;\n", name, duration * scale);
   text += " Implode_int = 0;\n Explode_int = 0;\n CondI = 0;\n CondO = 0;\n\n";
-  text += Printf::sprintf("def media bus :\nsammp;\n int = %.17g;\n%s\n", 0.5 * scale,
-                          timing == bus_timing::values_and_precedences ? " prec_synchro = 0;\n" : "");
+  text += bus_definition(0.5 * scale, timing);
   text += "def architecture board :\noperators:\n cpu P0;\n cpu P1;\n cpu P2;\n cpu P3;\n main operator P0;\n";
   text += "medias:\n bus L broadcast;\nconnections:\n P0.b0 L;\n P1.b0 L;\n P2.b0 L;\n P3.b0 L;\n";
   return text + "\nmain algorithm loops;\nmain architecture board;\n";
