@@ -133,6 +133,9 @@ struct trial_reads {
   // The time lines it scheduled on (and took its transfers out of again):
   // their last operation is found again from their entries.
   std::vector<Schedule::cond_schedule*> timelines;
+  // A hop was chosen among several links by the ends their dry runs found:
+  // the route taken depends on the gaps as well as on the copies.
+  bool timed_choice = false;
 };
 
 // A fresh state: prepares the main architecture (`architecture_init`) in a

@@ -220,6 +220,7 @@ std::optional<route_step> find_best_link(adequation_graph& g, const std::vector<
                                          const Types::operator_reference_ptr& destination, adequation_state& s) {
   std::optional<route_step> best;
   double best_end = infinity;
+  if (s.reads != nullptr && candidates.size() > 1) s.reads->timed_choice = true;
   for (const auto& [near, far] : candidates) {
     if (std::holds_alternative<Types::Medium>(near.resource)) return route_step{std::nullopt, near, {far}};
     const Types::endpoint next = shortest_links(far.resource, destination).front().second;

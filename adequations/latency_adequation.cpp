@@ -560,6 +560,7 @@ void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequa
   }
   kept.timelines = std::move(reads.timelines);
   kept.checked = busy_.size();
+  kept.timed_choice = reads.timed_choice;
 }
 
 bool transfer_memo::new_copies_farther(data_read& d) const {

@@ -195,6 +195,7 @@ class transfer_memo {
     std::vector<data_read> data;
     std::vector<Schedule::cond_schedule*> timelines;  // the time lines it scheduled on
     std::size_t checked = 0;  // busy intervals of the log checked against it
+    bool timed_choice = false;  // a hop chosen by the ends of dry runs
   };
 
   explicit transfer_memo(adequation_state& s) : s_(s) {}
@@ -205,11 +206,19 @@ class transfer_memo {
   // every step, and mostly nothing it read changed: the common case is
   // answered here.
   bool still_holds(record& r) const {
-    for (data_read& d : r.data)
-      if (s_.manager.main.count(d.id) != d.count && !new_copies_farther(d)) return false;
+    if (!copies_hold(r)) return false;
     for (std::size_t i = r.checked; i < busy_.size(); ++i)
       if (meets(busy_[i], r)) return false;
     r.checked = busy_.size();
+    return true;
+  }
+  // Whether the trial would take the same routes from the same copies: a
+  // trial that stopped at a transfer that no medium of its route times
+  // stops there again while this holds, wherever the gaps are, unless a
+  // hop of it was chosen by time.
+  bool copies_hold(record& r) const {
+    for (data_read& d : r.data)
+      if (s_.manager.main.count(d.id) != d.count && !new_copies_farther(d)) return false;
     return true;
   }
   // After each final placement: logs the busy intervals it put on media.

@@ -729,7 +729,9 @@ double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
     if (w.original)
       esfs = start_of_copy(w, t, t.transfers.ready);
     else
-      esfs = start_on(w, t, Schedule::last_end_bound(copy, t.opr, w.conditions, s_.schedules), t.transfers.ready);
+      // A trial places its transfers on media only: the operator's time
+      // lines, and so their bound, are those of the run.
+      esfs = start_on(w, t, bound(w, t), t.transfers.ready);
     AD::debug_sched_data(esfs, esfs + t.duration, AD::threshold);
     s_.schedules.held = nullptr;
     for (auto it = held.rbegin(); it != held.rend(); ++it) Schedule::deschedule(copy, it->first, it->second, s_.schedules);
@@ -767,7 +769,11 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       }
       return t.esfs;
     }
-    if (t.known && transfers_.still_holds(t.transfers)) {
+    // A trial stopped by an untimed transfer stops there again while the
+    // copies it routed from stay: which transfer that is depends on the
+    // routes, and they on the copies, unless a hop was chosen by time.
+    const bool stopped = t.untimed && !t.transfers.timed_choice;
+    if (t.known && (stopped ? transfers_.copies_hold(t.transfers) : transfers_.still_holds(t.transfers))) {
       // The transfers would be placed as before: take what they left
       // behind; only the operator's time lines may have changed.
       AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);

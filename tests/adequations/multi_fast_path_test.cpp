@@ -620,6 +620,33 @@ TEST_F(Multi_fast, ControlLoopsSpreadSameBothWays) {
   EXPECT_GE(refused, 1);
 }
 
+// Loops with a mode: the condition operations go on any operator, and over
+// a bus that times the values only, their trials on an operator other than
+// that of what they follow need a precedence no medium times. On the fast
+// path such a trial is remembered as stopped while the copies it routed from
+// stay, whatever the bus's gaps become: the same runs both ways, the whole
+// adequation and one run spread freely.
+TEST_F(Multi_fast, ModeLoopsSameBothWays) {
+  int scheduled = 0;
+  for (const bus_timing timing : {bus_timing::values_and_precedences, bus_timing::values_only})
+    for (const loop_mode mode : {loop_mode::every_4, loop_mode::every_8})
+      for (const int loops : {4, 16})
+        for (const bool spread : {false, true}) {
+          SetUp();
+          const std::string where = Printf::sprintf("%d %d %d %d", loops, static_cast<int>(mode),
+                                                    static_cast<int>(timing), spread ? 1 : 0);
+          const adequation_graph unrolled = load(mode_loops(loops, 0.75, mode, timing));
+          const outcome fast = run(unrolled, {}, spread);
+          const outcome literal = run(unrolled, literal_way, spread);
+          EXPECT_EQ(fast.failure, literal.failure) << where;
+          EXPECT_EQ(fast.records, literal.records) << where;
+          EXPECT_TRUE(fast == literal) << where;
+          scheduled += fast.failure.empty() ? 1 : 0;
+          TearDown();
+        }
+  EXPECT_GE(scheduled, 8);
+}
+
 TEST_F(Multi_fast, ExamplesSameBothWays) {
   // A multipoint bus and a point-to-point link.
   const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples";
