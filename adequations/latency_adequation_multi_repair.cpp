@@ -948,6 +948,7 @@ class repair {
   bool delays_ = false;  // the graph holds a Delay
   const Delay_memory::operator_marks marks_;
   std::optional<result> first_;
+  placements first_pins_;  // the placements of the first run
   std::vector<delay_loop> loops_;
   std::set<adeq_id> looped_;  // Delays of the loops
   std::unordered_set<adeq_id> forward_;  // early readers that close no loop
@@ -1781,6 +1782,7 @@ void repair::first_elsewhere(const std::exception& e) {
        {std::pair<const placements*, bool>{&none, true}, {&by_room, false}, {&by_room, true}}) {
     try {
       first_.emplace(attempt(*pins, {}, spread_freely));
+      first_pins_ = *pins;
       spread_ = spread_freely;
       break;
     } catch (...) {
@@ -1834,6 +1836,14 @@ result repair::solve() {
   }
   late_ = first;
   find_loops(first);
+  // First the placement of the first run itself, its late readers held
+  // back: the operations it left free place themselves again around them,
+  // which mostly settles readers that only feed forward in a round or two,
+  // where pinning every operation where the first run put it can move the
+  // faults from loop to loop round after round. Its refusal is the one of
+  // the placements after it.
+  if (std::optional<result> done = rounds(first_pins_, first)) return std::move(*done);
+  late_ = first;
   const placements tried[] = {as_first(),
                               readers_home(first),
                               producers_with_readers(first),
@@ -1844,9 +1854,11 @@ result repair::solve() {
                               ways_alone(first)};
   for (std::size_t i = 0; i < std::size(tried); ++i) {
     const placements& pins = tried[i];
-    // One placement that gives what another gave already is not run again.
-    if (std::find(std::begin(tried), std::begin(tried) + static_cast<std::ptrdiff_t>(i), pins) !=
-        std::begin(tried) + static_cast<std::ptrdiff_t>(i))
+    // One placement that gives what another gave already is not run again;
+    // nor is that of the first run, whose rounds were made above (from no
+    // fault, its first round would be the first run again).
+    if (pins == first_pins_ || std::find(std::begin(tried), std::begin(tried) + static_cast<std::ptrdiff_t>(i),
+                                         pins) != std::begin(tried) + static_cast<std::ptrdiff_t>(i))
       continue;
     if (std::optional<result> done = rounds(pins, &pins == &tried[0] ? first : std::vector<fault>{}))
       return std::move(*done);
