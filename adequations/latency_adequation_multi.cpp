@@ -166,6 +166,28 @@ class run {
   // Evaluates a schedulable operation into `out` (a slot of the step's
   // candidates: evaluated for every waiting operation at every step).
   void compute_optimal_data(adeq_id x, candidate& out);
+  // The evaluations of a step read, for each waiting operation, its memo,
+  // its trials and what their transfers read, scattered in memory: asked
+  // ahead, at `depth` 0, 1 and 2 in turn for the operations evaluated some
+  // places later, the three come in while others are evaluated.
+  void prefetch(adeq_id x, int depth) const {
+    const auto slot = static_cast<std::size_t>(x);
+    if (slot >= waiting_.size() || !waiting_[slot]) return;
+    const waiting_operation* w = waiting_[slot].get();
+    if (depth == 0) {
+      __builtin_prefetch(w);
+      __builtin_prefetch(&w->trials);
+      return;
+    }
+    if (w->trials.empty()) return;
+    if (depth == 1) {
+      for (const operator_trial& t : w->trials) __builtin_prefetch(&t.transfers.data);
+      __builtin_prefetch(w->trials.data());
+      return;
+    }
+    for (const operator_trial& t : w->trials)
+      if (!t.transfers.data.empty()) __builtin_prefetch(t.transfers.data.data());
+  }
   // Places the choice; returns the start used.
   double schedule_operation(const placement& p);
   void update_(adeq_id x, const Types::operator_class& opr, double start, double duration);
@@ -310,7 +332,7 @@ class run {
   // Placed there, the operation would need a transfer that a medium does
   // not time: another operator may need none. Only when no operator can
   // take it is the duration asked for. NaN.
-  double untimed(const Architecture::Unable_To_Transfer& e) {
+  double untimed(const std::shared_ptr<const Architecture::Unable_To_Transfer>& e) {
     if (!untimed_) untimed_ = e;
     return std::numeric_limits<double>::quiet_NaN();
   }
@@ -421,7 +443,7 @@ class run {
   std::vector<Types::operator_class> allowed_operators(adeq_id x);
   // The first trial of the operation being tried that needed a transfer no
   // medium times.
-  std::optional<Architecture::Unable_To_Transfer> untimed_;
+  std::shared_ptr<const Architecture::Unable_To_Transfer> untimed_;
   // Stops the run: x fits between the repetitions on `opr`, or on none of
   // the operators it may go to.
   [[noreturn]] void no_gap(adeq_id x, const std::optional<Types::operator_class>& opr);
@@ -778,7 +800,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
       // behind; only the operator's time lines may have changed.
       AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
       AD::debug_status(false, AD::threshold);
-      if (t.untimed) return untimed(*t.untimed);
+      if (t.untimed) return untimed(t.untimed);
       if (!t.fixed || t.version != version) {
         t.esfs = start_from(t.transfers.ready);
         t.fixed = fixed();
@@ -794,7 +816,7 @@ double run::remembered_start(adeq_id x, waiting_operation& w, operator_trial& t)
   t.known = true;
   if (t.untimed) {
     t.fixed = false;
-    return untimed(*t.untimed);
+    return untimed(t.untimed);
   }
   t.fixed = fixed();
   t.version = version;
@@ -1355,7 +1377,12 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);
       candidates.resize(schedulables.size());
-      for (std::size_t i = 0; i < schedulables.size(); ++i) r.compute_optimal_data(schedulables[i], candidates[i]);
+      for (std::size_t i = 0; i < schedulables.size(); ++i) {
+        if (i + 12 < schedulables.size()) r.prefetch(schedulables[i + 12], 0);
+        if (i + 8 < schedulables.size()) r.prefetch(schedulables[i + 8], 1);
+        if (i + 4 < schedulables.size()) r.prefetch(schedulables[i + 4], 2);
+        r.compute_optimal_data(schedulables[i], candidates[i]);
+      }
       const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
       const adeq_id x = chosen.operation;
       const Types::operator_class opr = s.identifiers.at(chosen.opr);
