@@ -858,6 +858,91 @@ std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double 
   return latest;
 }
 
+// The refusal of an application whose operations take more time than the
+// operators have in a hyper-period, however they are spread: none when no
+// such count shows it. Every operation that repeats and runs under no
+// condition counts (alternatives share their time, a Constant runs once),
+// on the operator where it takes least, transfers left out: the figures are
+// least ones. Counted in time of one operator, each other operator's time
+// weighted by the least factor by which it is slower for the operations both
+// run: for operators that differ only in speed, the count that shows it.
+std::optional<std::string> over_capacity(const adequation_graph& g) {
+  // The operators of the main architecture, as a run knows them.
+  {
+    adequation_graph work = Adequation_spec::copy_graph(g);
+    AC::create(work);
+  }
+  const std::vector<Types::operator_class> operators = AC::operators_of_constraints({});
+  if (operators.size() < 2) return std::nullopt;
+  const double h = static_cast<double>(Application::get_hyper_period());
+  const auto unconditioned = [](const adeq_operation& op) {
+    return op.t_opn_conditions.empty() ||
+           std::any_of(op.t_opn_conditions.begin(), op.t_opn_conditions.end(),
+                       [](const AT::adeq_condition& c) { return !c.variable && !c.value; });
+  };
+  // Per counted operation, its duration on each operator (infinity where
+  // it cannot run).
+  std::vector<std::vector<double>> work;
+  for (const auto [id, op] : g.operations) {
+    if (!AT::is_calcul(op) || AT::is_constant(op) || op.t_opn_period <= 0 || !unconditioned(op)) continue;
+    std::vector<double> on(operators.size(), infinity);
+    for (const Types::operator_class& opr : able_operators(g, id))
+      for (std::size_t j = 0; j < operators.size(); ++j)
+        if (Architecture::operator_equal(operators[j], opr)) on[j] = AT::delta(op.t_opn_class, opr);
+    work.push_back(std::move(on));
+  }
+  // With weights y per operator: each operation counts its least y * duration,
+  // and the operators give h * (sum of y).
+  const auto least = [&](const std::vector<double>& y) {
+    double total = 0.0;
+    for (const std::vector<double>& on : work) {
+      double cheapest = infinity;
+      for (std::size_t j = 0; j < on.size(); ++j) cheapest = std::min(cheapest, y[j] * on[j]);
+      if (cheapest < infinity) total += cheapest;
+    }
+    return total;
+  };
+  const auto over = [](double need, double have) { return need > have + tolerance({need, have}); };
+  for (std::size_t base = 0; base < operators.size(); ++base) {
+    // The least factor by which each operator is slower than the base one.
+    std::vector<double> slower(operators.size(), infinity);
+    slower[base] = 1.0;
+    for (const std::vector<double>& on : work)
+      if (on[base] > 0.0 && on[base] < infinity)
+        for (std::size_t j = 0; j < on.size(); ++j)
+          if (j != base && on[j] < infinity) slower[j] = std::min(slower[j], on[j] / on[base]);
+    if (std::any_of(slower.begin(), slower.end(), [](double f) { return !(f > 0.0 && f < infinity); })) continue;
+    std::vector<double> y(operators.size());
+    double have = 0.0;
+    for (std::size_t j = 0; j < y.size(); ++j) have += h * (y[j] = 1.0 / slower[j]);
+    const double need = least(y);
+    if (!over(need, have)) continue;
+    // The operators by factor, in their order.
+    std::vector<std::pair<double, std::vector<std::string>>> factors;
+    for (std::size_t j = 0; j < operators.size(); ++j) {
+      if (j == base) continue;
+      const auto same = std::find_if(factors.begin(), factors.end(), [&](const auto& f) { return f.first == slower[j]; });
+      (same != factors.end() ? same->second : factors.emplace_back(slower[j], std::vector<std::string>{}).second)
+          .push_back(AT::get_opr_name(operators[j]));
+    }
+    std::string how;
+    for (const auto& [factor, names] : factors) {
+      std::string who;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        who += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+      how += (how.empty() ? "" : "; ") + who + (names.size() == 1 ? " takes" : " take") + " at least " +
+             figure(factor) + " times as long";
+    }
+    const std::string name = AT::get_opr_name(operators[base]);
+    return Printf::sprintf(
+        "%s Counted in time of %s, each on the operator where it takes least, the operations take %s of every "
+        "hyper-period %d, more than the %s that the operators give together (%s as %s for every operation "
+        "both run).",
+        Assignment::msg_no_schedule(), name, figure(need), Application::get_hyper_period(), figure(have), how, name);
+  }
+  return std::nullopt;
+}
+
 class repair {
  public:
   using runner = std::function<result(adequation_graph, const placements&, bool)>;
@@ -1999,6 +2084,7 @@ void repair::refuse() const {
 }  // namespace
 
 std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
+  if (const std::optional<std::string> why = over_capacity(g)) throw Failure(*why);
   return Delay_memory::with_delays_apart(
       g, [&](const placements& apart) { return adequation_with(g, apart); }, loop_operators);
 }

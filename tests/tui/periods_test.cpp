@@ -14,6 +14,7 @@
 
 #include "oracle.hpp"
 #include "reload.hpp"
+#include "support/control_loops.hpp"
 #include "support/random_app.hpp"
 #include "support/two_on_a_link.hpp"
 #include "tui_fixture.hpp"
@@ -1638,6 +1639,31 @@ TEST_F(Periods, AnApplicationThePackingCannotAssignIsPlacedByTheRun) {
     ASSERT_EQ(g.status, 0) << g;
     runs_right();
   }
+}
+
+// Ten control loops on a cpu and three dsps that run everything 1.5 times as
+// long. At load 0.95 the operations take 26.06 of every hyper-period 8 in
+// time of the cpu, where the four operators give 24 together: no spreading
+// holds them, and the refusal says so at once with the count, where the
+// heuristic's runs went on placement after placement to end on a read too
+// early beside a full operator (or, over a bus that times the values only,
+// kept a schedule whose operators were busy longer than the hyper-period).
+// At 0.75 the same loops are scheduled and run right.
+TEST_F(Periods, OperationsThatTakeMoreThanTheOperatorsHaveAreRefusedWithTheCount) {
+  for (const bus_timing timing : {bus_timing::values_and_precedences, bus_timing::values_only}) {
+    SCOPED_TRACE(static_cast<int>(timing));
+    const Tui_fixture::outcome g = generate("overloaded", control_loops(10, 0.95, timing));
+    EXPECT_EQ(g.status, 2) << g;
+    EXPECT_NE(g.err.find("Corvane cannot find any schedule for this system. Counted in time of P0, each on the operator "
+                         "where it takes least, the operations take 26.0571 of every hyper-period 8, more than the 24 "
+                         "that the operators give together (P1, P2 and P3 take at least 1.5 times as long as P0 for "
+                         "every operation both run)."),
+              std::string::npos)
+        << g.err;
+  }
+  const Tui_fixture::outcome g = generate("loaded", control_loops(10, 0.75));
+  ASSERT_EQ(g.status, 0) << g;
+  runs_right();
 }
 
 // One operator runs a control loop whose step, chosen by a mode, is one of
