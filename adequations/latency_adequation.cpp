@@ -561,11 +561,6 @@ void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequa
   kept.timelines = std::move(reads.timelines);
   kept.checked = busy_.size();
   kept.timed_choice = reads.timed_choice;
-  kept.inline_copies = kept.data.size() <= record::inline_reads;
-  if (kept.inline_copies)
-    for (std::size_t i = 0; i < kept.data.size(); ++i) kept.copies[i] = {kept.data[i].id, kept.data[i].count};
-  kept.inline_windows = kept.searches.size() <= record::inline_reads;
-  if (kept.inline_windows) std::copy(kept.searches.begin(), kept.searches.end(), kept.windows.begin());
 }
 
 bool transfer_memo::new_copies_farther(data_read& d) const {

@@ -17,9 +17,6 @@
 // given to `adequation` is changed and returned with the state of the run.
 #pragma once
 
-#include <algorithm>
-#include <array>
-
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -199,18 +196,6 @@ class transfer_memo {
     std::vector<Schedule::cond_schedule*> timelines;  // the time lines it scheduled on
     std::size_t checked = 0;  // busy intervals of the log checked against it
     bool timed_choice = false;  // a hop chosen by the ends of dry runs
-    // The ids and counts of `data`, and `searches`, again within the
-    // record while there are few of them: the checks at every step then
-    // read no memory of their own.
-    static constexpr std::size_t inline_reads = 4;
-    struct seen_copies {
-      Data_mgr::key_id id = 0;
-      std::size_t count = 0;
-    };
-    std::array<seen_copies, inline_reads> copies{};
-    std::array<gap_read, inline_reads> windows{};
-    bool inline_copies = false;
-    bool inline_windows = false;
   };
 
   explicit transfer_memo(adequation_state& s) : s_(s) {}
@@ -232,15 +217,6 @@ class transfer_memo {
   // stops there again while this holds, wherever the gaps are, unless a
   // hop of it was chosen by time.
   bool copies_hold(record& r) const {
-    if (r.inline_copies) {
-      for (std::size_t i = 0; i < r.data.size(); ++i) {
-        record::seen_copies& c = r.copies[i];
-        if (s_.manager.main.count(c.id) == c.count) continue;
-        if (!new_copies_farther(r.data[i])) return false;
-        c.count = r.data[i].count;
-      }
-      return true;
-    }
     for (data_read& d : r.data)
       if (s_.manager.main.count(d.id) != d.count && !new_copies_farther(d)) return false;
     return true;
@@ -263,11 +239,9 @@ class transfer_memo {
   // plain [start, end] may change anything.
   static bool meets(const busy_interval& b, const record& r) {
     const bool odd = !(b.start <= b.end);
-    const auto met = [&](const gap_read& g) {
-      return g.medium == b.medium && (odd || !(b.start > g.to || b.end < g.from));
-    };
-    if (r.inline_windows) return std::any_of(r.windows.begin(), r.windows.begin() + r.searches.size(), met);
-    return std::any_of(r.searches.begin(), r.searches.end(), met);
+    for (const gap_read& g : r.searches)
+      if (g.medium == b.medium && (odd || !(b.start > g.to || b.end < g.from))) return true;
+    return false;
   }
   adequation_state& s_;
   std::vector<busy_interval> busy_;

@@ -861,9 +861,9 @@ std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double 
 // The refusal of an application whose operations take more time than the
 // operators have in a hyper-period, however they are spread: none when no
 // such count shows it. Every operation that repeats and runs under no
-// condition counts (alternatives share their time, a Constant runs once),
-// on the operator where it takes least, transfers left out: the figures are
-// least ones. Counted in time of one operator, each other operator's time
+// condition counts (a Constant runs once), on the operator where it takes
+// least; the operations under a condition and the transfers are left out:
+// the figures are least ones. Counted in time of one operator, each other operator's time
 // weighted by the least factor by which it is slower for the operations both
 // run: for operators that differ only in speed, the count that shows it.
 std::optional<std::string> over_capacity(const adequation_graph& g) {
@@ -876,9 +876,7 @@ std::optional<std::string> over_capacity(const adequation_graph& g) {
   if (operators.size() < 2) return std::nullopt;
   const double h = static_cast<double>(Application::get_hyper_period());
   const auto unconditioned = [](const adeq_operation& op) {
-    return op.t_opn_conditions.empty() ||
-           std::any_of(op.t_opn_conditions.begin(), op.t_opn_conditions.end(),
-                       [](const AT::adeq_condition& c) { return !c.variable && !c.value; });
+    return op.t_opn_conditions.empty() || !AT::conditioned_operation(op);
   };
   // Per counted operation, its duration on each operator (infinity where
   // it cannot run).
