@@ -145,8 +145,9 @@ struct texts {
 class run {
  public:
   run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins,
-      bool spread_freely)
+      bool spread_freely, bool apart)
       : pins_(pins),
+        apart_(apart),
         spread_freely_(spread_freely),
         t_(t),
         g_(g),
@@ -291,6 +292,9 @@ class run {
     std::optional<double> original_start;
     std::optional<double> lefe;
     flag_entry flag;
+    // How many times its duration counts in its operator's work of a
+    // hyper-period (`counted_runs`).
+    double runs = 0.0;
   };
 
   [[noreturn]] void missing(const char* location, adeq_id x) const {
@@ -343,7 +347,7 @@ class run {
   // placed on the operator from then on, is answered here.
   double start_of_copy(waiting_operation& w, operator_trial& t, double ready) {
     const double at = std::max(w.original_start ? *w.original_start : original_start(w), ready);
-    return clear_from(t, at) ? at : free_start_of_copy(w, t, at);
+    return clear_from(t, at, t.duration) ? at : free_start_of_copy(w, t, at);
   }
   // Copy 0's start plus k periods (kept once copy 0 is placed).
   double original_start(waiting_operation& w);
@@ -355,7 +359,7 @@ class run {
   // later time of its own.
   double start_on(const waiting_operation& w, operator_trial& t, double bound, double ready) {
     const double start = Schedule::start_on_operator(bound, ready);
-    return clear_from(t, start) ? start : free_start_of_copy(w, t, start);
+    return clear_from(t, start, t.duration) ? start : free_start_of_copy(w, t, start);
   }
   // The time lines of the trial's operator, looked up once.
   const Schedule::resource& resource_of(const operator_trial& t) {
@@ -399,6 +403,33 @@ class run {
   void make_transient(const std::vector<periodic_entry>& entries);
 
   const placements& pins_;
+  // Each operation is kept off the operations of the hyper-periods before
+  // and after it on its operator (`repeat`).
+  bool apart_;
+  // The hyper-period when operations are kept apart from the other
+  // hyper-periods' on their operators, else 0.
+  double repeat() { return apart_ ? hyper_period() : 0.0; }
+  // How many times an operation's duration counts in the work its
+  // operator does every hyper-period: a first copy that repeats in place
+  // for all its copies, which follow it there (they count no more); an
+  // operation placed at a time of its own once. Operations under a
+  // condition (alternatives exclude each other) and Constants (run before
+  // the loop) count nothing: the work counted is a least one.
+  double counted_runs(const adeq_operation& op) {
+    if (AT::is_constant(op) || (!op.t_opn_conditions.empty() && AT::conditioned_operation(op))) return 0.0;
+    if (repeats_in_place(op)) return op.t_opn_period > 0 ? hyper_period() / static_cast<double>(op.t_opn_period) : 1.0;
+    return op.t_opn_copy_index > 0 && !AT::is_delay(op) ? 0.0 : 1.0;
+  }
+  // Kept apart, an operation goes only where the work counted on the
+  // operator, its own included, still fits in the hyper-period.
+  bool room_for(double runs, std::int64_t opr, double duration) {
+    if (!apart_ || !(runs > 0.0) || !(duration > 0.0)) return true;
+    const auto i = static_cast<std::size_t>(opr);
+    const double work = (i < work_.size() ? work_[i] : 0.0) + runs * duration;
+    const double h = hyper_period();
+    return !(work > h + 1e-9 * std::max(1.0, h));
+  }
+  std::vector<double> work_;  // per operator identifier: the work counted
   // The operations of the pre-assignment's groups may go on any operator.
   bool spread_freely_;
   const texts& t_;
@@ -423,9 +454,11 @@ class run {
   // Per operator identifier, the latest end of the operations placed there
   // in this run: nothing on the operator is in the way from then on.
   std::vector<double> ends_;
-  bool clear_from(const operator_trial& t, double at) const {
+  // Nothing on the trial's operator is in the way of [at, at + d), nor of
+  // its repetitions a hyper-period before and after.
+  bool clear_from(const operator_trial& t, double at, double d) {
     const auto i = static_cast<std::size_t>(t.identifier);
-    return i >= ends_.size() || at >= ends_[i];
+    return (i >= ends_.size() || at >= ends_[i]) && (!apart_ || at + d <= hyper_period() || !(d > 0.0));
   }
   // Copies that run on one operator, the first placed fixing the operator
   // of the others: those of a Delay, which share its memory; and those of a
@@ -528,7 +561,7 @@ std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr
       Adequation_spec::set_operation_operator(g_, x, std::nullopt);
       throw;
     }
-    const double esfs = Make_multi::compute_esfs(copy, x, s_);
+    const double esfs = Make_multi::compute_esfs(copy, x, s_, repeat());
     const double eefs = esfs + AT::delta(read(x, "Latency_adequation_multi.compute_optimal_data").t_opn_class, opr);
     AD::debug_sched_data(esfs, eefs, AD::threshold);
     try {
@@ -590,6 +623,11 @@ candidate run::compute_plain(adeq_id x) {
       acc.conflict = false;
       continue;
     }
+    if (!room_for(counted_runs(read(x, location)), identifier(opr), d)) {
+      unfit = true;
+      acc.conflict = false;
+      continue;
+    }
     if (!periodic) {
       if (eefs < acc.eefs)
         acc = {identifier(opr), esfs, eefs, false};
@@ -630,6 +668,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   w->condition_class = bounds_.condition_class(w->conditions);
   w->copy_index = op.t_opn_copy_index;
   w->periodic = repeats_in_place(op);
+  w->runs = counted_runs(op);
   w->among = placed_among_repetitions(op);
   if (op.t_opn_copy_index != 0 && !AT::is_delay(op)) {
     try {
@@ -673,8 +712,16 @@ double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, do
   // goes on from that free start; where none of the new entries takes time
   // there, it is still free. Mostly the entries go after the last one.
   double from = at;
+  const double h = repeat();
+  const auto met_since = [&](double from) {
+    if (Schedule::entries_since_meet(res, m.seq, from, t.duration)) return true;
+    if (!(h > 0.0) || !(t.duration > 0.0)) return false;
+    for (const double k : {-2.0, -1.0, 1.0, 2.0})
+      if (Schedule::entries_since_meet(res, m.seq, from + k * h, t.duration)) return true;
+    return false;
+  };
   if (m.known && m.removals == lines.removals && lines.odd_entries == 0 && m.at <= at && at <= m.free) {
-    if (!Schedule::entries_since_meet(res, m.seq, m.free, t.duration)) {
+    if (!met_since(m.free)) {
       m.changes = lines.changes;
       m.seq = lines.next_seq;
       return m.free;
@@ -682,7 +729,7 @@ double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, do
     from = m.free;
   }
   m = {true, lines.changes, lines.removals, lines.next_seq, at,
-       Schedule::free_start(res, w.conditions, from, t.duration)};
+       Schedule::free_start_modulo(res, w.conditions, from, t.duration, h)};
   return m.free;
 }
 
@@ -866,6 +913,11 @@ void run::compute_remembering(adeq_id x, candidate& out) {
       last.made = false;
       continue;
     }
+    if (!room_for(w.runs, t.identifier, t.duration)) {
+      unfit = true;
+      last.made = false;
+      continue;
+    }
     const double eefs = esfs + t.duration;
     // Whether it finds a gap among the repetitions matters to a trial that
     // would be kept, to the last one (it sets the conflict flag) and, when
@@ -1013,7 +1065,7 @@ double run::schedule_with_checks(adeq_id x, const Types::operator_class& opr, do
   try {
     for (;;) {
       r = past_repetitions(opr, entries, r, d);
-      const double free = Schedule::free_start(opr, conditions, r, d, s_.schedules);
+      const double free = Schedule::free_start_modulo(opr, conditions, r, d, repeat(), s_.schedules);
       if (!(free > r)) break;
       if (free > 2.0 * h + entries.front().start) throw Failure(Assignment::msg_no_schedule());
       r = free;
@@ -1075,6 +1127,8 @@ void run::update_(adeq_id x, const Types::operator_class& opr, double start, dou
   const auto at = static_cast<std::size_t>(identifier(opr));
   if (at >= ends_.size()) ends_.resize(at + 1, -infinity);
   ends_[at] = std::max(ends_[at], start + duration);
+  if (at >= work_.size()) work_.resize(at + 1, 0.0);
+  work_[at] += counted_runs(op) * duration;
 }
 
 }  // namespace
@@ -1338,11 +1392,18 @@ Make_multi::Make_multi(progress_box box)
       internal_error_id_format_(I18n::ftransl("Internal error [%s #%d]")),
       internal_error_text_format_(I18n::ftransl("Internal error [%s %s]")) {}
 
-double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s) {
+double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s, double h) {
   const char* const location = "Latency_adequation_multi.compute_esfs";
   const adeq_operation* op = g.operations.find(id);
   if (op == nullptr) Adequation_spec::internal_error_at(location, id);
-  if (op->t_opn_copy_index == 0 || AT::is_delay(*op)) return Latency_adequation::Make::compute_esfs(g, id, s);
+  if (op->t_opn_copy_index == 0 || AT::is_delay(*op)) {
+    const AT::adeq_conditions conditions = op->t_opn_conditions;
+    const auto cls = op->t_opn_class;
+    const double after_last = Latency_adequation::Make::compute_esfs(g, id, s);
+    const Types::operator_class opr = AC::get_sched_operator(g, id);
+    if (AT::is_medium(opr)) return after_last;
+    return Schedule::free_start_modulo(opr, conditions, after_last, AT::delta(cls, opr), h, s.schedules);
+  }
   const std::int64_t k = op->t_opn_copy_index;
   const std::int64_t p = op->t_opn_period;
   adeq_id original = 0;
@@ -1359,7 +1420,8 @@ double Make_multi::compute_esfs(adequation_graph& g, adeq_id id, adequation_stat
       AC::ready_time(g, id));
   const Types::operator_class opr = AC::get_sched_operator(g, id);
   const adeq_operation& copy = operation_at(g, id, location);
-  return Schedule::free_start(opr, copy.t_opn_conditions, at, AT::delta(copy.t_opn_class, opr), s.schedules);
+  return Schedule::free_start_modulo(opr, copy.t_opn_conditions, at, AT::delta(copy.t_opn_class, opr), h,
+                                    s.schedules);
 }
 
 std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_graph g, const placements& pins,
@@ -1369,7 +1431,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
   Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s, fast_, fast_ && trial_estimate_, pins, spread_freely);
+  run r(t, g, s, fast_, fast_ && trial_estimate_, pins, spread_freely, apart_);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {

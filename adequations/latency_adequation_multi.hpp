@@ -411,8 +411,9 @@ class Make_multi {
 
   // The start of a trial: copy 0 and Delays as the mono-period driver;
   // copy k at the start of copy 0 plus k periods, or at the end of its
-  // inputs when that is later.
-  static double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s);
+  // inputs when that is later. With a hyper-period `h` (positive), past
+  // the operations of the hyper-periods before and after it too.
+  static double compute_esfs(adequation_graph& g, adeq_id id, adequation_state& s, double h = 0.0);
 
  private:
   progress_box box_;
@@ -420,6 +421,10 @@ class Make_multi {
   bool fast_ = true;
   bool balanced_gaps_ = true;
   bool trial_estimate_ = true;
+  // The runs keep each operation off the operations of the hyper-periods
+  // before and after it on its operator: set for the adequation made again
+  // when the first one's schedule lets an operator's hyper-periods overlap.
+  mutable bool apart_ = false;
   // Translated when the driver is built.
   std::string operation_on_medium_;
   std::string internal_error_format_;       // "Internal error [%s]"

@@ -2079,12 +2079,69 @@ void repair::refuse() const {
       AT::get_opn_fullname(g_, o.reader), AT::get_opn_fullname(g_, o.producer), AT::get_opn_fullname(g_, o.producer)));
 }
 
+// An operator whose operations, as placed, take longer than the hyper-period:
+// its name and that work.
+struct overloaded_operator {
+  std::string opr;
+  double work = 0.0;
+};
+
+// The first operator whose operations of positive length that run in every
+// hyper-period take longer than the hyper-period h as placed: the executive
+// runs them all again every hyper-period, and that operator falls behind a
+// little more each time. Constants run once, before the loop; operations
+// under a condition are left out (alternatives that exclude each other do
+// not add up), so that the work counted is a least one.
+std::optional<overloaded_operator> overloaded(const adequation_graph& g, double h) {
+  std::map<std::string, double> work;
+  for (const auto [id, op] : g.operations) {
+    if (!op.t_opn_status || !op.t_opn_operator || AT::is_medium(*op.t_opn_operator)) continue;
+    if (!AT::is_calcul(op) || AT::is_constant(op)) continue;
+    if (!op.t_opn_conditions.empty() && AT::conditioned_operation(op)) continue;
+    const double d = end_of(op) - op.t_opn_esfs;
+    if (d > 0.0) work[AT::get_opr_name(*op.t_opn_operator)] += d;
+  }
+  for (const auto& [opr, w] : work)
+    if (w > h + tolerance({w, h})) return overloaded_operator{opr, w};
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_graph g) const {
   if (const std::optional<std::string> why = over_capacity(g)) throw Failure(*why);
-  return Delay_memory::with_delays_apart(
-      g, [&](const placements& apart) { return adequation_with(g, apart); }, loop_operators);
+  const auto once = [&] {
+    return Delay_memory::with_delays_apart(
+        g, [&](const placements& apart) { return adequation_with(g, apart); }, loop_operators);
+  };
+  apart_ = false;
+  std::pair<adequation_graph, adequation_state> done = once();
+  const auto h = static_cast<double>(Application::get_hyper_period());
+  const std::optional<overloaded_operator> over = overloaded(done.first, h);
+  if (!over) return done;
+  // The executive runs every operator's time line again each hyper-period:
+  // that operator could not keep the periods. The adequation is made again,
+  // each operation kept off the other hyper-periods' operations on its
+  // operator.
+  const std::string why = Printf::sprintf(
+      "%s As the heuristic places them, the operations on %s that run in every hyper-period take %s of every "
+      "hyper-period %d there, and no schedule found keeps each hyper-period's operations apart from the next "
+      "one's on their operators.",
+      Assignment::msg_no_schedule(), over->opr, figure(over->work), Application::get_hyper_period());
+  struct kept_apart {
+    bool& on;
+    explicit kept_apart(bool& b) : on(b) { on = true; }
+    ~kept_apart() { on = false; }
+  };
+  try {
+    const kept_apart apart(apart_);
+    std::pair<adequation_graph, adequation_state> kept = once();
+    if (!overloaded(kept.first, h)) return kept;
+  } catch (const Failure&) {
+    // The first overload is the cause: the runs kept apart only tried to
+    // mend it.
+  }
+  throw Failure(why);
 }
 
 std::pair<adequation_graph, adequation_state> Make_multi::adequation_with(const adequation_graph& g,

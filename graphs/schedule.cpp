@@ -585,6 +585,38 @@ double free_start(const resource& r, const adeq_conditions& conditions, double a
   return free_start_of(r, conditions, at, duration);
 }
 
+double free_start_modulo(const resource& r, const adeq_conditions& conditions, double at, double duration,
+                         double period) {
+  double t = free_start_of(r, conditions, at, duration);
+  // An operation of no length takes no time from the other repetitions.
+  if (!(period > 0.0) || !(duration > 0.0)) return t;
+  // The time lines repeat every period: an operation there also meets the
+  // other repetitions' operations, one and two periods earlier and later
+  // (a schedule ends before twice the period past its start). Those run in
+  // other repetitions, whose conditions may take other values: every
+  // context counts.
+  static const adeq_conditions every{};
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const double k : {-2.0, -1.0, 1.0, 2.0}) {
+      const double image = t + k * period;
+      // Moved back by the periods, the free start may round to t again:
+      // only a move past t counts.
+      const double past = free_start_of(r, every, image, duration) - k * period;
+      if (past > t + 1e-9 * std::max(1.0, std::fabs(t))) {
+        t = free_start_of(r, conditions, past, duration);
+        moved = true;
+      }
+    }
+  }
+  return t;
+}
+
+double free_start_modulo(const Types::operator_class& r, const adeq_conditions& conditions, double at, double duration,
+                         double period, scheduler& s) {
+  return free_start_modulo(find_resource(s, r), conditions, at, duration, period);
+}
+
 bool entries_since_meet(const resource& r, std::uint64_t since, double at, double duration) {
   // Each context's entries are in the order they were scheduled: the newest
   // ones are at the back.

@@ -403,6 +403,13 @@ double free_start(const Types::operator_class& r, const adeq_conditions& conditi
                   scheduler& s);
 // The same on a registered resource.
 double free_start(const resource& r, const adeq_conditions& conditions, double at, double duration);
+// The same where the time lines repeat every `period` (none when it is not
+// positive): the operation overlaps no operation of any context one or two
+// periods before or after it either.
+double free_start_modulo(const resource& r, const adeq_conditions& conditions, double at, double duration,
+                         double period);
+double free_start_modulo(const Types::operator_class& r, const adeq_conditions& conditions, double at, double duration,
+                         double period, scheduler& s);
 // Whether an entry scheduled on the resource from the scheduling number
 // `since` on (`context_table::next_seq` then) takes time in
 // [at, at + duration), as `free_start` sees it, whatever its conditions:

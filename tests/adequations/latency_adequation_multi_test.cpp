@@ -334,7 +334,13 @@ TEST_F(Multi_run, ExamplesOverSamMedia) {
 // in a common period of 6) and G, H and A onto P3 (5.5 in 4), where the
 // strictly periodic copies cannot be laid out; the run places them where
 // there is room instead, each first copy past the repetitions of those
-// placed before it on its operator.
+// placed before it on its operator. That left P4 running D, G and I, 28 of
+// every hyper-period 24: its executive would fall behind every time. Made
+// again with each operation kept off the next hyper-period's and no
+// operator given more than the hyper-period, the runs find no placement
+// either, and the adequation is refused with the overload as placed (the
+// nine take 71 of the 96 the operators have: a schedule the heuristic does
+// not find may exist).
 TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
   const std::vector<std::tuple<std::string, int, std::string>> ops{
       {"A", 4, "2"}, {"B", 2, "0.5"}, {"C", 24, "1"}, {"D", 24, "3"},  {"E", 4, "3"},
@@ -372,12 +378,10 @@ TEST_F(Multi_run, AnOperationListedOnTwoOperatorsIsBoundToOne) {
   for (const auto& [name, groups] : listed) EXPECT_EQ(bound[name], std::set<std::string>{groups.back()}) << name;
 
   LM::Make_multi driver(Latency_adequation::silent_progress_box());
-  const auto [done, state] = driver.adequation(Adequation_spec::copy_graph(unrolled));
-  for (const auto& [x, op] : Adequation_spec::operations(done)) {
-    if (AT::is_calcul(*op)) {
-      EXPECT_TRUE(op->t_opn_operator.has_value()) << AT::get_opn_fullname(done, x);
-    }
-  }
+  EXPECT_EQ(failure_text([&] { driver.adequation(Adequation_spec::copy_graph(unrolled)); }),
+            "Corvane cannot find any schedule for this system. As the heuristic places them, the operations on P4 that "
+            "run in every hyper-period take 28 of every hyper-period 24 there, and no schedule found keeps each "
+            "hyper-period's operations apart from the next one's on their operators.");
 }
 
 // Two Delays in a row, of the shorter period: the copies of each take turns

@@ -86,6 +86,36 @@ TEST_F(ScheduleTest, FreeStartFindsTheFirstGapThatHoldsTheOperation) {
     EXPECT_EQ(Schedule::free_start(p1, c.conditions, c.at, c.duration, s), c.expected) << c.at << " " << c.duration;
 }
 
+// Where the time lines run again every period, an operation also keeps off
+// the operations one and two periods before and after its time, whatever
+// their conditions (another repetition takes its own); one of no length
+// takes no time from them.
+TEST_F(ScheduleTest, FreeStartModuloKeepsOffTheOtherRepetitions) {
+  const adeq_id a = computation("a", "a"), bb = computation("b", "b");
+  const adeq_id other = computation("other", "a", {when(2)});
+  place(a, p1, 0.0, 1.0);
+  place(bb, p1, 2.0, 3.0);
+  place(other, p1, 5.0, 6.0);
+  const Adequationtypes::adeq_conditions none{}, one{when(1)};
+  const Schedule::resource& r = *s.find(p1);
+  struct Case {
+    double at, duration, period;
+    const Adequationtypes::adeq_conditions& conditions;
+    double expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {8.5, 1.0, 8.0, none, 9.0},    // a again at 8..9
+           {8.5, 1.0, 0.0, none, 8.5},    // no period: as free_start
+           {9.0, 2.0, 8.0, none, 11.0},   // b again at 10..11
+           {12.5, 1.0, 8.0, one, 14.0},   // other again at 13..14, whatever its value
+           {4.5, 1.0, 8.0, one, 4.5},     // in its own repetition, other is of another value
+           {16.5, 1.0, 8.0, none, 17.0},  // a two periods later, at 16..17
+           {8.5, 0.0, 8.0, none, 8.5},    // of no length
+           {0.5, 1.0, 8.0, none, 1.0}})   // past a, then clear of every repetition
+    EXPECT_EQ(Schedule::free_start_modulo(r, c.conditions, c.at, c.duration, c.period), c.expected)
+        << c.at << " " << c.duration << " " << c.period;
+}
+
 // Searches from starts met before end where the time lines say now: an
 // operation taken off frees its interval for the next search, one put on
 // closes it again, whatever the searches before found.

@@ -53,6 +53,10 @@ class Periods : public Tui_fixture::Test {
   // The oracle and the sequence checker on what `generate` wrote, which is
   // also what the saved result gives again.
   void runs_right(const std::string& libs = "") {
+    // No operator runs two operations at once, nor more work than a
+    // hyper-period holds.
+    const Tui_fixture::outcome overlaps = Oracle::schedule_overlaps(here, "app", libs);
+    EXPECT_EQ(overlaps.status, 0) << overlaps.out << overlaps.err;
     EXPECT_EQ(Reload::same_code(here, "app", options, libs), "");
     const Tui_fixture::outcome check = Oracle::sequence_check(here, "app", libs);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -427,7 +431,10 @@ TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
 //    stores in time.
 //  - 867: refused as its loop through the fast Delay m finding the bus full
 //    as placed; with the average that feeds the slow Delay n kept beside n
-//    in every round, the readers of both are held back in time.
+//    in every round, the readers of both are held back in time. Then kept
+//    with P0 running s, f, g, m and b every 4: 9 of every hyper-period 8,
+//    which its executive could never keep up with; made again with every
+//    operation kept off the next hyper-period's, g and b go on P2.
 TEST_F(Periods, ARandomLoopWhoseDelayOnlyFeedsForwardIsScheduled) {
   for (const std::uint64_t seed : {528, 645, 867}) {
     SCOPED_TRACE(seed);

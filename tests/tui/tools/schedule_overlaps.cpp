@@ -6,7 +6,9 @@
 // a fault unless their conditions exclude each other (only one of them
 // runs in an iteration). A copy that the adequation put over another
 // operation of its operator shows here, where the executive, which runs
-// an operator's operations one after the other, hides it.
+// an operator's operations one after the other, hides it. Of many periods,
+// an operator whose operations that run in every hyper-period take longer
+// than it is a fault too: the executive falls behind its periods.
 //
 //   schedule_overlaps [-libs dir] app_adeq.cvn
 //
@@ -29,6 +31,7 @@
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/schedule.hpp"
+#include "graphs/unroll_flag.hpp"
 #include "tool_main.hpp"
 
 namespace {
@@ -92,6 +95,25 @@ int run(const std::string& file) {
       }
       open.push_back(&x);
     }
+  }
+  // Of many periods, an executive runs its operators' time lines again every
+  // hyper-period: an operator whose operations that run every time (under
+  // no condition, Constants aside) take longer than that falls behind.
+  Unroll::set_multi_period_of_application();
+  const auto h = static_cast<double>(Application::get_hyper_period());
+  if (Unroll::multi_period() && h > 0.0) {
+    std::map<std::string, double> work;
+    for (const auto& [id, op] : Adequation_spec::operations(g)) {
+      if (!op->t_opn_status || !op->t_opn_operator || AT::is_medium(*op->t_opn_operator)) continue;
+      if (!AT::is_calcul(*op) || AT::is_constant(*op)) continue;
+      if (!op->t_opn_conditions.empty() && AT::conditioned_operation(*op)) continue;
+      work[Architecture::operator_class_name(*op->t_opn_operator)] += Schedule::get_eefs(g, id) - op->t_opn_esfs;
+    }
+    for (const auto& [opr, w] : work)
+      if (before(h, w)) {
+        ++found;
+        std::cout << opr << ": busy " << time_text(w) << " of every hyper-period " << time_text(h) << "\n";
+      }
   }
   return found == 0 ? 0 : 1;
 }
