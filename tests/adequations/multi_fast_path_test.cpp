@@ -32,6 +32,7 @@
 #include "multi_fixture.hpp"
 #include "run_fixture.hpp"
 #include "tests/support/control_loops.hpp"
+#include "tests/support/random_app.hpp"
 
 namespace {
 
@@ -645,6 +646,24 @@ TEST_F(Multi_fast, ModeLoopsSameBothWays) {
           TearDown();
         }
   EXPECT_GE(scheduled, 8);
+}
+
+// Random control loops whose first schedule leaves an operator more work
+// than a hyper-period holds (loop 867: P0 running 9 of every 8): the
+// adequation made again, each operation kept off the next hyper-period's
+// operations and no operator given more than the hyper-period, is the same
+// both ways.
+TEST_F(Multi_fast, OverloadedLoopsMadeAgainSameBothWays) {
+  for (const std::uint64_t seed : {43, 137, 197, 867}) {
+    SetUp();
+    const adequation_graph unrolled = load(Random_app::generate(seed, Random_app::variety::delays).cvn);
+    const outcome fast = run(unrolled, {});
+    const outcome literal = run(unrolled, literal_way);
+    EXPECT_EQ(fast.failure, "") << seed;
+    EXPECT_EQ(fast.records, literal.records) << seed;
+    EXPECT_TRUE(fast == literal) << seed;
+    TearDown();
+  }
 }
 
 TEST_F(Multi_fast, ExamplesSameBothWays) {
