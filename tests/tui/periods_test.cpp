@@ -64,6 +64,17 @@ class Periods : public Tui_fixture::Test {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(", 0 error(s)"), std::string::npos) << run.out;
   }
+  // The random control loops of these seeds (the variety with Delays),
+  // each scheduled and right.
+  void delay_loops_scheduled_right(const std::vector<std::uint64_t>& seeds) {
+    for (const std::uint64_t seed : seeds) {
+      SCOPED_TRACE(seed);
+      const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
+      const Tui_fixture::outcome g = generate("loop_" + std::to_string(seed), app.cvn);
+      ASSERT_EQ(g.status, 0) << g;
+      runs_right();
+    }
+  }
   // A field of an operation's line in the saved result, "scheduled:
   // operator P1 <rank> <start> <order>", by the operation's full name: 2 the
   // operator, 4 the start.
@@ -436,13 +447,15 @@ TEST_F(Periods, AReaderOfADelayThatOnlyFeedsForwardIsHeldBackNotRefused) {
 //    which its executive could never keep up with; made again with every
 //    operation kept off the next hyper-period's, g and b go on P2.
 TEST_F(Periods, ARandomLoopWhoseDelayOnlyFeedsForwardIsScheduled) {
-  for (const std::uint64_t seed : {528, 645, 867}) {
-    SCOPED_TRACE(seed);
-    const Random_app::application app = Random_app::generate(seed, Random_app::variety::delays);
-    const Tui_fixture::outcome g = generate("forward_" + std::to_string(seed), app.cvn);
-    ASSERT_EQ(g.status, 0) << g;
-    runs_right();
-  }
+  delay_loops_scheduled_right({528, 645, 867});
+}
+
+// Random control loops whose first schedule left an operator more work than
+// a hyper-period holds, which their executive could never keep up with:
+// made again with each operation kept off the next hyper-period's and no
+// operator given more than the hyper-period, each is scheduled within it.
+TEST_F(Periods, RandomLoopsThatOverloadedAnOperatorAreScheduledWithinTheHyperPeriod) {
+  delay_loops_scheduled_right({43, 137, 197});
 }
 
 // Loops through a Delay whose operations fit their period, with the
