@@ -98,6 +98,10 @@ bool detail::in_temporary_group(const adeq_operation& op) {
   return false;
 }
 
+bool detail::under_condition(const adeq_operation& op) {
+  return !op.t_opn_conditions.empty() && AT::conditioned_operation(op);
+}
+
 bool placed_among_repetitions(const adeq_operation& op) {
   const bool conditioned = !op.t_opn_conditions.empty() && op.t_opn_conditions.get().front().value.has_value();
   return repeats_in_place(op) && !conditioned;
@@ -416,7 +420,7 @@ class run {
   // condition (alternatives exclude each other) and Constants (run before
   // the loop) count nothing: the work counted is a least one.
   double counted_runs(const adeq_operation& op) {
-    if (AT::is_constant(op) || (!op.t_opn_conditions.empty() && AT::conditioned_operation(op))) return 0.0;
+    if (AT::is_constant(op) || detail::under_condition(op)) return 0.0;
     if (repeats_in_place(op)) return op.t_opn_period > 0 ? hyper_period() / static_cast<double>(op.t_opn_period) : 1.0;
     return op.t_opn_copy_index > 0 && !AT::is_delay(op) ? 0.0 : 1.0;
   }
@@ -713,11 +717,12 @@ double run::free_start_of_copy(const waiting_operation& w, operator_trial& t, do
   // there, it is still free. Mostly the entries go after the last one.
   double from = at;
   const double h = repeat();
-  const auto met_since = [&](double from) {
-    if (Schedule::entries_since_meet(res, m.seq, from, t.duration)) return true;
+  // Kept apart, the new entries may meet it a hyper-period or two away.
+  const auto met_since = [&](double start) {
+    if (Schedule::entries_since_meet(res, m.seq, start, t.duration)) return true;
     if (!(h > 0.0) || !(t.duration > 0.0)) return false;
     for (const double k : {-2.0, -1.0, 1.0, 2.0})
-      if (Schedule::entries_since_meet(res, m.seq, from + k * h, t.duration)) return true;
+      if (Schedule::entries_since_meet(res, m.seq, start + k * h, t.duration)) return true;
     return false;
   };
   if (m.known && m.removals == lines.removals && lines.odd_entries == 0 && m.at <= at && at <= m.free) {

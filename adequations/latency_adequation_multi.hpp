@@ -211,6 +211,10 @@ namespace detail {
 // Whether the operation belongs to a temporary group of the pre-assignment,
 // which only spreads the operations over the operators.
 bool in_temporary_group(const Adequationtypes::adeq_operation& op);
+// Whether the operation runs only under a condition (its list holds no
+// unconditioned one): alternatives of one variable exclude each other, so
+// the counts of an operator's work leave such operations out.
+bool under_condition(const Adequationtypes::adeq_operation& op);
 }  // namespace detail
 
 // Such an original, unconditioned: placed on an operator that holds first
@@ -422,8 +426,9 @@ class Make_multi {
   bool balanced_gaps_ = true;
   bool trial_estimate_ = true;
   // The runs keep each operation off the operations of the hyper-periods
-  // before and after it on its operator: set for the adequation made again
-  // when the first one's schedule lets an operator's hyper-periods overlap.
+  // before and after it on its operator, and no operator past the
+  // hyper-period: set for the adequation made again when the first one's
+  // schedule gives an operator more work than a hyper-period holds.
   mutable bool apart_ = false;
   // Translated when the driver is built.
   std::string operation_on_medium_;

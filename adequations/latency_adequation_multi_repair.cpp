@@ -863,9 +863,10 @@ std::pair<double, adeq_id> latest_least_start(const adequation_graph& g, double 
 // such count shows it. Every operation that repeats and runs under no
 // condition counts (a Constant runs once), on the operator where it takes
 // least; the operations under a condition and the transfers are left out:
-// the figures are least ones. Counted in time of one operator, each other operator's time
-// weighted by the least factor by which it is slower for the operations both
-// run: for operators that differ only in speed, the count that shows it.
+// the figures are least ones. Counted in time of one operator, each other
+// operator's time weighted by the least factor by which it is slower for the
+// operations both run: for operators that differ only in speed, the count
+// that shows it.
 std::optional<std::string> over_capacity(const adequation_graph& g) {
   // The operators of the main architecture, as a run knows them.
   {
@@ -875,14 +876,11 @@ std::optional<std::string> over_capacity(const adequation_graph& g) {
   const std::vector<Types::operator_class> operators = AC::operators_of_constraints({});
   if (operators.size() < 2) return std::nullopt;
   const double h = static_cast<double>(Application::get_hyper_period());
-  const auto unconditioned = [](const adeq_operation& op) {
-    return op.t_opn_conditions.empty() || !AT::conditioned_operation(op);
-  };
   // Per counted operation, its duration on each operator (infinity where
   // it cannot run).
   std::vector<std::vector<double>> work;
   for (const auto [id, op] : g.operations) {
-    if (!AT::is_calcul(op) || AT::is_constant(op) || op.t_opn_period <= 0 || !unconditioned(op)) continue;
+    if (!AT::is_calcul(op) || AT::is_constant(op) || op.t_opn_period <= 0 || detail::under_condition(op)) continue;
     std::vector<double> on(operators.size(), infinity);
     for (const Types::operator_class& opr : able_operators(g, id))
       for (std::size_t j = 0; j < operators.size(); ++j)
@@ -2079,30 +2077,22 @@ void repair::refuse() const {
       AT::get_opn_fullname(g_, o.reader), AT::get_opn_fullname(g_, o.producer), AT::get_opn_fullname(g_, o.producer)));
 }
 
-// An operator whose operations, as placed, take longer than the hyper-period:
-// its name and that work.
-struct overloaded_operator {
-  std::string opr;
-  double work = 0.0;
-};
-
 // The first operator whose operations of positive length that run in every
 // hyper-period take longer than the hyper-period h as placed: the executive
 // runs them all again every hyper-period, and that operator falls behind a
 // little more each time. Constants run once, before the loop; operations
 // under a condition are left out (alternatives that exclude each other do
 // not add up), so that the work counted is a least one.
-std::optional<overloaded_operator> overloaded(const adequation_graph& g, double h) {
+std::optional<full_resource> overloaded(const adequation_graph& g, double h) {
   std::map<std::string, double> work;
   for (const auto [id, op] : g.operations) {
     if (!op.t_opn_status || !op.t_opn_operator || AT::is_medium(*op.t_opn_operator)) continue;
-    if (!AT::is_calcul(op) || AT::is_constant(op)) continue;
-    if (!op.t_opn_conditions.empty() && AT::conditioned_operation(op)) continue;
+    if (!AT::is_calcul(op) || AT::is_constant(op) || detail::under_condition(op)) continue;
     const double d = end_of(op) - op.t_opn_esfs;
     if (d > 0.0) work[AT::get_opr_name(*op.t_opn_operator)] += d;
   }
   for (const auto& [opr, w] : work)
-    if (w > h + tolerance({w, h})) return overloaded_operator{opr, w};
+    if (w > h + tolerance({w, h})) return full_resource{opr, w, false};
   return std::nullopt;
 }
 
@@ -2117,7 +2107,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
   apart_ = false;
   std::pair<adequation_graph, adequation_state> done = once();
   const auto h = static_cast<double>(Application::get_hyper_period());
-  const std::optional<overloaded_operator> over = overloaded(done.first, h);
+  const std::optional<full_resource> over = overloaded(done.first, h);
   if (!over) return done;
   // The executive runs every operator's time line again each hyper-period:
   // that operator could not keep the periods. The adequation is made again,
@@ -2127,7 +2117,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::adequation(adequation_
       "%s As the heuristic places them, the operations on %s that run in every hyper-period take %s of every "
       "hyper-period %d there, and no schedule found keeps each hyper-period's operations apart from the next "
       "one's on their operators.",
-      Assignment::msg_no_schedule(), over->opr, figure(over->work), Application::get_hyper_period());
+      Assignment::msg_no_schedule(), over->name, figure(over->work), Application::get_hyper_period());
   struct kept_apart {
     bool& on;
     explicit kept_apart(bool& b) : on(b) { on = true; }
