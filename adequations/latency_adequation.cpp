@@ -99,6 +99,7 @@
 #include "adequations/latency_adequation.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -604,7 +605,30 @@ double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Typ
   if (row.size() <= condition_class) row.resize(condition_class + 1);
   entry& b = row[condition_class];
   if (!b.known || b.version != version) {
-    b.bound = Schedule::last_end_bound(g, opr, conditions, s);
+    const auto at = static_cast<std::size_t>(identifier);
+    if (sorted_.size() <= at) sorted_.resize(at + 1);
+    sorted_ends& sorted = sorted_[at];
+    if (!sorted.known || sorted.version != version) {
+      sorted.ends = Schedule::last_ends(g, opr, s);
+      sorted.ordered = std::none_of(sorted.ends.begin(), sorted.ends.end(),
+                                    [](const Schedule::last_end& e) { return std::isnan(e.end); });
+      if (sorted.ordered)
+        std::stable_sort(sorted.ends.begin(), sorted.ends.end(),
+                         [](const Schedule::last_end& a, const Schedule::last_end& b) { return a.end > b.end; });
+      sorted.known = true;
+      sorted.version = version;
+    }
+    if (sorted.ordered) {
+      // The greatest end not excluded, or 0.0: as the fold from 0.0 gives.
+      b.bound = 0.0;
+      for (const Schedule::last_end& e : sorted.ends)
+        if (!AT::exclusion_condition(e.conditions, conditions)) {
+          b.bound = std::max(0.0, e.end);
+          break;
+        }
+    } else {
+      b.bound = Schedule::last_end_bound(g, opr, conditions, s);
+    }
     b.known = true;
     b.version = version;
   }

@@ -150,6 +150,19 @@ class bound_cache {
     double bound = 0.0;
   };
   std::vector<std::vector<entry>> rows_;  // per operator identifier and condition class
+  // Per operator identifier, for one version: the ends of the last
+  // operations of its contexts, latest first. The bound of a condition list
+  // is the first end whose conditions do not exclude it, so that an
+  // operator with a context per condition of many exclusive alternatives
+  // answers each list past the few that exclude it, not past all. Not made
+  // when an end is NaN: the fold in context order is the bound then.
+  struct sorted_ends {
+    bool known = false;
+    std::uint64_t version = 0;
+    bool ordered = false;
+    std::vector<Schedule::last_end> ends;
+  };
+  std::vector<sorted_ends> sorted_;
   std::unordered_map<Adequationtypes::adeq_conditions, std::size_t, Schedule::conditions_hash,
                      Schedule::conditions_equal>
       classes_;

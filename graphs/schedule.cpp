@@ -502,6 +502,14 @@ double last_end_bound(adequation_graph& g, const Types::operator_class& r, const
   return last_end_bound_of(g, find_resource(s, r), conditions);
 }
 
+std::vector<last_end> last_ends(adequation_graph& g, const Types::operator_class& r, scheduler& s) {
+  std::vector<last_end> out;
+  for (const auto& [key, c] : find_resource(s, r).contexts.contexts())
+    if (c->last)
+      out.push_back({get_eefs(g, *c->last), operation_at(g, *c->last, "Schedule.esfs_cond").t_opn_conditions});
+  return out;
+}
+
 double start_on_operator(double bound, double ready) { return max_of(bound, ready); }
 
 namespace {

@@ -393,6 +393,14 @@ gap_set search_gaps(resource& r, cond_schedule& own, const adeq_conditions& cond
 // resource); then the start on an operator at or after the ready time.
 double last_end_bound(adequation_graph& g, const Types::operator_class& r, const adeq_conditions& conditions,
                       scheduler& s);
+// What `last_end_bound` folds, for every condition list at once: the end of
+// the last operation of each context of the resource that has one, with
+// that operation's conditions, in the order of the contexts.
+struct last_end {
+  double end = 0.0;
+  adeq_conditions conditions;
+};
+std::vector<last_end> last_ends(adequation_graph& g, const Types::operator_class& r, scheduler& s);
 double start_on_operator(double bound, double ready);
 // The earliest start at or after `at` where an operation of that duration
 // and conditions overlaps no operation of the resource (of a context not
