@@ -140,10 +140,39 @@ void log_change(context_table& contexts, const context_table::entry_change& chan
   contexts.changes_log.push_back(change);
 }
 
+// A condition list that no list excludes: empty, or unconditioned from its
+// first term (lists exclude each other term by term, and an unconditioned
+// term ends the comparison).
+bool excludes_none(const adeq_conditions& key) {
+  return key.empty() || (!key.front().variable && !key.front().value);
+}
+
 // The free gaps of the context, from its cache or computed and cached.
 const gap_set& cached_initial_gaps(const context_table& contexts, cond_schedule& c, const adeq_conditions& key) {
   if (c.initial_cache) sync_cache(contexts, c);
   if (c.initial_cache) return c.initial_cache->gaps;
+  // Where no context exclusive with this one holds a busy interval, its
+  // gaps are those of every entry of the resource: the gaps of a context
+  // that excludes none, copied from its cache. The contexts of many
+  // exclusive alternatives that hold nothing on a medium, read again after
+  // the log of changes was dropped, then share one computation.
+  if (contexts.odd_entries == 0 && !excludes_none(key)) {
+    const std::pair<adeq_conditions, std::unique_ptr<cond_schedule>>* shared = nullptr;
+    bool apart = false;
+    for (const auto& other : contexts.contexts()) {
+      if (other.second.get() == &c) continue;
+      if (shared == nullptr && excludes_none(other.first)) shared = &other;
+      if (!other.second->spans_by_start.empty() && contexts.exclusive(other.second->index, c.index)) {
+        apart = true;
+        break;
+      }
+    }
+    if (shared != nullptr && !apart) {
+      cached_initial_gaps(contexts, *shared->second, shared->first);
+      c.initial_cache = shared->second->initial_cache;
+      return c.initial_cache->gaps;
+    }
+  }
   cond_schedule::gap_cache cache;
   cache.synced = contexts.changes;
   if (contexts.odd_entries > 0) {

@@ -536,6 +536,9 @@ TEST_F(ScheduleTest, UndoingATentativePlacementKeepsTheComputedGaps) {
   // Eight newer intervals: the gaps of `one` are computed with `always`
   // among the older ones.
   for (int i = 0; i < 8; ++i) place(transfer("f" + std::to_string(i), 1), bus, 10.0 + 2 * i, 11.0 + 2 * i);
+  // A placement under the other value, which `one` does not see: its gaps
+  // are its own rather than those of every entry.
+  place(transfer("two", 1, {when(2)}), bus, 30.0, 31.0);
   prepare(bus, one);
   EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 3.0);
   const auto cache = [&]() -> const auto& {
@@ -561,6 +564,42 @@ TEST_F(ScheduleTest, UndoingATentativePlacementKeepsTheComputedGaps) {
   Schedule::deschedule(g(), always, bus, s);
   EXPECT_FALSE(cache().has_value());
   EXPECT_EQ(Schedule::esfs_cond(g(), one, bus, 0.0, s), 0.0);
+}
+
+// A context under a condition whose exclusive contexts hold nothing has
+// the gaps of every entry, as an unconditioned one has them: it takes them
+// from that one's cache, and then follows the entries it does not see.
+TEST_F(ScheduleTest, ContextsThatExcludeNothingPlacedShareTheGapsOfEveryEntry) {
+  b.calcul("cond2", {Adeq_fixture::out("o")});
+  const Adequationtypes::adeq_data var2{b.id("cond2"),
+                                        Adequationtypes::port_get(g(), b.id("cond2"), "o", Types::direction::Out)};
+  const adeq_condition other{var2, 1}, other2{var2, 2};
+  place(transfer("always", 2), bus, 0.0, 2.0);
+  place(transfer("one", 1, {when(1)}), bus, 4.0, 5.0);
+  const adeq_id later = transfer("later", 2, {other2});
+  const adeq_id probe_two = transfer("probe_two", 1, {when(2)}), probe_other = transfer("probe_other", 1, {other});
+  prepare(bus, later);
+  prepare(bus, probe_two);
+  prepare(bus, probe_other);
+  const std::vector<Adequationtypes::adeq_conditions> all{{adeq_condition{}}, {when(1)}, {when(2)}, {other}, {other2}};
+  const auto expect_as_the_entries = [&](const char* when, const std::vector<Adequationtypes::adeq_conditions>& keys) {
+    for (const auto& key : keys)
+      EXPECT_EQ(gaps_of(Schedule::search_gaps(bus, key, s)),
+                gaps_of(Schedule::detail::initial_gaps_by_removal(s.find(bus)->contexts, key)))
+          << when << ", list of " << key.size();
+  };
+  // `other` shares the gaps of every entry; `two` leaves out those of `one`.
+  EXPECT_EQ(gaps_of(Schedule::search_gaps(bus, {other}, s)), (std::vector<gap>{{5.0, inf}, {2.0, 4.0}}));
+  EXPECT_EQ(gaps_of(Schedule::search_gaps(bus, {when(2)}, s)), (std::vector<gap>{{2.0, inf}}));
+  expect_as_the_entries("first read", all);
+  // An entry that `other` excludes: every other context loses its interval.
+  place(later, bus, 6.0, 8.0);
+  EXPECT_EQ(gaps_of(Schedule::search_gaps(bus, {other}, s)), (std::vector<gap>{{5.0, inf}, {2.0, 4.0}}));
+  expect_as_the_entries("after a placement under the other value", all);
+  // The contexts that placed nothing give the interval back; the stored
+  // gaps of those that did keep it until a restore.
+  Schedule::deschedule(g(), later, bus, s);
+  expect_as_the_entries("after it was taken off", {{when(2)}, {other}});
 }
 
 // The stored gaps and the caches of a context follow what the others place
