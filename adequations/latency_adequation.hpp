@@ -154,14 +154,19 @@ class bound_cache {
   // operations of its contexts, latest first. The bound of a condition list
   // is the first end whose conditions do not exclude it, so that an
   // operator with a context per condition of many exclusive alternatives
-  // answers each list past the few that exclude it, not past all. Not made
-  // when an end is NaN: the fold in context order is the bound then.
+  // answers each list past the few that exclude it, not past all. Made once
+  // more lists than `folded_per_version` are asked of one version (the
+  // first are folded), and not used when an end is NaN: the fold in
+  // context order is the bound then.
   struct sorted_ends {
-    bool known = false;
+    bool seen = false;   // a list was asked of some version
+    bool known = false;  // `ends` is made for `version`
     std::uint64_t version = 0;
+    std::size_t asked = 0;  // lists asked of this version
     bool ordered = false;
     std::vector<Schedule::last_end> ends;
   };
+  static constexpr std::size_t folded_per_version = 4;
   std::vector<sorted_ends> sorted_;
   std::unordered_map<Adequationtypes::adeq_conditions, std::size_t, Schedule::conditions_hash,
                      Schedule::conditions_equal>

@@ -28,7 +28,8 @@ class BoundCache : public Schedule_fixture::Test {
   adeq_condition when2(std::int64_t value) const { return adeq_condition{var2, value}; }
 
   // Every list below asked of the memo at this version, against the fold
-  // over the time lines.
+  // over the time lines: the first few the memo folds itself, the others it
+  // reads from the ends it sorted.
   void expect_bounds_as_the_time_lines(std::uint64_t version) {
     for (const adeq_conditions& list : lists()) {
       const double plain = Schedule::last_end_bound(g(), p1, list, s);
