@@ -114,9 +114,11 @@ struct adequation_state {
 // the outcome only if its busy interval meets that window), and the data
 // items whose copies it looked up.
 struct trial_reads {
+  // From the time searched; the start and end found.
   struct gap_search {
     Types::medium_reference_ptr medium;
     double from = 0.0;
+    double start = 0.0;
     double to = 0.0;
     const Schedule::resource* resource = nullptr;  // the medium's, when the reader knew it
   };

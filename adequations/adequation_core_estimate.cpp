@@ -141,7 +141,7 @@ estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m)
 double estimator::search(const Types::medium_reference_ptr& m, double duration, double ready) {
   medium_line& l = line_of(m);
   const double start = l.gaps.start_of_after(l.busy, infinity, ready, duration);
-  out_.reads.searches.push_back({m, ready, start + duration, l.resource});
+  out_.reads.searches.push_back({m, ready, start, start + duration, l.resource});
   return start;
 }
 

@@ -379,7 +379,7 @@ placed place_com_media(adequation_graph& g, const Types::medium_reference_ptr& m
   const auto start_from = [&](adequation_graph& graph) {
     if (at_time) return time;
     const double start = Schedule::esfs_of(graph, resource, conditions, duration, time, s.schedules);
-    if (s.reads != nullptr) s.reads->searches.push_back({medium, time, start + duration, nullptr});
+    if (s.reads != nullptr) s.reads->searches.push_back({medium, time, start, start + duration, nullptr});
     return start;
   };
 

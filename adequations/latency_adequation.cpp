@@ -456,7 +456,8 @@ void run::check_same(adeq_id x, const transfer_trial& made, const transfer_trial
   for (std::size_t i = 0; i < made.searches.size(); ++i) {
     const gap_read& a = made.searches[i];
     const gap_read& b = estimated.searches[i];
-    if (a.medium != b.medium || !same(a.from, b.from) || !same(a.to, b.to)) differs("gap search " + std::to_string(i));
+    if (a.medium != b.medium || !same(a.from, b.from) || !same(a.start, b.start) || !same(a.to, b.to))
+      differs("gap search " + std::to_string(i));
   }
   if (made.data.size() != estimated.data.size()) differs("number of data look-ups");
   for (std::size_t i = 0; i < made.data.size(); ++i) {
@@ -552,7 +553,7 @@ void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequa
   kept.searches.clear();
   for (const Adequation_core::trial_reads::gap_search& r : reads.searches)
     kept.searches.push_back(
-        {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.to});
+        {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.start, r.to});
   kept.data.clear();
   for (const Adequation_core::trial_reads::data_read& d : reads.data) {
     const Data_mgr::key_id id = Data_mgr::id_of(s_.manager, d.key);

@@ -178,9 +178,10 @@ class bound_cache {
 // since have added. Only final placements change what it read, and only by
 // adding: busy intervals on media (logged in order) and copies in the main
 // layer of the data table. A record holds while
-//  - no busy interval placed since on a medium it searched meets a window
-//    it searched (an interval outside the window leaves the earliest
-//    fitting gap where it was);
+//  - no busy interval placed since on a medium it searched meets the place
+//    a search found (the start found to the end): busy time elsewhere only
+//    shortens gaps that were too short already, or the one found past the
+//    end the transfer needs, so the earliest fitting gap stays where it was;
 //  - no copy of a routed data item appeared strictly nearer its
 //    destination (a route starts from the nearest copy, the earliest
 //    recorded among equals, so a new copy at the same distance or farther
@@ -189,10 +190,11 @@ class bound_cache {
 class transfer_memo {
  public:
   // A gap search on a medium (by its resource in the schedule), from the
-  // time searched to the end found.
+  // time searched; the start and the end found.
   struct gap_read {
     const Schedule::resource* medium = nullptr;
     double from = 0.0;
+    double start = 0.0;
     double to = 0.0;
   };
   // A data item whose copies a trial looked up (and its id in the data
@@ -252,13 +254,17 @@ class transfer_memo {
   // destination; brings its count up to date when they are.
   bool new_copies_farther(data_read& d) const;
   // A transfer placed since on a medium the trial searched changes what it
-  // finds only if its busy interval meets the window the search looked at
-  // (from the ready time to the end it found); an interval that is not a
-  // plain [start, end] may change anything.
+  // finds only if its busy interval meets the place a search found (its
+  // start to its end, ends included): a gap that did not hold the transfer
+  // holds it no more with less free time in it, and the gap found still
+  // holds it from the same start. The searches of one trial follow one
+  // another, each from where the one before placed its transfer, so that
+  // all find the same places again. An interval that is not a plain
+  // [start, end] may change anything.
   static bool meets(const busy_interval& b, const record& r) {
     const bool odd = !(b.start <= b.end);
     for (const gap_read& g : r.searches)
-      if (g.medium == b.medium && (odd || !(b.start > g.to || b.end < g.from))) return true;
+      if (g.medium == b.medium && (odd || !(b.start > g.to || b.end < g.start))) return true;
     return false;
   }
   adequation_state& s_;
