@@ -609,21 +609,13 @@ double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Typ
     const auto at = static_cast<std::size_t>(identifier);
     if (sorted_.size() <= at) sorted_.resize(at + 1);
     sorted_ends& sorted = sorted_[at];
-    if (!sorted.seen || sorted.version != version) {
-      sorted.seen = true;
-      sorted.known = false;
+    if (sorted.version != version) {
+      sorted = sorted_ends{};
       sorted.version = version;
-      sorted.asked = 0;
     }
     // The first lists of a version are folded: sorting pays only where many
     // lists are asked of one version.
-    if (!sorted.known && ++sorted.asked <= folded_per_version) {
-      b.bound = Schedule::last_end_bound(g, opr, conditions, s);
-      b.known = true;
-      b.version = version;
-      return b.bound;
-    }
-    if (!sorted.known) {
+    if (!sorted.known && ++sorted.asked > folded_per_version) {
       sorted.ends = Schedule::last_ends(g, opr, s);
       sorted.ordered = std::none_of(sorted.ends.begin(), sorted.ends.end(),
                                     [](const Schedule::last_end& e) { return std::isnan(e.end); });
@@ -632,7 +624,7 @@ double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Typ
                          [](const Schedule::last_end& a, const Schedule::last_end& b) { return a.end > b.end; });
       sorted.known = true;
     }
-    if (sorted.ordered) {
+    if (sorted.known && sorted.ordered) {
       // The greatest end not excluded, or 0.0: as the fold from 0.0 gives.
       b.bound = 0.0;
       for (const Schedule::last_end& e : sorted.ends)

@@ -159,10 +159,9 @@ class bound_cache {
   // first are folded), and not used when an end is NaN: the fold in
   // context order is the bound then.
   struct sorted_ends {
-    bool seen = false;   // a list was asked of some version
-    bool known = false;  // `ends` is made for `version`
-    std::uint64_t version = 0;
-    std::size_t asked = 0;  // lists asked of this version
+    std::uint64_t version = ~std::uint64_t{0};  // none asked yet
+    std::size_t asked = 0;                      // lists asked of this version
+    bool known = false;                         // `ends` is made for `version`
     bool ordered = false;
     std::vector<Schedule::last_end> ends;
   };
