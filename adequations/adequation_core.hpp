@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@
 #include "graphs/adequation_graph.hpp"
 #include "graphs/adequationtypes.hpp"
 #include "graphs/schedule.hpp"
+
+namespace Architecture {
+class Unable_To_Transfer;
+}
 
 namespace Adequation_core {
 
@@ -524,11 +529,16 @@ struct trial_estimate {
   double ready = 0.0;         // the operation's ready time once its transfers are placed
   std::int64_t orders = 0;    // the scheduling numbers its transfers take
   trial_reads reads;          // what its transfers read, in the trial's order
+  // The trial stops at a transfer of a type its medium does not time, with
+  // this failure: `orders` and `reads` are then those up to there, and
+  // `ready` is NaN.
+  std::shared_ptr<const Architecture::Unable_To_Transfer> untimed;
 };
-// The estimate, or none when the operation is outside what it covers: an
-// arriving condition dependence, a transfer that must wait for condition
-// values, or transfers under different condition lists. Then, and on any
-// failure (which the trial itself then reports), the trial is to be made.
+// The estimate, or none when the operation is outside what it covers: a
+// transfer that must bring a condition value first from elsewhere than the
+// sender's copy, or transfers under two conditioned lists. Then, and on any
+// other failure (which the trial itself then reports), the trial is to be
+// made.
 // Like the trial it registers the empty time lines of the media it looks
 // at; it changes nothing else. What the trial leaves behind besides is put
 // right by `replay_trial`.
@@ -547,14 +557,26 @@ struct estimate_cache {
   };
   std::unordered_map<std::pair<const void*, std::int64_t>, links_toward, pair_hash> routes;
   std::unordered_map<const Types::medium_reference*, std::pair<Types::bustype, bool>> buses;
-  // Per medium: its resource in the schedule, and the time line of the
-  // conditions last asked for.
+  // Per medium: its resource in the schedule, and the time lines of the
+  // unconditioned and of the conditioned list last asked for.
   struct medium_line {
     Schedule::resource* resource = nullptr;
     adeq_conditions conditions;
     Schedule::cond_schedule* line = nullptr;
   };
-  std::unordered_map<const Types::medium_reference*, medium_line> lines;
+  struct medium_lines {
+    medium_line unconditioned;
+    medium_line conditioned;
+  };
+  std::unordered_map<const Types::medium_reference*, medium_lines> lines;
+  // Per medium definition, the transfer time of one element of each type
+  // asked, or the failure of a type it does not time.
+  struct type_time {
+    std::string type;
+    double unit = 0.0;
+    std::shared_ptr<const Architecture::Unable_To_Transfer> untimed;
+  };
+  std::unordered_map<const Types::medium_definition*, std::vector<type_time>> units;
 };
 std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
                                                            const Types::operator_class& opr, adequation_state& s,

@@ -13,17 +13,25 @@
 // searches on the same gaps, so that it finds the same times, and it records
 // the same reads as the trial in the same order.
 //
-// It covers the operations whose transfers need no condition value (each
-// dependence served holds the unconditioned condition, which is what makes
-// the trial skip the condition checks) and all serve one condition list:
-// their communications then all live in one time line per medium, the one
-// the searches read. Anything else is left to the trial itself, and so is
-// every failure, which the trial then reports with its own text.
+// The condition dependences come first, level by level, then the data
+// dependences, each routed under its own condition list. Under a condition,
+// each hop waits for the condition values where it runs (its sender, its
+// receiver and, on a broadcasting multipoint medium, every operator of the
+// medium); where one is missing, the value goes there first, from the
+// sender's copy or routed like any value, under the conditions of what holds
+// or computes it. The transfers of a trial thus live on several time lines
+// of a medium: a placement takes its interval out of the searches that
+// follow on the lines whose lists do not exclude its own. A transfer of a type its medium does not time
+// stops the trial with its failure, and the estimate with the same. Anything
+// else is left to the trial itself, and so is every other failure, which the
+// trial then reports with its own text.
+#include <algorithm>
 #include <limits>
 #include <variant>
 
 #include "adequations/adequation_core.hpp"
 #include "application/architecture.hpp"
+#include "graphs/adequationtypes_comms.hpp"
 
 namespace Adequation_core {
 
@@ -40,6 +48,12 @@ using detail::later;
 // Raised where the trial would fail or go where the estimate does not
 // follow: the trial is made instead.
 struct not_covered {};
+
+// Raised where the trial would stop at a transfer of a type that its medium
+// does not time: the estimate stops there too, with the same failure.
+struct untimed_transfer {
+  std::shared_ptr<const Architecture::Unable_To_Transfer> failure;
+};
 
 // The end of an operation of the graph, as `Schedule::get_eefs` finds it,
 // without storing it.
@@ -59,6 +73,21 @@ bool unconditioned(const adeq_conditions& conditions) {
   return false;
 }
 
+// The condition values a transfer under these conditions waits for where it
+// runs, in the order of the list: none when it is unconditioned, and not
+// those of Delays and Constants, whose values are where they are read.
+std::vector<adeq_data> awaited_values(const adequation_graph& g, const adeq_conditions& conditions) {
+  std::vector<adeq_data> values;
+  if (unconditioned(conditions)) return values;
+  for (const AT::adeq_condition& c : conditions) {
+    if (!c.variable || !c.value) throw not_covered{};  // the trial fails on it
+    const adeq_operation& computing = operation_at(g, c.variable->opn, "Adequation_core.estimate_pred_communications");
+    if (AT::is_delaying(computing) || AT::is_constant(computing)) continue;
+    values.push_back(*c.variable);
+  }
+  return values;
+}
+
 // A copy the trial itself would have made, in the temporary layer; its
 // holder ends at `time` (a transfer's copy is there from its end).
 struct trial_copy {
@@ -75,81 +104,181 @@ struct position {
   double time = 0.0;
 };
 
+// The first copy of a value that the trial's look-up finds on an operator:
+// when it is there, and its holder when it is a copy of the main layer.
+struct found_copy {
+  double time = 0.0;
+  const Data_mgr::data_availability* main = nullptr;
+};
+
 class estimator {
  public:
-  estimator(adequation_graph& g, adequation_state& s, const adeq_conditions& conditions, trial_estimate& out,
-            estimate_cache& cache)
-      : g_(g), s_(s), conditions_(conditions), out_(out), cache_(cache) {
-    out_.reads.searches.reserve(16);
-    out_.reads.timelines.reserve(16);
+  estimator(adequation_graph& g, adequation_state& s, trial_estimate& out, estimate_cache& cache)
+      : g_(g), s_(s), out_(out), cache_(cache) {
     lines_.reserve(8);
+    busy_.reserve(4);
     copies_.reserve(8);
   }
 
-  // The holder end of the data on the destination operator, once routed;
-  // the first transfer starts no earlier than `ready`.
-  double route(const adeq_data& data, const Types::operator_class& destination, double ready);
+  // The holder end of the data on the destination operator, once routed
+  // under the conditions; the first transfer starts no earlier than `ready`.
+  double route(const adeq_data& data, const adeq_conditions& conditions, const Types::operator_class& destination,
+               double ready);
 
  private:
-  // The time line of the medium for the trial's conditions, and its gaps as
-  // the trial's placements so far left them.
+  // The time line of a medium for a condition list, and its gaps as they
+  // were before the trial.
   struct medium_line {
     const Types::medium_reference* medium = nullptr;
+    adeq_conditions conditions;
     Schedule::resource* resource = nullptr;
     Schedule::cond_schedule* line = nullptr;
     Schedule::gap_set gaps;
-    // The placements of the trial on the line, oldest first: the searches
-    // read the gaps with them taken out (`gap_set::start_of_after`).
+  };
+  // The placements of the trial on a medium, oldest first, and the time
+  // line of each (its position in `lines_`): a search on a time line reads
+  // its gaps with those of the lines not exclusive of it taken out
+  // (`gap_set::start_of_after`), as the trial's own entries are.
+  struct medium_busy {
+    const Types::medium_reference* medium = nullptr;
     std::vector<Schedule::gap> busy;
+    std::vector<std::size_t> lines;
+    bool one_line = true;  // all on one time line
+    bool odd = false;      // one is not a plain [start, end]
   };
 
-  medium_line& line_of(const Types::medium_reference_ptr& m);
-  double search(const Types::medium_reference_ptr& m, double duration, double ready);
-  void place(const Types::medium_reference_ptr& m, double start, double end);
+  medium_line& line_of(const Types::medium_reference_ptr& m, const adeq_conditions& conditions);
+  medium_busy& busy_of(const Types::medium_reference_ptr& m);
+  double search(const medium_line& l, const Types::medium_reference_ptr& m, double duration, double ready);
+  void place(const Types::medium_reference_ptr& m, const adeq_conditions& conditions, double start, double end);
+  // One transfer of the data under the conditions (that moves it, or a
+  // Receive), searched from `ready` (or at `ready` exactly); placed, it
+  // leaves a copy where `keeps` says. Its end.
+  double transfer(const Types::medium_reference_ptr& m, const adeq_conditions& conditions, const adeq_data& data,
+                  bool moves, double ready, bool at_time, bool placement,
+                  const std::optional<Types::operator_class>& keeps);
+  double unit_of(const Types::medium_reference_ptr& m, const std::string& type);
   const estimate_cache::links_toward& toward(const Types::operator_class& here,
                                               const Types::operator_reference_ptr& to);
   std::pair<Types::bustype, bool> bus_of(const Types::medium_reference_ptr& m);
   double hop(const Types::endpoint* from_operator, const Types::endpoint& medium, const Types::endpoint& next,
-             bool placement, const position& at, const adeq_data& data);
+             bool placement, const position& at, const adeq_data& data, const adeq_conditions& conditions,
+             const std::vector<adeq_data>& values);
+  std::optional<found_copy> copy_on(const adeq_data& value, const std::string& opr) const;
+  double known_on(const Types::operator_reference_ptr& opr, const std::vector<adeq_data>& values);
+  double checked(const Types::operator_reference& sender, const Types::medium_reference_ptr& m,
+                 const Types::operator_reference_ptr& receiver, bool placement, const std::vector<adeq_data>& values);
+  double carry(const Types::medium_reference_ptr& m, const adeq_conditions& conditions, const adeq_data& data,
+               double ready, bool placement, const Types::operator_class& reached);
+  double send_value(const adeq_data& value, const Types::operator_reference& sender,
+                    const Types::medium_reference_ptr& m, const Types::operator_reference_ptr& to, bool placement,
+                    double time);
 
   adequation_graph& g_;
   adequation_state& s_;
-  const adeq_conditions& conditions_;
   trial_estimate& out_;
   estimate_cache& cache_;
   std::vector<medium_line> lines_;
+  std::vector<medium_busy> busy_;
   std::vector<trial_copy> copies_;
+  std::vector<Schedule::gap> seen_;  // a search's busy intervals, when some lines exclude its own
 };
 
-estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m) {
+estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m, const adeq_conditions& conditions) {
+  const Schedule::conditions_equal equal;
   for (medium_line& l : lines_)
-    if (l.medium == m.get()) return l;
-  estimate_cache::medium_line& known = cache_.lines[m.get()];
-  if (known.line == nullptr || !Schedule::conditions_equal{}(known.conditions, conditions_)) {
+    if (l.medium == m.get() && equal(l.conditions, conditions)) return l;
+  estimate_cache::medium_lines& known = cache_.lines[m.get()];
+  estimate_cache::medium_line& slot = unconditioned(conditions) ? known.unconditioned : known.conditioned;
+  if (slot.line == nullptr || !equal(slot.conditions, conditions)) {
     // Like the first placement or dry run on the medium, make its time line
     // (a time line once made stays).
     const Types::operator_class resource = Types::Medium{m};
-    Schedule::initialize_cond_schedule(resource, conditions_, s_.schedules);
-    known.resource = s_.schedules.find(resource);
-    known.conditions = conditions_;
-    known.line = known.resource->contexts.find(conditions_);
+    Schedule::initialize_cond_schedule(resource, conditions, s_.schedules);
+    slot.resource = s_.schedules.find(resource);
+    slot.conditions = conditions;
+    slot.line = slot.resource->contexts.find(conditions);
   }
-  lines_.push_back({m.get(), known.resource, known.line, Schedule::search_gaps(*known.resource, *known.line, conditions_), {}});
+  lines_.push_back(
+      {m.get(), conditions, slot.resource, slot.line, Schedule::search_gaps(*slot.resource, *slot.line, conditions)});
   return lines_.back();
 }
 
-double estimator::search(const Types::medium_reference_ptr& m, double duration, double ready) {
-  medium_line& l = line_of(m);
-  const double start = l.gaps.start_of_after(l.busy, infinity, ready, duration);
+estimator::medium_busy& estimator::busy_of(const Types::medium_reference_ptr& m) {
+  for (medium_busy& b : busy_)
+    if (b.medium == m.get()) return b;
+  busy_.push_back({m.get(), {}, {}});
+  return busy_.back();
+}
+
+double estimator::search(const medium_line& l, const Types::medium_reference_ptr& m, double duration, double ready) {
+  const medium_busy& b = busy_of(m);
+  const std::size_t own = static_cast<std::size_t>(&l - lines_.data());
+  const auto seen = [&](std::size_t line) {
+    return line == own || !AT::exclusion_condition(lines_[line].conditions, l.conditions);
+  };
+  const std::vector<Schedule::gap>* busy = &b.busy;
+  if (!b.busy.empty() && !(b.one_line && seen(b.lines.front()))) {
+    // Entries not plain [start, end] are taken out in the order of the time
+    // lines, not of the placements.
+    if (b.odd && !b.one_line) throw not_covered{};
+    seen_.clear();
+    for (std::size_t i = 0; i < b.busy.size(); ++i)
+      if (seen(b.lines[i])) seen_.push_back(b.busy[i]);
+    busy = &seen_;
+  }
+  const double start = l.gaps.start_of_after(*busy, infinity, ready, duration);
   out_.reads.searches.push_back({m, ready, start, start + duration, l.resource});
   return start;
 }
 
-void estimator::place(const Types::medium_reference_ptr& m, double start, double end) {
-  medium_line& l = line_of(m);
-  l.busy.emplace_back(start, end);
+void estimator::place(const Types::medium_reference_ptr& m, const adeq_conditions& conditions, double start,
+                      double end) {
+  medium_line& l = line_of(m, conditions);
+  const std::size_t own = static_cast<std::size_t>(&l - lines_.data());
+  medium_busy& b = busy_of(m);
+  b.busy.emplace_back(start, end);
+  b.one_line = b.one_line && (b.lines.empty() || b.lines.front() == own);
+  b.lines.push_back(own);
+  b.odd = b.odd || !(start <= end);
   ++out_.orders;
   out_.reads.timelines.push_back(l.line);
+}
+
+double estimator::unit_of(const Types::medium_reference_ptr& m, const std::string& type) {
+  std::vector<estimate_cache::type_time>& known = cache_.units[m->definition.get()];
+  for (const estimate_cache::type_time& t : known)
+    if (t.type == type) {
+      if (t.untimed) throw untimed_transfer{t.untimed};
+      return t.unit;
+    }
+  try {
+    known.push_back({type, Architecture::media_duration(m->definition, type), nullptr});
+  } catch (const Architecture::Unable_To_Transfer& e) {
+    known.push_back({type, 0.0, std::make_shared<const Architecture::Unable_To_Transfer>(e)});
+    throw untimed_transfer{known.back().untimed};
+  }
+  return known.back().unit;
+}
+
+double estimator::transfer(const Types::medium_reference_ptr& m, const adeq_conditions& conditions,
+                           const adeq_data& data, bool moves, double ready, bool at_time, bool placement,
+                           const std::optional<Types::operator_class>& keeps) {
+  // As `place_com_media`: the time line is made, then the duration found
+  // (a type the medium does not time stops the trial there), then the
+  // transfer searched. It lasts the medium's time for the type times the
+  // size it moves, nothing for a Receive, as `Adequationtypes::delta` has
+  // it.
+  medium_line& l = line_of(m, conditions);
+  const double unit = unit_of(m, data.port->type_name);
+  const double duration = moves ? unit * static_cast<double>(data.port->dim) : unit * 0.0;
+  const double start = at_time ? ready : search(l, m, duration, ready);
+  const double end = start + duration;
+  if (placement) {
+    place(m, conditions, start, end);
+    if (keeps) copies_.push_back({data, *keeps, end});
+  }
+  return end;
 }
 
 const estimate_cache::links_toward& estimator::toward(const Types::operator_class& here,
@@ -171,53 +300,143 @@ std::pair<Types::bustype, bool> estimator::bus_of(const Types::medium_reference_
   return b;
 }
 
+// The copy of a condition value that the trial's look-up finds first on the
+// operator of that name: the copies of the main layer, newest first, then
+// the trial's own, newest first. None when it is not there; not covered
+// when it is nowhere (the trial fails).
+std::optional<found_copy> estimator::copy_on(const adeq_data& value, const std::string& opr) const {
+  bool anywhere = false;
+  if (const std::vector<Data_mgr::data_availability>* main = s_.manager.main.find(value)) {
+    anywhere = !main->empty();
+    for (auto it = main->rbegin(); it != main->rend(); ++it) {
+      const auto* o = std::get_if<Types::Operator>(&it->resource);
+      if (o != nullptr && o->ref->name == opr) return found_copy{it->time, &*it};
+    }
+  }
+  for (auto it = copies_.rbegin(); it != copies_.rend(); ++it) {
+    if (it->key.opn != value.opn || !AT::detail::port_structural_equal(it->key.port, value.port)) continue;
+    anywhere = true;
+    const auto* o = std::get_if<Types::Operator>(&it->resource);
+    if (o != nullptr && o->ref->name == opr) return found_copy{it->time, nullptr};
+  }
+  if (!anywhere) throw not_covered{};
+  return std::nullopt;
+}
+
+// `bring_conditions`: the values the operator must know, routed there under
+// the conditions of what computes them where they are not; when the last of
+// them is there.
+double estimator::known_on(const Types::operator_reference_ptr& opr, const std::vector<adeq_data>& values) {
+  double time = 0.0;
+  for (const adeq_data& v : values) {
+    out_.reads.data.push_back({v, nullptr, -1});
+    if (const std::optional<found_copy> here = copy_on(v, opr->name)) {
+      time = later(time, here->time);
+      continue;
+    }
+    const adeq_conditions computing =
+        operation_at(g_, v.opn, "Adequation_core.estimate_pred_communications").t_opn_conditions;
+    time = later(time, route(v, computing, Types::Operator{opr}, 0.0));
+  }
+  return time;
+}
+
+// `add_condition_communication`: the value sent over the medium from its
+// copy on the sender to `to`, under the conditions of that copy's holder;
+// the later of `time` and when it is there.
+double estimator::send_value(const adeq_data& value, const Types::operator_reference& sender,
+                             const Types::medium_reference_ptr& m, const Types::operator_reference_ptr& to,
+                             bool placement, double time) {
+  const std::optional<found_copy> there = copy_on(value, sender.name);
+  // A copy the trial brought has no holder to read here.
+  if (!there || there->main == nullptr) throw not_covered{};
+  const adeq_id holder = there->main->operation;
+  const adeq_operation& op = operation_at(g_, holder, "Adequation_core.check_conditions");
+  adeq_data moved;
+  if (AT::is_communication(op))
+    moved = AT::data_of_communication(g_, holder);
+  else if (AT::is_calcul(op))
+    moved = adeq_data{holder, there->main->port};
+  else
+    throw not_covered{};
+  const adeq_conditions holder_conditions = op.t_opn_conditions;
+  return later(time, carry(m, holder_conditions, moved, end_of(g_, holder), placement, Types::Operator{to}));
+}
+
+// The two transfers of a hop from an operator, the first searched from
+// `ready`: a Write and its Read on a RAM, a Send and its Receive otherwise.
+// Placed, the data is on `reached` at their end.
+double estimator::carry(const Types::medium_reference_ptr& m, const adeq_conditions& conditions,
+                        const adeq_data& data, double ready, bool placement, const Types::operator_class& reached) {
+  const auto [bus, broadcast] = bus_of(m);
+  if (bus == Types::bustype::Ram) {
+    const double written = transfer(m, conditions, data, true, ready, false, placement, Types::Medium{m});
+    return transfer(m, conditions, data, true, written, false, placement, reached);
+  }
+  const std::optional<Types::operator_class> on_medium =
+      bus == Types::bustype::SamMP && broadcast ? std::optional<Types::operator_class>(Types::Medium{m}) : std::nullopt;
+  const double sent = transfer(m, conditions, data, true, ready, false, placement, on_medium);
+  return transfer(m, conditions, data, false, sent, true, placement, reached);
+}
+
+// `check_conditions`: the values the hop waits for, on its sender and its
+// receiver, and on every other operator of a broadcasting multipoint medium,
+// which follows all its transfers; sent over first where they are not. When
+// the hop may start.
+double estimator::checked(const Types::operator_reference& sender, const Types::medium_reference_ptr& m,
+                          const Types::operator_reference_ptr& receiver, bool placement,
+                          const std::vector<adeq_data>& values) {
+  double time = 0.0;
+  if (values.empty()) return time;
+  std::vector<Types::operator_reference_ptr> followers;
+  if (const auto [bus, broadcast] = bus_of(m); bus == Types::bustype::SamMP && broadcast)
+    for (const Types::link& l : m->links) {
+      const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
+      if (o->name != sender.name && o->name != receiver->name &&
+          std::none_of(followers.begin(), followers.end(), [&](const auto& f) { return f->name == o->name; }))
+        followers.push_back(o);
+    }
+  for (const adeq_data& v : values) {
+    out_.reads.data.push_back({v, nullptr, -1});
+    if (const std::optional<found_copy> there = copy_on(v, sender.name)) time = later(time, there->time);
+    if (const std::optional<found_copy> here = copy_on(v, receiver->name))
+      time = later(time, here->time);
+    else
+      time = send_value(v, sender, m, receiver, placement, time);
+    for (const Types::operator_reference_ptr& f : followers)
+      if (!copy_on(v, f->name)) time = send_value(v, sender, m, f, placement, time);
+  }
+  return time;
+}
+
 // `place_link`: a placement, or a dry run that only finds the end. The data
 // is then on the operator of `next`, held by the last transfer.
 double estimator::hop(const Types::endpoint* from_operator, const Types::endpoint& medium,
-                      const Types::endpoint& next, bool placement, const position& at, const adeq_data& data) {
+                      const Types::endpoint& next, bool placement, const position& at, const adeq_data& data,
+                      const adeq_conditions& conditions, const std::vector<adeq_data>& values) {
   const auto* mp = std::get_if<Types::Medium>(&medium.resource);
   const auto* op = std::get_if<Types::Operator>(&next.resource);
   if (mp == nullptr || op == nullptr) throw not_covered{};
   const Types::medium_reference_ptr& m = mp->ref;
-  const auto [bus, broadcast] = bus_of(m);
-  // A transfer lasts the medium's time for the type times the size it
-  // moves (nothing for a Receive), as `Adequationtypes::delta` has it.
-  const double unit = Architecture::media_duration(m->definition, data.port->type_name);
-  const double moving = unit * static_cast<double>(data.port->dim);
-  const double receiving = unit * 0.0;
-  // One transfer searched from `ready` (or at `ready` exactly), recorded
-  // where it leaves the data.
-  const auto transfer = [&](double d, double ready, bool at_time, const std::optional<Types::operator_class>& keeps) {
-    const double start = at_time ? (line_of(m), ready) : search(m, d, ready);
-    const double end = start + d;
-    if (placement) {
-      place(m, start, end);
-      if (keeps) copies_.push_back({data, *keeps, end});
-    }
-    return end;
-  };
   const Types::operator_class reached = Types::Operator{op->ref};
   if (from_operator != nullptr) {
-    if (!std::holds_alternative<Types::Operator>(from_operator->resource)) throw not_covered{};
-    // No condition value to wait for: the first transfer starts at
-    // `later(0.0, ready)`.
-    const double first = later(0.0, at.time);
-    if (bus == Types::bustype::Ram) {
-      const double written = transfer(moving, first, false, Types::Medium{m});  // a Write
-      return transfer(moving, written, false, reached);                        // a Read
-    }
-    const std::optional<Types::operator_class> on_medium =
-        bus == Types::bustype::SamMP && broadcast ? std::optional<Types::operator_class>(Types::Medium{m}) : std::nullopt;
-    const double sent = transfer(moving, first, false, on_medium);  // a Send
-    return transfer(receiving, sent, true, reached);                // its Receive
+    const auto* sender = std::get_if<Types::Operator>(&from_operator->resource);
+    if (sender == nullptr) throw not_covered{};
+    // The first transfer starts once the condition values are there.
+    const double first = later(checked(*sender->ref, m, op->ref, placement, values), at.time);
+    return carry(m, conditions, data, first, placement, reached);
   }
-  if (bus == Types::bustype::Ram) return transfer(moving, at.time, false, reached);  // a Read
+  const auto [bus, broadcast] = bus_of(m);
+  if (bus == Types::bustype::Ram) return transfer(m, conditions, data, true, at.time, false, placement, reached);
   // One more Receive of the Send the medium carries, at its end.
-  if (bus == Types::bustype::SamMP && broadcast && placement) return transfer(receiving, at.holder_end, true, reached);
+  if (bus == Types::bustype::SamMP && broadcast && placement)
+    return transfer(m, conditions, data, false, at.holder_end, true, placement, reached);
   throw not_covered{};
 }
 
-double estimator::route(const adeq_data& data, const Types::operator_class& destination, double ready) {
+double estimator::route(const adeq_data& data, const adeq_conditions& conditions,
+                        const Types::operator_class& destination, double ready) {
+  const std::vector<adeq_data> values = awaited_values(g_, conditions);
   const Types::operator_reference_ptr& to = AT::operator_of_operator_class(destination);
   // `choose_communication_route`: copies of the main layer newest first,
   // then the trial's, newest first; the nearest usable one that reaches the
@@ -235,7 +454,7 @@ double estimator::route(const adeq_data& data, const Types::operator_class& dest
       const std::int64_t d = distance(it->resource, to);
       if (d < 0 || (here && d > best)) continue;
       const adeq_operation& holder = operation_at(g_, it->operation, "Adequation_core.estimate_pred_communications");
-      if (detail::usable_under(holder, conditions_)) consider(it->resource, d, end_of(g_, it->operation), it->time);
+      if (detail::usable_under(holder, conditions)) consider(it->resource, d, end_of(g_, it->operation), it->time);
     }
   }
   for (auto it = copies_.rbegin(); it != copies_.rend(); ++it) {
@@ -252,7 +471,12 @@ double estimator::route(const adeq_data& data, const Types::operator_class& dest
   for (std::int64_t hops = 0;; ++hops) {
     if (Architecture::operator_equal(*here, destination)) return at.holder_end;
     if (start_distance >= 0 && hops > start_distance) throw not_covered{};
+    // The operator the hop leaves from learns the condition values first.
+    if (const auto* sender = std::get_if<Types::Operator>(&*here)) known_on(sender->ref, values);
     const estimate_cache::links_toward& candidates = toward(*here, to);
+    // `find_best_link` notes a choice among links, which the dry runs make
+    // by time.
+    if (candidates.links.size() > 1) out_.reads.timed_choice = true;
     std::size_t chosen = 0;
     const bool from_medium = std::holds_alternative<Types::Medium>(candidates.links.front().first.resource);
     if (!from_medium && candidates.links.size() > 1) {
@@ -261,7 +485,7 @@ double estimator::route(const adeq_data& data, const Types::operator_class& dest
       bool found = false;
       for (std::size_t i = 0; i < candidates.links.size(); ++i) {
         const auto& [near, far] = candidates.links[i];
-        const double end = hop(&near, far, candidates.next[i], false, at, data);
+        const double end = hop(&near, far, candidates.next[i], false, at, data, conditions, values);
         if (end < best_end) {
           chosen = i;
           best_end = end;
@@ -271,8 +495,12 @@ double estimator::route(const adeq_data& data, const Types::operator_class& dest
       if (!found) throw not_covered{};
     }
     const auto& [near, far] = candidates.links[chosen];
-    const double end = from_medium ? hop(nullptr, near, far, true, at, data)
-                                   : hop(&near, far, candidates.next[chosen], true, at, data);
+    // A hop from a medium is run by its receiver, once it knows the values.
+    if (from_medium)
+      if (const auto* receiver = std::get_if<Types::Operator>(&far.resource))
+        at.time = later(at.time, known_on(receiver->ref, values));
+    const double end = from_medium ? hop(nullptr, near, far, true, at, data, conditions, values)
+                                   : hop(&near, far, candidates.next[chosen], true, at, data, conditions, values);
     // A lone link taken without its dry run must end before infinity.
     if (!from_medium && candidates.links.size() == 1 && !(end < infinity)) throw not_covered{};
     at = {end, end};
@@ -287,47 +515,73 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
                                                            estimate_cache& cache) {
   if (!std::holds_alternative<Types::Operator>(opr)) return std::nullopt;
   trial_estimate out;
+  out.reads.searches.reserve(16);
+  out.reads.timelines.reserve(16);
   try {
-    // The ready time the arriving dependences give as they are, the
-    // dependences that need a transfer, and the one condition list they all
-    // serve. Nothing of the graph changes meanwhile: end times are read
-    // without being stored.
+    // The ready time the arriving dependences give as they are; then their
+    // transfers, in the trial's order. Nothing of the graph changes
+    // meanwhile: end times are read without being stored.
     const AT::dependence_list arriving =
         operation_at(g, id, "Adequation_core.estimate_pred_communications").t_opn_pred_dependences;
     double ready = start_floor(g, id);
-    std::vector<std::pair<adeq_data, double>> routed;  // and the time each transfer waits for
-    std::optional<adeq_conditions> conditions;
-    for (const adeq_dependence& d : arriving) {
-      if (!is_data_dependence(d)) return std::nullopt;
+    const auto end_of_source = [&](const adeq_dependence& d) {
       const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
-      if (AT::is_delaying(source) || AT::is_constant(source)) continue;  // their values count from 0.0
-      const double end = end_of(g, d.source);
+      if (AT::is_delaying(source) || AT::is_constant(source)) return 0.0;  // their values count from 0.0
+      return end_of(g, d.source);
+    };
+    bool conditions = false;  // a condition dependence arrives
+    for (const adeq_dependence& d : arriving) {
+      const double end = end_of_source(d);
       if (end > ready) ready = end;
-      if (source.t_opn_operator && Architecture::operator_equal(*source.t_opn_operator, opr)) continue;
-      if (!unconditioned(d.conditions)) return std::nullopt;
-      if (!conditions)
-        conditions = d.conditions;
-      else if (!Schedule::conditions_equal{}(*conditions, d.conditions))
-        return std::nullopt;
+      conditions = conditions || !is_data_dependence(d);
+    }
+    std::optional<estimator> e;  // made once a value is routed
+    const auto route = [&](const adeq_dependence& d, double base) {
+      const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
+      if (AT::is_delaying(source) || AT::is_constant(source)) return;
+      if (source.t_opn_operator && Architecture::operator_equal(*source.t_opn_operator, opr)) return;
       // The value of a Delay's copy comes once the readers here of the copy
       // before it have ended: they share one buffer (the trial's own rule).
       // Those readers are all placed before the copy is.
-      double from = 0.0;
+      double from = base;
       if (AT::passes_delay_value(source))
         if (const std::optional<adeq_id> previous = previous_turn(g, d.source))
           for (const adeq_id x : readers_past_transfers(g, *previous))
             if (const auto where = runs_on(g, x); where && Architecture::operator_equal(*where, opr))
               from = later(from, end_of(g, x));
-      routed.push_back({{d.source, d.source_port}, from});
-    }
+      if (!e) e.emplace(g, s, out, cache);
+      const double end = e->route({d.source, d.source_port}, d.conditions, opr, from);
+      if (end > ready) ready = end;
+    };
+    // The condition dependences first, level by level, each level from the
+    // end of the sources of the levels before; the data dependences from the
+    // end of them all (`build_cnd_dependences`).
+    double base = 0.0;
     if (conditions) {
-      estimator e(g, s, *conditions, out, cache);
-      for (const auto& [data, from] : routed) {
-        const double end = e.route(data, opr, from);
-        if (end > ready) ready = end;
+      std::vector<const adeq_dependence*> remaining;
+      for (const adeq_dependence& d : arriving)
+        if (!is_data_dependence(d)) remaining.push_back(&d);
+      while (!remaining.empty()) {
+        std::int64_t level = *remaining.front()->cls.condition_edge;
+        for (const adeq_dependence* d : remaining) level = std::min(level, *d->cls.condition_edge);
+        std::vector<const adeq_dependence*> now, after;
+        for (const adeq_dependence* d : remaining) (*d->cls.condition_edge == level ? now : after).push_back(d);
+        for (const adeq_dependence* d : now) route(*d, base);
+        double next = base;
+        for (const adeq_dependence* d : now) {
+          const double end = end_of_source(*d);
+          if (end > next) next = end;
+        }
+        base = next;
+        remaining = std::move(after);
       }
     }
+    for (const adeq_dependence& d : arriving)
+      if (is_data_dependence(d)) route(d, base);
     out.ready = ready;
+  } catch (const untimed_transfer& u) {
+    out.ready = std::numeric_limits<double>::quiet_NaN();
+    out.untimed = u.failure;
   } catch (const not_covered&) {
     return std::nullopt;
   } catch (const std::exception&) {

@@ -78,7 +78,7 @@
 //
 // The trials the memo still needs (the first one of each operation and
 // operator, and those the last placements may have changed) are not built
-// either where they need no condition value: the estimate
+// either where the estimate covers them: the estimate
 // (`Adequation_core::estimate_pred_communications`) follows the routes,
 // links, dry runs and gap searches of the trial on the gaps and copies the
 // trial would see, without touching the graph, and gives the same ready time
@@ -210,8 +210,6 @@ class run {
   candidate compute_optimal_data(adeq_id x);
   trial_outcome plain_trial(adeq_id x, const Types::operator_class& opr, transfer_trial* record = nullptr);
   trial_outcome transfer_trial_outcome(adeq_id x, operator_trial& t, const waiting_operation& w);
-  static void check_same(adeq_id x, const transfer_trial& made, const transfer_trial& estimated, double made_esfs,
-                         double estimated_esfs);
   candidate evaluate_remembering(adeq_id x);
   waiting_operation& waiting(adeq_id x);
   double bound(const operator_trial& t, const waiting_operation& w);
@@ -418,7 +416,9 @@ trial_outcome run::transfer_trial_outcome(adeq_id x, operator_trial& t, const wa
   } catch (const Not_found& err) {
     Utils::internal_error(std::to_string(x), "Latency_Adequation.compute_optimal_data", err);
   }
-  if (!e) return plain_trial(x, t.opr, &t.transfers);
+  // This driver leaves the whole run at a transfer that no medium times:
+  // the trial itself fails then.
+  if (!e || e->untimed) return plain_trial(x, t.opr, &t.transfers);
   ++counts_.estimated;
   transfers_.keep(t.transfers, e->ready, e->orders, std::move(e->reads));
   trial_outcome outcome;
@@ -433,41 +433,13 @@ trial_outcome run::transfer_trial_outcome(adeq_id x, operator_trial& t, const wa
     // found the same.
     transfer_trial made;
     const trial_outcome o = plain_trial(x, t.opr, &made);
-    check_same(x, made, t.transfers, o.esfs, outcome.esfs);
+    detail::check_estimate(x, made, t.transfers, o.esfs, outcome.esfs);
   } else {
     replay(t.transfers);
     AD::debug_status(false, AD::threshold);
     AD::debug_sched_data(outcome.esfs, outcome.eefs, AD::threshold);
   }
   return outcome;
-}
-
-void run::check_same(adeq_id x, const transfer_trial& made, const transfer_trial& estimated, double made_esfs,
-                     double estimated_esfs) {
-  const auto same = [](double a, double b) { return a == b || (a != a && b != b); };
-  const auto differs = [x](const std::string& what) {
-    throw Failure("Latency_Adequation: the estimate of a trial of operation " + std::to_string(x) +
-                  " differs from the trial: " + what);
-  };
-  if (!same(made.ready, estimated.ready)) differs("ready time");
-  if (!same(made_esfs, estimated_esfs)) differs("start");
-  if (made.orders != estimated.orders) differs("scheduling numbers");
-  if (made.searches.size() != estimated.searches.size()) differs("number of gap searches");
-  for (std::size_t i = 0; i < made.searches.size(); ++i) {
-    const gap_read& a = made.searches[i];
-    const gap_read& b = estimated.searches[i];
-    if (a.medium != b.medium || !same(a.from, b.from) || !same(a.start, b.start) || !same(a.to, b.to))
-      differs("gap search " + std::to_string(i));
-  }
-  if (made.data.size() != estimated.data.size()) differs("number of data look-ups");
-  for (std::size_t i = 0; i < made.data.size(); ++i) {
-    const data_read& a = made.data[i];
-    const data_read& b = estimated.data[i];
-    if (a.key.opn != b.key.opn || !AT::detail::port_structural_equal(a.key.port, b.key.port) || a.count != b.count ||
-        a.to != b.to || a.distance != b.distance)
-      differs("data look-up " + std::to_string(i));
-  }
-  if (made.timelines != estimated.timelines) differs("time lines");
 }
 
 void run::replay(const transfer_trial& t) { AC::replay_trial(t.orders, t.timelines, s_); }
@@ -506,6 +478,37 @@ void run::place(const placement& p) {
 }  // namespace
 
 // ===========================================================================
+
+void detail::check_estimate(adeq_id x, const transfer_memo::record& made, const transfer_memo::record& estimated,
+                            double made_esfs, double estimated_esfs) {
+  using gap_read = transfer_memo::gap_read;
+  using data_read = transfer_memo::data_read;
+  const auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+  const auto differs = [x](const std::string& what) {
+    throw Failure("Latency_Adequation: the estimate of a trial of operation " + std::to_string(x) +
+                  " differs from the trial: " + what);
+  };
+  if (!same(made.ready, estimated.ready)) differs("ready time");
+  if (!same(made_esfs, estimated_esfs)) differs("start");
+  if (made.orders != estimated.orders) differs("scheduling numbers");
+  if (made.searches.size() != estimated.searches.size()) differs("number of gap searches");
+  for (std::size_t i = 0; i < made.searches.size(); ++i) {
+    const gap_read& a = made.searches[i];
+    const gap_read& b = estimated.searches[i];
+    if (a.medium != b.medium || !same(a.from, b.from) || !same(a.start, b.start) || !same(a.to, b.to))
+      differs("gap search " + std::to_string(i));
+  }
+  if (made.data.size() != estimated.data.size()) differs("number of data look-ups");
+  for (std::size_t i = 0; i < made.data.size(); ++i) {
+    const data_read& a = made.data[i];
+    const data_read& b = estimated.data[i];
+    if (a.key.opn != b.key.opn || !AT::detail::port_structural_equal(a.key.port, b.key.port) || a.count != b.count ||
+        a.to != b.to || a.distance != b.distance)
+      differs("data look-up " + std::to_string(i));
+  }
+  if (made.timelines != estimated.timelines) differs("time lines");
+  if (made.timed_choice != estimated.timed_choice) differs("choice of a link by time");
+}
 
 void detail::record_outputs(adequation_graph& g, adequation_state& s, adeq_id x, const Types::operator_class& opr) {
   const AT::ports ports = operation_at(g, x, "Latency_Adequation.schedule_operation").t_opn_ports;

@@ -271,6 +271,11 @@ class transfer_memo {
   // How many entries of each time line of a medium are in the log already.
   std::unordered_map<const Schedule::cond_schedule*, std::size_t> logged_;
 };
+// Fails where an estimated trial differs from the trial made in anything a
+// run reads: its ready time, the operation's start, the scheduling numbers,
+// the gap searches, the data look-ups and the time lines.
+void check_estimate(adeq_id x, const transfer_memo::record& made, const transfer_memo::record& estimated,
+                    double made_esfs, double estimated_esfs);
 }  // namespace detail
 
 class Make {

@@ -36,7 +36,11 @@
 // driver) is not made either: the estimate follows the routes, links, dry
 // runs and gap searches of the trial without touching the graph and gives
 // the same ready time, scheduling numbers and time lines, and what the
-// trial leaves behind is replayed. A trial without transfer is not made at
+// trial leaves behind is replayed; a trial that would stop at a transfer no
+// medium times is estimated to stop there too, with the same failure, and
+// remembered as stopped. `Make_multi::set_check_trial_estimate(true)` makes
+// the estimated trials as well and fails where the two differ. A trial
+// without transfer is not made at
 // all: it would build and undo nothing. The time line of (Q, x's conditions) is created at the first
 // evaluation of (x, Q), where the plain algorithm creates it.
 //
@@ -148,8 +152,8 @@ struct texts {
 // the first copies.
 class run {
  public:
-  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, const placements& pins,
-      bool spread_freely, bool apart)
+  run(const texts& t, adequation_graph& g, adequation_state& s, bool fast, bool estimate, bool check_estimate,
+      const placements& pins, bool spread_freely, bool apart)
       : pins_(pins),
         apart_(apart),
         spread_freely_(spread_freely),
@@ -158,6 +162,7 @@ class run {
         s_(s),
         fast_(fast),
         estimate_(estimate),
+        check_estimate_(check_estimate),
         transfers_(s),
         bounds_(s.identifiers.size()),
         waiting_(static_cast<std::size_t>(std::max<adeq_id>(g.next_id, 0))),
@@ -337,6 +342,9 @@ class run {
   // The trial as made now, remembered in `t`; NaN, with the failure in
   // `t.untimed`, when it needs a transfer that a medium does not time.
   double recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t);
+  // The trial made: its transfers placed in a copy of the graph, read and
+  // taken off again.
+  double made_trial(adeq_id x, waiting_operation& w, operator_trial& t);
   // Placed there, the operation would need a transfer that a medium does
   // not time: another operator may need none. Only when no operator can
   // take it is the duration asked for. NaN.
@@ -442,6 +450,8 @@ class run {
   bool fast_;
   bool estimate_;
   AC::estimate_cache estimates_;
+  // Every estimated trial is made too, and compared (tests).
+  bool check_estimate_;
   Latency_adequation::detail::transfer_memo transfers_;
   Latency_adequation::detail::bound_cache bounds_;
   operations_by_processor table_;
@@ -749,21 +759,39 @@ double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
     }
     if (e) {
       transfers_.keep(t.transfers, e->ready, e->orders, std::move(e->reads));
-      AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
-      double esfs = 0.0;
+      // Checked, the trial is made below and leaves behind what it leaves.
+      if (!check_estimate_) AC::replay_trial(t.transfers.orders, t.transfers.timelines, s_);
+      double esfs = std::numeric_limits<double>::quiet_NaN();
+      // Stopped at a transfer that no medium of its route times, as the
+      // trial would have been.
+      t.untimed = e->untimed;
       try {
-        if (w.original)
-          esfs = start_of_copy(w, t, t.transfers.ready);
-        else
-          esfs = start_on(w, t, bound(w, t), t.transfers.ready);
+        if (!t.untimed) esfs = w.original ? start_of_copy(w, t, t.transfers.ready)
+                                          : start_on(w, t, bound(w, t), t.transfers.ready);
       } catch (const Not_found& err) {
         Utils::internal_error(std::to_string(x), location, err);
       }
+      if (check_estimate_) {
+        operator_trial made = t;
+        made.transfers = {};
+        made.untimed.reset();
+        const double made_esfs = made_trial(x, w, made);
+        Latency_adequation::detail::check_estimate(x, made.transfers, t.transfers, made_esfs, esfs);
+        if (!made.untimed != !t.untimed || (made.untimed && made.untimed->message() != t.untimed->message()))
+          throw Failure("Latency_adequation_multi: the estimate of a trial of operation " + std::to_string(x) +
+                        " differs from the trial: the transfer no medium times");
+      }
+      if (t.untimed) return esfs;
       AD::debug_status(false, AD::threshold);
       AD::debug_sched_data(esfs, esfs + t.duration, AD::threshold);
       return esfs;
     }
   }
+  return made_trial(x, w, t);
+}
+
+double run::made_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
+  const char* const location = "Latency_adequation_multi.compute_optimal_data";
   try {
     // The operation is put on the operator in the copy only: the graph
     // keeps it unplaced, as it is again after the trial. The copy is
@@ -1436,7 +1464,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
   Schedule::use_balanced_gaps(s.schedules, balanced_gaps_);
   const std::any handle = box_.create(Adequation_spec::graph_length(g));
   const texts t{operation_on_medium_, internal_error_format_, internal_error_id_format_, internal_error_text_format_};
-  run r(t, g, s, fast_, fast_ && trial_estimate_, pins, spread_freely, apart_);
+  run r(t, g, s, fast_, fast_ && trial_estimate_, check_trial_estimate_, pins, spread_freely, apart_);
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {

@@ -405,6 +405,9 @@ class Make_multi {
   // that the estimate covers instead of making them; off, it makes them.
   // The results are the same, which tests check.
   void set_trial_estimate(bool on) { trial_estimate_ = on; }
+  // Every estimated trial is made too, and a failure is raised where the
+  // two differ in anything the run reads (off by default; for tests).
+  void set_check_trial_estimate(bool on) { check_trial_estimate_ = on; }
 
   // One run of the heuristic on the graph, the operations of `pins` placed
   // on the operators given (when their constraints allow it); with
@@ -425,6 +428,7 @@ class Make_multi {
   bool fast_ = true;
   bool balanced_gaps_ = true;
   bool trial_estimate_ = true;
+  bool check_trial_estimate_ = false;
   // The runs keep each operation off the operations of the hyper-periods
   // before and after it on its operator, and no operator past the
   // hyper-period: set for the adequation made again when the first one's

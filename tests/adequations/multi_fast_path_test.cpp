@@ -437,15 +437,17 @@ def algorithm join :
   return text + "\nmain algorithm app;\nmain architecture board;\n";
 }
 
+// The fast path goes with gaps kept as trees and estimated trials, the
+// literal one with lists and every trial made.
+struct way {
+  bool fast = true;
+  bool trees = true;
+  bool estimate = true;
+  bool check = false;  // each estimated trial made too and compared
+};
+
 class Multi_fast : public Multi_fixture::Test {
  protected:
-  // The fast path goes with gaps kept as trees and estimated trials, the
-  // literal one with lists and every trial made.
-  struct way {
-    bool fast = true;
-    bool trees = true;
-    bool estimate = true;
-  };
   static constexpr way literal_way{false, false, false};
   // With `spread`, one run of the heuristic with the operations of the
   // pre-assignment's groups free to go on any operator where they find a
@@ -455,6 +457,7 @@ class Multi_fast : public Multi_fixture::Test {
     driver.set_fast_path(w.fast);
     driver.set_balanced_gaps(w.trees);
     driver.set_trial_estimate(w.estimate);
+    driver.set_check_trial_estimate(w.check);
     outcome o;
     try {
       auto [g, s] = spread ? driver.run_once(Adequation_spec::copy_graph(original), {}, true)
@@ -512,6 +515,7 @@ TEST_F(Multi_fast, SameRunsBothWays) {
       // The fast path with lists, and with every trial made.
       EXPECT_TRUE(fast == run(*unrolled, {true, false, true})) << round;
       EXPECT_TRUE(fast == run(*unrolled, {true, true, false})) << round;
+      EXPECT_TRUE(fast == run(*unrolled, {true, true, true, true})) << round;
       EXPECT_EQ(fast.failure, literal.failure) << round;
       EXPECT_EQ(fast.result, literal.result) << round;
       EXPECT_EQ(fast.described, literal.described) << round;
@@ -642,6 +646,10 @@ TEST_F(Multi_fast, ModeLoopsSameBothWays) {
           EXPECT_EQ(fast.failure, literal.failure) << where;
           EXPECT_EQ(fast.records, literal.records) << where;
           EXPECT_TRUE(fast == literal) << where;
+          // The trials of the alternatives' operations elsewhere than what
+          // they follow bring the mode's value over first: their estimates
+          // are checked against the trials made.
+          EXPECT_TRUE(fast == run(unrolled, {true, true, true, true}, spread)) << where;
           scheduled += fast.failure.empty() ? 1 : 0;
           TearDown();
         }
