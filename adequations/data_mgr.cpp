@@ -74,6 +74,7 @@ void layer::add(const adeq_data& key, data_availability record) {
   }
   entries_[slot_[id] - 1].second.push_back(std::move(record));
   ++counts_[id];
+  added_.push_back(id);
 }
 
 void layer::clear() {
@@ -83,6 +84,7 @@ void layer::clear() {
   for (const key_id id : ids_) slot_[id] = counts_[id] = 0;
   entries_.clear();
   ids_.clear();
+  added_.clear();
 }
 
 t create() { return t{}; }

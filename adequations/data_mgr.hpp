@@ -96,6 +96,9 @@ class layer {
   void add(const adeq_data& key, data_availability record);
   void clear();
   std::size_t size() const { return entries_.size(); }
+  // The key id of every record added, in order (emptied with the layer):
+  // what changed since a position of it.
+  const std::vector<key_id>& added() const { return added_; }
   bool empty() const { return entries_.empty(); }
   // (key, records oldest first), in insertion order of the keys.
   const std::vector<std::pair<adeq_data, std::vector<data_availability>>>& entries() const { return entries_; }
@@ -107,6 +110,7 @@ class layer {
   // By key id: index + 1 in entries_, 0 when the key is absent.
   std::vector<std::uint32_t> slot_;
   std::vector<std::uint32_t> counts_;  // by key id, as slot_
+  std::vector<key_id> added_;
 };
 
 struct t {

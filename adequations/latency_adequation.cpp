@@ -558,11 +558,14 @@ void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequa
     kept.searches.push_back(
         {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.start, r.to});
   kept.data.clear();
+  kept.read_bits = 0;
   for (const Adequation_core::trial_reads::data_read& d : reads.data) {
     const Data_mgr::key_id id = Data_mgr::id_of(s_.manager, d.key);
     const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(id);
     kept.data.push_back({d.key, id, records == nullptr ? 0 : records->size(), d.to, d.distance});
+    kept.read_bits |= bit(id);
   }
+  kept.copies_checked = s_.manager.main.added().size();
   kept.timelines = std::move(reads.timelines);
   kept.checked = busy_.size();
   kept.timed_choice = reads.timed_choice;
@@ -585,15 +588,19 @@ bool transfer_memo::new_copies_farther(data_read& d) const {
 }
 
 void transfer_memo::note_busy_intervals() {
-  for (const auto& res : s_.schedules.resources()) {
-    if (!std::holds_alternative<Types::Medium>(res->opr)) continue;
-    for (const auto& [key, c] : res->contexts.contexts()) {
-      std::size_t& seen = logged_[c.get()];
-      for (; seen < c->entries.size(); ++seen) {
-        const Schedule::entry& e = c->entries[seen].e;
-        // A transfer that takes no time leaves every free gap as it was.
-        if (e.start != e.end) busy_.push_back({res.get(), e.start, e.end});
-      }
+  // A medium logs the busy intervals entered on any of its time lines,
+  // oldest first (a trial's are taken back when it is undone): those
+  // since the last call came with the final placements since.
+  const auto& resources = s_.schedules.resources();
+  if (logged_.size() < resources.size()) logged_.resize(resources.size(), 0);
+  for (std::size_t r = 0; r < resources.size(); ++r) {
+    const Schedule::resource& res = *resources[r];
+    if (!std::holds_alternative<Types::Medium>(res.opr)) continue;
+    const auto& entered = res.contexts.entered;
+    for (std::size_t& seen = logged_[r]; seen < entered.size(); ++seen) {
+      const auto& e = entered[seen];
+      // A transfer that takes no time leaves every free gap as it was.
+      if (e.start != e.end) busy_.push_back({&res, e.start, e.end});
     }
   }
 }

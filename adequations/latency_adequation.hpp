@@ -215,6 +215,12 @@ class transfer_memo {
     std::vector<Schedule::cond_schedule*> timelines;  // the time lines it scheduled on
     std::size_t checked = 0;  // busy intervals of the log checked against it
     bool timed_choice = false;  // a hop chosen by the ends of dry runs
+    // The copies of the main layer checked against it (a position in its
+    // log of additions), and a bit per data item it read (by key id modulo
+    // 64): a copy added since of an item whose bit is clear changes nothing
+    // it read.
+    std::size_t copies_checked = 0;
+    std::uint64_t read_bits = 0;
   };
 
   explicit transfer_memo(adequation_state& s) : s_(s) {}
@@ -236,10 +242,16 @@ class transfer_memo {
   // stops there again while this holds, wherever the gaps are, unless a
   // hop of it was chosen by time.
   bool copies_hold(record& r) const {
-    for (data_read& d : r.data)
-      if (s_.manager.main.count(d.id) != d.count && !new_copies_farther(d)) return false;
+    const std::vector<Data_mgr::key_id>& added = s_.manager.main.added();
+    std::size_t i = r.copies_checked;
+    while (i < added.size() && (r.read_bits & bit(added[i])) == 0) ++i;
+    if (i < added.size())
+      for (data_read& d : r.data)
+        if (s_.manager.main.count(d.id) != d.count && !new_copies_farther(d)) return false;
+    r.copies_checked = added.size();
     return true;
   }
+  static std::uint64_t bit(Data_mgr::key_id id) { return std::uint64_t{1} << (id & 63U); }
   // After each final placement: logs the busy intervals it put on media.
   void note_busy_intervals();
 
@@ -268,8 +280,9 @@ class transfer_memo {
   }
   adequation_state& s_;
   std::vector<busy_interval> busy_;
-  // How many entries of each time line of a medium are in the log already.
-  std::unordered_map<const Schedule::cond_schedule*, std::size_t> logged_;
+  // How many of the busy intervals entered on each medium (by its position
+  // among the resources) are in the log already.
+  std::vector<std::size_t> logged_;
 };
 // Fails where an estimated trial differs from the trial made in anything a
 // run reads: its ready time, the operation's start, the scheduling numbers,
