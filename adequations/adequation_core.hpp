@@ -535,10 +535,11 @@ struct trial_estimate {
   std::shared_ptr<const Architecture::Unable_To_Transfer> untimed;
 };
 // The estimate, or none when the operation is outside what it covers: a
-// transfer that must bring a condition value first from elsewhere than the
-// sender's copy, or transfers under two conditioned lists. Then, and on any
-// other failure (which the trial itself then reports), the trial is to be
-// made.
+// condition value the sender holds only by a copy the same trial brought, a
+// route the estimate does not follow, or busy intervals that are not plain
+// [start, end] on time lines of one medium that exclude one another. Then,
+// and on any failure but an untimed transfer (which the trial itself then
+// reports), the trial is to be made.
 // Like the trial it registers the empty time lines of the media it looks
 // at; it changes nothing else. What the trial leaves behind besides is put
 // right by `replay_trial`.
