@@ -506,6 +506,16 @@ condition_progress add_condition_communication(adequation_graph& g, const Types:
                                                const adeq_data& variable, bool final,
                                                const std::vector<Data_mgr::data_availability>& copies,
                                                condition_progress progress, adequation_state& s);
+// The operators of a broadcasting multipoint medium besides the sender and
+// the receiver (by name), each once, in the order of the medium's links:
+// they follow every transfer of the medium, under its conditions too. None
+// on any other medium.
+std::vector<Types::operator_reference_ptr> broadcast_followers(const Types::medium_reference_ptr& medium,
+                                                                const std::string& sender,
+                                                                const std::string& receiver);
+// The data item a copy's holder carries: the data of a communication, or
+// the value an operation computes on `port`. Fails for any other holder.
+adeq_data data_held(const adequation_graph& g, adeq_id holder, const Types::int_port_ptr& port);
 // Adds to the communication a condition port and a dependence from the
 // local copy of each of its condition values (Delays and Constants
 // excepted) that is not already its predecessor.
@@ -606,9 +616,14 @@ void build_waiting_communications(adequation_graph& g, adequation_state& s);
 // communications conditioned on it (its requiring communications).
 void build_cnd_communications(adequation_graph& g, adeq_id id, adequation_state& s, bool final);
 // Builds the condition dependences level by level (smallest condition
-// order first), each with the level's base time as ready time; the next
-// base time is the latest of the base and the ends of the level's sources.
-// Returns the last base time (0.0 for none).
+// order first, their order kept within a level), each with the level's base
+// time as ready time; the next base time is the latest of the base and the
+// ends (`end_of`) of the level's sources. Returns the last base time (0.0
+// for none).
+double by_condition_levels(const std::vector<const adeq_dependence*>& dependences,
+                           const std::function<void(const adeq_dependence&, double)>& build,
+                           const std::function<double(const adeq_dependence&)>& end_of);
+// The same, with the ends the graph gives (`get_eefs`).
 double build_cnd_dependences(adequation_graph& g, const std::function<void(const adeq_dependence&, double)>& build,
                              const std::vector<adeq_dependence>& dependences, adequation_state& s);
 void build_data_dependences(const std::function<void(const adeq_dependence&)>& build,

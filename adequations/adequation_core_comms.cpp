@@ -144,6 +144,27 @@ void for_each_condition_value(adequation_graph& g, const adeq_conditions& condit
 
 }  // namespace
 
+std::vector<Types::operator_reference_ptr> broadcast_followers(const Types::medium_reference_ptr& medium,
+                                                                const std::string& sender,
+                                                                const std::string& receiver) {
+  std::vector<Types::operator_reference_ptr> followers;
+  if (const auto [bus, broadcast] = Architecture::bustype(medium); bus == Types::bustype::SamMP && broadcast)
+    for (const Types::link& l : medium->links) {
+      const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
+      if (o->name != sender && o->name != receiver &&
+          std::none_of(followers.begin(), followers.end(), [&](const auto& f) { return f->name == o->name; }))
+        followers.push_back(o);
+    }
+  return followers;
+}
+
+adeq_data data_held(const adequation_graph& g, adeq_id holder, const Types::int_port_ptr& port) {
+  const adeq_operation& op = operation_at(g, holder, "Adequation_core.check_conditions");
+  if (AT::is_communication(op)) return AT::data_of_communication(g, holder);
+  if (AT::is_calcul(op)) return adeq_data{holder, port};
+  throw Failure("Internal error [adequation_core.add_condition_communication]");
+}
+
 std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
                                                          const Types::operator_reference_ptr& sender,
                                                          const Types::medium_reference_ptr& medium,
@@ -155,14 +176,8 @@ std::pair<double, std::vector<adeq_id>> check_conditions(adequation_graph& g,
   // transfers, those it does not receive included, and so runs this one
   // under its conditions too: each gets the values, over the same medium,
   // as the receiver does.
-  std::vector<Types::operator_reference_ptr> followers;
-  if (const auto [bus, broadcast] = Architecture::bustype(medium); bus == Types::bustype::SamMP && broadcast)
-    for (const Types::link& l : medium->links) {
-      const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
-      if (o->name != sender->name && o->name != receiver->name &&
-          std::none_of(followers.begin(), followers.end(), [&](const auto& f) { return f->name == o->name; }))
-        followers.push_back(o);
-    }
+  const std::vector<Types::operator_reference_ptr> followers =
+      broadcast_followers(medium, sender->name, receiver->name);
   for_each_condition_value(
       g, conditions, s, "Adequation_core.check_conditions",
       [&](std::int64_t term, const adeq_data& variable, const adeq_operation&,
@@ -225,15 +240,9 @@ condition_progress add_condition_communication(adequation_graph& g, const Types:
   if (there == nullptr)
     throw Failure("add_condition_communication error: condition not found on either producer or consumer");
   const adeq_id holder = there->operation;
-  const adeq_operation& op = operation_at(g, holder, "Adequation_core.check_conditions");
-  adeq_data moved;
-  if (AT::is_communication(op))
-    moved = AT::data_of_communication(g, holder);
-  else if (AT::is_calcul(op))
-    moved = adeq_data{holder, there->port};
-  else
-    throw Failure("Internal error [adequation_core.add_condition_communication]");
-  const adeq_conditions holder_conditions = op.t_opn_conditions;
+  const adeq_data moved = data_held(g, holder, there->port);
+  const adeq_conditions holder_conditions =
+      operation_at(g, holder, "Adequation_core.check_conditions").t_opn_conditions;
   const AT::adeq_dependence_class cls{progress.count, Types::dependence_class::Strong_Precedence_Data};
   const double start = Schedule::get_eefs(g, holder);
   placed delivered;
@@ -328,25 +337,34 @@ void synchronize_com_with_conds(adequation_graph& g, adeq_id id, const Data_mgr:
 // ===========================================================================
 // Communications of a placed operation
 
-double build_cnd_dependences(adequation_graph& g, const std::function<void(const adeq_dependence&, double)>& build,
-                             const std::vector<adeq_dependence>& dependences, adequation_state&) {
+double by_condition_levels(const std::vector<const adeq_dependence*>& dependences,
+                           const std::function<void(const adeq_dependence&, double)>& build,
+                           const std::function<double(const adeq_dependence&)>& end_of) {
   double base = 0.0;
-  std::vector<adeq_dependence> remaining = dependences;
+  std::vector<const adeq_dependence*> remaining = dependences;
   while (!remaining.empty()) {
-    std::int64_t level = *remaining.front().cls.condition_edge;
-    for (const adeq_dependence& d : remaining) level = std::min(level, *d.cls.condition_edge);
-    std::vector<adeq_dependence> now, later_ones;
-    for (adeq_dependence& d : remaining) (*d.cls.condition_edge == level ? now : later_ones).push_back(std::move(d));
-    for (const adeq_dependence& d : now) build(d, base);
+    std::int64_t level = *remaining.front()->cls.condition_edge;
+    for (const adeq_dependence* d : remaining) level = std::min(level, *d->cls.condition_edge);
+    std::vector<const adeq_dependence*> now, later_ones;
+    for (const adeq_dependence* d : remaining) (*d->cls.condition_edge == level ? now : later_ones).push_back(d);
+    for (const adeq_dependence* d : now) build(*d, base);
     double next = base;
-    for (const adeq_dependence& d : now) {
-      const double end = get_eefs(g, d);
+    for (const adeq_dependence* d : now) {
+      const double end = end_of(*d);
       if (end > next) next = end;
     }
     base = next;
     remaining = std::move(later_ones);
   }
   return base;
+}
+
+double build_cnd_dependences(adequation_graph& g, const std::function<void(const adeq_dependence&, double)>& build,
+                             const std::vector<adeq_dependence>& dependences, adequation_state&) {
+  std::vector<const adeq_dependence*> listed;
+  listed.reserve(dependences.size());
+  for (const adeq_dependence& d : dependences) listed.push_back(&d);
+  return by_condition_levels(listed, build, [&g](const adeq_dependence& d) { return get_eefs(g, d); });
 }
 
 void build_data_dependences(const std::function<void(const adeq_dependence&)>& build,

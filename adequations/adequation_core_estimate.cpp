@@ -21,10 +21,10 @@
 // sender's copy or routed like any value, under the conditions of what holds
 // or computes it. The transfers of a trial thus live on several time lines
 // of a medium: a placement takes its interval out of the searches that
-// follow on the lines whose lists do not exclude its own. A transfer of a type its medium does not time
-// stops the trial with its failure, and the estimate with the same. Anything
-// else is left to the trial itself, and so is every other failure, which the
-// trial then reports with its own text.
+// follow on the lines whose lists do not exclude its own. A transfer of a
+// type its medium does not time stops the trial with its failure, and the
+// estimate with the same. Anything else is left to the trial itself, and so
+// is every other failure, which the trial then reports with its own text.
 #include <algorithm>
 #include <limits>
 #include <variant>
@@ -143,8 +143,6 @@ class estimator {
     const Types::medium_reference* medium = nullptr;
     std::vector<Schedule::gap> busy;
     std::vector<std::size_t> lines;
-    bool one_line = true;  // all on one time line
-    bool odd = false;      // one is not a plain [start, end]
   };
 
   medium_line& line_of(const Types::medium_reference_ptr& m, const adeq_conditions& conditions);
@@ -218,10 +216,11 @@ double estimator::search(const medium_line& l, const Types::medium_reference_ptr
     return line == own || !AT::exclusion_condition(lines_[line].conditions, l.conditions);
   };
   const std::vector<Schedule::gap>* busy = &b.busy;
-  if (!b.busy.empty() && !(b.one_line && seen(b.lines.front()))) {
-    // Entries not plain [start, end] are taken out in the order of the time
-    // lines, not of the placements.
-    if (b.odd && !b.one_line) throw not_covered{};
+  if (!std::all_of(b.lines.begin(), b.lines.end(), seen)) {
+    // The trial's entries are taken out in the order of its time lines, not
+    // of its placements: the same for plain [start, end] intervals only.
+    if (std::any_of(b.busy.begin(), b.busy.end(), [](const Schedule::gap& g) { return !(g.first <= g.second); }))
+      throw not_covered{};
     seen_.clear();
     for (std::size_t i = 0; i < b.busy.size(); ++i)
       if (seen(b.lines[i])) seen_.push_back(b.busy[i]);
@@ -238,9 +237,7 @@ void estimator::place(const Types::medium_reference_ptr& m, const adeq_condition
   const std::size_t own = static_cast<std::size_t>(&l - lines_.data());
   medium_busy& b = busy_of(m);
   b.busy.emplace_back(start, end);
-  b.one_line = b.one_line && (b.lines.empty() || b.lines.front() == own);
   b.lines.push_back(own);
-  b.odd = b.odd || !(start <= end);
   ++out_.orders;
   out_.reads.timelines.push_back(l.line);
 }
@@ -351,15 +348,9 @@ double estimator::send_value(const adeq_data& value, const Types::operator_refer
   // A copy the trial brought has no holder to read here.
   if (!there || there->main == nullptr) throw not_covered{};
   const adeq_id holder = there->main->operation;
-  const adeq_operation& op = operation_at(g_, holder, "Adequation_core.check_conditions");
-  adeq_data moved;
-  if (AT::is_communication(op))
-    moved = AT::data_of_communication(g_, holder);
-  else if (AT::is_calcul(op))
-    moved = adeq_data{holder, there->main->port};
-  else
-    throw not_covered{};
-  const adeq_conditions holder_conditions = op.t_opn_conditions;
+  const adeq_data moved = data_held(g_, holder, there->main->port);
+  const adeq_conditions holder_conditions =
+      operation_at(g_, holder, "Adequation_core.check_conditions").t_opn_conditions;
   return later(time, carry(m, holder_conditions, moved, end_of(g_, holder), placement, Types::Operator{to}));
 }
 
@@ -388,14 +379,7 @@ double estimator::checked(const Types::operator_reference& sender, const Types::
                           const std::vector<adeq_data>& values) {
   double time = 0.0;
   if (values.empty()) return time;
-  std::vector<Types::operator_reference_ptr> followers;
-  if (const auto [bus, broadcast] = bus_of(m); bus == Types::bustype::SamMP && broadcast)
-    for (const Types::link& l : m->links) {
-      const Types::operator_reference_ptr& o = AT::operator_of_operator_class(l.second.resource);
-      if (o->name != sender.name && o->name != receiver->name &&
-          std::none_of(followers.begin(), followers.end(), [&](const auto& f) { return f->name == o->name; }))
-        followers.push_back(o);
-    }
+  const std::vector<Types::operator_reference_ptr> followers = broadcast_followers(m, sender.name, receiver->name);
   for (const adeq_data& v : values) {
     out_.reads.data.push_back({v, nullptr, -1});
     if (const std::optional<found_copy> there = copy_on(v, sender.name)) time = later(time, there->time);
@@ -555,26 +539,13 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     };
     // The condition dependences first, level by level, each level from the
     // end of the sources of the levels before; the data dependences from the
-    // end of them all (`build_cnd_dependences`).
+    // end of them all.
     double base = 0.0;
     if (conditions) {
-      std::vector<const adeq_dependence*> remaining;
+      std::vector<const adeq_dependence*> listed;
       for (const adeq_dependence& d : arriving)
-        if (!is_data_dependence(d)) remaining.push_back(&d);
-      while (!remaining.empty()) {
-        std::int64_t level = *remaining.front()->cls.condition_edge;
-        for (const adeq_dependence* d : remaining) level = std::min(level, *d->cls.condition_edge);
-        std::vector<const adeq_dependence*> now, after;
-        for (const adeq_dependence* d : remaining) (*d->cls.condition_edge == level ? now : after).push_back(d);
-        for (const adeq_dependence* d : now) route(*d, base);
-        double next = base;
-        for (const adeq_dependence* d : now) {
-          const double end = end_of_source(*d);
-          if (end > next) next = end;
-        }
-        base = next;
-        remaining = std::move(after);
-      }
+        if (!is_data_dependence(d)) listed.push_back(&d);
+      base = by_condition_levels(listed, route, end_of_source);
     }
     for (const adeq_dependence& d : arriving)
       if (is_data_dependence(d)) route(d, base);

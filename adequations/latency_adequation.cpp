@@ -480,7 +480,9 @@ void run::place(const placement& p) {
 // ===========================================================================
 
 void detail::check_estimate(adeq_id x, const transfer_memo::record& made, const transfer_memo::record& estimated,
-                            double made_esfs, double estimated_esfs) {
+                            double made_esfs, double estimated_esfs,
+                            const Architecture::Unable_To_Transfer* made_untimed,
+                            const Architecture::Unable_To_Transfer* estimated_untimed) {
   using gap_read = transfer_memo::gap_read;
   using data_read = transfer_memo::data_read;
   const auto same = [](double a, double b) { return a == b || (a != a && b != b); };
@@ -508,6 +510,9 @@ void detail::check_estimate(adeq_id x, const transfer_memo::record& made, const 
   }
   if (made.timelines != estimated.timelines) differs("time lines");
   if (made.timed_choice != estimated.timed_choice) differs("choice of a link by time");
+  if (!made_untimed != !estimated_untimed ||
+      (made_untimed != nullptr && made_untimed->message() != estimated_untimed->message()))
+    differs("the transfer no medium times");
 }
 
 void detail::record_outputs(adequation_graph& g, adequation_state& s, adeq_id x, const Types::operator_class& opr) {

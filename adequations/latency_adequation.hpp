@@ -286,9 +286,13 @@ class transfer_memo {
 };
 // Fails where an estimated trial differs from the trial made in anything a
 // run reads: its ready time, the operation's start, the scheduling numbers,
-// the gap searches, the data look-ups and the time lines.
+// the gap searches, the data look-ups, the time lines, the choice of a link
+// by time, and the transfer no medium times where each stopped (none: it
+// did not stop).
 void check_estimate(adeq_id x, const transfer_memo::record& made, const transfer_memo::record& estimated,
-                    double made_esfs, double estimated_esfs);
+                    double made_esfs, double estimated_esfs,
+                    const Architecture::Unable_To_Transfer* made_untimed = nullptr,
+                    const Architecture::Unable_To_Transfer* estimated_untimed = nullptr);
 }  // namespace detail
 
 class Make {

@@ -40,9 +40,9 @@
 // medium times is estimated to stop there too, with the same failure, and
 // remembered as stopped. `Make_multi::set_check_trial_estimate(true)` makes
 // the estimated trials as well and fails where the two differ. A trial
-// without transfer is not made at
-// all: it would build and undo nothing. The time line of (Q, x's conditions) is created at the first
-// evaluation of (x, Q), where the plain algorithm creates it.
+// without transfer is not made at all: it would build and undo nothing. The
+// time line of (Q, x's conditions) is created at the first evaluation of
+// (x, Q), where the plain algorithm creates it.
 //
 // The conflict flag of a copy 0 (the gap test) reads the first copies on Q
 // and Q's last start, which change only with the placement of a first copy
@@ -776,10 +776,8 @@ double run::recorded_trial(adeq_id x, waiting_operation& w, operator_trial& t) {
         made.transfers = {};
         made.untimed.reset();
         const double made_esfs = made_trial(x, w, made);
-        Latency_adequation::detail::check_estimate(x, made.transfers, t.transfers, made_esfs, esfs);
-        if (!made.untimed != !t.untimed || (made.untimed && made.untimed->message() != t.untimed->message()))
-          throw Failure("Latency_adequation_multi: the estimate of a trial of operation " + std::to_string(x) +
-                        " differs from the trial: the transfer no medium times");
+        Latency_adequation::detail::check_estimate(x, made.transfers, t.transfers, made_esfs, esfs,
+                                                   made.untimed.get(), t.untimed.get());
       }
       if (t.untimed) return esfs;
       AD::debug_status(false, AD::threshold);
