@@ -368,7 +368,7 @@ scheduler create() { return scheduler(); }
 void add_operator(const Types::operator_class& r, scheduler& s) {
   if (s.find(r) != nullptr) return;
   s.index_.emplace(r, s.resources_.size());
-  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table(), 0, {}}));
+  s.resources_.push_back(std::make_unique<resource>(resource{r, context_table(), {}, {}, ~std::uint64_t{0}}));
   s.resources_.back()->contexts.balanced_gaps = s.balanced_gaps_;
 }
 
@@ -558,25 +558,87 @@ double end_of_latest(const start_index& by_start) {
   return by_start.empty() ? -infinity : by_start.rbegin()->e.end;
 }
 
-// The walks of `free_start_of` on the resource's time lines as they are,
-// for these conditions and this duration.
+// The walks of `free_start_of` for these conditions and this duration, the
+// ends found cleared where the time lines changed since.
 resource::free_walks& walks_of(const resource& res, const adeq_conditions& conditions, double duration) {
-  if (res.walks_changes != res.contexts.changes) {
-    res.walks.clear();
-    res.walks_changes = res.contexts.changes;
+  thread_local resource::walk_key probe;
+  probe.conditions = conditions;
+  probe.duration = std::bit_cast<std::uint64_t>(duration);
+  auto it = res.walks.find(probe);
+  if (it == res.walks.end()) it = res.walks.emplace(probe, resource::free_walks{res.contexts.changes, {}, {}}).first;
+  resource::free_walks& w = it->second;
+  if (w.changes != res.contexts.changes) {
+    w.ends = {};
+    w.changes = res.contexts.changes;
   }
-  for (resource::free_walks& w : res.walks)
-    if (std::bit_cast<std::uint64_t>(w.duration) == std::bit_cast<std::uint64_t>(duration) &&
-        conditions_equal{}(w.conditions, conditions))
-      return w;
-  resource::free_walks& w = res.walks.emplace_back(resource::free_walks{conditions, duration, {}, {}});
-  for (const auto& [key, c] : res.contexts.contexts())
-    if (!exclusive(key, conditions)) w.met.push_back(c.get());
   return w;
+}
+
+// The end of the last operation of a context, as `free_start_of` passes it:
+// -infinity for none (or none known).
+double latest_end(const cond_schedule& c) {
+  const double end = std::max(end_of_latest(c.entries_by_start), end_of_latest(c.spans_by_start));
+  return end == end ? end : -infinity;
+}
+
+// Brings the order of the contexts by their latest end up to date: the
+// contexts that the changes logged since touched move to their place, or,
+// where the log does not reach back so far, all are sorted again.
+void order_by_end(const resource& res) {
+  const context_table& contexts = res.contexts;
+  if (res.by_end_changes == contexts.changes && res.by_end.size() == contexts.size()) return;
+  const auto& all = contexts.contexts();
+  std::vector<resource::context_end>& order = res.by_end;
+  const auto later = [](const resource::context_end& a, const resource::context_end& b) {
+    return a.end > b.end || (a.end == b.end && a.context < b.context);
+  };
+  const bool logged = res.by_end_changes <= contexts.changes && res.by_end_changes >= contexts.changes_base &&
+                      order.size() <= contexts.size();
+  if (!logged) {
+    order.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) order.push_back({latest_end(*all[i].second), i});
+    std::sort(order.begin(), order.end(), later);
+  } else {
+    const auto move = [&](std::size_t context, bool present) {
+      if (present) {
+        const auto at = std::find_if(order.begin(), order.end(),
+                                     [&](const resource::context_end& e) { return e.context == context; });
+        order.erase(at);
+      }
+      const resource::context_end e{latest_end(*all[context].second), context};
+      order.insert(std::upper_bound(order.begin(), order.end(), e, later), e);
+    };
+    // A context created since holds no entry but those logged.
+    const std::size_t known = order.size();
+    for (std::size_t i = known; i < all.size(); ++i) move(i, false);
+    thread_local std::vector<std::size_t> touched;
+    touched.clear();
+    for (std::size_t i = static_cast<std::size_t>(res.by_end_changes - contexts.changes_base);
+         i < contexts.changes_log.size(); ++i)
+      if (contexts.changes_log[i].context < known) touched.push_back(contexts.changes_log[i].context);
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const std::size_t c : touched) move(c, true);
+  }
+  res.by_end_changes = contexts.changes;
 }
 
 double free_start_of(const resource& res, const adeq_conditions& conditions, double at, double duration) {
   resource::free_walks& walks = walks_of(res, conditions, duration);
+  const auto& all = res.contexts.contexts();
+  // Plain intervals give the same free start whatever the order the
+  // contexts are passed in (each move is past an operation that any start
+  // before its end meets): the contexts go latest first, and a pass stops
+  // at the first that ends by t. Other intervals keep the order of
+  // creation.
+  const bool ordered = res.contexts.odd_entries == 0;
+  if (ordered) order_by_end(res);
+  const auto excluded = [&](std::size_t i) {
+    if (i >= walks.excluded.size()) walks.excluded.resize(all.size(), -1);
+    std::int8_t& known = walks.excluded[i];
+    if (known < 0) known = exclusive(all[i].first, conditions) ? 1 : 0;
+    return known == 1;
+  };
   // The starts each pass after the first began at (ends of operations,
   // where walks from elsewhere meet): the search from any of them ends
   // where this one does.
@@ -588,6 +650,13 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
   // none: of those that start before the end, the one of the greatest
   // start ends last, unless it is of no length and shares its start with
   // one that is not, which the entries of positive length give.
+  const auto pass = [&](const cond_schedule& c) {
+    const double end = std::max(end_of_latest_before(c.entries_by_start, t + duration),
+                                end_of_latest_before(c.spans_by_start, t + duration));
+    if (!(end > t)) return false;
+    t = end;
+    return true;
+  };
   for (bool moved = true; moved;) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
     if (const double* known = walks.ends.find(bits); known != nullptr) {
@@ -596,15 +665,19 @@ double free_start_of(const resource& res, const adeq_conditions& conditions, dou
     }
     if (t != at) passes.push_back(bits);
     moved = false;
-    for (const cond_schedule* c : walks.met) {
-      // Nothing there after t.
-      if (!(std::max(end_of_latest(c->entries_by_start), end_of_latest(c->spans_by_start)) > t)) continue;
-      const double end = std::max(end_of_latest_before(c->entries_by_start, t + duration),
-                                  end_of_latest_before(c->spans_by_start, t + duration));
-      if (end > t) {
-        t = end;
-        moved = true;
+    if (ordered) {
+      for (const resource::context_end& e : res.by_end) {
+        // Nothing there after t, nor in the contexts after.
+        if (!(e.end > t)) break;
+        if (!excluded(e.context) && pass(*all[e.context].second)) moved = true;
       }
+      continue;
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const cond_schedule& c = *all[i].second;
+      // Nothing there after t.
+      if (!(std::max(end_of_latest(c.entries_by_start), end_of_latest(c.spans_by_start)) > t)) continue;
+      if (!excluded(i) && pass(c)) moved = true;
     }
   }
   for (const std::uint64_t from : passes) walks.ends.try_emplace(from, t);
@@ -654,12 +727,33 @@ double free_start_modulo(const Types::operator_class& r, const adeq_conditions& 
   return free_start_modulo(find_resource(s, r), conditions, at, duration, period);
 }
 
+std::size_t resource::walk_key_hash::operator()(const walk_key& k) const {
+  return conditions_hash{}(k.conditions) ^ (std::hash<std::uint64_t>{}(k.duration) * 0x9e3779b97f4a7c15ULL);
+}
+
+bool resource::walk_key_equal::operator()(const walk_key& a, const walk_key& b) const {
+  return a.duration == b.duration && conditions_equal{}(a.conditions, b.conditions);
+}
+
 bool entries_since_meet(const resource& r, std::uint64_t since, double at, double duration) {
+  const auto meets = [&](double start, double end) { return start < at + duration && end > at; };
+  // The log of changes holds the entries put on in the order of their
+  // numbers, those taken off again marked: read from the back, it gives the
+  // newer ones without visiting every context (an operator with a context
+  // per alternative of many modes has hundreds). Where the log was dropped
+  // after `since`, the contexts are read.
+  const std::vector<context_table::entry_change>& log = r.contexts.changes_log;
+  for (auto it = log.rbegin(); it != log.rend(); ++it) {
+    if (!it->added) continue;
+    if (it->seq < since) return false;
+    if (it->partner == 0 && meets(it->start, it->end)) return true;
+  }
+  if (r.contexts.changes_base == 0) return false;
   // Each context's entries are in the order they were scheduled: the newest
   // ones are at the back.
   for (const auto& [key, c] : r.contexts.contexts())
     for (auto it = c->entries.rbegin(); it != c->entries.rend() && it->seq >= since; ++it)
-      if (it->e.start < at + duration && it->e.end > at) return true;
+      if (meets(it->e.start, it->e.end)) return true;
   return false;
 }
 

@@ -286,23 +286,41 @@ class context_table {
 struct resource {
   Types::operator_class opr;
   context_table contexts;
-  // The searches of `free_start` on these time lines as they are (for
-  // `changes` of the contexts): per condition list and duration, the start
-  // each pass over the contexts began at, by its bits, and the free start
-  // the search ended at. Operations waiting for the same operator walk the
-  // same busy stretches: a walk that reaches a start met before takes the
-  // end found then.
+  // The searches of `free_start` on these time lines, per condition list
+  // and duration: while the time lines stay as they were (`changes` of the
+  // contexts), the start each pass over the contexts began at, by its bits,
+  // and the free start the search ended at. Operations waiting for the same
+  // operator walk the same busy stretches: a walk that reaches a start met
+  // before takes the end found then. And, by the position of each context,
+  // whether it excludes the conditions (-1: not asked yet), which no entry
+  // changes.
   struct free_walks {
-    adeq_conditions conditions;
-    double duration = 0.0;
+    std::uint64_t changes = 0;
     Flat_map::flat_map<std::uint64_t, double> ends;
-    // The contexts not exclusive of the conditions, in order of creation: a
-    // context made since holds no operation until an entry changes the
-    // time lines.
-    std::vector<const cond_schedule*> met;
+    std::vector<std::int8_t> excluded;
   };
-  mutable std::uint64_t walks_changes = 0;
-  mutable std::vector<free_walks> walks;
+  struct walk_key {
+    adeq_conditions conditions;
+    std::uint64_t duration = 0;  // its bits
+  };
+  struct walk_key_hash {
+    std::size_t operator()(const walk_key& k) const;
+  };
+  struct walk_key_equal {
+    bool operator()(const walk_key& a, const walk_key& b) const;
+  };
+  mutable std::unordered_map<walk_key, free_walks, walk_key_hash, walk_key_equal> walks;
+  // The positions of the contexts by the end of their last operation (the
+  // one of the greatest start), latest first, for the time lines as they
+  // were at `by_end_changes`: a search from a time passes only the
+  // contexts busy after it. Kept while every interval is plain (a context
+  // whose last operation has no end comes last).
+  struct context_end {
+    double end = 0.0;
+    std::size_t context = 0;
+  };
+  mutable std::vector<context_end> by_end;
+  mutable std::uint64_t by_end_changes = ~std::uint64_t{0};
 };
 
 class scheduler {

@@ -227,6 +227,63 @@ TEST_F(ScheduleTest, AFreeStartGoesOnFromTheOneFoundBeforeWhileEntriesAreOnlyAdd
   EXPECT_EQ(s.find(p1)->contexts.removals, 1u);
 }
 
+// The free start is the first time from which no entry of a context not
+// exclusive of the conditions takes time, however the entries came and went
+// and whatever order the contexts are kept in: checked against every entry
+// walked, with operations of no length among the others, over an operator
+// with a context per value of a condition and an unconditioned one.
+TEST_F(ScheduleTest, FreeStartAnswersAsEveryEntryWalkedWhileEntriesComeAndGo) {
+  constexpr int values = 6;  // contexts 1..6 exclude one another; 0 excludes none
+  const auto list_of = [&](int v) {
+    return v == 0 ? Adequationtypes::adeq_conditions{adeq_condition{}} : Adequationtypes::adeq_conditions{when(v)};
+  };
+  std::mt19937 random(1234);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  struct placed {
+    adeq_id op;
+    int list;
+    double start, end;
+  };
+  std::vector<placed> on;
+  const auto walked = [&](int list, double at, double duration) {
+    double t = at;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const placed& p : on)
+        if ((list == 0 || p.list == 0 || p.list == list) && p.start < t + duration && p.end > t) {
+          t = p.end;
+          moved = true;
+        }
+    }
+    return t;
+  };
+  int removed = 0;
+  for (int n = 0; n < 400; ++n) {
+    if (!on.empty() && pick(4) == 0) {
+      const std::size_t k = static_cast<std::size_t>(pick(static_cast<int>(on.size())));
+      Schedule::deschedule(g(), on[k].op, p1, s);
+      on.erase(on.begin() + static_cast<std::ptrdiff_t>(k));
+      ++removed;
+    } else {
+      const int list = pick(values + 1);
+      const adeq_id op = computation("op" + std::to_string(n), "a", list_of(list));
+      prepare(p1, op);
+      const double duration = pick(5) == 0 ? 0.0 : 0.25 * (1 + pick(12));
+      const double at = Schedule::free_start(p1, list_of(list), 0.25 * pick(160), duration, s);
+      ASSERT_EQ(at, walked(list, at, duration));
+      place(op, p1, at, at + duration);
+      on.push_back({op, list, at, at + duration});
+    }
+    for (int probe = 0; probe < 6; ++probe) {
+      const int list = pick(values + 1);
+      const double at = 0.25 * pick(170), duration = 0.25 * pick(10);
+      ASSERT_EQ(Schedule::free_start(p1, list_of(list), at, duration, s), walked(list, at, duration))
+          << "from " << at << " for " << duration << " under " << list << " after " << n << " changes";
+    }
+  }
+  EXPECT_GT(removed, 50);
+}
+
 // ---------------------------------------------------------------------------
 // Media
 
