@@ -625,13 +625,21 @@ double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Typ
     if (sorted_.size() <= at) sorted_.resize(at + 1);
     sorted_ends& sorted = sorted_[at];
     if (sorted.version != version) {
-      sorted = sorted_ends{};
-      sorted.version = version;
+      // Sorted before, the ends move with the contexts touched since;
+      // ends of equal time may come in another order than a sort gives,
+      // which the first not excluded, taken for its end only, ignores.
+      if (sorted.known && sorted.ordered && Schedule::update_last_ends(g, opr, s, sorted.ends, sorted.changes)) {
+        sorted.version = version;
+      } else {
+        sorted = sorted_ends{};
+        sorted.version = version;
+      }
     }
     // The first lists of a version are folded: sorting pays only where many
     // lists are asked of one version.
     if (!sorted.known && ++sorted.asked > folded_per_version) {
       sorted.ends = Schedule::last_ends(g, opr, s);
+      sorted.changes = s.find(opr)->contexts.changes;
       sorted.ordered = std::none_of(sorted.ends.begin(), sorted.ends.end(),
                                     [](const Schedule::last_end& e) { return std::isnan(e.end); });
       if (sorted.ordered)

@@ -158,12 +158,16 @@ class bound_cache {
   // more lists than `folded_per_version` are asked of one version (the
   // first are folded), and not used when an end is NaN: the fold in
   // context order is the bound then.
+  // Once made, the ends follow the versions after: only the contexts that
+  // the placements since touched move (`changes`: the operator's time
+  // lines when they were last brought up to date).
   struct sorted_ends {
     std::uint64_t version = ~std::uint64_t{0};  // none asked yet
     std::size_t asked = 0;                      // lists asked of this version
     bool known = false;                         // `ends` is made for `version`
     bool ordered = false;
     std::vector<Schedule::last_end> ends;
+    std::uint64_t changes = 0;
   };
   static constexpr std::size_t folded_per_version = 4;
   std::vector<sorted_ends> sorted_;

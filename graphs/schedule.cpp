@@ -531,12 +531,51 @@ double last_end_bound(adequation_graph& g, const Types::operator_class& r, const
   return last_end_bound_of(g, find_resource(s, r), conditions);
 }
 
+namespace {
+
+last_end last_end_of(adequation_graph& g, const cond_schedule& c) {
+  return {get_eefs(g, *c.last), operation_at(g, *c.last, "Schedule.esfs_cond").t_opn_conditions, c.index};
+}
+
+// The positions of the contexts that the changes logged from the change
+// numbered `since` on touched, each once; none where the log does not
+// reach back so far.
+bool contexts_changed_since(const context_table& contexts, std::uint64_t since, std::vector<std::size_t>& out) {
+  out.clear();
+  if (since > contexts.changes || since < contexts.changes_base) return false;
+  for (std::size_t i = static_cast<std::size_t>(since - contexts.changes_base); i < contexts.changes_log.size(); ++i)
+    out.push_back(contexts.changes_log[i].context);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return true;
+}
+
+}  // namespace
+
 std::vector<last_end> last_ends(adequation_graph& g, const Types::operator_class& r, scheduler& s) {
   std::vector<last_end> out;
   for (const auto& [key, c] : find_resource(s, r).contexts.contexts())
-    if (c->last)
-      out.push_back({get_eefs(g, *c->last), operation_at(g, *c->last, "Schedule.esfs_cond").t_opn_conditions});
+    if (c->last) out.push_back(last_end_of(g, *c));
   return out;
+}
+
+bool update_last_ends(adequation_graph& g, const Types::operator_class& r, scheduler& s, std::vector<last_end>& ends,
+                      std::uint64_t& changes) {
+  const resource& res = find_resource(s, r);
+  const auto& all = res.contexts.contexts();
+  thread_local std::vector<std::size_t> touched;
+  if (!contexts_changed_since(res.contexts, changes, touched)) return false;
+  const auto later = [](const last_end& a, const last_end& b) { return a.end > b.end; };
+  for (const std::size_t c : touched) {
+    const auto at = std::find_if(ends.begin(), ends.end(), [c](const last_end& e) { return e.context == c; });
+    if (at != ends.end()) ends.erase(at);
+    if (!all[c].second->last) continue;
+    last_end e = last_end_of(g, *all[c].second);
+    if (std::isnan(e.end)) return false;
+    ends.insert(std::upper_bound(ends.begin(), ends.end(), e, later), std::move(e));
+  }
+  changes = res.contexts.changes;
+  return true;
 }
 
 double start_on_operator(double bound, double ready) { return max_of(bound, ready); }

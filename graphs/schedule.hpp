@@ -417,8 +417,17 @@ double last_end_bound(adequation_graph& g, const Types::operator_class& r, const
 struct last_end {
   double end = 0.0;
   adeq_conditions conditions;
+  std::size_t context = 0;  // its position among the resource's contexts
 };
 std::vector<last_end> last_ends(adequation_graph& g, const Types::operator_class& r, scheduler& s);
+// Brings `ends`, the last ends of the resource's contexts sorted by end,
+// latest first, as they were at the change numbered `changes`
+// (`context_table::changes`), up to date: the contexts that the entries put
+// on or taken off since touched are placed again. False, leaving `ends` to
+// be made afresh, where the log of changes no longer reaches back so far or
+// an end is NaN (which has no place in the order).
+bool update_last_ends(adequation_graph& g, const Types::operator_class& r, scheduler& s, std::vector<last_end>& ends,
+                      std::uint64_t& changes);
 double start_on_operator(double bound, double ready);
 // The earliest start at or after `at` where an operation of that duration
 // and conditions overlaps no operation of the resource (of a context not

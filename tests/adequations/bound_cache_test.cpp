@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,48 @@ TEST_F(BoundCache, AnEndThatIsNotANumberIsFoldedInContextOrder) {
     const double plain = Schedule::last_end_bound(g(), p1, list, s);
     const double memo_bound = memo.bound(g(), s, p1, 0, list, memo.condition_class(list), 1);
     EXPECT_TRUE(plain == memo_bound || (std::isnan(plain) && std::isnan(memo_bound))) << plain << " " << memo_bound;
+  }
+}
+
+// Version after version, the ends sorted once follow the placements and
+// the entries taken off since, each context moved where its last end now
+// is, and an end that is not a number, come and gone, sends the memo back
+// to the fold and then to ends sorted afresh.
+TEST_F(BoundCache, FollowsTheTimeLinesVersionAfterVersion) {
+  std::mt19937 random(20261217);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<adeq_conditions> all = lists();
+  std::vector<adeq_id> on;
+  adeq_id odd = -1;
+  for (std::uint64_t version = 0; version < 300; ++version) {
+    const std::string name = "op" + std::to_string(version);
+    if (version == 150) {
+      odd = computation(name, "a", {when(1)});
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      place(odd, p1, nan, nan);
+    } else if (version == 170) {
+      Schedule::deschedule(g(), odd, p1, s);
+    } else if (!on.empty() && pick(4) == 0) {
+      const std::size_t k = static_cast<std::size_t>(pick(static_cast<int>(on.size())));
+      Schedule::deschedule(g(), on[k], p1, s);
+      on.erase(on.begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      const adeq_conditions& list = all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))];
+      const adeq_id op = computation(name, "a", list.empty() ? adeq_conditions{adeq_condition{}} : list);
+      const double start = 0.5 * pick(100);
+      place(op, p1, start, start + 2.0);
+      on.push_back(op);
+    }
+    // More lists than the memo folds, so that it sorts, asked in a new
+    // order each time.
+    std::vector<adeq_conditions> asked = all;
+    std::shuffle(asked.begin(), asked.end(), random);
+    for (const adeq_conditions& list : asked) {
+      const double plain = Schedule::last_end_bound(g(), p1, list, s);
+      const double kept = memo.bound(g(), s, p1, 0, list, memo.condition_class(list), version);
+      ASSERT_TRUE(plain == kept || (std::isnan(plain) && std::isnan(kept)))
+          << "version " << version << ": " << plain << " " << kept;
+    }
   }
 }
 
