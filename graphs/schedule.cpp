@@ -631,9 +631,8 @@ void order_by_end(const resource& res) {
   const auto later = [](const resource::context_end& a, const resource::context_end& b) {
     return a.end > b.end || (a.end == b.end && a.context < b.context);
   };
-  const bool logged = res.by_end_changes <= contexts.changes && res.by_end_changes >= contexts.changes_base &&
-                      order.size() <= contexts.size();
-  if (!logged) {
+  thread_local std::vector<std::size_t> touched;
+  if (order.size() > contexts.size() || !contexts_changed_since(contexts, res.by_end_changes, touched)) {
     order.clear();
     for (std::size_t i = 0; i < all.size(); ++i) order.push_back({latest_end(*all[i].second), i});
     std::sort(order.begin(), order.end(), later);
@@ -647,17 +646,12 @@ void order_by_end(const resource& res) {
       const resource::context_end e{latest_end(*all[context].second), context};
       order.insert(std::upper_bound(order.begin(), order.end(), e, later), e);
     };
-    // A context created since holds no entry but those logged.
+    // A context created since is placed once, whether entries touched it
+    // or not.
     const std::size_t known = order.size();
     for (std::size_t i = known; i < all.size(); ++i) move(i, false);
-    thread_local std::vector<std::size_t> touched;
-    touched.clear();
-    for (std::size_t i = static_cast<std::size_t>(res.by_end_changes - contexts.changes_base);
-         i < contexts.changes_log.size(); ++i)
-      if (contexts.changes_log[i].context < known) touched.push_back(contexts.changes_log[i].context);
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (const std::size_t c : touched) move(c, true);
+    for (const std::size_t c : touched)
+      if (c < known) move(c, true);
   }
   res.by_end_changes = contexts.changes;
 }
