@@ -537,6 +537,19 @@ last_end last_end_of(adequation_graph& g, const cond_schedule& c) {
   return {get_eefs(g, *c.last), operation_at(g, *c.last, "Schedule.esfs_cond").t_opn_conditions, c.index};
 }
 
+// The orders of contexts kept by an end, latest first (`later`): the entry
+// of a context taken out, and one put in its place.
+template <class Entry>
+void drop_context(std::vector<Entry>& order, std::size_t context) {
+  const auto at = std::find_if(order.begin(), order.end(), [&](const Entry& e) { return e.context == context; });
+  if (at != order.end()) order.erase(at);
+}
+template <class Entry, class Later>
+void insert_ordered(std::vector<Entry>& order, Entry e, Later later) {
+  const auto at = std::upper_bound(order.begin(), order.end(), e, later);
+  order.insert(at, std::move(e));
+}
+
 // The positions of the contexts that the changes logged from the change
 // numbered `since` on touched, each once; none where the log does not
 // reach back so far.
@@ -567,12 +580,11 @@ bool update_last_ends(adequation_graph& g, const Types::operator_class& r, sched
   if (!contexts_changed_since(res.contexts, changes, touched)) return false;
   const auto later = [](const last_end& a, const last_end& b) { return a.end > b.end; };
   for (const std::size_t c : touched) {
-    const auto at = std::find_if(ends.begin(), ends.end(), [c](const last_end& e) { return e.context == c; });
-    if (at != ends.end()) ends.erase(at);
+    drop_context(ends, c);
     if (!all[c].second->last) continue;
     last_end e = last_end_of(g, *all[c].second);
     if (std::isnan(e.end)) return false;
-    ends.insert(std::upper_bound(ends.begin(), ends.end(), e, later), std::move(e));
+    insert_ordered(ends, std::move(e), later);
   }
   changes = res.contexts.changes;
   return true;
@@ -632,26 +644,21 @@ void order_by_end(const resource& res) {
     return a.end > b.end || (a.end == b.end && a.context < b.context);
   };
   thread_local std::vector<std::size_t> touched;
-  if (order.size() > contexts.size() || !contexts_changed_since(contexts, res.by_end_changes, touched)) {
+  const auto entry = [&](std::size_t i) { return resource::context_end{latest_end(*all[i].second), i}; };
+  if (!contexts_changed_since(contexts, res.by_end_changes, touched)) {
     order.clear();
-    for (std::size_t i = 0; i < all.size(); ++i) order.push_back({latest_end(*all[i].second), i});
+    for (std::size_t i = 0; i < all.size(); ++i) order.push_back(entry(i));
     std::sort(order.begin(), order.end(), later);
   } else {
-    const auto move = [&](std::size_t context, bool present) {
-      if (present) {
-        const auto at = std::find_if(order.begin(), order.end(),
-                                     [&](const resource::context_end& e) { return e.context == context; });
-        order.erase(at);
-      }
-      const resource::context_end e{latest_end(*all[context].second), context};
-      order.insert(std::upper_bound(order.begin(), order.end(), e, later), e);
-    };
     // A context created since is placed once, whether entries touched it
     // or not.
     const std::size_t known = order.size();
-    for (std::size_t i = known; i < all.size(); ++i) move(i, false);
+    for (std::size_t i = known; i < all.size(); ++i) insert_ordered(order, entry(i), later);
     for (const std::size_t c : touched)
-      if (c < known) move(c, true);
+      if (c < known) {
+        drop_context(order, c);
+        insert_ordered(order, entry(c), later);
+      }
   }
   res.by_end_changes = contexts.changes;
 }
