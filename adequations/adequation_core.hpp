@@ -24,10 +24,12 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -588,6 +590,12 @@ struct estimate_cache {
     std::shared_ptr<const Architecture::Unable_To_Transfer> untimed;
   };
   std::unordered_map<const Types::medium_definition*, std::vector<type_time>> units;
+  // Per medium, sender and receiver of a hop, the other operators that
+  // follow its transfers (`broadcast_followers`).
+  std::map<std::tuple<const void*, const void*, const void*>, std::vector<Types::operator_reference_ptr>> followers;
+  // Per copy of a Delay, the copy whose turn comes before it
+  // (`previous_turn`): the copies and their paths stay through a run.
+  std::unordered_map<adeq_id, std::optional<adeq_id>> previous_turns;
 };
 std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, adeq_id id,
                                                            const Types::operator_class& opr, adequation_state& s,

@@ -57,6 +57,11 @@ struct untimed_transfer {
 
 // The end of an operation of the graph, as `Schedule::get_eefs` finds it,
 // without storing it.
+std::optional<adeq_id> cached_previous_turn(const adequation_graph& g, adeq_id id, estimate_cache& cache) {
+  if (const auto it = cache.previous_turns.find(id); it != cache.previous_turns.end()) return it->second;
+  return cache.previous_turns.emplace(id, previous_turn(g, id)).first->second;
+}
+
 double end_of(const adequation_graph& g, adeq_id id) {
   const adeq_operation& op = operation_at(g, id, "Adequation_core.estimate_pred_communications");
   if (op.t_opn_eefs) return *op.t_opn_eefs;
@@ -379,7 +384,11 @@ double estimator::checked(const Types::operator_reference& sender, const Types::
                           const std::vector<adeq_data>& values) {
   double time = 0.0;
   if (values.empty()) return time;
-  const std::vector<Types::operator_reference_ptr> followers = broadcast_followers(m, sender.name, receiver->name);
+  const std::tuple<const void*, const void*, const void*> key{m.get(), &sender, receiver.get()};
+  auto known = cache_.followers.find(key);
+  if (known == cache_.followers.end())
+    known = cache_.followers.emplace(key, broadcast_followers(m, sender.name, receiver->name)).first;
+  const std::vector<Types::operator_reference_ptr>& followers = known->second;
   for (const adeq_data& v : values) {
     out_.reads.data.push_back({v, nullptr, -1});
     if (const std::optional<found_copy> there = copy_on(v, sender.name)) time = later(time, there->time);
@@ -529,7 +538,7 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
       // Those readers are all placed before the copy is.
       double from = base;
       if (AT::passes_delay_value(source))
-        if (const std::optional<adeq_id> previous = previous_turn(g, d.source))
+        if (const std::optional<adeq_id> previous = cached_previous_turn(g, d.source, cache))
           for (const adeq_id x : readers_past_transfers(g, *previous))
             if (const auto where = runs_on(g, x); where && Architecture::operator_equal(*where, opr))
               from = later(from, end_of(g, x));
