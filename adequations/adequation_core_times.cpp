@@ -289,16 +289,38 @@ double start_floor(adequation_graph& g, adeq_id id) {
   return std::max(turn_free_at(g, id), floor);
 }
 
+namespace {
+
+// The operations a walk has met: mostly a few, looked through in a list;
+// past a few dozen, in a hash set.
+class met_set {
+ public:
+  bool insert(adeq_id x) {
+    if (!large_.empty()) return large_.insert(x).second;
+    if (std::find(small_.begin(), small_.end(), x) != small_.end()) return false;
+    small_.push_back(x);
+    if (small_.size() > 32) large_.insert(small_.begin(), small_.end());
+    return true;
+  }
+
+ private:
+  std::vector<adeq_id> small_;
+  std::unordered_set<adeq_id> large_;
+};
+
+}  // namespace
+
 std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id id) {
   std::vector<adeq_id> out;
   std::vector<adeq_id> stack{id};
-  std::unordered_set<adeq_id> seen{id};
+  met_set seen;
+  seen.insert(id);
   while (!stack.empty()) {
     const adeq_id x = stack.back();
     stack.pop_back();
     const adeq_operation& op = operation_at(g, x, "Adequation_core.readers_past_transfers");
     for (const adeq_id y : op.t_opn_successors) {
-      if (!seen.insert(y).second) continue;
+      if (!seen.insert(y)) continue;
       if (AT::is_communication_id(g, y)) stack.push_back(y);
       else out.push_back(y);
     }
@@ -308,7 +330,7 @@ std::vector<adeq_id> readers_past_transfers(const adequation_graph& g, adeq_id i
     for (const adeq_dependence& d : op.t_opn_succ_dependences) {
       if (AT::is_communication_id(g, d.destination)) continue;
       for (const adeq_id z : AT::indirect_io_succ_opns(g, d))
-        if (seen.insert(z).second) out.push_back(z);
+        if (seen.insert(z)) out.push_back(z);
     }
   }
   return out;

@@ -564,10 +564,11 @@ void transfer_memo::keep(record& kept, double ready, std::int64_t orders, Adequa
         {r.resource != nullptr ? r.resource : s_.schedules.find(Types::Medium{r.medium}), r.from, r.start, r.to});
   kept.data.clear();
   kept.read_bits = 0;
-  for (const Adequation_core::trial_reads::data_read& d : reads.data) {
+  // The reads are the record's now: their values move into it.
+  for (Adequation_core::trial_reads::data_read& d : reads.data) {
     const Data_mgr::key_id id = Data_mgr::id_of(s_.manager, d.key);
     const std::vector<Data_mgr::data_availability>* records = s_.manager.main.find(id);
-    kept.data.push_back({d.key, id, records == nullptr ? 0 : records->size(), d.to, d.distance});
+    kept.data.push_back({std::move(d.key), id, records == nullptr ? 0 : records->size(), std::move(d.to), d.distance});
     kept.read_bits |= bit(id);
   }
   kept.copies_checked = s_.manager.main.added().size();

@@ -1,6 +1,7 @@
 // In-out port chains.
 #include "graphs/adequationtypes_io.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,6 +45,17 @@ std::vector<adeq_dependence> indirect_io_succ_dpds(const adequation_graph& g, co
     dependence_list::const_iterator next;
   };
   const adeq_conditions conditions = get_opn_conditions(g, d.source);
+  // Mostly no in-out port of the destination passes the value on: there is
+  // no chain to walk, and nothing to allocate for one.
+  {
+    const dependence_list leaving = get_opn_succ_dependences(g, d.destination);
+    const std::string& arriving = d.destination_port->name;
+    if (std::none_of(leaving.begin(), leaving.end(), [&](const adeq_dependence& f) {
+          return f.source_port->dir == Types::direction::InOut && f.source_port->name == arriving &&
+                 is_io_port(g, d.destination, f.source_port);
+        }))
+      return {};
+  }
   std::vector<adeq_dependence> out;
   std::vector<frame> stack;
   std::set<chain_place> on_path;

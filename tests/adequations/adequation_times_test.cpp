@@ -1,6 +1,7 @@
 // Start times, pressure, the schedulable set, constants and traversals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "adequations/adequation_core.hpp"
@@ -194,6 +195,41 @@ TEST_F(Times_test, ADelayWaitsForADelayThatReadsItsValueChangedInPlace) {
     Ids set{id("z2")};
     AC::update_schedulables(b.graph(), id("z2"), set);
     EXPECT_EQ(set, (Ids{id("z1")}));
+  }
+}
+
+TEST_F(Times_test, TheReadersOfADelayCountEachOnceHoweverManyAndHoweverReached) {
+  // z (Delay) read by n readers, and by c (in-out x) whose value e reads;
+  // e reads z's value directly too. Few readers or many, each is found
+  // once, e among them.
+  for (const int n : {3, 40}) {
+    SCOPED_TRACE(n);
+    b = builder{};
+    delay("z");
+    Ids expected;
+    for (int k = 0; k < n; ++k) {
+      const std::string name = "r" + std::to_string(k);
+      op(name, "f");
+      b.dep("z", "o", name, "i");
+      expected.push_back(id(name));
+    }
+    b.add("c", Adeq_fixture::operation({"main", "c"}, Adeq_fixture::calcul("f"),
+                                       {Adeq_fixture::port("x", Types::direction::InOut)}));
+    op("e", "g");
+    const auto port = [&](const std::string& opn, const std::string& name) {
+      for (const Types::int_port_ptr& p : AT::get_opn_ports(b.graph(), id(opn)))
+        if (p->name == name) return p;
+      throw Not_found();
+    };
+    AT::dependence_add(b.graph(), Adeq_fixture::dependence(id("z"), port("z", "o"), id("c"), port("c", "x"), true));
+    AT::dependence_add(b.graph(), Adeq_fixture::dependence(id("c"), port("c", "x"), id("e"), port("e", "i"), true));
+    b.dep("z", "o", "e", "i");
+    expected.push_back(id("c"));
+    expected.push_back(id("e"));
+    Ids found = AC::readers_past_transfers(b.graph(), id("z"));
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
   }
 }
 
