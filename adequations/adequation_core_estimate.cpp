@@ -55,13 +55,15 @@ struct untimed_transfer {
   std::shared_ptr<const Architecture::Unable_To_Transfer> failure;
 };
 
-// The end of an operation of the graph, as `Schedule::get_eefs` finds it,
-// without storing it.
+// `previous_turn`, found once per run: the copies of a Delay and their
+// paths do not change during it.
 std::optional<adeq_id> cached_previous_turn(const adequation_graph& g, adeq_id id, estimate_cache& cache) {
   if (const auto it = cache.previous_turns.find(id); it != cache.previous_turns.end()) return it->second;
   return cache.previous_turns.emplace(id, previous_turn(g, id)).first->second;
 }
 
+// The end of an operation of the graph, as `Schedule::get_eefs` finds it,
+// without storing it.
 double end_of(const adequation_graph& g, adeq_id id) {
   const adeq_operation& op = operation_at(g, id, "Adequation_core.estimate_pred_communications");
   if (op.t_opn_eefs) return *op.t_opn_eefs;
