@@ -49,12 +49,6 @@ using detail::later;
 // follow: the trial is made instead.
 struct not_covered {};
 
-// Raised where the trial would stop at a transfer of a type that its medium
-// does not time: the estimate stops there too, with the same failure.
-struct untimed_transfer {
-  std::shared_ptr<const Architecture::Unable_To_Transfer> failure;
-};
-
 // `previous_turn`, found once per run: the copies of a Delay and their
 // paths do not change during it.
 std::optional<adeq_id> cached_previous_turn(const adequation_graph& g, adeq_id id, estimate_cache& cache) {
@@ -131,6 +125,12 @@ class estimator {
   // under the conditions; the first transfer starts no earlier than `ready`.
   double route(const adeq_data& data, const adeq_conditions& conditions, const Types::operator_class& destination,
                double ready);
+  // The failure of the transfer of a type that its medium does not time,
+  // once one was met: the estimate stops there, as the trial does. Every
+  // step returns at once from then on, reading and recording nothing more
+  // (NaN): a throw from the transfer's depth, made for every such trial
+  // estimated, cost more than the estimate.
+  const std::shared_ptr<const Architecture::Unable_To_Transfer>& stopped() const { return stopped_; }
 
  private:
   // The time line of a medium for a condition list, and its gaps as they
@@ -187,7 +187,10 @@ class estimator {
   std::vector<medium_busy> busy_;
   std::vector<trial_copy> copies_;
   std::vector<Schedule::gap> seen_;  // a search's busy intervals, when some lines exclude its own
+  std::shared_ptr<const Architecture::Unable_To_Transfer> stopped_;
 };
+
+constexpr double stop = std::numeric_limits<double>::quiet_NaN();
 
 estimator::medium_line& estimator::line_of(const Types::medium_reference_ptr& m, const adeq_conditions& conditions) {
   const Schedule::conditions_equal equal;
@@ -253,14 +256,15 @@ double estimator::unit_of(const Types::medium_reference_ptr& m, const std::strin
   std::vector<estimate_cache::type_time>& known = cache_.units[m->definition.get()];
   for (const estimate_cache::type_time& t : known)
     if (t.type == type) {
-      if (t.untimed) throw untimed_transfer{t.untimed};
-      return t.unit;
+      if (t.untimed) stopped_ = t.untimed;
+      return t.untimed ? stop : t.unit;
     }
   try {
     known.push_back({type, Architecture::media_duration(m->definition, type), nullptr});
   } catch (const Architecture::Unable_To_Transfer& e) {
     known.push_back({type, 0.0, std::make_shared<const Architecture::Unable_To_Transfer>(e)});
-    throw untimed_transfer{known.back().untimed};
+    stopped_ = known.back().untimed;
+    return stop;
   }
   return known.back().unit;
 }
@@ -275,6 +279,7 @@ double estimator::transfer(const Types::medium_reference_ptr& m, const adeq_cond
   // it.
   medium_line& l = line_of(m, conditions);
   const double unit = unit_of(m, data.port->type_name);
+  if (stopped_) return stop;
   const double duration = moves ? unit * static_cast<double>(data.port->dim) : unit * 0.0;
   const double start = at_time ? ready : search(l, m, duration, ready);
   const double end = start + duration;
@@ -341,6 +346,7 @@ double estimator::known_on(const Types::operator_reference_ptr& opr, const std::
     const adeq_conditions computing =
         operation_at(g_, v.opn, "Adequation_core.estimate_pred_communications").t_opn_conditions;
     time = later(time, route(v, computing, Types::Operator{opr}, 0.0));
+    if (stopped_) return stop;
   }
   return time;
 }
@@ -369,11 +375,13 @@ double estimator::carry(const Types::medium_reference_ptr& m, const adeq_conditi
   const auto [bus, broadcast] = bus_of(m);
   if (bus == Types::bustype::Ram) {
     const double written = transfer(m, conditions, data, true, ready, false, placement, Types::Medium{m});
+    if (stopped_) return stop;
     return transfer(m, conditions, data, true, written, false, placement, reached);
   }
   const std::optional<Types::operator_class> on_medium =
       bus == Types::bustype::SamMP && broadcast ? std::optional<Types::operator_class>(Types::Medium{m}) : std::nullopt;
   const double sent = transfer(m, conditions, data, true, ready, false, placement, on_medium);
+  if (stopped_) return stop;
   return transfer(m, conditions, data, false, sent, true, placement, reached);
 }
 
@@ -398,8 +406,12 @@ double estimator::checked(const Types::operator_reference& sender, const Types::
       time = later(time, here->time);
     else
       time = send_value(v, sender, m, receiver, placement, time);
+    if (stopped_) return stop;
     for (const Types::operator_reference_ptr& f : followers)
-      if (!copy_on(v, f->name)) time = send_value(v, sender, m, f, placement, time);
+      if (!copy_on(v, f->name)) {
+        time = send_value(v, sender, m, f, placement, time);
+        if (stopped_) return stop;
+      }
   }
   return time;
 }
@@ -419,6 +431,7 @@ double estimator::hop(const Types::endpoint* from_operator, const Types::endpoin
     if (sender == nullptr) throw not_covered{};
     // The first transfer starts once the condition values are there.
     const double first = later(checked(*sender->ref, m, op->ref, placement, values), at.time);
+    if (stopped_) return stop;
     return carry(m, conditions, data, first, placement, reached);
   }
   const auto [bus, broadcast] = bus_of(m);
@@ -468,6 +481,7 @@ double estimator::route(const adeq_data& data, const adeq_conditions& conditions
     if (start_distance >= 0 && hops > start_distance) throw not_covered{};
     // The operator the hop leaves from learns the condition values first.
     if (const auto* sender = std::get_if<Types::Operator>(&*here)) known_on(sender->ref, values);
+    if (stopped_) return stop;
     const estimate_cache::links_toward& candidates = toward(*here, to);
     // `find_best_link` notes a choice among links, which the dry runs make
     // by time.
@@ -481,6 +495,7 @@ double estimator::route(const adeq_data& data, const adeq_conditions& conditions
       for (std::size_t i = 0; i < candidates.links.size(); ++i) {
         const auto& [near, far] = candidates.links[i];
         const double end = hop(&near, far, candidates.next[i], false, at, data, conditions, values);
+        if (stopped_) return stop;
         if (end < best_end) {
           chosen = i;
           best_end = end;
@@ -494,8 +509,10 @@ double estimator::route(const adeq_data& data, const adeq_conditions& conditions
     if (from_medium)
       if (const auto* receiver = std::get_if<Types::Operator>(&far.resource))
         at.time = later(at.time, known_on(receiver->ref, values));
+    if (stopped_) return stop;
     const double end = from_medium ? hop(nullptr, near, far, true, at, data, conditions, values)
                                    : hop(&near, far, candidates.next[chosen], true, at, data, conditions, values);
+    if (stopped_) return stop;
     // A lone link taken without its dry run must end before infinity.
     if (!from_medium && candidates.links.size() == 1 && !(end < infinity)) throw not_covered{};
     at = {end, end};
@@ -519,7 +536,12 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     const AT::dependence_list arriving =
         operation_at(g, id, "Adequation_core.estimate_pred_communications").t_opn_pred_dependences;
     double ready = start_floor(g, id);
+    // Where the trial would stop at a transfer that its medium does not
+    // time, the estimate stops too, with the same failure: nothing after it
+    // is read.
+    std::shared_ptr<const Architecture::Unable_To_Transfer> untimed;
     const auto end_of_source = [&](const adeq_dependence& d) {
+      if (untimed) return 0.0;
       const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
       if (AT::is_delaying(source) || AT::is_constant(source)) return 0.0;  // their values count from 0.0
       return end_of(g, d.source);
@@ -532,6 +554,7 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     }
     std::optional<estimator> e;  // made once a value is routed
     const auto route = [&](const adeq_dependence& d, double base) {
+      if (untimed) return;
       const adeq_operation& source = operation_at(g, d.source, "Adequation_core.estimate_pred_communications");
       if (AT::is_delaying(source) || AT::is_constant(source)) return;
       if (source.t_opn_operator && Architecture::operator_equal(*source.t_opn_operator, opr)) return;
@@ -546,6 +569,10 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
               from = later(from, end_of(g, x));
       if (!e) e.emplace(g, s, out, cache);
       const double end = e->route({d.source, d.source_port}, d.conditions, opr, from);
+      if (e->stopped()) {
+        untimed = e->stopped();
+        return;
+      }
       if (end > ready) ready = end;
     };
     // The condition dependences first, level by level, each level from the
@@ -560,10 +587,8 @@ std::optional<trial_estimate> estimate_pred_communications(adequation_graph& g, 
     }
     for (const adeq_dependence& d : arriving)
       if (is_data_dependence(d)) route(d, base);
-    out.ready = ready;
-  } catch (const untimed_transfer& u) {
-    out.ready = std::numeric_limits<double>::quiet_NaN();
-    out.untimed = u.failure;
+    out.ready = untimed ? std::numeric_limits<double>::quiet_NaN() : ready;
+    out.untimed = std::move(untimed);
   } catch (const not_covered&) {
     return std::nullopt;
   } catch (const std::exception&) {
