@@ -191,10 +191,11 @@ class run {
   };
   // A schedulable operation, as its trials see it while it waits.
   struct waiting_operation {
+    explicit waiting_operation(std::pmr::memory_resource* pool) : trials(pool) {}
     std::string library, name;
     adeq_conditions conditions;
     std::size_t condition_class = 0;
-    std::vector<operator_trial> trials;  // in allowed order
+    std::pmr::vector<operator_trial> trials;  // in allowed order
     std::optional<double> ready;
     std::optional<double> lefe;
   };
@@ -226,7 +227,7 @@ class run {
   Make::trial_counts& counts_;
   AC::estimate_cache estimates_;
   // By id: every operation of the set is looked up at every step.
-  std::vector<std::unique_ptr<waiting_operation>> waiting_;
+  detail::waiting_table<waiting_operation> waiting_;
   std::vector<std::uint64_t> versions_;             // per operator identifier
   detail::bound_cache bounds_;
   // What the trials with transfers read, checked against the placements.
@@ -325,11 +326,11 @@ candidate run::compute_optimal_data(adeq_id x) {
 // Trials remembered
 
 run::waiting_operation& run::waiting(adeq_id x) {
-  const auto slot = static_cast<std::size_t>(x);
-  if (slot < waiting_.size() && waiting_[slot]) return *waiting_[slot];
+  if (waiting_operation* known = waiting_.find(x)) return *known;
   // What the plain evaluation checks first, in its order.
   const adeq_operation& op = operation_at(g_, x, "Latency_Adequation.compute_optimal_data");
-  waiting_operation w;
+  auto made = waiting_.make();
+  waiting_operation& w = *made;
   std::tie(w.library, w.name) = AT::deflibname(g_, x);
   const std::vector<Types::operator_class> allowed = allowed_operators(x);
   if (allowed.empty()) no_operator(g_, x);
@@ -340,6 +341,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
       op, [&](adeq_id id) -> const adeq_operation& {
         return operation_at(g_, id, "Latency_Adequation.compute_optimal_data");
       });
+  w.trials.reserve(allowed.size());
   for (const Types::operator_class& opr : allowed) {
     operator_trial t;
     t.opr = opr;
@@ -349,9 +351,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
     t.without_transfer = producers.without_transfer(opr);
     w.trials.push_back(std::move(t));
   }
-  if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
-  waiting_[slot] = std::make_unique<waiting_operation>(std::move(w));
-  return *waiting_[slot];
+  return waiting_.keep(x, std::move(made));
 }
 
 double run::bound(const operator_trial& t, const waiting_operation& w) {
@@ -472,7 +472,7 @@ void run::place(const placement& p) {
   // transfers went over; x waits no more.
   ++versions_[static_cast<std::size_t>(p.opr)];
   if (memo_) transfers_.note_busy_intervals();
-  if (static_cast<std::size_t>(x) < waiting_.size()) waiting_[static_cast<std::size_t>(x)].reset();
+  waiting_.drop(x);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -130,6 +131,50 @@ struct producers_place {
 };
 producers_place producers_of(const Adequationtypes::adeq_operation& op,
                              const std::function<const Adequationtypes::adeq_operation&(adeq_id)>& read);
+
+// The operations waiting at the steps of a run, by id, each with what its
+// trials remember (`Waiting`, made with this table's memory resource for its
+// lists): every one is read at every step. Their records come from a pool
+// of their own, so that those waiting together lie together in memory
+// rather than scattered among the run's other allocations (gaps, the
+// memos' lists, copies of the graph); the record of a placed operation goes
+// back to the pool for the next one.
+template <class Waiting>
+class waiting_table {
+ public:
+  explicit waiting_table(std::size_t ids) : slots_(ids) {}
+  waiting_table(const waiting_table&) = delete;
+  waiting_table& operator=(const waiting_table&) = delete;
+
+  std::pmr::memory_resource* resource() { return &pool_; }
+  Waiting* find(adeq_id x) const {
+    const auto slot = static_cast<std::size_t>(x);
+    return slot < slots_.size() ? slots_[slot].get() : nullptr;
+  }
+  // A record to fill; `keep` enters it, once filled, as x's.
+  struct release {
+    std::pmr::memory_resource* pool = nullptr;
+    void operator()(Waiting* w) const { std::pmr::polymorphic_allocator<Waiting>(pool).delete_object(w); }
+  };
+  using made = std::unique_ptr<Waiting, release>;
+  made make() {
+    return made(std::pmr::polymorphic_allocator<Waiting>(&pool_).template new_object<Waiting>(&pool_),
+                release{&pool_});
+  }
+  Waiting& keep(adeq_id x, made w) {
+    const auto slot = static_cast<std::size_t>(x);
+    if (slot >= slots_.size()) slots_.resize(std::max<std::size_t>(slot + 1, 2 * slots_.size()));
+    slots_[slot] = std::move(w);
+    return *slots_[slot];
+  }
+  void drop(adeq_id x) {
+    if (static_cast<std::size_t>(x) < slots_.size()) slots_[static_cast<std::size_t>(x)].reset();
+  }
+
+ private:
+  std::pmr::unsynchronized_pool_resource pool_;  // before the records it holds
+  std::vector<made> slots_;
+};
 
 // The bound of an operator's time lines for a condition list
 // (`Schedule::last_end_bound`), which both drivers' memos keep per operator

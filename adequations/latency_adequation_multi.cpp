@@ -181,9 +181,8 @@ class run {
   // ahead, at `depth` 0, 1 and 2 in turn for the operations evaluated some
   // places later, the three come in while others are evaluated.
   void prefetch(adeq_id x, int depth) const {
-    const auto slot = static_cast<std::size_t>(x);
-    if (slot >= waiting_.size() || !waiting_[slot]) return;
-    const waiting_operation* w = waiting_[slot].get();
+    const waiting_operation* w = waiting_.find(x);
+    if (w == nullptr) return;
     if (depth == 0) {
       __builtin_prefetch(w);
       __builtin_prefetch(&w->trials);
@@ -294,7 +293,8 @@ class run {
     bool among = false;               // placed_among_repetitions
     std::optional<adeq_id> original;  // copy k > 0 (not a Delay): its copy 0
     std::int64_t shift = 0;           // k periods
-    std::vector<operator_trial> trials;  // in allowed order
+    explicit waiting_operation(std::pmr::memory_resource* pool) : trials(pool) {}
+    std::pmr::vector<operator_trial> trials;  // in allowed order
     std::optional<double> ready;
     // A copy k > 0: its copy 0's start plus k periods, once copy 0 is
     // placed (it keeps its start from then on).
@@ -462,7 +462,7 @@ class run {
   bool transient_ = false;
   std::optional<double> h_;
   // By id: every operation of the set is looked up at every step.
-  std::vector<std::unique_ptr<waiting_operation>> waiting_;
+  Latency_adequation::detail::waiting_table<waiting_operation> waiting_;
   std::vector<std::uint64_t> versions_;  // per operator identifier
   std::vector<const Schedule::resource*> resources_;  // per operator identifier
   // Per operator identifier, the latest end of the operations placed there
@@ -666,11 +666,10 @@ candidate run::compute_plain(adeq_id x) {
 
 run::waiting_operation& run::waiting(adeq_id x) {
   const char* const location = "Latency_adequation_multi.compute_optimal_data";
-  const auto slot = static_cast<std::size_t>(x);
-  if (slot < waiting_.size() && waiting_[slot]) return *waiting_[slot];
+  if (waiting_operation* known = waiting_.find(x)) return *known;
   // What the plain evaluation checks first, in its order.
   const adeq_operation& op = read(x, location);
-  auto w = std::make_unique<waiting_operation>();
+  auto w = waiting_.make();
   std::tie(w->library, w->name) = AT::deflibname(g_, x);
   const std::vector<Types::operator_class> allowed = allowed_operators(x);
   if (allowed.empty()) {
@@ -695,6 +694,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
   // Where x's producers are: a trial on another operator needs transfers.
   const Latency_adequation::detail::producers_place producers = Latency_adequation::detail::producers_of(
       op, [&](adeq_id id) -> const adeq_operation& { return read(id, location); });
+  w->trials.reserve(allowed.size());
   for (const Types::operator_class& opr : allowed) {
     operator_trial t;
     t.opr = opr;
@@ -704,9 +704,7 @@ run::waiting_operation& run::waiting(adeq_id x) {
     t.without_transfer = producers.without_transfer(opr);
     w->trials.push_back(std::move(t));
   }
-  if (slot >= waiting_.size()) waiting_.resize(std::max<std::size_t>(slot + 1, 2 * waiting_.size()));
-  waiting_[slot] = std::move(w);
-  return *waiting_[slot];
+  return waiting_.keep(x, std::move(w));
 }
 
 double run::original_start(waiting_operation& w) {
@@ -979,11 +977,11 @@ void run::placed(const placement& p) {
   if (const auto group = together_.find(p.operation); group != together_.end() && !homes_[group->second]) {
     homes_[group->second] = p.opr;
     for (const adeq_id c : groups_[group->second])
-      if (static_cast<std::size_t>(c) < waiting_.size()) waiting_[static_cast<std::size_t>(c)].reset();
+      waiting_.drop(c);
   }
   if (!fast_) return;
   transfers_.note_busy_intervals();
-  if (static_cast<std::size_t>(p.operation) < waiting_.size()) waiting_[static_cast<std::size_t>(p.operation)].reset();
+  waiting_.drop(p.operation);
 }
 
 const run::operator_place& run::find_place(std::int64_t identifier) {
