@@ -146,7 +146,6 @@ class waiting_table {
   waiting_table(const waiting_table&) = delete;
   waiting_table& operator=(const waiting_table&) = delete;
 
-  std::pmr::memory_resource* resource() { return &pool_; }
   Waiting* find(adeq_id x) const {
     const auto slot = static_cast<std::size_t>(x);
     return slot < slots_.size() ? slots_[slot].get() : nullptr;
