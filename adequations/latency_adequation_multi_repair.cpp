@@ -981,6 +981,10 @@ class repair {
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
   placements fewest_transfers() const;
+  // The run of the operations gathered by `fewest_transfers` and its
+  // rounds, when it keeps a schedule; else none, and what the runs counted
+  // for the refusal as before.
+  std::optional<result> gathered_first();
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
   // are there, whatever a run made of them.
@@ -1554,8 +1558,9 @@ const placements& repair::free_by_room() {
 // gathering fits nowhere.
 placements repair::fewest_transfers() const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
-  // The operators by the identifiers of the runs (tried after a first run).
-  const adequation_state& s = first_->second;
+  // The operators by the identifiers of the runs (the same in every run).
+  adequation_graph work = Adequation_spec::copy_graph(g_);
+  const adequation_state s = AC::create(work);
   // The operations by the path their copies share, in the graph's order.
   std::unordered_map<std::string, std::size_t> unit_of;
   std::vector<adeq_id> units;
@@ -1851,6 +1856,18 @@ void repair::first_elsewhere(const std::exception& e) {
   const std::vector<delay_loop> loops = std::move(loops_);
   loops_.clear();
   looped_.clear();
+  // First the operations gathered along the values they pass, each
+  // gathering on one operator: where the pre-assignment parted operations
+  // that pass values (a mode's alternatives from the loop whose values
+  // they combine, say), its operators wait for the transfers between them
+  // and run out of gaps, where gathered they need none. This placement
+  // pins every operation, so its runs cost a fraction of one spreading
+  // them freely; where its readers stay late after its rounds, the
+  // placements below are tried as before, and the refusal is theirs.
+  if (std::optional<result> done = gathered_first()) {
+    first_.emplace(std::move(*done));
+    return;
+  }
   // A first copy fits between no repetitions on the operator that the
   // pre-assignment gave it, whose rule (the durations of an operator
   // within the greatest common divisor of their periods) is stricter than
@@ -1896,6 +1913,35 @@ void repair::first_elsewhere(const std::exception& e) {
   }
 }
 
+std::optional<result> repair::gathered_first() {
+  const placements gathered = fewest_transfers();
+  if (gathered.empty()) return std::nullopt;
+  // A placement that keeps nothing leaves the refusal to the others, as if
+  // it had not run.
+  const auto full_in = full_in_;
+  try {
+    result done = attempt(gathered, {}, false);
+    std::vector<fault> late = faults_of(done.first);
+    std::optional<result> kept;
+    if (late.empty())
+      kept.emplace(std::move(done));
+    else
+      kept = rounds_keeping_refusal(gathered, false, std::move(late));
+    if (kept && !past_twice(kept->first)) {
+      first_pins_ = gathered;
+      spread_ = false;
+      return kept;
+    }
+  } catch (const Failure&) {
+    // No gap there either.
+  } catch (const Architecture::Unable_To_Transfer&) {
+    // Gathered so, the operations would need a transfer that a medium does
+    // not time.
+  }
+  full_in_ = full_in;
+  return std::nullopt;
+}
+
 result repair::solve() {
   try {
     first_.emplace(attempt({}, {}));
@@ -1925,6 +1971,12 @@ result repair::solve() {
   // the placements after it.
   if (std::optional<result> done = rounds(first_pins_, first)) return std::move(*done);
   late_ = first;
+  // Then, after the pre-assignment's own run, the operations gathered
+  // along the values they pass (as where that run finds no gap): a mode's
+  // alternatives parted from the loop they serve run late on their
+  // operators, round after round, whatever is held back.
+  if (!spread_ && first_pins_.empty())
+    if (std::optional<result> done = gathered_first()) return std::move(*done);
   const placements tried[] = {as_first(),
                               readers_home(first),
                               producers_with_readers(first),

@@ -21,6 +21,7 @@
 
 #include "oracle.hpp"
 #include "reload.hpp"
+#include "support/control_loops.hpp"
 #include "tui_fixture.hpp"
 
 namespace {
@@ -223,6 +224,25 @@ TEST_F(User_shapes, TheCopiesOfAReaderOfADelayInsideAnAlternativeRunOnOneOperato
 // signal's next transfer after its reads.
 TEST_F(User_shapes, APrecedenceWaitedForAHyperPeriodLaterIsNotSentAgainBeforeItIsTaken) {
   round_trip("signal", Tui_fixture::data("precedence_waited_for_a_hyper_period_later.cvn"), 8);
+}
+
+// Control loops, each with a mode choosing how its fast
+// values are combined, the bus timing the values only: the pre-assignment
+// puts the modes' alternatives on operators of their own, whose first
+// copies then wait for the values from the loops and find no gap (with the
+// mode at the slow period), or the alternatives run late (at the fast
+// period). Each loop gathered with its mode on one operator passes no value
+// over the bus, and is scheduled so, in a run or a few: spreading the
+// operations freely instead took minutes at a thousand loops.
+TEST_F(User_shapes, ModeLoopsThePreAssignmentPartsAreGatheredLoopByLoop) {
+  for (const auto& [name, mode] : {std::pair{"every_8", loop_mode::every_8}, std::pair{"every_4", loop_mode::every_4}}) {
+    SCOPED_TRACE(name);
+    const std::string here = round_trip(name, mode_loops(60, 0.75, mode));
+    const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+    // Every value passes on its operator: no transfer crosses the bus.
+    EXPECT_NE(saved.find("operation_scheduled //loops/p0/ga:"), std::string::npos);
+    EXPECT_EQ(saved.find("Send_"), std::string::npos);
+  }
 }
 
 }  // namespace
