@@ -981,9 +981,10 @@ class repair {
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
   placements fewest_transfers() const;
-  // The run of the operations gathered by `fewest_transfers` and its
-  // rounds, when it keeps a schedule; else none, and what the runs counted
-  // for the refusal as before.
+  // Where operations run under conditions: the run of the operations
+  // gathered by `fewest_transfers` and its rounds, when it keeps a
+  // schedule; else none, and what the runs counted for the refusal as
+  // before.
   std::optional<result> gathered_first();
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
@@ -1856,11 +1857,12 @@ void repair::first_elsewhere(const std::exception& e) {
   const std::vector<delay_loop> loops = std::move(loops_);
   loops_.clear();
   looped_.clear();
-  // First the operations gathered along the values they pass, each
-  // gathering on one operator: where the pre-assignment parted operations
-  // that pass values (a mode's alternatives from the loop whose values
-  // they combine, say), its operators wait for the transfers between them
-  // and run out of gaps, where gathered they need none. This placement
+  // First, where operations run under conditions, the operations gathered
+  // along the values they pass, each gathering on one operator: where the
+  // pre-assignment parted operations that pass values (a mode's
+  // alternatives from the loop whose values they combine), its operators
+  // wait for the transfers between them and run out of gaps, where
+  // gathered they need none. This placement
   // pins every operation, so its runs cost a fraction of one spreading
   // them freely; where its readers stay late after its rounds, the
   // placements below are tried as before, and the refusal is theirs.
@@ -1914,6 +1916,17 @@ void repair::first_elsewhere(const std::exception& e) {
 }
 
 std::optional<result> repair::gathered_first() {
+  // Only where operations run under a condition: without alternatives, the
+  // operations the pre-assignment parts are spread by the placements below
+  // in fewer runs than the gathering's rounds take (control loops whose
+  // Delays, gathered loop by loop, are read early round after round).
+  bool alternatives = false;
+  for (const auto [id, op] : g_.operations)
+    if (!op.t_opn_conditions.empty() && AT::conditioned_operation(op)) {
+      alternatives = true;
+      break;
+    }
+  if (!alternatives) return std::nullopt;
   const placements gathered = fewest_transfers();
   if (gathered.empty()) return std::nullopt;
   // A placement that keeps nothing leaves the refusal to the others, as if
