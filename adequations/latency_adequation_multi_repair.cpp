@@ -986,6 +986,7 @@ class repair {
   // schedule; else none, and what the runs counted for the refusal as
   // before.
   std::optional<result> gathered_first();
+  bool gathered_tried_ = false;
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
   // are there, whatever a run made of them.
@@ -993,16 +994,17 @@ class repair {
   const placements& free_by_room();
   // Every reader of a Delay's value, as a read to hold back.
   std::vector<fault> delay_reads() const;
-  // The runs of one placement, the readers held back further each round;
-  // the faults of the last run stay in `late_`.
+  // The runs of one placement, the readers held back further each round,
+  // at most `most` rounds; the faults of the last run stay in `late_`.
   // With `delays_first`, each round also holds back what took the place of
   // a late Delay on its operator in the run before (`displacing`).
   std::optional<result> rounds(const placements& pins, std::vector<fault> still, bool spread_freely = false,
-                               bool delays_first = false);
+                               bool delays_first = false, int most = 8);
   // The same from no fault, for a placement tried after the others: where
   // it keeps nothing, what the refusal says stays what it was before.
   std::optional<result> rounds_keeping_refusal(const placements& pins, bool spread_freely,
-                                              std::vector<fault> still = {}, bool delays_first = false);
+                                              std::vector<fault> still = {}, bool delays_first = false,
+                                              int most = 8);
   // The operations that a run placed on the operator of an operation that
   // came too late (a Delay read too early, a reader of a value its producer
   // has overwritten) after its inputs were there and before it: each held
@@ -1759,7 +1761,7 @@ std::pair<floors, std::set<adeq_id>> repair::displacing(const adequation_graph& 
 }
 
 std::optional<result> repair::rounds(const placements& pins, std::vector<fault> still, bool spread_freely,
-                                     bool delays_first) {
+                                     bool delays_first, int most) {
   // The readers held back where the first run left them late; elsewhere as
   // each run finds them.
   floors held_back;
@@ -1772,7 +1774,7 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
   // Per copy of a Delay held back for its turn: the end of the read it
   // waits for, in the last run and in the one before.
   std::map<adeq_id, double> awaited, awaited_before;
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < most; ++round) {
     std::map<adeq_id, double> step;
     const auto hold = [&](adeq_id id, double floor) {
       double& now = held_back[id];
@@ -1837,12 +1839,12 @@ std::optional<result> repair::rounds(const placements& pins, std::vector<fault> 
 }
 
 std::optional<result> repair::rounds_keeping_refusal(const placements& pins, bool spread_freely,
-                                                     std::vector<fault> still, bool delays_first) {
+                                                     std::vector<fault> still, bool delays_first, int most) {
   std::vector<fault> late = late_;
   std::optional<result> last = std::move(last_), past = std::move(past_);
   last_.reset();
   past_.reset();
-  if (std::optional<result> done = rounds(pins, std::move(still), spread_freely, delays_first)) return done;
+  if (std::optional<result> done = rounds(pins, std::move(still), spread_freely, delays_first, most)) return done;
   late_ = std::move(late);
   last_ = std::move(last);
   past_ = std::move(past);
@@ -1915,6 +1917,11 @@ void repair::first_elsewhere(const std::exception& e) {
   }
 }
 
+// The rounds of the gathering tried first: those it keeps mostly settle in
+// one or two, and where they do not, every further round costs a run before
+// the placements that may keep them.
+constexpr int gathered_rounds = 2;
+
 std::optional<result> repair::gathered_first() {
   // Only where operations run under a condition: without alternatives, the
   // operations the pre-assignment parts are spread by the placements below
@@ -1926,7 +1933,9 @@ std::optional<result> repair::gathered_first() {
       alternatives = true;
       break;
     }
-  if (!alternatives) return std::nullopt;
+  // Tried once: where the first run finds no gap, or after it.
+  if (!alternatives || gathered_tried_) return std::nullopt;
+  gathered_tried_ = true;
   const placements gathered = fewest_transfers();
   if (gathered.empty()) return std::nullopt;
   // A placement that keeps nothing leaves the refusal to the others, as if
@@ -1939,7 +1948,7 @@ std::optional<result> repair::gathered_first() {
     if (late.empty())
       kept.emplace(std::move(done));
     else
-      kept = rounds_keeping_refusal(gathered, false, std::move(late));
+      kept = rounds_keeping_refusal(gathered, false, std::move(late), false, gathered_rounds);
     if (kept && !past_twice(kept->first)) {
       first_pins_ = gathered;
       spread_ = false;
@@ -1976,7 +1985,14 @@ result repair::solve() {
   }
   late_ = first;
   find_loops(first);
-  // First the placement of the first run itself, its late readers held
+  // After the pre-assignment's own run, first, where operations run under
+  // conditions, the operations gathered along the values they pass (as
+  // where that run finds no gap): a mode's alternatives parted from the
+  // loop they serve run late on their operators, round after round,
+  // whatever is held back.
+  if (!spread_ && first_pins_.empty())
+    if (std::optional<result> done = gathered_first()) return std::move(*done);
+  // Then the placement of the first run itself, its late readers held
   // back: the operations it left free place themselves again around them,
   // which mostly settles readers that only feed forward in a round or two,
   // where pinning every operation where the first run put it can move the
@@ -1984,12 +2000,6 @@ result repair::solve() {
   // the placements after it.
   if (std::optional<result> done = rounds(first_pins_, first)) return std::move(*done);
   late_ = first;
-  // Then, after the pre-assignment's own run, the operations gathered
-  // along the values they pass (as where that run finds no gap): a mode's
-  // alternatives parted from the loop they serve run late on their
-  // operators, round after round, whatever is held back.
-  if (!spread_ && first_pins_.empty())
-    if (std::optional<result> done = gathered_first()) return std::move(*done);
   const placements tried[] = {as_first(),
                               readers_home(first),
                               producers_with_readers(first),
