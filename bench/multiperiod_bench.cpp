@@ -409,7 +409,8 @@ BENCHMARK(BM_control_loops_unassigned_run)
 // times the precedences too.
 BENCHMARK(BM_mode_loops)
     ->Args({300, 0, 0})->Args({1000, 0, 0})->Args({300, 8, 0})->Args({1000, 8, 0})
-    ->Args({300, 8, 1})->Args({1000, 8, 1})->Args({300, 4, 0})->Args({1000, 4, 0})
+    ->Args({300, 8, 1})->Args({1000, 8, 1})->Args({300, 4, 0})->Args({1000, 4, 0})->Args({300, 4, 1})
+    ->Args({1000, 4, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delays_passed_round)
     ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
