@@ -1864,10 +1864,10 @@ void repair::first_elsewhere(const std::exception& e) {
   // pre-assignment parted operations that pass values (a mode's
   // alternatives from the loop whose values they combine), its operators
   // wait for the transfers between them and run out of gaps, where
-  // gathered they need none. This placement
-  // pins every operation, so its runs cost a fraction of one spreading
-  // them freely; where its readers stay late after its rounds, the
-  // placements below are tried as before, and the refusal is theirs.
+  // gathered they need none. This placement pins every operation, so its
+  // runs cost a fraction of one spreading them freely; where its readers
+  // stay late after its rounds, the placements below are tried as before,
+  // and the refusal is theirs.
   if (std::optional<result> done = gathered_first()) {
     first_.emplace(std::move(*done));
     return;
