@@ -515,9 +515,17 @@ void place_constant(adequation_graph& g, const std::function<void()>& step, Sche
     const adeq_operation constant = operation_at(g, c, "Adequation_core.place_constant");
     std::unordered_map<std::string, adeq_id> copies;  // operator name -> copy
     // The copy on the operator, made when there is none yet; the operations
-    // of that operator that name the constant name the copy instead.
-    const auto copy_on = [&](const Types::operator_class& resource, const std::string& opr) {
-      if (const auto it = copies.find(opr); it != copies.end()) return it->second;
+    // of that operator that name the constant name the copy instead. A
+    // repetition `repetition` > 0 of an operation that changes the value in
+    // place has a copy of its own: the repetitions run one after the other
+    // on one operator, and the readers of one repetition's changed value may
+    // have to run after the next repetition (a reader that waits for an
+    // operation of a longer period that waits for every repetition), so one
+    // shared buffer would hand them the next repetition's value.
+    const auto copy_on = [&](const Types::operator_class& resource, const std::string& opr,
+                             std::int64_t repetition = 0) {
+      const std::string key = repetition == 0 ? opr : opr + '\0' + std::to_string(repetition);
+      if (const auto it = copies.find(key); it != copies.end()) return it->second;
       adeq_operation copy = constant;
       copy.t_opn_path = copy_path(g, constant, opr);
       copy.t_opn_pred_dependences = {};
@@ -536,17 +544,20 @@ void place_constant(adequation_graph& g, const std::function<void()>& step, Sche
           Data_mgr::update_datas(manager, resource, adeq_data{k, p}, k, p, 0.0);
       Schedule::initialize_cond_schedule(resource, conditions, schedules);
       Schedule::schedule(g, k, resource, 0.0, 0.0, schedules);
-      if (const auto named = named_by.find(c); named != named_by.end())
+      if (const auto named = named_by.find(c); repetition == 0 && named != named_by.end())
         for (const adeq_id z : named->second)
           if (AT::execution_operator_of_operation(g, z)->name == opr) replace_in_operation(g, z, c, k);
-      copies.emplace(opr, k);
+      copies.emplace(key, k);
       return k;
     };
     for (const adeq_dependence& d : constant.t_opn_succ_dependences) {
       const Types::operator_class resource = get_sched_operator(g, d.destination);
       const auto* opr = std::get_if<Types::Operator>(&resource);
       if (opr == nullptr) Adequation_spec::internal_error_at("Adequation_core.place_constant", d.destination);
-      const adeq_id k = copy_on(resource, opr->ref->name);
+      const adeq_operation& reader = operation_at(g, d.destination, "Adequation_core.place_constant");
+      const std::int64_t repetition =
+          d.destination_port->dir == Types::direction::InOut ? reader.t_opn_copy_index : 0;
+      const adeq_id k = copy_on(resource, opr->ref->name, repetition);
       const Types::int_port_ptr source_port =
           Port::find_port(std::nullopt, d.source_port->name, operation_at(g, k, "Adequation_core.place_constant").t_opn_ports.get());
       // The dependence may run under the constant's own value (a reader in a

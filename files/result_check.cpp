@@ -377,7 +377,21 @@ class comparison {
 
   // -------------------------------------------------------------------------
   // Names: the computations of the application, each once, and no other;
-  // a copy of a Constant once on an operator.
+  // a copy of a Constant once on an operator (and once more for each
+  // repetition after the first of an operation that changes it in place).
+
+  // The repetition k > 0 whose in-out ports alone a copy of a Constant
+  // feeds (every leaving dependence ends at one of them, of operations of
+  // copy index k); 0 for any other copy.
+  std::int64_t repetition_served(adeq_id id) const {
+    std::int64_t k = 0;
+    for (const adeq_dependence& d : op(id).t_opn_succ_dependences) {
+      const std::int64_t at = op(d.destination).t_opn_copy_index;
+      if (d.destination_port->dir != Types::direction::InOut || at == 0 || (k != 0 && at != k)) return 0;
+      k = at;
+    }
+    return k;
+  }
 
   std::optional<fault> names() {
     std::unordered_map<std::string, adeq_id> flat_by_key;
@@ -407,7 +421,11 @@ class comparison {
                                                           "no Constant of the application",
                                                           shown(id), constant)};
         if (const Types::operator_reference_ptr* r = operator_of(o)) {
-          const auto [other, added] = constant_copies.emplace(key + '\0' + (*r)->name, id);
+          // The adequation gives each repetition after the first of an
+          // operation that changes the value in place a copy of its own.
+          const std::int64_t k = repetition_served(id);
+          const auto [other, added] = constant_copies.emplace(
+              key + '\0' + (*r)->name + (k == 0 ? std::string() : '\0' + std::to_string(k)), id);
           if (!added)
             return fault{at_.operation(id),
                          Printf::sprintf("In the saved adequation result %s and %s are both copies of the Constant %s "

@@ -2245,6 +2245,21 @@ TEST_F(Periods, AConstantFasterThanItsReaderIsReadByEveryCopy) {
                                           " scale h 8;", " scale h 4;")}});
 }
 
+// A Constant changed in place by an operation repeated in the hyper-period,
+// whose readers wait for an operation that waits for every repetition: the
+// reader of the first repetition's value runs after the second repetition.
+// The repetitions shared the one copy of the Constant on their operator, and
+// each reader found the other repetition's value; each repetition after the
+// first now changes a copy of its own, and the result reads back.
+TEST_F(Periods, TheRepetitionsOfAnOperationThatChangesAConstantInPlaceChangeCopiesOfTheirOwn) {
+  const std::string one = Tui_fixture::data("repetitions_change_a_constant.cvn");
+  const std::string two =
+      with(with(one, " cpu P_0;\n", " cpu P_0;\n cpu P_1;\n"), " P_0.g0 M;\n", " P_0.g0 M;\n P_1.g0 M;\n");
+  scheduled_right({{"two_repetitions", one},
+                   {"three_repetitions", with(one, " slow j 20;", " slow j 30;")},
+                   {"two_repetitions_two_processors", two}});
+}
+
 // A user precedence from a slow filter to a fast actuator, on two
 // processors whose bus times only int: the pre-assignment put them apart,
 // where the precedence needs a transfer that the bus does not time, and the
