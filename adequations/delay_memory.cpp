@@ -202,6 +202,26 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
     if (!op.t_opn_operator || AT::is_medium(*op.t_opn_operator)) return {};
     return on_operator(AT::get_opr_name(*op.t_opn_operator));
   };
+  // Every processor linked to a broadcast bus follows each of its transfers,
+  // one under a condition only when the condition holds there: its gate's
+  // thread tests its own copy of the condition's value, with no dependence
+  // in the graph to say so. By value: (send, operators linked to its bus).
+  std::map<adeq_id, std::vector<std::pair<adeq_id, std::vector<holder>>>> watched;
+  for (const auto [id, op] : g.operations) {
+    if (!op.t_opn_operator || !AT::is_medium(*op.t_opn_operator) || !AT::is_communication(op)) continue;
+    const auto* c = std::get_if<AT::Communication>(&op.t_opn_class);
+    if (c == nullptr || !std::holds_alternative<AT::Send>(c->comm)) continue;
+    const Types::medium_reference_ptr& medium = AT::media_of_operator_class(*op.t_opn_operator);
+    if (Architecture::bustype(medium) != std::pair{Types::bustype::SamMP, true}) continue;
+    std::vector<holder> linked;
+    for (const Types::link& l : medium->links)
+      if (std::holds_alternative<Types::Operator>(l.second.resource))
+        linked.push_back(on_operator(AT::get_opr_name(l.second.resource)));
+    std::set<adeq_id> values;
+    for (const AT::adeq_condition& t : op.t_opn_conditions)
+      if (t.variable && t.value) values.insert(t.variable->opn);
+    for (const adeq_id v : values) watched[v].emplace_back(id, linked);
+  }
   // A value a buffer holds, stored by `put` there.
   const auto store = [&](adeq_id put, const adeq_operation& stored, const holder& where, adeq_id value,
                          const std::optional<std::string>& port) {
@@ -241,7 +261,10 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
           old = delaying;
           if (AT::is_io_port(g, dep.destination, dep.destination_port))
             stack.emplace_back(dep.destination, dep.destination_port->name, true);
-        } else if (buffers_of_communication(y).first == where) {
+        } else if (const auto [from, into] = buffers_of_communication(y);
+                   from == where || (dep.cls.condition_edge && into == where)) {
+          // A transfer reads the value it passes on where it takes it, and
+          // the condition it runs under on its operator: a receive too.
           old = delaying && chained;
         } else {
           continue;
@@ -255,6 +278,15 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
         (old ? t.before : t.reads).add(thread_of(y), end, dep.destination);
       }
     }
+    // The transfers under a condition on this value that the bus threads
+    // of this operator follow (a Delay's value tested there is the one
+    // before its store, as a computation reads it).
+    if (const auto w = watched.find(value); w != watched.end() && !where.empty())
+      for (const auto& [send, linked] : w->second)
+        if (std::find(linked.begin(), linked.end(), where) != linked.end()) {
+          const adeq_operation& x = operation_at(g, send, location);
+          (delaying ? t.before : t.reads).add(thread_of(x), end_of(x), send);
+        }
     if (turns > 1) {
       shared[{where, original}].push_back(t);
       return;

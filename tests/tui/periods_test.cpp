@@ -251,6 +251,21 @@ TEST_F(Periods, ALoopThroughADelayThatCannotKeepItsPeriodIsRefused) {
                Random_app::variety::loops);
 }
 
+// A mode read after its next run by the transfers it conditions. In control
+// loop 1377 (the family the random test runs) the mode k0_2, made on P1 at
+// 8.5 and again at 24.5, chooses the branch whose step and Delay exchange
+// their values over the broadcasting bus at 25 and 26.5: the executives of
+// P2 (which receives one of them) and of P0 and P1 (which only follow them
+// on the bus) test their own copy of the mode then, the next iteration's.
+// P1's bus thread waited to free its copy until after it had followed the
+// last of those transfers, which came after the send of the next value:
+// its main thread, waiting to store that value, and the bus thread,
+// waiting for it, deadlocked. Such a read counts as one past the next
+// store, and the application, which no placement tried keeps, is refused.
+TEST_F(Periods, AModeTestedOnTheBusAfterItsNextRunIsNotScheduledSo) {
+  refused_loop(1377, "mode_tested_late", {"would read the value"}, Random_app::variety::loops);
+}
+
 // A Delay that only feeds forward: the slow average stores into it, the
 // filter reads it back every 5 on three processors mostly idle. The
 // schedule runs past its hyper-period of 15, and the filter's first copy
