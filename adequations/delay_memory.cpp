@@ -206,21 +206,24 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
   // one under a condition only when the condition holds there: its gate's
   // thread tests its own copy of the condition's value, with no dependence
   // in the graph to say so. By value: (send, operators linked to its bus).
-  std::map<adeq_id, std::vector<std::pair<adeq_id, std::vector<holder>>>> watched;
+  // The operators linked to each such bus, looked up once per bus.
+  std::map<const void*, std::vector<holder>> linked_to;
+  std::map<adeq_id, std::vector<std::pair<adeq_id, const std::vector<holder>*>>> watched;
   for (const auto [id, op] : g.operations) {
     if (!op.t_opn_operator || !AT::is_medium(*op.t_opn_operator) || !AT::is_communication(op)) continue;
     const auto* c = std::get_if<AT::Communication>(&op.t_opn_class);
     if (c == nullptr || !std::holds_alternative<AT::Send>(c->comm)) continue;
     const Types::medium_reference_ptr& medium = AT::media_of_operator_class(*op.t_opn_operator);
     if (Architecture::bustype(medium) != std::pair{Types::bustype::SamMP, true}) continue;
-    std::vector<holder> linked;
-    for (const Types::link& l : medium->links)
-      if (std::holds_alternative<Types::Operator>(l.second.resource))
-        linked.push_back(on_operator(AT::get_opr_name(l.second.resource)));
+    const auto [at, fresh] = linked_to.try_emplace(medium.get());
+    if (fresh)
+      for (const Types::link& l : medium->links)
+        if (std::holds_alternative<Types::Operator>(l.second.resource))
+          at->second.push_back(on_operator(AT::get_opr_name(l.second.resource)));
     std::set<adeq_id> values;
     for (const AT::adeq_condition& t : op.t_opn_conditions)
       if (t.variable && t.value) values.insert(t.variable->opn);
-    for (const adeq_id v : values) watched[v].emplace_back(id, linked);
+    for (const adeq_id v : values) watched[v].emplace_back(id, &at->second);
   }
   // A value a buffer holds, stored by `put` there.
   const auto store = [&](adeq_id put, const adeq_operation& stored, const holder& where, adeq_id value,
@@ -283,7 +286,7 @@ std::vector<read_past_store> reads_past_next_store(const adequation_graph& g, do
     // before its store, as a computation reads it).
     if (const auto w = watched.find(value); w != watched.end() && !where.empty())
       for (const auto& [send, linked] : w->second)
-        if (std::find(linked.begin(), linked.end(), where) != linked.end()) {
+        if (std::find(linked->begin(), linked->end(), where) != linked->end()) {
           const adeq_operation& x = operation_at(g, send, location);
           (delaying ? t.before : t.reads).add(thread_of(x), end_of(x), send);
         }

@@ -38,6 +38,7 @@
 #include <functional>
 #include <type_traits>
 #include <limits>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -987,6 +988,18 @@ class repair {
   // before.
   std::optional<result> gathered_first();
   bool gathered_tried_ = false;
+  // A state of a copy of the graph, made once: the operators' identifiers
+  // as every run numbers them, for the placements computed before a run
+  // has ended.
+  const adequation_state& operators_state() const {
+    if (!operators_state_) {
+      operators_graph_ = std::make_unique<adequation_graph>(Adequation_spec::copy_graph(g_));
+      operators_state_.emplace(AC::create(*operators_graph_));
+    }
+    return *operators_state_;
+  }
+  mutable std::unique_ptr<adequation_graph> operators_graph_;
+  mutable std::optional<adequation_state> operators_state_;
   // The operations that the user's constraints leave free, each (with its
   // copies) on the operator with the most room once the constrained ones
   // are there, whatever a run made of them.
@@ -1527,8 +1540,7 @@ placements repair::loops_alone(bool strictly, const std::vector<fault>& first) c
 
 const placements& repair::free_by_room() {
   if (by_room_) return *by_room_;
-  adequation_graph work = Adequation_spec::copy_graph(g_);
-  const adequation_state s = AC::create(work);
+  const adequation_state& s = operators_state();
   std::unordered_map<std::int64_t, double> load;  // per operator identifier
   std::vector<std::pair<double, adeq_id>> free;    // by share, largest first
   for (const auto [id, op] : g_.operations) {
@@ -1562,8 +1574,7 @@ const placements& repair::free_by_room() {
 placements repair::fewest_transfers() const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
   // The operators by the identifiers of the runs (the same in every run).
-  adequation_graph work = Adequation_spec::copy_graph(g_);
-  const adequation_state s = AC::create(work);
+  const adequation_state& s = operators_state();
   // The operations by the path their copies share, in the graph's order.
   std::unordered_map<std::string, std::size_t> unit_of;
   std::vector<adeq_id> units;
@@ -1929,7 +1940,7 @@ std::optional<result> repair::gathered_first() {
   // Delays, gathered loop by loop, are read early round after round).
   bool alternatives = false;
   for (const auto [id, op] : g_.operations)
-    if (!op.t_opn_conditions.empty() && AT::conditioned_operation(op)) {
+    if (detail::under_condition(op)) {
       alternatives = true;
       break;
     }
