@@ -981,13 +981,28 @@ class repair {
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
-  placements fewest_transfers() const;
+  placements fewest_transfers() const { return gather().pins; }
+  // The placement of `fewest_transfers`, and whether it parts the
+  // application into many gatherings that pass no value to one another.
+  struct gathering {
+    placements pins;
+    std::size_t parts = 0;   // gatherings
+    bool apart = false;      // no value passed between two of them
+  };
+  gathering gather() const;
   // Where operations run under conditions: the run of the operations
   // gathered by `fewest_transfers` and its rounds, when it keeps a
   // schedule; else none, and what the runs counted for the refusal as
   // before.
   std::optional<result> gathered_first();
   bool gathered_tried_ = false;
+  // Before any run: the gathering, where the application falls apart into
+  // many independent gatherings per operator and operations run under
+  // conditions.
+  std::optional<result> gathered_before_any();
+  bool any_under_condition() const;
+  // The run of a gathering and its rounds, as `gathered_first` says.
+  std::optional<result> gathered_run(const placements& gathered);
   // A state of a copy of the graph, made once: the operators' identifiers
   // as every run numbers them, for the placements computed before a run
   // has ended.
@@ -1571,7 +1586,7 @@ const placements& repair::free_by_room() {
 // first: a placement that a heuristic spreading the operations for their
 // ends misses, when the transfers it makes fill a medium. None when a
 // gathering fits nowhere.
-placements repair::fewest_transfers() const {
+repair::gathering repair::gather() const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
   // The operators by the identifiers of the runs (the same in every run).
   const adequation_state& s = operators_state();
@@ -1615,13 +1630,17 @@ placements repair::fewest_transfers() const {
       if (w <= 1.0 + tolerance({w, 1.0})) return true;
     return false;
   };
+  bool apart = true;
   for (const auto& [amount, pair] : heaviest) {
     const std::size_t a = root(pair.first), b = root(pair.second);
     if (a == b) continue;
     std::map<std::int64_t, double> both;
     for (const auto& [at, w] : shares[a])
       if (const auto other = shares[b].find(at); other != shares[b].end()) both[at] = w + other->second;
-    if (!fits_alone(both)) continue;
+    if (!fits_alone(both)) {
+      apart = false;
+      continue;
+    }
     parent[b] = a;
     shares[a] = std::move(both);
   }
@@ -1649,9 +1668,11 @@ placements repair::fewest_transfers() const {
     load[*best] += shares[r].at(*best);
     where[r] = *best;
   }
-  placements out;
+  gathering out;
   for (std::size_t u = 0; u < units.size(); ++u)
-    for (const adeq_id c : Delay_memory::copies_of_operation(g_, units[u])) out[c] = where.at(root(u));
+    for (const adeq_id c : Delay_memory::copies_of_operation(g_, units[u])) out.pins[c] = where.at(root(u));
+  out.parts = gatherings.size();
+  out.apart = apart;
   return out;
 }
 
@@ -1938,16 +1959,36 @@ std::optional<result> repair::gathered_first() {
   // operations the pre-assignment parts are spread by the placements below
   // in fewer runs than the gathering's rounds take (control loops whose
   // Delays, gathered loop by loop, are read early round after round).
-  bool alternatives = false;
-  for (const auto [id, op] : g_.operations)
-    if (detail::under_condition(op)) {
-      alternatives = true;
-      break;
-    }
-  // Tried once: where the first run finds no gap, or after it.
-  if (!alternatives || gathered_tried_) return std::nullopt;
+  // Tried once: before any run, where the first run finds no gap, or after
+  // it.
+  if (gathered_tried_ || !any_under_condition()) return std::nullopt;
   gathered_tried_ = true;
-  const placements gathered = fewest_transfers();
+  return gathered_run(fewest_transfers());
+}
+
+bool repair::any_under_condition() const {
+  for (const auto [id, op] : g_.operations)
+    if (detail::under_condition(op)) return true;
+  return false;
+}
+
+// How many independent gatherings per operator make an application of
+// many loops side by side, where each operator holds many whole loops and a
+// loop spread over operators gains nothing the others do not take.
+constexpr std::size_t many_parts = 8;
+
+std::optional<result> repair::gathered_before_any() {
+  if (gathered_tried_ || !any_under_condition()) return std::nullopt;
+  const gathering g = gather();
+  if (!g.apart || g.pins.empty()) return std::nullopt;
+  std::set<std::int64_t> operators;
+  for (const auto& [id, at] : g.pins) operators.insert(at);
+  if (operators.size() < 2 || g.parts < many_parts * operators.size()) return std::nullopt;
+  gathered_tried_ = true;
+  return gathered_run(g.pins);
+}
+
+std::optional<result> repair::gathered_run(const placements& gathered) {
   if (gathered.empty()) return std::nullopt;
   // A placement that keeps nothing leaves the refusal to the others, as if
   // it had not run.
@@ -1976,6 +2017,13 @@ std::optional<result> repair::gathered_first() {
 }
 
 result repair::solve() {
+  // Many loops side by side, each with a mode choosing how its values are
+  // combined: the pre-assignment parts the modes' alternatives from the
+  // loops whose values they combine, its run waits for their transfers one
+  // by one on the medium and mostly keeps no schedule, at several times the
+  // cost of a run of the loops gathered one by one, which pass no value
+  // over a medium. The gathering is run first.
+  if (std::optional<result> done = gathered_before_any()) return std::move(*done);
   try {
     first_.emplace(attempt({}, {}));
   } catch (const Failure& e) {
