@@ -175,7 +175,15 @@ class run {
 
   // Evaluates a schedulable operation into `out` (a slot of the step's
   // candidates: evaluated for every waiting operation at every step).
-  void compute_optimal_data(adeq_id x, candidate& out);
+  // The candidate of x, and in `held` the version of its operator's time
+  // lines for which it holds as long as nothing else can change it (one
+  // operator to try, no transfer to wait for), else `changing`.
+  void compute_optimal_data(adeq_id x, candidate& out, std::uint64_t& held);
+  static constexpr std::uint64_t changing = std::numeric_limits<std::uint64_t>::max();
+  // Whether a candidate computed for version `held` of its operator holds.
+  bool holds(const candidate& c, std::uint64_t held) const {
+    return held != changing && held == versions_[static_cast<std::size_t>(c.opr)];
+  }
   // The evaluations of a step read, for each waiting operation, its memo,
   // its trials and what their transfers read, scattered in memory: asked
   // ahead, at `depth` 0, 1 and 2 in turn for the operations evaluated some
@@ -305,7 +313,8 @@ class run {
     // hyper-period (`counted_runs`).
     double runs = 0.0;
   };
-
+  // The operation's record made again when next asked for.
+  void forget(adeq_id x) { waiting_.drop(x); }
   [[noreturn]] void missing(const char* location, adeq_id x) const {
     throw Failure(Printf::sprintf(t_.internal_error_id, location, x));
   }
@@ -333,7 +342,7 @@ class run {
   const operator_place& find_place(std::int64_t identifier);
   std::pair<double, double> trial(adeq_id x, const Types::operator_class& opr);
   candidate compute_plain(adeq_id x);
-  void compute_remembering(adeq_id x, candidate& out);
+  void compute_remembering(adeq_id x, candidate& out, std::uint64_t& held);
   waiting_operation& waiting(adeq_id x);
   // The start of the trial, as remembered or made again; NaN, with the
   // first such failure kept in `untimed_`, when the trial needs a transfer
@@ -592,9 +601,10 @@ std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr
   }
 }
 
-void run::compute_optimal_data(adeq_id x, candidate& out) {
+void run::compute_optimal_data(adeq_id x, candidate& out, std::uint64_t& held) {
+  held = changing;
   if (fast_)
-    compute_remembering(x, out);
+    compute_remembering(x, out, held);
   else
     out = compute_plain(x);
 }
@@ -912,7 +922,7 @@ bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
   return f.gap;
 }
 
-void run::compute_remembering(adeq_id x, candidate& out) {
+void run::compute_remembering(adeq_id x, candidate& out, std::uint64_t& held) {
   waiting_operation& w = waiting(x);
   accumulator acc{w.trials.front().identifier};
   double duration = 0.0;  // on the operator kept
@@ -970,18 +980,23 @@ void run::compute_remembering(adeq_id x, candidate& out) {
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
   if (!w.lefe) w.lefe = AC::lefe(g_, s_, x);
   out = {x, acc.opr, acc.esfs, *w.lefe + acc.esfs + duration, acc.conflict, acc.esfs + duration, duration};
+  // Held where nothing but the operator's time lines can change it: one
+  // trial, made without transfer, its start fixed; not while the trials are
+  // traced, each trial printing its lines.
+  if (const operator_trial& t = w.trials.front();
+      w.trials.size() == 1 && t.has_duration && t.without_transfer && t.known && !spread_freely_ && AD::threshold < 2)
+    held = versions_[static_cast<std::size_t>(t.identifier)];
 }
 
 void run::placed(const placement& p) {
   ++versions_[static_cast<std::size_t>(p.opr)];
   if (const auto group = together_.find(p.operation); group != together_.end() && !homes_[group->second]) {
     homes_[group->second] = p.opr;
-    for (const adeq_id c : groups_[group->second])
-      waiting_.drop(c);
+    for (const adeq_id c : groups_[group->second]) forget(c);
   }
   if (!fast_) return;
   transfers_.note_busy_intervals();
-  waiting_.drop(p.operation);
+  forget(p.operation);
 }
 
 const run::operator_place& run::find_place(std::int64_t identifier) {
@@ -1464,15 +1479,23 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
   AC::schedulability_cache cache;
   std::vector<adeq_id> schedulables = AC::get_schedulables(g, &cache);
   try {
+    // The candidates, in the order of the schedulable operations, each with
+    // the version of its operator for which it holds: most are computed
+    // again only when something was placed on their operator.
     std::vector<candidate> candidates;
+    std::vector<std::uint64_t> held;
+    std::vector<adeq_id> before;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);
-      candidates.resize(schedulables.size());
-      for (std::size_t i = 0; i < schedulables.size(); ++i) {
-        if (i + 12 < schedulables.size()) r.prefetch(schedulables[i + 12], 0);
-        if (i + 8 < schedulables.size()) r.prefetch(schedulables[i + 8], 1);
-        if (i + 4 < schedulables.size()) r.prefetch(schedulables[i + 4], 2);
-        r.compute_optimal_data(schedulables[i], candidates[i]);
+      const std::size_t n = schedulables.size();
+      candidates.resize(n);
+      held.resize(n, run::changing);
+      const auto stale = [&](std::size_t i) { return !r.holds(candidates[i], held[i]); };
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + 12 < n && stale(i + 12)) r.prefetch(schedulables[i + 12], 0);
+        if (i + 8 < n && stale(i + 8)) r.prefetch(schedulables[i + 8], 1);
+        if (i + 4 < n && stale(i + 4)) r.prefetch(schedulables[i + 4], 2);
+        if (stale(i)) r.compute_optimal_data(schedulables[i], candidates[i], held[i]);
       }
       const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
       const adeq_id x = chosen.operation;
@@ -1484,7 +1507,21 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
       Latency_adequation::detail::record_outputs(g, s, x, opr);
       AD::debug_place(g, x, opr, start, AD::threshold);
       r.placed(chosen);
+      before.assign(schedulables.begin(), schedulables.end());
       AC::update_schedulables(g, x, schedulables, &cache);
+      // The operation placed leaves the list, which keeps its order, and the
+      // operations it frees come after: the candidates follow; any other
+      // change, and all are computed again.
+      const auto at = static_cast<std::size_t>(std::find(before.begin(), before.end(), x) - before.begin());
+      if (at < n && schedulables.size() + 1 >= n &&
+          std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(at), schedulables.begin()) &&
+          std::equal(before.begin() + static_cast<std::ptrdiff_t>(at) + 1, before.end(),
+                     schedulables.begin() + static_cast<std::ptrdiff_t>(at))) {
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(at));
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+      } else {
+        held.assign(held.size(), run::changing);
+      }
       box_.tick(handle);
     }
     Latency_adequation::detail::check_all_placed(g);
