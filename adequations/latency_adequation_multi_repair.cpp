@@ -1581,11 +1581,12 @@ const placements& repair::free_by_room() {
 }
 
 // The operations (each with its copies) gathered along the values they
-// pass, the heaviest first, as long as a gathering fits one operator alone,
-// and the gatherings on the operators with the most room, the largest
-// first: a placement that a heuristic spreading the operations for their
-// ends misses, when the transfers it makes fill a medium. None when a
-// gathering fits nowhere.
+// pass, first those that pass a value or a precedence of a type that no
+// medium times, then the heaviest, as long as a gathering fits one operator
+// alone, and the gatherings on the operators with the most room, the
+// largest first: a placement that a heuristic spreading the operations for
+// their ends misses, when the transfers it makes fill a medium or cannot
+// be made. None when a gathering fits nowhere.
 repair::gathering repair::gather() const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
   // The operators by the identifiers of the runs (the same in every run).
@@ -1601,22 +1602,49 @@ repair::gathering repair::gather() const {
   for (std::size_t u = 0; u < units.size(); ++u)
     for (const Types::operator_class& opr : able_operators(g_, units[u]))
       shares[u][AC::get_opr_identifier(s, opr)] = share(g_, units[u], opr);
-  // The values passed between them over the hyper-period, by pair.
+  // The values passed between them over the hyper-period, by pair; and the
+  // pairs that pass a value or a precedence of a type that no medium times,
+  // which only one operator can hold.
   std::map<std::pair<std::size_t, std::size_t>, double> passed;
+  std::set<std::pair<std::size_t, std::size_t>> together;
+  std::map<std::string, bool> untimed;  // by type
+  const auto no_medium_times = [&](const std::string& type) {
+    const auto [at, made] = untimed.emplace(type, true);
+    if (made) {
+      const Types::name_pair main = Application::get_main_archi();
+      for (const Types::medium_reference_ptr& m : Application::get_architecture(main.first, main.second)->media)
+        try {
+          Architecture::medium_reference_duration(m, type);
+          at->second = false;
+          break;
+        } catch (const Architecture::Unable_To_Transfer&) {
+          // This medium does not time it: another may.
+        }
+    }
+    return at->second;
+  };
   for (const auto [id, op] : g_.operations) {
     const auto from = unit_of.find(path_key(op));
     if (from == unit_of.end() || !AT::is_calcul(op)) continue;
     for (const AT::adeq_dependence& d : op.t_opn_succ_dependences) {
-      if (d.source_port->cls == Types::port_class::Precedence_Port) continue;
+      const bool precedence = d.source_port->cls == Types::port_class::Precedence_Port;
+      const bool only_together = no_medium_times(d.source_port->type_name);
+      if (precedence && !only_together) continue;
       const adeq_operation& to = operation_at(g_, d.destination, location);
       const auto there = unit_of.find(path_key(to));
       if (there == unit_of.end() || there->second == from->second) continue;
-      passed[std::minmax(from->second, there->second)] += static_cast<double>(d.source_port->dim);
+      const auto pair = std::minmax(from->second, there->second);
+      passed[pair] += static_cast<double>(d.source_port->dim);
+      if (only_together) together.insert(pair);
     }
   }
+  // Those that only one operator can hold first, then the heaviest.
   std::vector<std::pair<double, std::pair<std::size_t, std::size_t>>> heaviest;
   for (const auto& [pair, amount] : passed) heaviest.emplace_back(amount, pair);
-  std::stable_sort(heaviest.begin(), heaviest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(heaviest.begin(), heaviest.end(), [&](const auto& a, const auto& b) {
+    const bool a_together = together.count(a.second) > 0, b_together = together.count(b.second) > 0;
+    return a_together != b_together ? a_together : a.first > b.first;
+  });
   // Gatherings, by a representative unit: their shares per operator able to
   // run every unit of them.
   std::vector<std::size_t> parent(units.size());

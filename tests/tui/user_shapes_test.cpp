@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,31 @@ TEST_F(User_shapes, TheCopiesOfAReaderOfADelayInsideAnAlternativeRunOnOneOperato
 // signal's next transfer after its reads.
 TEST_F(User_shapes, APrecedenceWaitedForAHyperPeriodLaterIsNotSentAgainBeforeItIsTaken) {
   round_trip("signal", Tui_fixture::data("precedence_waited_for_a_hyper_period_later.cvn"), 8);
+}
+
+// A control loop (period 4, 5 of work every 4) whose actuator b must come
+// before a slow display o0 (period 16, after a mode's alternatives), on
+// three processors whose bus times the values only
+// (data/precedence_no_medium_times.cvn): no synchronisation can cross the
+// bus, so b's four copies, the implode of their precedences and o0 share
+// one processor, which has room for the mode's part too, and the rest of
+// the loop goes to the others. It was refused, the gathering of the
+// operations having left the precedences out.
+TEST_F(User_shapes, APrecedenceNoMediumTimesKeepsItsOperationsOnOneProcessor) {
+  const std::string here = round_trip("untimed_precedence", Tui_fixture::data("precedence_no_medium_times.cvn"), 4);
+  const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+  // The operator of every copy of b, of the implode and of o0.
+  std::set<std::string> operators;
+  std::size_t copies = 0;
+  for (const std::string& of : {"(ihm  //loop/b);\n", "(implode  //loop/o0);\n", "(ihm  //loop/o0);\n"})
+    for (std::size_t at = saved.find(of); at != std::string::npos; at = saved.find(of, at + 1)) {
+      const std::size_t line = at + of.size();
+      ASSERT_EQ(saved.compare(line, 19, "scheduled: operator"), 0) << saved.substr(line, 40);
+      operators.insert(saved.substr(line + 20, saved.find(' ', line + 20) - line - 20));
+      ++copies;
+    }
+  EXPECT_EQ(copies, 6u);
+  EXPECT_EQ(operators.size(), 1u);
 }
 
 // Control loops, each with a mode choosing how its fast
