@@ -981,15 +981,18 @@ class repair {
   placements loops_alone(bool strictly, const std::vector<fault>& first) const;
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
-  placements fewest_transfers() const { return gather().pins; }
+  placements fewest_transfers() const { return gather(false).pins; }
   // The placement of `fewest_transfers`, and whether it parts the
-  // application into many gatherings that pass no value to one another.
+  // application into many gatherings that pass no value to one another;
+  // with `exclusive`, the alternatives of a condition count on an operator
+  // as the largest of them (`exclusive_shares`), else each in full.
   struct gathering {
     placements pins;
     std::size_t parts = 0;   // gatherings
     bool apart = false;      // no value passed between two of them
   };
-  gathering gather() const;
+  gathering gather(bool exclusive) const;
+  void exclusive_shares(const std::vector<adeq_id>& units, std::vector<std::map<std::int64_t, double>>& shares) const;
   // Where operations run under conditions: the run of the operations
   // gathered by `fewest_transfers` and its rounds, when it keeps a
   // schedule; else none, and what the runs counted for the refusal as
@@ -1580,6 +1583,45 @@ const placements& repair::free_by_room() {
   return by_room_.emplace(std::move(out));
 }
 
+// The alternatives of a condition run one at a time: each operation under
+// one condition counts, on each operator, its share scaled so that the
+// alternatives of the condition together count as the largest of them
+// (the operations that run for one value of it). Without this, a gathering
+// of a loop with its mode counts both alternatives' work.
+void repair::exclusive_shares(const std::vector<adeq_id>& units,
+                              std::vector<std::map<std::int64_t, double>>& shares) const {
+  const char* const location = "Latency_adequation_multi.fewest_transfers";
+  struct alternatives {
+    std::map<std::int64_t, double> all;                              // per operator
+    std::map<std::int64_t, std::map<std::int64_t, double>> by_value;  // per value, per operator
+  };
+  using variable = std::pair<adeq_id, const void*>;  // the operation and port that carry it
+  std::map<variable, alternatives> conditions;
+  std::vector<std::optional<variable>> of(units.size());
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const adeq_operation& op = operation_at(g_, units[u], location);
+    if (!detail::under_condition(op) || op.t_opn_conditions.get().size() != 1) continue;
+    const AT::adeq_condition& c = op.t_opn_conditions.get().front();
+    if (!c.variable || !c.value) continue;
+    of[u] = variable{c.variable->opn, c.variable->port.get()};
+    alternatives& a = conditions[*of[u]];
+    for (const auto& [at, w] : shares[u]) {
+      a.all[at] += w;
+      a.by_value[*c.value][at] += w;
+    }
+  }
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!of[u]) continue;
+    const alternatives& a = conditions.at(*of[u]);
+    for (auto& [at, w] : shares[u]) {
+      double largest = 0.0;
+      for (const auto& [value, work] : a.by_value)
+        if (const auto there = work.find(at); there != work.end()) largest = std::max(largest, there->second);
+      if (const double all = a.all.at(at); all > 0.0) w *= largest / all;
+    }
+  }
+}
+
 // The operations (each with its copies) gathered along the values they
 // pass, first those that pass a value or a precedence of a type that no
 // medium times, then the heaviest, as long as a gathering fits one operator
@@ -1587,7 +1629,7 @@ const placements& repair::free_by_room() {
 // largest first: a placement that a heuristic spreading the operations for
 // their ends misses, when the transfers it makes fill a medium or cannot
 // be made. None when a gathering fits nowhere.
-repair::gathering repair::gather() const {
+repair::gathering repair::gather(bool exclusive) const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
   // The operators by the identifiers of the runs (the same in every run).
   const adequation_state& s = operators_state();
@@ -1602,6 +1644,7 @@ repair::gathering repair::gather() const {
   for (std::size_t u = 0; u < units.size(); ++u)
     for (const Types::operator_class& opr : able_operators(g_, units[u]))
       shares[u][AC::get_opr_identifier(s, opr)] = share(g_, units[u], opr);
+  if (exclusive) exclusive_shares(units, shares);
   // The values passed between them over the hyper-period, by pair; and the
   // pairs that pass a value or a precedence of a type that no medium times,
   // which only one operator can hold.
@@ -2007,7 +2050,10 @@ constexpr std::size_t many_parts = 8;
 
 std::optional<result> repair::gathered_before_any() {
   if (gathered_tried_ || !any_under_condition()) return std::nullopt;
-  const gathering g = gather();
+  // Each gathering a loop with its mode, whose alternatives run one at a
+  // time: counted in full, the loops of an application loaded near its
+  // operators' time fit on none of them.
+  const gathering g = gather(true);
   if (!g.apart || g.pins.empty()) return std::nullopt;
   std::set<std::int64_t> operators;
   for (const auto& [id, at] : g.pins) operators.insert(at);

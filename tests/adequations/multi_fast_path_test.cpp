@@ -660,24 +660,27 @@ TEST_F(Multi_fast, ModeLoopsSameBothWays) {
 // its fast values are combined: gathered loop by loop, they pass no value
 // over the bus, and that placement is run first and kept. The
 // pre-assignment's run, which parts the modes' alternatives from their
-// loops and waits for their values on the bus, is not made at all.
+// loops and waits for their values on the bus, is not made at all. At load
+// 0.9 the loops fit the operators only with each mode's alternatives
+// counted as the larger of the two, which is all that runs.
 TEST_F(Multi_fast, ManyModeLoopsAreScheduledInTheOneRunOfTheirGathering) {
-  for (const bus_timing timing : {bus_timing::values_only, bus_timing::values_and_precedences})
-    for (const loop_mode mode : {loop_mode::every_8, loop_mode::every_4}) {
-      SetUp();
-      SCOPED_TRACE(Printf::sprintf("%d %d", static_cast<int>(mode), static_cast<int>(timing)));
-      Run_fixture::recorder progress;
-      LM::Make_multi driver(progress.box());
-      auto [g, s] = driver.adequation(load(mode_loops(40, 0.75, mode, timing)));
-      std::size_t runs = 0;
-      for (const std::string& call : progress.calls) runs += call.rfind("create ", 0) == 0 ? 1 : 0;
-      EXPECT_EQ(runs, 1u);
-      for (const auto& [x, op] : Adequation_spec::operations(g)) {
-        EXPECT_FALSE(AT::is_communication_id(g, x)) << AT::get_opn_fullname(g, x);
-        EXPECT_TRUE(op->t_opn_operator) << AT::get_opn_fullname(g, x);
+  for (const double busy : {0.75, 0.9})
+    for (const bus_timing timing : {bus_timing::values_only, bus_timing::values_and_precedences})
+      for (const loop_mode mode : {loop_mode::every_8, loop_mode::every_4}) {
+        SetUp();
+        SCOPED_TRACE(Printf::sprintf("%g %d %d", busy, static_cast<int>(mode), static_cast<int>(timing)));
+        Run_fixture::recorder progress;
+        LM::Make_multi driver(progress.box());
+        auto [g, s] = driver.adequation(load(mode_loops(40, busy, mode, timing)));
+        std::size_t runs = 0;
+        for (const std::string& call : progress.calls) runs += call.rfind("create ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(runs, 1u);
+        for (const auto& [x, op] : Adequation_spec::operations(g)) {
+          EXPECT_FALSE(AT::is_communication_id(g, x)) << AT::get_opn_fullname(g, x);
+          EXPECT_TRUE(op->t_opn_operator) << AT::get_opn_fullname(g, x);
+        }
+        TearDown();
       }
-      TearDown();
-    }
 }
 
 // Random control loops whose first schedule leaves an operator more work
