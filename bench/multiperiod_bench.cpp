@@ -319,8 +319,10 @@ void BM_mode_loops(benchmark::State& state) {
                          : state.range(1) == 4 ? loop_mode::every_4
                                                : loop_mode::every_8;
   const bus_timing timing = state.range(2) != 0 ? bus_timing::values_and_precedences : bus_timing::values_only;
-  counted_run(state, loops_run::whole, Printf::sprintf("modes%d_%d_%d", loops, state.range(1), state.range(2)),
-              mode_loops(loops, 0.75, mode, timing));
+  const double load = static_cast<double>(state.range(3)) / 100.0;
+  counted_run(state, loops_run::whole,
+              Printf::sprintf("modes%d_%d_%d_%d", loops, state.range(1), state.range(2), state.range(3)),
+              mode_loops(loops, load, mode, timing));
 }
 
 void BM_control_loops_refused(benchmark::State& state) { control_loops_run(state, loops_run::whole); }
@@ -405,12 +407,14 @@ BENCHMARK(BM_control_loops_spread_run)
 BENCHMARK(BM_control_loops_unassigned_run)
     ->Args({300, 75, 0})->Args({1000, 75, 0})->Args({300, 90, 0})->Args({1000, 90, 0})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
-// Arguments: loops, the mode's period (0: no mode), and 1 for a bus that
-// times the precedences too.
+// Arguments: loops, the mode's period (0: no mode), 1 for a bus that times
+// the precedences too, and the load in hundredths.
 BENCHMARK(BM_mode_loops)
-    ->Args({300, 0, 0})->Args({1000, 0, 0})->Args({300, 8, 0})->Args({1000, 8, 0})
-    ->Args({300, 8, 1})->Args({1000, 8, 1})->Args({300, 4, 0})->Args({1000, 4, 0})->Args({300, 4, 1})
-    ->Args({1000, 4, 1})
+    ->Args({300, 0, 0, 75})->Args({1000, 0, 0, 75})->Args({300, 8, 0, 75})->Args({1000, 8, 0, 75})
+    ->Args({300, 8, 1, 75})->Args({1000, 8, 1, 75})->Args({300, 4, 0, 75})->Args({1000, 4, 0, 75})
+    ->Args({300, 4, 1, 75})->Args({1000, 4, 1, 75})
+    ->Args({300, 0, 0, 90})->Args({1000, 0, 0, 90})->Args({300, 8, 0, 90})->Args({1000, 8, 0, 90})
+    ->Args({300, 4, 0, 90})->Args({1000, 4, 0, 90})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delays_passed_round)
     ->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
