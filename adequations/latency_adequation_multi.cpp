@@ -313,8 +313,7 @@ class run {
     // hyper-period (`counted_runs`).
     double runs = 0.0;
   };
-  // The operation's record made again when next asked for.
-  void forget(adeq_id x) { waiting_.drop(x); }
+
   [[noreturn]] void missing(const char* location, adeq_id x) const {
     throw Failure(Printf::sprintf(t_.internal_error_id, location, x));
   }
@@ -992,11 +991,11 @@ void run::placed(const placement& p) {
   ++versions_[static_cast<std::size_t>(p.opr)];
   if (const auto group = together_.find(p.operation); group != together_.end() && !homes_[group->second]) {
     homes_[group->second] = p.opr;
-    for (const adeq_id c : groups_[group->second]) forget(c);
+    for (const adeq_id c : groups_[group->second]) waiting_.drop(c);
   }
   if (!fast_) return;
   transfers_.note_busy_intervals();
-  forget(p.operation);
+  waiting_.drop(p.operation);
 }
 
 const run::operator_place& run::find_place(std::int64_t identifier) {
@@ -1484,7 +1483,6 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
     // again only when something was placed on their operator.
     std::vector<candidate> candidates;
     std::vector<std::uint64_t> held;
-    std::vector<adeq_id> before;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);
       const std::size_t n = schedulables.size();
@@ -1507,21 +1505,19 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
       Latency_adequation::detail::record_outputs(g, s, x, opr);
       AD::debug_place(g, x, opr, start, AD::threshold);
       r.placed(chosen);
-      before.assign(schedulables.begin(), schedulables.end());
-      AC::update_schedulables(g, x, schedulables, &cache);
       // The operation placed leaves the list, which keeps its order, and the
-      // operations it frees come after: the candidates follow; any other
-      // change, and all are computed again.
-      const auto at = static_cast<std::size_t>(std::find(before.begin(), before.end(), x) - before.begin());
-      if (at < n && schedulables.size() + 1 >= n &&
-          std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(at), schedulables.begin()) &&
-          std::equal(before.begin() + static_cast<std::ptrdiff_t>(at) + 1, before.end(),
-                     schedulables.begin() + static_cast<std::ptrdiff_t>(at))) {
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(at));
-        held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
-      } else {
+      // operations it frees come after: the candidates follow, each naming
+      // its operation; any other change, and all are computed again.
+      const auto at = std::find_if(candidates.begin(), candidates.end(),
+                                   [&](const candidate& c) { return c.operation == x; }) -
+                      candidates.begin();
+      candidates.erase(candidates.begin() + at);
+      held.erase(held.begin() + at);
+      AC::update_schedulables(g, x, schedulables, &cache);
+      if (schedulables.size() < candidates.size() ||
+          !std::equal(candidates.begin(), candidates.end(), schedulables.begin(),
+                      [](const candidate& c, adeq_id id) { return c.operation == id; }))
         held.assign(held.size(), run::changing);
-      }
       box_.tick(handle);
     }
     Latency_adequation::detail::check_all_placed(g);

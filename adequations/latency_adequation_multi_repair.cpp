@@ -1594,6 +1594,7 @@ void repair::exclusive_shares(const std::vector<adeq_id>& units,
   struct alternatives {
     std::map<std::int64_t, double> all;                              // per operator
     std::map<std::int64_t, std::map<std::int64_t, double>> by_value;  // per value, per operator
+    std::map<std::int64_t, double> scale;                            // per operator: largest / all
   };
   using variable = std::pair<adeq_id, const void*>;  // the operation and port that carry it
   std::map<variable, alternatives> conditions;
@@ -1610,16 +1611,16 @@ void repair::exclusive_shares(const std::vector<adeq_id>& units,
       a.by_value[*c.value][at] += w;
     }
   }
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    if (!of[u]) continue;
-    const alternatives& a = conditions.at(*of[u]);
-    for (auto& [at, w] : shares[u]) {
+  for (auto& [v, a] : conditions)
+    for (const auto& [at, all] : a.all) {
       double largest = 0.0;
       for (const auto& [value, work] : a.by_value)
         if (const auto there = work.find(at); there != work.end()) largest = std::max(largest, there->second);
-      if (const double all = a.all.at(at); all > 0.0) w *= largest / all;
+      a.scale[at] = all > 0.0 ? largest / all : 1.0;
     }
-  }
+  for (std::size_t u = 0; u < units.size(); ++u)
+    if (of[u])
+      for (auto& [at, w] : shares[u]) w *= conditions.at(*of[u]).scale.at(at);
 }
 
 // The operations (each with its copies) gathered along the values they
@@ -2030,8 +2031,8 @@ std::optional<result> repair::gathered_first() {
   // operations the pre-assignment parts are spread by the placements below
   // in fewer runs than the gathering's rounds take (control loops whose
   // Delays, gathered loop by loop, are read early round after round).
-  // Tried once: before any run, where the first run finds no gap, or after
-  // it.
+  // Tried once, with `gathered_before_any`: before any run, where the
+  // first run finds no gap, or after it.
   if (gathered_tried_ || !any_under_condition()) return std::nullopt;
   gathered_tried_ = true;
   return gathered_run(fewest_transfers());
