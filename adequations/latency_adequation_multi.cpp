@@ -973,7 +973,10 @@ void run::compute_remembering(adeq_id x, candidate& out, std::uint64_t& held) {
     // kept, with this trial's start.
     last = {w.periodic, acc.opr, esfs, d};
   }
-  acc.conflict = last.made && !gap(w, last.opr, last.x, last.y);
+  // The choice reads the flag only of a candidate that lasts nothing (one
+  // that starts at the least end is taken for its pressure only without a
+  // conflict): of any other, the test is not made.
+  acc.conflict = last.made && duration == 0.0 && !gap(w, last.opr, last.x, last.y);
   if (acc.esfs == infinity && untimed_) throw *untimed_;
   if (acc.esfs == infinity && unfit) no_gap(x, std::nullopt);
   if (acc.esfs == infinity) throw AC::Unable_To_Execute(x, w.library, w.name, AT::get_opn_fullname(g_, x));
@@ -1182,9 +1185,35 @@ double get_min_eefs(const std::vector<candidate>& candidates) {
   return Latency_adequation::detail::min_eefs(candidates, "Latency_adequation_multi.get_min_eefs");
 }
 
+// The place of the candidate `get_candidate` chooses. The last candidate
+// starting before the least end is the choice unless one after it lasts
+// nothing, starts at the least end without a conflict and has a greater
+// pressure: the list is read back from its end to that candidate, and on
+// from there. Mostly the operations freed last are chosen, near the end.
+std::size_t chosen_index(const std::vector<candidate>& candidates, double least_end) {
+  const auto before = [&](const candidate& c) { return c.esfs != infinity && c.esfs < least_end; };
+  std::size_t from = candidates.size();
+  while (from > 0 && !before(candidates[from - 1])) --from;
+  std::size_t choice = 0;
+  double pressure = -1.0;
+  if (from > 0) {
+    choice = from - 1;
+    pressure = candidates[choice].pressure;
+  }
+  for (std::size_t i = from; i < candidates.size(); ++i) {
+    const candidate& c = candidates[i];
+    if (c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && !c.conflict) {
+      choice = i;
+      pressure = c.pressure;
+    }
+  }
+  return choice;
+}
+
 placement get_candidate(const std::vector<candidate>& candidates, double least_end) {
-  return Latency_adequation::detail::choose(candidates, least_end, "Latency_adequation_multi.get_candidate",
-                                            [](const candidate& c) { return !c.conflict; });
+  if (candidates.empty()) throw Invalid_argument("Latency_adequation_multi.get_candidate");
+  const candidate& c = candidates[chosen_index(candidates, least_end)];
+  return {c.operation, c.opr, c.esfs};
 }
 
 bool exists_gap(const periodic_entry& e, double x, double y, const Types::operator_reference& opr) {
@@ -1489,13 +1518,20 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
       candidates.resize(n);
       held.resize(n, run::changing);
       const auto stale = [&](std::size_t i) { return !r.holds(candidates[i], held[i]); };
+      // The least (start, end) is found as the candidates are brought up to
+      // date (`get_min_eefs`).
+      std::size_t least = 0;
       for (std::size_t i = 0; i < n; ++i) {
         if (i + 12 < n && stale(i + 12)) r.prefetch(schedulables[i + 12], 0);
         if (i + 8 < n && stale(i + 8)) r.prefetch(schedulables[i + 8], 1);
         if (i + 4 < n && stale(i + 4)) r.prefetch(schedulables[i + 4], 2);
         if (stale(i)) r.compute_optimal_data(schedulables[i], candidates[i], held[i]);
+        const candidate& c = candidates[i];
+        const candidate& l = candidates[least];
+        if (c.esfs < l.esfs || (c.esfs == l.esfs && c.eefs < l.eefs)) least = i;
       }
-      const placement chosen = get_candidate(candidates, get_min_eefs(candidates));
+      const std::size_t at = chosen_index(candidates, candidates[least].eefs);
+      const placement chosen{candidates[at].operation, candidates[at].opr, candidates[at].esfs};
       const adeq_id x = chosen.operation;
       const Types::operator_class opr = s.identifiers.at(chosen.opr);
       const double start = r.schedule_operation(chosen);
@@ -1506,18 +1542,13 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
       AD::debug_place(g, x, opr, start, AD::threshold);
       r.placed(chosen);
       // The operation placed leaves the list, which keeps its order, and the
-      // operations it frees come after: the candidates follow, each naming
-      // its operation; any other change, and all are computed again.
-      const auto at = std::find_if(candidates.begin(), candidates.end(),
-                                   [&](const candidate& c) { return c.operation == x; }) -
-                      candidates.begin();
-      candidates.erase(candidates.begin() + at);
-      held.erase(held.begin() + at);
+      // operations it frees come after: the candidates follow. Listed more
+      // than once, it leaves every place, and all are computed again.
+      const bool once = std::count(schedulables.begin(), schedulables.end(), x) == 1;
+      candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(at));
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
       AC::update_schedulables(g, x, schedulables, &cache);
-      if (schedulables.size() < candidates.size() ||
-          !std::equal(candidates.begin(), candidates.end(), schedulables.begin(),
-                      [](const candidate& c, adeq_id id) { return c.operation == id; }))
-        held.assign(held.size(), run::changing);
+      if (!once) held.assign(held.size(), run::changing);
       box_.tick(handle);
     }
     Latency_adequation::detail::check_all_placed(g);

@@ -74,7 +74,9 @@ using operations_by_processor = std::unordered_map<const Types::operator_referen
 
 // The outcome of evaluating one schedulable operation (as the mono-period
 // driver's), with the conflict flag: placed at `esfs` on that operator it
-// would overlap a repetition of a first copy already there.
+// would overlap a repetition of a first copy already there. The choice reads
+// the flag only of a candidate that lasts nothing, and the remembering
+// evaluation sets it only there.
 struct candidate {
   adeq_id operation = 0;
   std::int64_t opr = 0;
@@ -89,6 +91,8 @@ struct candidate {
 // zero-duration candidate at the least end is taken for its pressure only
 // when it has no conflict.
 Latency_adequation::placement get_candidate(const std::vector<candidate>& candidates, double least_end);
+// The place in the list (not empty) of the candidate `get_candidate` chooses.
+std::size_t chosen_index(const std::vector<candidate>& candidates, double least_end);
 double get_min_eefs(const std::vector<candidate>& candidates);
 
 // The gap test of one entry for an operation starting at x and lasting y

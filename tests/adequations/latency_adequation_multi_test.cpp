@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -103,6 +104,43 @@ TEST(Multi, ChoiceSkipsAConflictingZeroDurationCandidate) {
   EXPECT_EQ(LM::get_candidate(before, LM::get_min_eefs(before)).operation, 2);
   EXPECT_EQ(LM::og_name(3), "tmp_og3");
   (void)inf;
+}
+
+// The choice read back from the end of the list gives what the fold over the
+// whole list gives (the first candidate, then each later one that starts
+// before the least end, or at it lasting nothing, free and pressing more):
+// lists where few starts, ends and pressures repeat, with operations of no
+// length, conflicts and unbounded starts among them.
+TEST(Multi, ChoiceFromTheEndOfTheListIsTheFoldsChoice) {
+  using C = LM::candidate;
+  std::mt19937 random(11);
+  const auto pick = [&](std::initializer_list<double> values) {
+    return *(values.begin() + std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random));
+  };
+  int without_before = 0;
+  for (int list = 0; list < 4000; ++list) {
+    std::vector<C> candidates(std::uniform_int_distribution<std::size_t>(1, 9)(random));
+    adeq_id id = 0;
+    for (C& c : candidates) {
+      c.operation = ++id;
+      c.esfs = pick({0.0, 1.0, 1.0, 2.0, 2.5, inf});
+      c.duration = pick({0.0, 0.0, 0.5, 1.0});
+      c.eefs = c.esfs + c.duration;
+      c.pressure = pick({0.0, 1.0, 3.0, 3.0, 7.0});
+      c.conflict = pick({0.0, 1.0}) != 0.0;
+    }
+    const double least_end = LM::get_min_eefs(candidates);
+    const auto fold = Latency_adequation::detail::choose(candidates, least_end, "test",
+                                                         [](const C& c) { return !c.conflict; });
+    const std::size_t at = LM::chosen_index(candidates, least_end);
+    ASSERT_EQ(candidates[at].operation, fold.operation) << "list " << list;
+    EXPECT_EQ(LM::get_candidate(candidates, least_end).operation, fold.operation);
+    if (std::none_of(candidates.begin(), candidates.end(), [&](const C& c) { return c.esfs < least_end; }))
+      ++without_before;
+  }
+  // Lists where no candidate starts before the least end, the choice then
+  // falling to the first or to a free candidate of no length, are among them.
+  EXPECT_GT(without_before, 100);
 }
 
 // ---------------------------------------------------------------------------
