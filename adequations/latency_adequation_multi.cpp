@@ -177,12 +177,56 @@ class run {
   // candidates: evaluated for every waiting operation at every step).
   // The candidate of x, and in `held` the version of its operator's time
   // lines for which it holds as long as nothing else can change it (one
-  // operator to try, no transfer to wait for), else `changing`.
-  void compute_optimal_data(adeq_id x, candidate& out, std::uint64_t& held);
+  // operator to try, no transfer to wait for), else `changing`; in `again`,
+  // where it can, what brings such a candidate up to date once the version
+  // has changed (`start_again`).
+  struct held_start;
+  void compute_optimal_data(adeq_id x, candidate& out, std::uint64_t& held, held_start& again);
   static constexpr std::uint64_t changing = std::numeric_limits<std::uint64_t>::max();
   // Whether a candidate computed for version `held` of its operator holds.
   bool holds(const candidate& c, std::uint64_t held) const {
     return held != changing && held == versions_[static_cast<std::size_t>(c.opr)];
+  }
+  // A held candidate whose operator has changed mostly starts after the
+  // last operation there again, or at its own time for a copy, where
+  // nothing placed since is in the way: what that start reads is kept with
+  // the candidate, next to it, so that it is found again without the
+  // operation's memo (scattered in memory, the most of an evaluation's
+  // cost). Only for a candidate that lasts something (one that lasts
+  // nothing has a conflict flag to test) and where the work counted on the
+  // operator does not limit it; `drops` ties it to the memos it was read
+  // from.
+  struct held_start {
+    bool known = false;
+    bool copy = false;      // a copy k > 0: its own time, else after the last operation
+    double ready = 0.0;
+    double own_time = 0.0;  // a copy's: its copy 0's start plus k periods
+    double lefe = 0.0;
+    double duration = 0.0;
+    std::size_t condition_class = 0;
+    std::uint64_t drops = 0;
+  };
+  // Brings a held candidate up to date for its operator's version as the
+  // evaluation would; false where it cannot say (something placed since is
+  // in the way, or the memos have changed), and the candidate is then
+  // evaluated.
+  bool start_again(candidate& c, std::uint64_t& held, const held_start& again) {
+    if (!again.known || again.drops != drops_ || again.condition_class >= class_conditions_.size()) return false;
+    const auto i = static_cast<std::size_t>(c.opr);
+    const std::uint64_t version = versions_[i];
+    const double start =
+        again.copy ? std::max(again.own_time, again.ready)
+                   : Schedule::start_on_operator(bounds_.bound(g_, s_.schedules, s_.identifiers.at(c.opr), c.opr,
+                                                               class_conditions_[again.condition_class],
+                                                               again.condition_class, version),
+                                                 again.ready);
+    if (i < ends_.size() && !(start >= ends_[i])) return false;
+    c.esfs = start;
+    c.eefs = start + again.duration;
+    c.pressure = again.lefe + start + again.duration;
+    c.conflict = false;
+    held = version;
+    return true;
   }
   // The evaluations of a step read, for each waiting operation, its memo,
   // its trials and what their transfers read, scattered in memory: asked
@@ -341,7 +385,11 @@ class run {
   const operator_place& find_place(std::int64_t identifier);
   std::pair<double, double> trial(adeq_id x, const Types::operator_class& opr);
   candidate compute_plain(adeq_id x);
-  void compute_remembering(adeq_id x, candidate& out, std::uint64_t& held);
+  void compute_remembering(adeq_id x, candidate& out, std::uint64_t& held, held_start& again);
+  // The conditions of each class of `bounds_`, for `start_again`.
+  std::vector<AT::adeq_conditions> class_conditions_;
+  // Memos dropped for a group given its operator: the trials change.
+  std::uint64_t drops_ = 0;
   waiting_operation& waiting(adeq_id x);
   // The start of the trial, as remembered or made again; NaN, with the
   // first such failure kept in `untimed_`, when the trial needs a transfer
@@ -600,10 +648,11 @@ std::pair<double, double> run::trial(adeq_id x, const Types::operator_class& opr
   }
 }
 
-void run::compute_optimal_data(adeq_id x, candidate& out, std::uint64_t& held) {
+void run::compute_optimal_data(adeq_id x, candidate& out, std::uint64_t& held, held_start& again) {
   held = changing;
+  again.known = false;
   if (fast_)
-    compute_remembering(x, out, held);
+    compute_remembering(x, out, held, again);
   else
     out = compute_plain(x);
 }
@@ -688,6 +737,8 @@ run::waiting_operation& run::waiting(adeq_id x) {
   }
   w->conditions = op.t_opn_conditions;
   w->condition_class = bounds_.condition_class(w->conditions);
+  // The classes come 0, 1, 2, ... as the memos ask for them.
+  if (w->condition_class == class_conditions_.size()) class_conditions_.push_back(w->conditions);
   w->copy_index = op.t_opn_copy_index;
   w->periodic = repeats_in_place(op);
   w->runs = counted_runs(op);
@@ -921,7 +972,7 @@ bool run::gap(waiting_operation& w, std::int64_t opr, double x, double y) {
   return f.gap;
 }
 
-void run::compute_remembering(adeq_id x, candidate& out, std::uint64_t& held) {
+void run::compute_remembering(adeq_id x, candidate& out, std::uint64_t& held, held_start& again) {
   waiting_operation& w = waiting(x);
   accumulator acc{w.trials.front().identifier};
   double duration = 0.0;  // on the operator kept
@@ -985,15 +1036,20 @@ void run::compute_remembering(adeq_id x, candidate& out, std::uint64_t& held) {
   // Held where nothing but the operator's time lines can change it: one
   // trial, made without transfer, its start fixed; not while the trials are
   // traced, each trial printing its lines.
-  if (const operator_trial& t = w.trials.front();
-      w.trials.size() == 1 && t.has_duration && t.without_transfer && t.known && !spread_freely_ && AD::threshold < 2)
+  if (const operator_trial& t = w.trials.front(); w.trials.size() == 1 && t.has_duration && t.without_transfer &&
+                                                  t.known && !spread_freely_ && AD::threshold < 2) {
     held = versions_[static_cast<std::size_t>(t.identifier)];
+    if (duration != 0.0 && !apart_ && w.ready && w.lefe && (!w.original || w.original_start))
+      again = {true, w.original.has_value(), *w.ready, w.original ? *w.original_start : 0.0, *w.lefe, duration,
+               w.condition_class, drops_};
+  }
 }
 
 void run::placed(const placement& p) {
   ++versions_[static_cast<std::size_t>(p.opr)];
   if (const auto group = together_.find(p.operation); group != together_.end() && !homes_[group->second]) {
     homes_[group->second] = p.opr;
+    ++drops_;
     for (const adeq_id c : groups_[group->second]) waiting_.drop(c);
   }
   if (!fast_) return;
@@ -1512,11 +1568,13 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
     // again only when something was placed on their operator.
     std::vector<candidate> candidates;
     std::vector<std::uint64_t> held;
+    std::vector<run::held_start> again;
     while (!schedulables.empty()) {
       AD::debug_schedulable_operations(g, schedulables, AD::threshold);
       const std::size_t n = schedulables.size();
       candidates.resize(n);
       held.resize(n, run::changing);
+      again.resize(n);
       const auto stale = [&](std::size_t i) { return !r.holds(candidates[i], held[i]); };
       // The least (start, end) is found as the candidates are brought up to
       // date (`get_min_eefs`).
@@ -1525,7 +1583,8 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
         if (i + 12 < n && stale(i + 12)) r.prefetch(schedulables[i + 12], 0);
         if (i + 8 < n && stale(i + 8)) r.prefetch(schedulables[i + 8], 1);
         if (i + 4 < n && stale(i + 4)) r.prefetch(schedulables[i + 4], 2);
-        if (stale(i)) r.compute_optimal_data(schedulables[i], candidates[i], held[i]);
+        if (stale(i) && !(held[i] != run::changing && r.start_again(candidates[i], held[i], again[i])))
+          r.compute_optimal_data(schedulables[i], candidates[i], held[i], again[i]);
         const candidate& c = candidates[i];
         const candidate& l = candidates[least];
         if (c.esfs < l.esfs || (c.esfs == l.esfs && c.eefs < l.eefs)) least = i;
@@ -1547,6 +1606,7 @@ std::pair<adequation_graph, adequation_state> Make_multi::run_once(adequation_gr
       const bool once = std::count(schedulables.begin(), schedulables.end(), x) == 1;
       candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(at));
       held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+      again.erase(again.begin() + static_cast<std::ptrdiff_t>(at));
       AC::update_schedulables(g, x, schedulables, &cache);
       if (!once) held.assign(held.size(), run::changing);
       box_.tick(handle);
