@@ -1009,17 +1009,33 @@ int compare_multi_prd_operations(const adequation_graph&, const entry& a, const 
 
 std::vector<entry> repeated_order(const adequation_graph& g, const std::vector<entry>& entries, double period) {
   // Each run in blocks: a transfer's send (or write) with the receives (or
-  // reads) that follow it, which stay together.
+  // reads) that follow it, which stay together; and, up to its last
+  // receive, what `keep_transfers_whole` left between them (the transfers
+  // of alternatives that exclude it), so that no other transfer comes
+  // between a send and its receives in the order every operator meets.
+  const char* const location = "Schedule.repeated_order";
+  std::unordered_map<adeq_id, std::size_t> last_receive;  // per send: the place of its last receive
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (const auto send = send_of(g, operation_at(g, entries[k].id, location)))
+      last_receive[*send] = std::max(last_receive[*send], k);
   using block = std::pair<std::size_t, std::size_t>;  // [from, to) in `entries`
   std::vector<block> first, end;
+  // Per run, the place up to which its last block holds a send's receives.
+  std::size_t first_open = 0, end_open = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::vector<block>& run = entries[i].start < period ? first : end;
-    const adeq_operation& op = operation_at(g, entries[i].id, "Schedule.repeated_order");
-    const bool joins = Adequationtypes::is_receive_communication(op) || Adequationtypes::is_read_communication(op);
-    if (joins && !run.empty() && run.back().second == i)
+    const bool in_first = entries[i].start < period;
+    std::vector<block>& run = in_first ? first : end;
+    std::size_t& open = in_first ? first_open : end_open;
+    const adeq_operation& op = operation_at(g, entries[i].id, location);
+    const bool joins =
+        Adequationtypes::is_receive_communication(op) || Adequationtypes::is_read_communication(op) || i <= open;
+    if (joins && !run.empty() && run.back().second == i) {
       ++run.back().second;
-    else
+    } else {
       run.emplace_back(i, i + 1);
+      open = 0;
+    }
+    if (const auto r = last_receive.find(entries[i].id); r != last_receive.end()) open = std::max(open, r->second);
   }
   if (end.empty() || first.empty()) return entries;
   std::vector<entry> out;

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,7 @@ TEST_F(User_shapes, APrecedenceNoMediumTimesKeepsItsOperationsOnOneProcessor) {
   // The operator of every copy of b, of the implode and of o0.
   std::set<std::string> operators;
   std::size_t copies = 0;
-  for (const std::string& of : {"(ihm  //loop/b);\n", "(implode  //loop/o0);\n", "(ihm  //loop/o0);\n"})
+  for (const std::string of : {"(ihm  //loop/b);\n", "(implode  //loop/o0);\n", "(ihm  //loop/o0);\n"})
     for (std::size_t at = saved.find(of); at != std::string::npos; at = saved.find(of, at + 1)) {
       const std::size_t line = at + of.size();
       ASSERT_EQ(saved.compare(line, 19, "scheduled: operator"), 0) << saved.substr(line, 40);
@@ -250,6 +251,41 @@ TEST_F(User_shapes, APrecedenceNoMediumTimesKeepsItsOperationsOnOneProcessor) {
     }
   EXPECT_EQ(copies, 6u);
   EXPECT_EQ(operators.size(), 1u);
+}
+
+// A control loop on four processors of a broadcasting bus whose mode, at
+// the slow period, chooses between two transfers to one processor
+// (data/exclusive_transfers_past_the_hyper_period.cvn): both placed past
+// the hyper-period, the one of each alternative while the other's lasts,
+// and a transfer of the first hyper-period between their places in the
+// repeated sequence. Every processor meets the bus's transfers in one
+// order, a send with its receives: the sender sent the longer transfer
+// before that one, its receiver waited for it after.
+TEST_F(User_shapes, TransfersOfAlternativesPastTheHyperPeriodStayWholeOnABroadcastBus) {
+  const std::string here =
+      round_trip("alternatives_past", Tui_fixture::data("exclusive_transfers_past_the_hyper_period.cvn"));
+  const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+  // The rank of an operation on the bus, and its start.
+  const auto placed = [&](const std::string& name) {
+    const std::size_t at = saved.find("operation_scheduled " + name + ":\n");
+    EXPECT_NE(at, std::string::npos) << name;
+    const std::size_t line = saved.find("scheduled: media M ", at);
+    std::istringstream in(saved.substr(line + 19, 40));
+    std::pair<int, double> rank_start;
+    in >> rank_start.first >> rank_start.second;
+    return rank_start;
+  };
+  const auto send = placed("/Send_P0_P3(//loop/p0/Implode_ga.o)");
+  const auto receive = placed("/Receive_P0_P3(//loop/p0/Implode_ga.o)");
+  const auto between = placed("/Send_P0_P1(//loop/s_3.v)");
+  // The shape: the transfer past the hyper-period meets, modulo 24, the
+  // one of the first hyper-period.
+  EXPECT_GT(send.second, 24.0);
+  EXPECT_LT(send.second - 24.0, between.second);
+  EXPECT_GT(receive.second - 24.0, between.second);
+  // Not between the send and its receive.
+  EXPECT_TRUE(between.first < send.first || between.first > receive.first)
+      << send.first << " " << between.first << " " << receive.first;
 }
 
 // Control loops, each with a mode choosing how its fast
