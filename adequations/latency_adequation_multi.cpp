@@ -540,6 +540,9 @@ class run {
   // is read (a reader's copies split between operators would each miss the
   // stores of the copies read elsewhere).
   void together();
+  // The operators of the main architecture that the constraints allow an
+  // operation and that can run it.
+  std::set<std::int64_t> able_operators(adeq_id x);
   std::unordered_map<adeq_id, std::size_t> together_;  // the group of each copy
   std::vector<std::vector<adeq_id>> groups_;
   std::vector<std::optional<std::int64_t>> homes_;      // per group
@@ -605,10 +608,32 @@ void run::together() {
       return op.t_opn_copy_index != 0 && !AT::passes_delay_value(op);
     });
     if (!conditioned) continue;
+    // A reader that can run wherever the Delay can goes with it: on another
+    // operator, its copies would each wait for the value of the copy of the
+    // Delay that ran last, which the transfers of the different copies
+    // bring in turn into one buffer under conditions of different periods.
+    const std::size_t delay_group = together_.at(copies.front());
+    const std::set<std::int64_t> delay_runs = able_operators(copies.front());
     for (const adeq_id c : copies)
-      for (const adeq_id reader : read(c, "Latency_adequation_multi.together").t_opn_successors)
-        if (!together_.count(reader)) add(Delay_memory::copies_of_operation(g_, reader));
+      for (const adeq_id reader : read(c, "Latency_adequation_multi.together").t_opn_successors) {
+        if (together_.count(reader)) continue;
+        const std::vector<adeq_id> readers = Delay_memory::copies_of_operation(g_, reader);
+        if (able_operators(reader) != delay_runs) {
+          add(readers);
+          continue;
+        }
+        for (const adeq_id r : readers)
+          if (together_.emplace(r, delay_group).second) groups_[delay_group].push_back(r);
+      }
   }
+}
+
+std::set<std::int64_t> run::able_operators(adeq_id x) {
+  const auto [library, name] = AT::deflibname(g_, x);
+  std::set<std::int64_t> out;
+  for (const Types::operator_class& opr : AC::operators_constraint(g_, x))
+    if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) out.insert(identifier(opr));
+  return out;
 }
 
 // ---------------------------------------------------------------------------

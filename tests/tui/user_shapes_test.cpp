@@ -288,6 +288,26 @@ TEST_F(User_shapes, TransfersOfAlternativesPastTheHyperPeriodStayWholeOnABroadca
       << send.first << " " << between.first << " " << receive.first;
 }
 
+// A Delay inside an alternative of a reference of period 202, its two
+// copies storing in turn in one memory, each only where its alternative
+// runs (data/delay_inside_an_alternative_with_copies.cvn): the step that
+// reads it, on another processor, would have found there the value of the
+// copy whose transfer came first rather than of the one that stored last.
+// The step's copies run with the Delay's, on one processor.
+TEST_F(User_shapes, TheReaderOfADelayInsideAnAlternativeRunsWithItsCopies) {
+  const std::string here =
+      round_trip("alternative_copies", Tui_fixture::data("delay_inside_an_alternative_with_copies.cvn"), 6);
+  const std::string saved = Tui_fixture::read_file(here + "/app_adeq.cvn");
+  std::set<std::string> operators;
+  for (const std::string of : {"(ihm  //app_2077/r_5/d_0);\n", "(ihm  //app_2077/r_5/b_0);\n"})
+    for (std::size_t at = saved.find(of); at != std::string::npos; at = saved.find(of, at + 1)) {
+      const std::size_t line = at + of.size();
+      ASSERT_EQ(saved.compare(line, 19, "scheduled: operator"), 0) << saved.substr(line, 40);
+      operators.insert(saved.substr(line + 20, saved.find(' ', line + 20) - line - 20));
+    }
+  EXPECT_EQ(operators.size(), 1u);
+}
+
 // Control loops, each with a mode choosing how its fast
 // values are combined, the bus timing the values only: the pre-assignment
 // puts the modes' alternatives on operators of their own, whose first
