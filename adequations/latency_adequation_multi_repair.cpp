@@ -172,6 +172,19 @@ std::vector<Types::operator_class> able_operators(const adequation_graph& g, ade
   return out;
 }
 
+// Whether no medium of the main architecture times the type.
+bool untimed_type(const std::string& type) {
+  const Types::name_pair main = Application::get_main_archi();
+  for (const Types::medium_reference_ptr& m : Application::get_architecture(main.first, main.second)->media)
+    try {
+      Architecture::medium_reference_duration(m, type);
+      return false;
+    } catch (const Architecture::Unable_To_Transfer&) {
+      // This medium does not time it: another may.
+    }
+  return true;
+}
+
 // Its duration on the fastest of them, infinity when none can run it.
 double fastest_duration(const adequation_graph& g, adeq_id id) {
   const adeq_operation& op = operation_at(g, id, "Latency_adequation_multi.fastest_duration");
@@ -982,6 +995,9 @@ class repair {
   placements readers_ahead(const std::vector<fault>& first) const;
   placements feeders_home(const std::vector<fault>& first, const placements& ahead) const;
   placements fewest_transfers() const { return gather(false).pins; }
+  // Only the operations that pass a value or a precedence of a type that no
+  // medium times, gathered on one operator each; the others free.
+  placements untimed_together() const { return gather(false, true).pins; }
   // The placement of `fewest_transfers`, and whether it parts the
   // application into many gatherings that pass no value to one another;
   // with `exclusive`, the alternatives of a condition count on an operator
@@ -991,7 +1007,7 @@ class repair {
     std::size_t parts = 0;   // gatherings
     bool apart = false;      // no value passed between two of them
   };
-  gathering gather(bool exclusive) const;
+  gathering gather(bool exclusive, bool untimed_only = false) const;
   void exclusive_shares(const std::vector<adeq_id>& units, std::vector<std::map<std::int64_t, double>>& shares) const;
   // Where operations run under conditions: the run of the operations
   // gathered by `fewest_transfers` and its rounds, when it keeps a
@@ -1054,6 +1070,10 @@ class repair {
   // An operator that the constraints fill past the hyper-period is the
   // cause of any refusal: no schedule holds what must run there.
   void refuse_if_full_as_constrained() const;
+  // The refusal of a transfer of a type that no medium times, where it
+  // passes between two operations that no operator may both run, as
+  // constrained: no placement can do without it.
+  void refuse_if_untimed_apart(const Architecture::Unable_To_Transfer& u) const;
   // A value read, in a run made, after its producer has run again, where
   // the producer runs once in the hyper-period and the operations on the
   // ways from it to the reader take longer than that, each on its fastest
@@ -1140,6 +1160,36 @@ std::optional<full_resource> repair::full_resource_of(const adequation_graph& ru
     if (const auto n = full_in_.find({full[i].medium, full[i].name}); n != full_in_.end() && n->second > most)
       std::tie(most, at) = std::pair{n->second, i};
   return std::move(full[at]);
+}
+
+void repair::refuse_if_untimed_apart(const Architecture::Unable_To_Transfer& u) const {
+  const char* const location = "Latency_adequation_multi.refuse_if_untimed_apart";
+  const auto names = [](const std::vector<Types::operator_class>& oprs) {
+    std::string out;
+    for (std::size_t i = 0; i < oprs.size(); ++i)
+      out += (i == 0 ? "" : i + 1 == oprs.size() ? " or " : ", ") + AT::get_opr_name(oprs[i]);
+    return out;
+  };
+  if (!untimed_type(u.type_name())) return;
+  for (const auto [id, op] : g_.operations) {
+    if (!AT::is_calcul(op)) continue;
+    for (const AT::adeq_dependence& d : op.t_opn_succ_dependences) {
+      if (d.source_port->type_name != u.type_name()) continue;
+      const adeq_operation& to = operation_at(g_, d.destination, location);
+      if (!AT::is_calcul(to)) continue;
+      const std::vector<Types::operator_class> from_on = able_operators(g_, id), to_on = able_operators(g_, d.destination);
+      if (from_on.empty() || to_on.empty()) continue;
+      const bool shared = std::any_of(from_on.begin(), from_on.end(), [&](const Types::operator_class& a) {
+        return std::any_of(to_on.begin(), to_on.end(),
+                           [&](const Types::operator_class& b) { return AT::get_opr_name(a) == AT::get_opr_name(b); });
+      });
+      if (shared) continue;
+      throw Failure(Printf::sprintf("%s One passes from %s to %s, which no operator may both run (the first on %s, "
+                                    "the second on %s).",
+                                    u.message(), AT::get_opn_fullname(g_, id), AT::get_opn_fullname(g_, d.destination),
+                                    names(from_on), names(to_on)));
+    }
+  }
 }
 
 void repair::refuse_if_full_as_constrained() const {
@@ -1630,7 +1680,7 @@ void repair::exclusive_shares(const std::vector<adeq_id>& units,
 // largest first: a placement that a heuristic spreading the operations for
 // their ends misses, when the transfers it makes fill a medium or cannot
 // be made. None when a gathering fits nowhere.
-repair::gathering repair::gather(bool exclusive) const {
+repair::gathering repair::gather(bool exclusive, bool untimed_only) const {
   const char* const location = "Latency_adequation_multi.fewest_transfers";
   // The operators by the identifiers of the runs (the same in every run).
   const adequation_state& s = operators_state();
@@ -1654,17 +1704,7 @@ repair::gathering repair::gather(bool exclusive) const {
   std::map<std::string, bool> untimed;  // by type
   const auto no_medium_times = [&](const std::string& type) {
     const auto [at, made] = untimed.emplace(type, true);
-    if (made) {
-      const Types::name_pair main = Application::get_main_archi();
-      for (const Types::medium_reference_ptr& m : Application::get_architecture(main.first, main.second)->media)
-        try {
-          Architecture::medium_reference_duration(m, type);
-          at->second = false;
-          break;
-        } catch (const Architecture::Unable_To_Transfer&) {
-          // This medium does not time it: another may.
-        }
-    }
+    if (made) at->second = untimed_type(type);
     return at->second;
   };
   for (const auto [id, op] : g_.operations) {
@@ -1704,6 +1744,7 @@ repair::gathering repair::gather(bool exclusive) const {
   };
   bool apart = true;
   for (const auto& [amount, pair] : heaviest) {
+    if (untimed_only && together.count(pair) == 0) continue;
     const std::size_t a = root(pair.first), b = root(pair.second);
     if (a == b) continue;
     std::map<std::int64_t, double> both;
@@ -1716,9 +1757,11 @@ repair::gathering repair::gather(bool exclusive) const {
     parent[b] = a;
     shares[a] = std::move(both);
   }
-  std::vector<std::size_t> gatherings;
+  // With `untimed_only`, only the gatherings of such pairs are placed.
+  std::vector<std::size_t> gatherings, members(units.size(), 0);
+  for (std::size_t u = 0; u < units.size(); ++u) ++members[root(u)];
   for (std::size_t u = 0; u < units.size(); ++u)
-    if (root(u) == u) gatherings.push_back(u);
+    if (root(u) == u && (!untimed_only || members[u] > 1)) gatherings.push_back(u);
   const auto least = [&](std::size_t r) {
     double w = infinity;
     for (const auto& [at, x] : shares[r]) w = std::min(w, x);
@@ -1742,7 +1785,8 @@ repair::gathering repair::gather(bool exclusive) const {
   }
   gathering out;
   for (std::size_t u = 0; u < units.size(); ++u)
-    for (const adeq_id c : Delay_memory::copies_of_operation(g_, units[u])) out.pins[c] = where.at(root(u));
+    if (const auto at = where.find(root(u)); at != where.end())
+      for (const adeq_id c : Delay_memory::copies_of_operation(g_, units[u])) out.pins[c] = at->second;
   out.parts = gatherings.size();
   out.apart = apart;
   return out;
@@ -1984,8 +2028,14 @@ void repair::first_elsewhere(const std::exception& e) {
   // needed on its operator: they go where there is most room.
   const placements by_room = free_by_room();
   const placements none;
-  for (const auto& [pins, spread_freely] :
-       {std::pair<const placements*, bool>{&none, true}, {&by_room, false}, {&by_room, true}}) {
+  std::vector<std::pair<const placements*, bool>> tried{{&none, true}, {&by_room, false}, {&by_room, true}};
+  // A transfer that no medium times, which those placements could not do
+  // without either: the operations that pass it on one operator each, the
+  // others where the pre-assignment put them or anywhere.
+  const placements untimed =
+      dynamic_cast<const Architecture::Unable_To_Transfer*>(&e) != nullptr ? untimed_together() : placements{};
+  if (!untimed.empty()) tried.insert(tried.end(), {{&untimed, false}, {&untimed, true}});
+  for (const auto& [pins, spread_freely] : tried) {
     try {
       first_.emplace(attempt(*pins, {}, spread_freely));
       first_pins_ = *pins;
@@ -2017,6 +2067,7 @@ void repair::first_elsewhere(const std::exception& e) {
           "operations placed before it on %s, with every placement tried.",
           Assignment::msg_no_schedule(), n->operation(), n->period(), figure(n->duration()),
           n->where().empty() ? std::string("none of the operators it may run on") : n->where()));
+    if (const auto* u = dynamic_cast<const Architecture::Unable_To_Transfer*>(&e)) refuse_if_untimed_apart(*u);
     throw;
   }
 }

@@ -1280,9 +1280,12 @@ TEST_F(Periods, NoTransferOfAKindTheApplicationDoesNotMakeIsAskedFor) {
             "absolute constraint : g0 on board.P0 ;\nabsolute constraint : g1 on board.P1 ;\n";
   const Tui_fixture::outcome f = generate("prec_needed", forced);
   EXPECT_EQ(f.status, 2) << f;
-  EXPECT_NE(f.err.find("Architecture.Unable_To_Transfer(\"prec_synchro\""), std::string::npos) << f;
   EXPECT_NE(f.err.find("Data of type prec_synchro must be transferred on the medium L, whose definition shm has "
                        "no duration for that type"),
+            std::string::npos)
+      << f;
+  EXPECT_NE(f.err.find("One passes from //top/s to //top/b, which no operator may both run (the first on P0, the "
+                       "second on P1)."),
             std::string::npos)
       << f;
 }
@@ -2298,7 +2301,21 @@ TEST_F(Periods, AUserPrecedenceThatThePreAssignmentPutsAcrossAMediumIsKeptOnOneP
                        "so that no such transfer is needed."),
             std::string::npos)
       << f;
+  // And which transfer no placement can do without.
+  EXPECT_NE(f.err.find("One passes from //top/g to //top/b, which no operator may both run (the first on P0, the "
+                       "second on P1)."),
+            std::string::npos)
+      << f;
   EXPECT_FALSE(fs::exists(here + "/app_adeq.cvn"));
+  // Kept apart only by what each can run (g on the cpu, b on the dsp),
+  // the same.
+  std::string kinds = Tui_fixture::edit(text, " cpu P1;\n", " dsp P1;\n");
+  kinds = Tui_fixture::edit(kinds, " filt = 1;\n out = 0.5;\n", " filt = 1;\n");
+  kinds = Tui_fixture::edit(kinds, "def media bus :",
+                            "def operator dsp :\ngate bus b0;\n sense = 0.5;\n out = 0.5;\n\ndef media bus :");
+  const Tui_fixture::outcome k = generate("precedence_kinds", kinds);
+  EXPECT_EQ(k.status, 2) << k;
+  EXPECT_NE(k.err.find("One passes from //top/g to //top/b"), std::string::npos) << k;
 }
 
 // One processor, a loop of a step and its Delay every 4 beside a slow

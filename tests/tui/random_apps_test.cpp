@@ -56,6 +56,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,7 +140,51 @@ const std::vector<std::string> refusals{
     "operator and no transfer counted, longer than the period "};
 // The refusals that hold for every schedule, which an application of the
 // users' variety may meet too.
-const std::vector<std::string> proven{" is the only operator where they may run: "};
+const std::vector<std::string> proven{" is the only operator where they may run: ", ", which no operator may both run "};
+
+// Whether the user's groups put the two ends of a precedence of the text on
+// different operators: a bus that does not time precedences then cannot
+// carry it, whatever the heuristic does, and the refusal that says so,
+// naming the medium and the type, is the answer.
+bool precedence_constrained_apart(const std::string& cvn) {
+  std::map<std::string, std::string> group_of;     // reference name -> group
+  std::map<std::string, std::string> operator_of;  // group -> operator
+  std::vector<std::pair<std::string, std::string>> precedences;
+  std::istringstream in(cvn);
+  std::string line, group;
+  while (std::getline(in, line)) {
+    if (line.rfind("operation_group ", 0) == 0) {
+      group = line.substr(16, line.find(' ', 16) - 16);
+    } else if (line == ";") {
+      group.clear();
+    } else if (!group.empty() && line.rfind("[", 0) == 0) {
+      const std::size_t end = line.find(',');
+      const std::size_t from = line.rfind('\\', end) + 1;
+      group_of[line.substr(from, end - from)] = group;
+    } else if (line.rfind("absolute constraint : ", 0) == 0) {
+      std::istringstream words(line.substr(22));
+      std::string name, on, where;
+      words >> name >> on >> where;
+      operator_of[name] = where;
+    } else if (line.rfind(" precedence ", 0) == 0) {
+      std::istringstream words(line.substr(12));
+      std::string a, arrow, b;
+      words >> a >> arrow >> b;
+      if (!b.empty() && b.back() == ';') b.pop_back();
+      precedences.emplace_back(a, b);
+    }
+  }
+  const auto where = [&](const std::string& ref) -> std::string {
+    const auto g = group_of.find(ref);
+    if (g == group_of.end()) return "";
+    const auto o = operator_of.find(g->second);
+    return o == operator_of.end() ? "" : o->second;
+  };
+  return std::any_of(precedences.begin(), precedences.end(), [&](const auto& p) {
+    const std::string a = where(p.first), b = where(p.second);
+    return !a.empty() && !b.empty() && a != b;
+  });
+}
 
 // One application through the program; its failures, none when it passes.
 // A control loop refused with one of the refusals above has none either:
@@ -171,6 +216,11 @@ std::vector<failure> run_case(const std::string& dir, std::uint64_t seed, Random
           *refused = r.err.substr(at, r.err.find('\n', at) - at);
           return out;
         }
+      if (const std::size_t at = r.err.find("\nData of type prec_synchro must be transferred on the medi");
+          loop && at != std::string::npos && precedence_constrained_apart(app.cvn)) {
+        *refused = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
+        return out;
+      }
     }
     fail("generation", "status " + std::to_string(r.status) + "\n" + r.err);
     return out;
