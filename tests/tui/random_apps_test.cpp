@@ -313,11 +313,18 @@ const open_cases& known_open() {
   // 16) over a bus that times int only, the loop spread over three
   // operators: refused for the precedence's transfer, naming the bus and
   // the type, where b's copies and ow on one operator would need none.
+  // Loop 3012: a precedence from a mode k0 (every 16) to the actuator b
+  // (every 4), the two free to share a processor, over links that time int
+  // only.
   static const open_cases seeds{
       {{249, true},
        {{"Unable_To_Transfer(\"prec_synchro\""},
         "a precedence across periods that one operator could hold is refused for its transfer on a medium that does "
-        "not time it"}}};
+        "not time it"}},
+      {{3012, true},
+       {{"Unable_To_Transfer(\"prec_synchro\""},
+        "a precedence from a mode to an actuator that one operator could hold is refused for its transfer on links "
+        "that do not time it"}}};
   return seeds;
 }
 
