@@ -612,7 +612,9 @@ void transfer_memo::note_busy_intervals() {
 }
 
 std::size_t bound_cache::condition_class(const Adequationtypes::adeq_conditions& conditions) {
-  return classes_.try_emplace(conditions, classes_.size()).first->second;
+  const auto [at, made] = classes_.try_emplace(conditions, classes_.size());
+  if (made) conditions_.push_back(conditions);
+  return at->second;
 }
 
 double bound_cache::bound(adequation_graph& g, Schedule::scheduler& s, const Types::operator_class& opr,

@@ -95,21 +95,39 @@ double min_eefs(const std::vector<Candidate>& candidates, const char* unit) {
   return least->eefs;
 }
 
+// The place of the chosen candidate in the list (not empty). The fold keeps
+// the last candidate that starts before the least end, unless one after it
+// lasts nothing, starts at the least end, is free there and presses more:
+// the list is read back from its end to that candidate, and on from there
+// (mostly the operations freed last are chosen, near the end).
 template <class Candidate, class Free>
-placement choose(const std::vector<Candidate>& candidates, double least_end, const char* unit, Free free_at_end) {
-  if (candidates.empty()) throw Invalid_argument(unit);
-  const Candidate* choice = &candidates.front();
+std::size_t chosen_index(const std::vector<Candidate>& candidates, double least_end, Free free_at_end) {
+  const auto before = [&](const Candidate& c) {
+    return c.esfs != std::numeric_limits<double>::infinity() && c.esfs < least_end;
+  };
+  std::size_t from = candidates.size();
+  while (from > 0 && !before(candidates[from - 1])) --from;
+  std::size_t choice = 0;
   double pressure = -1.0;
-  for (const Candidate& c : candidates) {
-    const bool before = c.esfs != std::numeric_limits<double>::infinity() && c.esfs < least_end;
-    const bool at_end_without_duration =
-        c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && free_at_end(c);
-    if (before || at_end_without_duration) {
-      choice = &c;
+  if (from > 0) {
+    choice = from - 1;
+    pressure = candidates[choice].pressure;
+  }
+  for (std::size_t i = from; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    if (c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && free_at_end(c)) {
+      choice = i;
       pressure = c.pressure;
     }
   }
-  return {choice->operation, choice->opr, choice->esfs};
+  return choice;
+}
+
+template <class Candidate, class Free>
+placement choose(const std::vector<Candidate>& candidates, double least_end, const char* unit, Free free_at_end) {
+  if (candidates.empty()) throw Invalid_argument(unit);
+  const Candidate& choice = candidates[chosen_index(candidates, least_end, free_at_end)];
+  return {choice.operation, choice.opr, choice.esfs};
 }
 
 // The steps after a final placement that both drivers take: the outputs of
@@ -184,6 +202,10 @@ class bound_cache {
   explicit bound_cache(std::size_t operators) : rows_(operators) {}
   // Equal condition lists share one class (0, 1, 2, ... as they come).
   std::size_t condition_class(const Adequationtypes::adeq_conditions& conditions);
+  // The conditions of a class given.
+  const Adequationtypes::adeq_conditions& conditions_of(std::size_t condition_class) const {
+    return conditions_[condition_class];
+  }
   double bound(adequation_graph& g, Schedule::scheduler& s, const Types::operator_class& opr, std::int64_t identifier,
                const Adequationtypes::adeq_conditions& conditions, std::size_t condition_class, std::uint64_t version);
 
@@ -218,6 +240,7 @@ class bound_cache {
   std::unordered_map<Adequationtypes::adeq_conditions, std::size_t, Schedule::conditions_hash,
                      Schedule::conditions_equal>
       classes_;
+  std::vector<Adequationtypes::adeq_conditions> conditions_;  // by class
 };
 
 // The memo of trials with transfers that both drivers keep: what a trial

@@ -95,6 +95,15 @@ bool repeats_in_place(const adeq_operation& op) {
          !(AT::is_delay(op) && op.t_opn_copied && *op.t_opn_copied > 0 && op.t_opn_conditions.empty());
 }
 
+std::vector<Types::operator_class> detail::able_among(const adequation_graph& g, adeq_id id,
+                                                      const std::vector<Types::operator_class>& operators) {
+  const auto [library, name] = AT::deflibname(g, id);
+  std::vector<Types::operator_class> out;
+  for (const Types::operator_class& opr : operators)
+    if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) out.push_back(opr);
+  return out;
+}
+
 bool detail::in_temporary_group(const adeq_operation& op) {
   if (op.t_opn_group.empty()) return false;
   for (const auto& group : Application::current().operation_groups)
@@ -211,13 +220,13 @@ class run {
   // in the way, or the memos have changed), and the candidate is then
   // evaluated.
   bool start_again(candidate& c, std::uint64_t& held, const held_start& again) {
-    if (!again.known || again.drops != drops_ || again.condition_class >= class_conditions_.size()) return false;
+    if (!again.known || again.drops != drops_) return false;
     const auto i = static_cast<std::size_t>(c.opr);
     const std::uint64_t version = versions_[i];
     const double start =
         again.copy ? std::max(again.own_time, again.ready)
                    : Schedule::start_on_operator(bounds_.bound(g_, s_.schedules, s_.identifiers.at(c.opr), c.opr,
-                                                               class_conditions_[again.condition_class],
+                                                               bounds_.conditions_of(again.condition_class),
                                                                again.condition_class, version),
                                                  again.ready);
     if (i < ends_.size() && !(start >= ends_[i])) return false;
@@ -386,8 +395,6 @@ class run {
   std::pair<double, double> trial(adeq_id x, const Types::operator_class& opr);
   candidate compute_plain(adeq_id x);
   void compute_remembering(adeq_id x, candidate& out, std::uint64_t& held, held_start& again);
-  // The conditions of each class of `bounds_`, for `start_again`.
-  std::vector<AT::adeq_conditions> class_conditions_;
   // Memos dropped for a group given its operator: the trials change.
   std::uint64_t drops_ = 0;
   waiting_operation& waiting(adeq_id x);
@@ -629,10 +636,9 @@ void run::together() {
 }
 
 std::set<std::int64_t> run::able_operators(adeq_id x) {
-  const auto [library, name] = AT::deflibname(g_, x);
   std::set<std::int64_t> out;
-  for (const Types::operator_class& opr : AC::operators_constraint(g_, x))
-    if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) out.insert(identifier(opr));
+  for (const Types::operator_class& opr : detail::able_among(g_, x, AC::operators_constraint(g_, x)))
+    out.insert(identifier(opr));
   return out;
 }
 
@@ -762,8 +768,6 @@ run::waiting_operation& run::waiting(adeq_id x) {
   }
   w->conditions = op.t_opn_conditions;
   w->condition_class = bounds_.condition_class(w->conditions);
-  // The classes come 0, 1, 2, ... as the memos ask for them.
-  if (w->condition_class == class_conditions_.size()) class_conditions_.push_back(w->conditions);
   w->copy_index = op.t_opn_copy_index;
   w->periodic = repeats_in_place(op);
   w->runs = counted_runs(op);
@@ -1266,35 +1270,13 @@ double get_min_eefs(const std::vector<candidate>& candidates) {
   return Latency_adequation::detail::min_eefs(candidates, "Latency_adequation_multi.get_min_eefs");
 }
 
-// The place of the candidate `get_candidate` chooses. The last candidate
-// starting before the least end is the choice unless one after it lasts
-// nothing, starts at the least end without a conflict and has a greater
-// pressure: the list is read back from its end to that candidate, and on
-// from there. Mostly the operations freed last are chosen, near the end.
 std::size_t chosen_index(const std::vector<candidate>& candidates, double least_end) {
-  const auto before = [&](const candidate& c) { return c.esfs != infinity && c.esfs < least_end; };
-  std::size_t from = candidates.size();
-  while (from > 0 && !before(candidates[from - 1])) --from;
-  std::size_t choice = 0;
-  double pressure = -1.0;
-  if (from > 0) {
-    choice = from - 1;
-    pressure = candidates[choice].pressure;
-  }
-  for (std::size_t i = from; i < candidates.size(); ++i) {
-    const candidate& c = candidates[i];
-    if (c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && !c.conflict) {
-      choice = i;
-      pressure = c.pressure;
-    }
-  }
-  return choice;
+  return Latency_adequation::detail::chosen_index(candidates, least_end, [](const candidate& c) { return !c.conflict; });
 }
 
 placement get_candidate(const std::vector<candidate>& candidates, double least_end) {
-  if (candidates.empty()) throw Invalid_argument("Latency_adequation_multi.get_candidate");
-  const candidate& c = candidates[chosen_index(candidates, least_end)];
-  return {c.operation, c.opr, c.esfs};
+  return Latency_adequation::detail::choose(candidates, least_end, "Latency_adequation_multi.get_candidate",
+                                            [](const candidate& c) { return !c.conflict; });
 }
 
 bool exists_gap(const periodic_entry& e, double x, double y, const Types::operator_reference& opr) {

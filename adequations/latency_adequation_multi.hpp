@@ -219,6 +219,9 @@ bool in_temporary_group(const Adequationtypes::adeq_operation& op);
 // unconditioned one): alternatives of one variable exclude each other, so
 // the counts of an operator's work leave such operations out.
 bool under_condition(const Adequationtypes::adeq_operation& op);
+// Those of the operators that can run the operation.
+std::vector<Types::operator_class> able_among(const Adequation_spec::adequation_graph& g, adeq_id id,
+                                              const std::vector<Types::operator_class>& operators);
 }  // namespace detail
 
 // Such an original, unconditioned: placed on an operator that holds first

@@ -165,11 +165,7 @@ std::vector<Types::operator_class> loop_operators(const adequation_graph& g, ade
 
 // Those of them that can run it.
 std::vector<Types::operator_class> able_operators(const adequation_graph& g, adeq_id id) {
-  const auto [library, name] = AT::deflibname(g, id);
-  std::vector<Types::operator_class> out;
-  for (const Types::operator_class& opr : loop_operators(g, id))
-    if (Architecture::able_to_execute(library, name, AT::operator_of_operator_class(opr))) out.push_back(opr);
-  return out;
+  return detail::able_among(g, id, loop_operators(g, id));
 }
 
 // Whether no medium of the main architecture times the type.

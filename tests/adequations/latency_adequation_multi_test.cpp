@@ -130,11 +130,18 @@ TEST(Multi, ChoiceFromTheEndOfTheListIsTheFoldsChoice) {
       c.conflict = pick({0.0, 1.0}) != 0.0;
     }
     const double least_end = LM::get_min_eefs(candidates);
-    const auto fold = Latency_adequation::detail::choose(candidates, least_end, "test",
-                                                         [](const C& c) { return !c.conflict; });
+    // The fold, visiting the whole list in order.
+    const C* fold = &candidates.front();
+    double pressure = -1.0;
+    for (const C& c : candidates)
+      if ((c.esfs != inf && c.esfs < least_end) ||
+          (c.esfs == least_end && c.duration == 0.0 && c.pressure > pressure && !c.conflict)) {
+        fold = &c;
+        pressure = c.pressure;
+      }
     const std::size_t at = LM::chosen_index(candidates, least_end);
-    ASSERT_EQ(candidates[at].operation, fold.operation) << "list " << list;
-    EXPECT_EQ(LM::get_candidate(candidates, least_end).operation, fold.operation);
+    ASSERT_EQ(candidates[at].operation, fold->operation) << "list " << list;
+    EXPECT_EQ(LM::get_candidate(candidates, least_end).operation, fold->operation);
     if (std::none_of(candidates.begin(), candidates.end(), [&](const C& c) { return c.esfs < least_end; }))
       ++without_before;
   }
